@@ -1,0 +1,41 @@
+// CSV in and out: the entries and issues of an analysis written as CSV text,
+// and the lenient reader of comma-separated payment lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/analyze.hpp"
+
+namespace quillmere {
+
+struct EntriesCsvOptions {
+    bool maskAccounts = false;  // write account numbers through maskAccount
+};
+
+// One row per entry of every batch (15 columns), header row first, CR LF after every row.
+std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions options = {});
+// One row per issue in the result's order (6 columns), header row first, CR LF after every row.
+std::u16string issuesToCsv(const AnalysisResult& result);
+
+// One cell as it goes into a row: formula guard (a leading = + - @ tab or CR
+// gets an apostrophe in front), then quoting when it holds a quote, comma or LF.
+std::u16string csvCell(std::u16string_view value);
+// Appends the same to `out` without a temporary.
+void appendCsvCell(std::u16string& out, std::u16string_view value);
+
+// A CSV text read into its first retained row and the rows after it; every
+// cell is trimmed and rows whose cells are all empty are dropped.
+struct CsvTable {
+    std::vector<std::u16string> headers;
+    std::vector<std::vector<std::u16string>> rows;
+};
+
+CsvTable parseCsv(std::u16string_view text);
+
+// The built-in demo payment list (header and five rows, LF-separated).
+extern const std::u16string_view SAMPLE_CSV;
+
+}  // namespace quillmere

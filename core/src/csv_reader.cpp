@@ -1,0 +1,77 @@
+// The lenient CSV reader: RFC 4180 quoting, any line ends, trimmed cells,
+// empty rows dropped. One pass, one character of look-ahead.
+#include "quillmere/csv.hpp"
+
+#include "quillmere/split.hpp"
+
+namespace quillmere {
+
+const std::u16string_view SAMPLE_CSV =
+    u"Name,Routing,Account,Amount,Type,ID,Addenda\n"
+    u"MARIA GONZALEZ,021000021,000123456789,2450.75,credit,EMP0001,\n"
+    u"JAMES OKAFOR,111000614,9876543210,1983.20,credit,EMP0002,\n"
+    u"LINDA KOWALSKI,321070780,55500011,3125.00,savings credit,EMP0003,\n"
+    u"ROBERT NGUYEN,121000358,33300077,0.00,prenote,EMP0004,\n"
+    u"GLOBEX SUPPLY CO,026009593,7788990011,1250.00,credit,INV-20931,INV 20931 NET30";
+
+namespace {
+
+struct Reader {
+    std::vector<std::vector<std::u16string>> kept;
+    std::vector<std::u16string> row;
+    std::u16string cell;
+
+    void endCell() {
+        row.emplace_back(trimAll(cell));
+        cell.clear();
+    }
+    void endRow() {
+        endCell();
+        bool anyText = false;
+        for (const auto& c : row) anyText = anyText || !c.empty();
+        if (anyText) kept.push_back(std::move(row));
+        row = {};
+    }
+};
+
+}  // namespace
+
+CsvTable parseCsv(std::u16string_view text) {
+    if (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1);
+    Reader r;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    r.cell.push_back(u'"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                r.cell.push_back(c);
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            r.endCell();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            r.endRow();
+        } else {
+            r.cell.push_back(c);
+        }
+    }
+    r.endRow();
+
+    CsvTable table;
+    if (r.kept.empty()) return table;
+    table.headers = std::move(r.kept.front());
+    table.rows.reserve(r.kept.size() - 1);
+    for (size_t i = 1; i < r.kept.size(); ++i) table.rows.push_back(std::move(r.kept[i]));
+    return table;
+}
+
+}  // namespace quillmere
