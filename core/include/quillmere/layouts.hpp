@@ -1,0 +1,71 @@
+// The NACHA record model: record width, blocking factor, the nine field
+// layouts of the six record kinds and the operations that pick a layout for a
+// record, cut a record into field values and find a field by key.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+inline constexpr int RECORD_LENGTH = 94;
+inline constexpr int BLOCKING_FACTOR = 10;
+
+enum class FieldType { N, AN, ID, DATE, TIME, AMOUNT, TTTTAAAA };
+
+// "N", "AN", "ID", "DATE", "TIME", "AMOUNT" or "TTTTAAAA".
+std::u16string_view fieldTypeName(FieldType type);
+
+// One field of a fixed-width record; columns are 1-based and inclusive.
+struct FieldDef {
+    std::u16string_view key;
+    std::u16string_view label;
+    int start;
+    int end;
+    FieldType type;
+
+    int width() const { return end - start + 1; }
+};
+
+// The ordered field definitions of one record kind, covering columns 1 to 94.
+struct RecordLayout {
+    std::u16string_view name;  // "FILE_HEADER", "ENTRY_DETAIL_CTX", ...
+    std::vector<FieldDef> fields;
+};
+
+extern const RecordLayout FILE_HEADER;
+extern const RecordLayout BATCH_HEADER;
+extern const RecordLayout ENTRY_DETAIL;
+extern const RecordLayout ENTRY_DETAIL_CTX;
+extern const RecordLayout ADDENDA_05;
+extern const RecordLayout ADDENDA_RETURN;
+extern const RecordLayout ADDENDA_GENERIC;
+extern const RecordLayout BATCH_CONTROL;
+extern const RecordLayout FILE_CONTROL;
+
+// All nine layouts, in the order above.
+const std::vector<const RecordLayout*>& allLayouts();
+
+// RECORD_NAMES: the display name of a record kind by its first character
+// ("File Header", ...), or nothing for any other character.
+std::optional<std::u16string_view> recordName(char16_t firstChar);
+
+// The layout that describes one record, or nullptr. `secCode` is the SEC code
+// of the batch holding the record (compared exactly, no trimming).
+const RecordLayout* layoutForLine(std::u16string_view line,
+                                  std::optional<std::u16string_view> secCode = std::nullopt);
+
+// Each field's untrimmed columns of `line` by key, in layout order. Fields that
+// lie beyond the end of `line` give what exists (possibly empty text).
+using FieldValues = std::vector<std::pair<std::u16string_view, std::u16string_view>>;
+FieldValues extract(std::u16string_view line, const RecordLayout& layout);
+
+// The columns of one field of `line` (clipped like `extract`).
+std::u16string_view fieldText(std::u16string_view line, const FieldDef& field);
+
+// The first field of `layout` whose key equals `key`, or nullptr.
+const FieldDef* fieldDef(const RecordLayout& layout, std::u16string_view key);
+
+}  // namespace quillmere

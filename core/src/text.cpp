@@ -1,0 +1,110 @@
+#include "quillmere/text.hpp"
+
+#include <cstdint>
+
+namespace quillmere {
+
+namespace {
+
+constexpr char16_t REPLACEMENT = 0xFFFD;
+
+void appendCodePoint(std::u16string& out, uint32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Valid range of the second byte of a sequence led by `lead` (Unicode table 3-7).
+void secondByteRange(unsigned char lead, unsigned char& lo, unsigned char& hi) {
+    lo = 0x80;
+    hi = 0xBF;
+    if (lead == 0xE0) lo = 0xA0;
+    else if (lead == 0xED) hi = 0x9F;
+    else if (lead == 0xF0) lo = 0x90;
+    else if (lead == 0xF4) hi = 0x8F;
+}
+
+}  // namespace
+
+std::u16string decodeUtf8Lenient(std::string_view bytes, bool dropBom) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    if (dropBom && n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            // Runs of ASCII are the common case: copy them without further checks.
+            size_t j = i;
+            while (j < n && p[j] < 0x80) out.push_back(static_cast<char16_t>(p[j++]));
+            i = j;
+            continue;
+        }
+        int need = 0;
+        uint32_t cp = 0;
+        if (b >= 0xC2 && b <= 0xDF) { need = 1; cp = b & 0x1F; }
+        else if (b >= 0xE0 && b <= 0xEF) { need = 2; cp = b & 0x0F; }
+        else if (b >= 0xF0 && b <= 0xF4) { need = 3; cp = b & 0x07; }
+        else { out.push_back(REPLACEMENT); ++i; continue; }
+        unsigned char lo, hi;
+        secondByteRange(b, lo, hi);
+        size_t k = i + 1;
+        int got = 0;
+        while (got < need && k < n) {
+            const unsigned char c = p[k];
+            const unsigned char minC = got == 0 ? lo : 0x80;
+            const unsigned char maxC = got == 0 ? hi : 0xBF;
+            if (c < minC || c > maxC) break;
+            cp = (cp << 6) | (c & 0x3F);
+            ++k;
+            ++got;
+        }
+        if (got == need) appendCodePoint(out, cp);
+        else out.push_back(REPLACEMENT);
+        i = k;
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = REPLACEMENT;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string widen(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+}  // namespace quillmere

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds and runs every test: C++ (ctest, plain and under ASan/UBSan), the page
+# modules in node, the screens in Chromium, and the shell in a real window.
+# Ends with one line of counts: "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+bash scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+
+PASSED=0
+FAILED=0
+LOG=$(mktemp)
+trap 'rm -f "$LOG"' EXIT
+
+# Adds the counts of a ctest run (from its summary line) to the totals.
+count_ctest() {
+  local line total failed
+  line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$LOG" | tail -1)
+  if [ -z "$line" ]; then FAILED=$((FAILED + 1)); return; fi
+  failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  PASSED=$((PASSED + total - failed))
+  FAILED=$((FAILED + failed))
+}
+
+# Adds the counts of a node test run (TAP summary) to the totals; a run
+# that exits non-zero without a failing test still counts as one failure.
+count_node() {
+  local status=$1 pass fail
+  pass=$(grep -E "^# pass [0-9]+" "$LOG" | tail -1 | awk '{print $3}')
+  fail=$(grep -E "^# fail [0-9]+" "$LOG" | tail -1 | awk '{print $3}')
+  pass=${pass:-0}
+  fail=${fail:-0}
+  if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then fail=1; fi
+  PASSED=$((PASSED + pass))
+  FAILED=$((FAILED + fail))
+}
+
+run_ctest() {
+  echo "== $1"
+  ctest --test-dir "$2" --output-on-failure -j "$(nproc)" 2>&1 | tee "$LOG" | grep -vE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed" || true
+  count_ctest
+}
+
+run_node() {
+  local name=$1
+  shift
+  echo "== $name"
+  "$@" >"$LOG" 2>&1
+  local status=$?
+  grep -E "^not ok|^# (pass|fail|skipped)|Error|error:" "$LOG" | grep -v "^# Subtest" | head -60
+  count_node "$status"
+}
+
+run_ctest "C++ tests" build/native
+
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer (build)"
+if [ ! -f build/asan/CMakeCache.txt ]; then
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMERE_SANITIZE=ON >/dev/null
+fi
+if ninja -C build/asan --quiet core/core_tests; then
+  run_ctest "C++ tests under sanitizers" build/asan
+else
+  FAILED=$((FAILED + 1))
+fi
+
+TESTS_PAGE=$(ls tests/page/*.test.mjs 2>/dev/null)
+[ -n "$TESTS_PAGE" ] && run_node "page modules (node)" node --test --test-reporter=tap $TESTS_PAGE
+TESTS_E2E=$(ls tests/e2e/*.test.mjs 2>/dev/null)
+[ -n "$TESTS_E2E" ] && run_node "screens (Chromium)" node --test --test-concurrency=2 --test-reporter=tap $TESTS_E2E
+TESTS_SLOW=$(ls tests/e2e-slow/*.test.mjs 2>/dev/null)
+[ -n "$TESTS_SLOW" ] && run_node "large files (Chromium, slow)" node --test --test-concurrency=1 --test-reporter=tap $TESTS_SLOW
+if [ -f scripts/test-shell.sh ]; then
+  run_node "shell in a real window (Xvfb)" bash scripts/test-shell.sh build/native
+fi
+
+echo
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
