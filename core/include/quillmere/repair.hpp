@@ -1,0 +1,90 @@
+// The one-step repair of an ACH text and the helpers every change of a text
+// shares: field writers, upper-casing, and the recomputation of the control
+// records and block padding.
+//
+// A count or total that does not fit its control field (more than 999,999
+// entries and addenda in a batch, more than 999,999,999,999 cents, ...) is
+// never written cut to its width: that field keeps what the record held, the
+// rest of the record is recomputed, and a sentence about it goes to `warnings`.
+// The entry hash is the one figure that is reduced (modulo HASH_MOD).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/ascii.hpp"
+#include "quillmere/layouts.hpp"
+
+namespace quillmere {
+
+// `value` left-aligned in exactly `n` units: blank-filled on the right, cut on the right.
+std::u16string pad(std::u16string_view value, int n);
+
+// `value` in decimal digits, zero-filled on the left to `n` units; a negative
+// value counts as 0. Never cut: callers keep the value within `n` digits.
+std::u16string zp(int64_t value, int n);
+// The same for any number: not-a-number counts as 0, rounding is half upward.
+std::u16string zp(double value, int n);
+
+// `record` with columns `first`..`last` (1-based, inclusive) replaced by `value`
+// fitted to their width (blank-filled or cut on the right). Every other column
+// stays; a record shorter than `first - 1` is first filled with blanks so the
+// value lands in its columns.
+std::u16string setSlice(std::u16string_view record, int first, int last, std::u16string_view value);
+
+struct UppercaseResult {
+    std::u16string line;
+    bool changed = false;
+};
+
+// Upper-cases ("a"-"z") each field of type "AN" of `layout` whose key is not in `skip`.
+UppercaseResult uppercaseLayoutFields(std::u16string_view record, const RecordLayout& layout,
+                                      const std::vector<std::u16string_view>& skip = {});
+
+struct RecalcResult {
+    std::vector<std::u16string> body;   // every record 94 units, padding lines appended
+    int64_t batchFixed = 0;             // Batch Controls whose text changed
+    bool fileControlFixed = false;      // a File Control's text changed
+    int64_t padAdded = 0;               // padding lines appended
+    std::vector<std::u16string> warnings;  // figures too wide for their fields (left as they stood)
+};
+
+// Normalises every record to 94 units, rewrites each Batch Control from its
+// batch and header and each File Control from the batches closed before it,
+// then appends padding lines to a multiple of BLOCKING_FACTOR records. With
+// `stripTrailingPadFirst`, padding lines after the first File Control are dropped first.
+RecalcResult recalcControlsAndPad(std::vector<std::u16string> records, bool stripTrailingPadFirst = false);
+
+struct FixResult {
+    std::u16string text;                // the repaired text (CR LF after every record)
+    std::vector<std::u16string> fixes;  // one message per kind of repair, in a fixed order
+    bool changed = false;               // fixes is not empty (and the text differs from the input)
+    std::vector<std::u16string> warnings;  // figures the repair could not write (see above)
+};
+
+// The whole repair. Never fails; a text without records comes back unchanged.
+// When the repaired text equals the input, there are no fixes and `changed` is false.
+FixResult autoFixAch(std::u16string_view text);
+
+// What autoFixAch reports, without building the repaired text (`text` stays
+// empty). One walk over the records and no output: the cheap test for offering the repair.
+FixResult autoFixPreview(std::u16string_view text);
+
+// The repair's messages, declared once.
+namespace fix_messages {
+std::u16string removedBom();
+std::u16string normalizedLineEndings();
+std::u16string convertedNonAscii(int64_t records);
+std::u16string paddedTrimmed(int64_t records);
+std::u16string uppercased(int64_t records);
+std::u16string removedMisplacedPadding(int64_t lines);
+std::u16string recalculatedBatchControls(int64_t records);
+std::u16string recalculatedFileControl();
+std::u16string adjustedBlockPadding(int64_t found, int64_t added);
+// A control figure that does not fit its field, left as the record held it.
+std::u16string figureTooWide(int64_t line, std::u16string_view label, int64_t value, int width);
+}  // namespace fix_messages
+
+}  // namespace quillmere

@@ -1,0 +1,37 @@
+// NFKD through the page's String.prototype.normalize (wasm build). The text
+// crosses as UTF-16 code units in wasm memory both ways; the result is written
+// into a buffer that this side frees.
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "quillmere/nfkd.hpp"
+
+// Normalises `length` units at `units`; returns a malloc'd buffer and stores its length.
+EM_JS(char16_t*, quillmere_nfkd_js, (const char16_t* units, int length, int* outLength), {
+    const first = units >> 1;
+    let source = '';
+    for (let i = 0; i < length; i += 8192) {
+        source += String.fromCharCode.apply(null, HEAPU16.subarray(first + i, first + Math.min(length, i + 8192)));
+    }
+    const result = source.normalize('NFKD');
+    const out = _malloc(result.length * 2 + 2);
+    const at = out >> 1;
+    for (let i = 0; i < result.length; i++) HEAPU16[at + i] = result.charCodeAt(i);
+    HEAP32[outLength >> 2] = result.length;
+    return out;
+});
+
+namespace quillmere {
+
+std::u16string nfkd(std::u16string_view text) {
+    if (text.empty()) return {};
+    int length = 0;
+    char16_t* units = quillmere_nfkd_js(text.data(), static_cast<int>(text.size()), &length);
+    if (units == nullptr) return std::u16string(text);
+    std::u16string out(units, static_cast<size_t>(length));
+    std::free(units);
+    return out;
+}
+
+}  // namespace quillmere
