@@ -1,0 +1,27 @@
+// Control totals of batches and of the file, their comparison with the Batch
+// Control and File Control records, and the blocking checks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "quillmere/analyze.hpp"
+
+namespace quillmere {
+
+// Works out the batch's totals into `computed` and compares them with its
+// `control`, which the walk just stored; `line` is the Batch Control's line.
+void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add);
+
+// After the walk, when the file has a File Control: works out the file's totals
+// into `result.computed`, compares them with the File Control and checks blocking.
+void validateFileControl(AnalysisResult& result, IssueSink& add);
+
+// Compares one control field as written with a computed figure: raises
+// `formatCode` when the field is not all digits, else `code` when the figures
+// differ. `label` names the figure in the message; `money` writes it as dollars.
+void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16string_view rawValue,
+                int64_t computed, std::u16string_view code, std::u16string_view formatCode,
+                std::u16string_view label, bool money);
+
+}  // namespace quillmere

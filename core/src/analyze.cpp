@@ -1,0 +1,435 @@
+// analyzeAch: splitting, the per-record checks and normalisation, the walk over
+// the records with its states, the file-wide checks, the sort and the summary.
+#include "quillmere/analyze.hpp"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "engine_util.hpp"
+#include "messages.hpp"
+#include "quillmere/validate_controls.hpp"
+#include "quillmere/validate_entries.hpp"
+#include "quillmere/validate_headers.hpp"
+
+namespace quillmere {
+
+// ---- the result model ----
+
+std::u16string_view ParsedRecord::raw(const FieldDef& f) const {
+    const auto start = static_cast<size_t>(f.start - 1);
+    if (start >= text.size()) return {};
+    return text.substr(start, static_cast<size_t>(f.width()));
+}
+
+std::u16string_view ParsedRecord::raw(std::u16string_view key) const {
+    if (layout) {
+        for (const FieldDef& f : layout->fields) {
+            if (f.key == key) return raw(f);
+        }
+    }
+    return {};
+}
+
+std::u16string_view ParsedRecord::value(std::u16string_view key) const { return trimAll(raw(key)); }
+
+bool ParsedRecord::has(std::u16string_view key) const { return layout && fieldDef(*layout, key) != nullptr; }
+
+std::u16string_view statusName(AnalysisStatus s) {
+    switch (s) {
+        case AnalysisStatus::Pass: return u"pass";
+        case AnalysisStatus::Warn: return u"warn";
+        case AnalysisStatus::Fail: break;
+    }
+    return u"fail";
+}
+
+void IssueSink::add(Severity severity, std::u16string_view code, std::u16string message, std::optional<int32_t> line,
+                    const FieldDef* field) {
+    Issue issue{severity, code, std::move(message), line, std::nullopt, std::nullopt, {}};
+    if (field) {
+        issue.start = field->start;
+        issue.end = field->end;
+        issue.field = field->label;
+    }
+    issues->push_back(std::move(issue));
+}
+
+CalendarDate localCalendarDate(int64_t unixSeconds) {
+    const auto t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+CalendarDate localToday() { return localCalendarDate(static_cast<int64_t>(std::time(nullptr))); }
+
+namespace {
+
+constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
+
+bool isPadding(std::u16string_view record) {
+    return record.size() == kRecordLength &&
+           std::all_of(record.begin(), record.end(), [](char16_t c) { return c == u'9'; });
+}
+
+// Step 3: length and character checks on the records as split, then every
+// record cut or blank-filled to 94 code units. Short records are padded into
+// `result.padded`; the returned views point into the text or into that buffer.
+std::vector<std::u16string_view> checkAndNormalise(AnalysisResult& r, IssueSink& add) {
+    size_t shortCount = 0;
+    for (size_t i = 0; i < r.lines.size(); ++i) {
+        const std::u16string_view rec = r.lines[i];
+        const auto line = static_cast<int32_t>(i + 1);
+        if (rec.size() != kRecordLength) {
+            const bool hint = !rec.empty() && rec.size() < kRecordLength;
+            add.add(Severity::Error, code::LINE_LENGTH,
+                    fillMessage(msg::LINE_LENGTH, {decimal(static_cast<int64_t>(rec.size())),
+                                                   hint ? msg::LINE_LENGTH_HINT : std::u16string_view{}}),
+                    line);
+        }
+        const auto bad = std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
+        if (bad != rec.end()) {
+            add.add(Severity::Error, code::BAD_CHAR,
+                    fillMessage(msg::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? msg::BAD_CHAR_TAB : std::u16string_view{},
+                                                decimal(bad - rec.begin() + 1)}),
+                    line);
+        }
+        if (rec.size() < kRecordLength) ++shortCount;
+    }
+    auto padded = std::make_shared<std::u16string>();
+    padded->reserve(shortCount * kRecordLength);
+    for (std::u16string_view rec : r.lines) {
+        if (rec.size() >= kRecordLength) continue;
+        padded->append(rec);
+        padded->append(kRecordLength - rec.size(), u' ');
+    }
+    std::vector<std::u16string_view> records;
+    records.reserve(r.lines.size());
+    size_t offset = 0;
+    for (std::u16string_view rec : r.lines) {
+        if (rec.size() >= kRecordLength) {
+            records.push_back(rec.substr(0, kRecordLength));
+        } else {
+            records.emplace_back(padded->data() + offset, kRecordLength);
+            offset += kRecordLength;
+        }
+    }
+    r.padded = std::move(padded);
+    return records;
+}
+
+const RecordLayout& addendaLayout(std::u16string_view record) {
+    const std::u16string_view type = record.substr(1, 2);
+    if (type == u"05") return ADDENDA_05;
+    if (type == u"98" || type == u"99") return ADDENDA_RETURN;
+    return ADDENDA_GENERIC;
+}
+
+// Step 4: the walk over the normalised records.
+class Walk {
+public:
+    Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today,
+         const std::vector<std::u16string_view>& records)
+        : r_(r), add_(add), today_(today), records_(records) {
+        traceSeen_.reserve(records.size());
+    }
+
+    void run() {
+        for (size_t i = 0; i < records_.size(); ++i) step(i);
+        if (state_ == State::InBatch || state_ == State::AfterEntry) {
+            const int32_t batchLine = r_.batches.back().line;
+            add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
+                     fillMessage(msg::MISSING_BATCH_CONTROL, {decimal(batchLine)}), batchLine);
+        }
+        if (!r_.fileHeader) add_.add(Severity::Error, code::NO_FILE_HEADER, std::u16string(msg::NO_FILE_HEADER));
+        if (r_.fileControl) {
+            validateFileControl(r_, add_);
+        } else {
+            add_.add(Severity::Error, code::NO_FILE_CONTROL, std::u16string(msg::NO_FILE_CONTROL));
+        }
+    }
+
+private:
+    enum class State { Outside, InBatch, AfterEntry, AfterFileControl };
+
+    void step(size_t i) {
+        const std::u16string_view rec = records_[i];
+        const auto line = static_cast<int32_t>(i + 1);
+        if (state_ == State::AfterFileControl) {
+            if (isPadding(rec)) {
+                ++r_.paddingLines;
+            } else {
+                add_.add(Severity::Error, code::AFTER_FILE_CONTROL, std::u16string(msg::AFTER_FILE_CONTROL), line);
+            }
+            return;
+        }
+        if (i == 0 && rec.front() != u'1') {
+            add_.add(Severity::Error, code::NO_FILE_HEADER, std::u16string(msg::NO_FILE_HEADER_FIRST), line);
+        }
+        switch (rec.front()) {
+            case u'1': fileHeader(rec, line); break;
+            case u'5': batchHeader(rec, line); break;
+            case u'6': entry(i, line); break;
+            case u'7': addenda(rec, line); break;
+            case u'8': batchControl(rec, line); break;
+            case u'9': typeNine(rec, line); break;
+            default:
+                add_.add(Severity::Error, code::UNKNOWN_RECORD, fillMessage(msg::UNKNOWN_RECORD, {rec.substr(0, 1)}),
+                         line);
+        }
+    }
+
+    bool batchOpen() const { return state_ == State::InBatch || state_ == State::AfterEntry; }
+
+    void fileHeader(std::u16string_view rec, int32_t line) {
+        if (r_.fileHeader) {
+            add_.add(Severity::Error, code::DUP_FILE_HEADER, std::u16string(msg::DUP_FILE_HEADER), line);
+            return;
+        }
+        r_.fileHeader = ParsedRecord{line, &FILE_HEADER, rec};
+        validateFileHeader(*r_.fileHeader, line, add_);
+    }
+
+    void batchHeader(std::u16string_view rec, int32_t line) {
+        if (batchOpen()) {
+            add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
+                     fillMessage(msg::MISSING_BATCH_CONTROL_NEXT, {decimal(r_.batches.back().line)}), line);
+        }
+        ParsedBatch& batch = r_.batches.emplace_back();
+        batch.line = line;
+        batch.header = ParsedRecord{line, &BATCH_HEADER, rec};
+        state_ = State::InBatch;
+        validateBatchHeader(batch, line, add_, r_, today_);
+    }
+
+    void entry(size_t i, int32_t line) {
+        if (!batchOpen()) {
+            add_.add(Severity::Error, code::ENTRY_OUTSIDE_BATCH, std::u16string(msg::ENTRY_OUTSIDE_BATCH), line);
+            return;
+        }
+        ParsedBatch& batch = r_.batches.back();
+        const bool ctx = batch.header.value(def(BATCH_HEADER, u"secCode")) == u"CTX";
+        const RecordLayout& layout = ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL;
+        ParsedEntry& e = batch.entries.emplace_back();
+        e.record = ParsedRecord{line, &layout, records_[i]};
+        state_ = State::AfterEntry;
+        validateEntry(e, batch, line, add_, layout, traceSeen_);
+        static const FieldDef& indicator = def(ENTRY_DETAIL, u"addendaIndicator");
+        if (e.record.value(indicator) == u"1" && i + 1 < records_.size() && records_[i + 1].front() != u'7') {
+            add_.add(Severity::Error, code::ADDENDA_MISSING, std::u16string(msg::ADDENDA_MISSING), line, &indicator);
+        }
+    }
+
+    void addenda(std::u16string_view rec, int32_t line) {
+        if (state_ != State::AfterEntry) {
+            add_.add(Severity::Error, code::ADDENDA_ORPHAN, std::u16string(msg::ADDENDA_ORPHAN), line);
+            return;
+        }
+        ParsedBatch& batch = r_.batches.back();
+        ParsedEntry& e = batch.entries.back();
+        const RecordLayout& layout = addendaLayout(rec);
+        const ParsedAddenda& a = e.addenda.emplace_back(ParsedAddenda{line, &layout, rec});
+        validateAddenda(a, e, batch, line, add_, layout);
+    }
+
+    void batchControl(std::u16string_view rec, int32_t line) {
+        if (!batchOpen()) {
+            add_.add(Severity::Error, code::CONTROL_OUTSIDE_BATCH, std::u16string(msg::CONTROL_OUTSIDE_BATCH), line);
+            return;
+        }
+        ParsedBatch& batch = r_.batches.back();
+        batch.control = ParsedRecord{line, &BATCH_CONTROL, rec};
+        validateBatchControl(batch, line, add_);
+        state_ = State::Outside;
+    }
+
+    void typeNine(std::u16string_view rec, int32_t line) {
+        if (isPadding(rec)) {
+            ++r_.paddingLines;
+            add_.add(Severity::Error, code::PADDING_BEFORE_CONTROL, std::u16string(msg::PADDING_BEFORE_CONTROL), line);
+            return;
+        }
+        if (batchOpen()) {
+            add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
+                     fillMessage(msg::MISSING_BATCH_CONTROL, {decimal(r_.batches.back().line)}), line);
+        }
+        r_.fileControl = ParsedRecord{line, &FILE_CONTROL, rec};
+        state_ = State::AfterFileControl;
+    }
+
+    AnalysisResult& r_;
+    IssueSink& add_;
+    std::optional<CalendarDate> today_;
+    const std::vector<std::u16string_view>& records_;
+    TraceMap traceSeen_;
+    State state_ = State::Outside;
+};
+
+// Step 5.4: batch numbers should ascend.
+void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
+    const FieldDef& number = def(BATCH_HEADER, u"batchNumber");
+    int64_t previous = -1;
+    for (const ParsedBatch& b : r.batches) {
+        const std::u16string_view text = b.header.value(number);
+        const std::optional<int64_t> n = toInt(text);
+        if (!n) continue;
+        if (*n <= previous) {
+            add.add(Severity::Warning, code::BATCH_ORDER, fillMessage(msg::BATCH_ORDER, {text}), b.line, &number);
+        }
+        previous = *n;
+    }
+}
+
+// The key under which possible duplicates are filed: routing (trimmed RDFI and
+// check digit written together), trimmed account, amount and trimmed code.
+struct DuplicateKey {
+    std::array<char16_t, 9> routing{};
+    size_t routingLength = 0;
+    std::u16string_view account;
+    int64_t amount = 0;
+    std::u16string_view code;
+
+    std::u16string_view routingText() const { return {routing.data(), routingLength}; }
+    bool operator==(const DuplicateKey& o) const {
+        return routingText() == o.routingText() && account == o.account && amount == o.amount && code == o.code;
+    }
+};
+
+struct DuplicateKeyHash {
+    size_t operator()(const DuplicateKey& k) const {
+        const std::hash<std::u16string_view> h;
+        size_t seed = h(k.routingText());
+        for (size_t part : {h(k.account), std::hash<int64_t>{}(k.amount), h(k.code)}) {
+            seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        }
+        return seed;
+    }
+};
+
+DuplicateKey duplicateKey(const ParsedEntry& e) {
+    static const FieldDef& rdfi = def(ENTRY_DETAIL, u"rdfiId");
+    static const FieldDef& cd = def(ENTRY_DETAIL, u"checkDigit");
+    static const FieldDef& account = def(ENTRY_DETAIL, u"dfiAccountNumber");
+    static const FieldDef& tc = def(ENTRY_DETAIL, u"transactionCode");
+    DuplicateKey k;
+    for (std::u16string_view part : {e.record.value(rdfi), e.record.value(cd)}) {
+        std::copy(part.begin(), part.end(), k.routing.begin() + static_cast<std::ptrdiff_t>(k.routingLength));
+        k.routingLength += part.size();
+    }
+    k.account = e.record.value(account);
+    k.amount = *e.amountCents;
+    k.code = e.record.value(tc);
+    return k;
+}
+
+// Step 5.5: entries that share routing, account, amount and code.
+void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
+    std::unordered_map<DuplicateKey, uint32_t, DuplicateKeyHash> groups;
+    std::vector<uint32_t> counts;
+    std::vector<std::pair<uint32_t, int32_t>> members;  // (group, line) in file order
+    for (const ParsedBatch& b : r.batches) {
+        for (const ParsedEntry& e : b.entries) {
+            if (!e.amountCents || *e.amountCents == 0) continue;
+            const auto [it, inserted] = groups.try_emplace(duplicateKey(e), static_cast<uint32_t>(counts.size()));
+            if (inserted) counts.push_back(0);
+            ++counts[it->second];
+            members.emplace_back(it->second, e.record.line);
+        }
+    }
+    std::vector<int32_t> slot(counts.size(), -1);
+    std::vector<std::vector<int32_t>> lists;  // only the groups of two or more, by first appearance
+    for (const auto& [group, line] : members) {
+        if (counts[group] < 2) continue;
+        if (slot[group] < 0) {
+            slot[group] = static_cast<int32_t>(lists.size());
+            lists.emplace_back();
+        }
+        lists[static_cast<size_t>(slot[group])].push_back(line);
+    }
+    for (const std::vector<int32_t>& lines : lists) {
+        std::u16string joined;
+        for (int32_t line : lines) {
+            if (!joined.empty()) joined += u", ";
+            joined += decimal(line);
+        }
+        add.add(Severity::Warning, code::POSSIBLE_DUPLICATE, fillMessage(msg::POSSIBLE_DUPLICATE, {joined}), lines[1]);
+    }
+}
+
+int severityRank(Severity s) {
+    switch (s) {
+        case Severity::Error: return 0;
+        case Severity::Warning: return 1;
+        case Severity::Info: break;
+    }
+    return 2;
+}
+
+// Step 6: the sort and the summary.
+void finalize(AnalysisResult& r) {
+    std::stable_sort(r.issues.begin(), r.issues.end(), [](const Issue& a, const Issue& b) {
+        const int ra = severityRank(a.severity);
+        const int rb = severityRank(b.severity);
+        if (ra != rb) return ra < rb;
+        return a.line.value_or(0) < b.line.value_or(0);
+    });
+    AnalysisSummary& s = r.summary;
+    for (const Issue& issue : r.issues) {
+        ++(issue.severity == Severity::Error ? s.errors : issue.severity == Severity::Warning ? s.warnings : s.infos);
+    }
+    for (const ParsedBatch& b : r.batches) {
+        for (const ParsedEntry& e : b.entries) {
+            ++s.entryCount;
+            s.addendaCount += static_cast<int64_t>(e.addenda.size());
+            if (!e.tx || !e.amountCents) continue;
+            if (e.tx->kind == TransactionKind::Prenote) ++s.prenotes;
+            if (e.tx->direction == TransactionDirection::Credit) {
+                s.totalCreditCents += *e.amountCents;
+                ++s.creditCount;
+            } else {
+                s.totalDebitCents += *e.amountCents;
+                ++s.debitCount;
+            }
+        }
+    }
+    s.netCents = s.totalCreditCents - s.totalDebitCents;
+    s.batchCount = static_cast<int64_t>(r.batches.size());
+    s.status = s.errors > 0 ? AnalysisStatus::Fail : s.warnings > 0 ? AnalysisStatus::Warn : AnalysisStatus::Pass;
+}
+
+AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional<CalendarDate> today) {
+    AnalysisResult r;
+    r.text = std::move(text);
+    SplitResult split = splitRecords(*r.text);
+    r.lineEnding = split.lineEnding;
+    r.lines = std::move(split.lines);
+    r.lineCount = static_cast<int32_t>(r.lines.size());
+    r.issues = std::move(split.issues);
+    IssueSink add{&r.issues};
+    if (r.lines.empty()) {
+        add.add(Severity::Error, code::EMPTY, std::u16string(msg::EMPTY));
+    } else {
+        const std::vector<std::u16string_view> records = checkAndNormalise(r, add);
+        Walk(r, add, today, records).run();
+        checkBatchOrder(r, add);
+        checkDuplicates(r, add);
+    }
+    finalize(r);
+    return r;
+}
+
+}  // namespace
+
+AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today) {
+    return analyze(std::make_shared<const std::u16string>(text), today);
+}
+
+AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today) {
+    return analyze(std::make_shared<const std::u16string>(std::move(text)), today);
+}
+
+}  // namespace quillmere

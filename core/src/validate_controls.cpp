@@ -1,0 +1,147 @@
+// Batch and file control totals, their comparison with the control records, and blocking.
+#include "quillmere/validate_controls.hpp"
+
+#include "engine_util.hpp"
+#include "messages.hpp"
+
+namespace quillmere {
+
+namespace {
+
+std::u16string figure(int64_t v, bool money) { return money ? formatMoney(v) : decimal(v); }
+
+// Works out the batch's totals and raises the second form of CTX_ADDENDA_COUNT.
+BatchTotals batchTotals(const ParsedBatch& batch, IssueSink& add) {
+    const FieldDef& rdfi = def(ENTRY_DETAIL, u"rdfiId");
+    const FieldDef& declaredField = def(ENTRY_DETAIL_CTX, u"numberOfAddenda");
+    const bool ctx = batch.header.value(def(BATCH_HEADER, u"secCode")) == u"CTX";
+    BatchTotals t;
+    for (const ParsedEntry& e : batch.entries) {
+        const auto addendaCount = static_cast<int64_t>(e.addenda.size());
+        t.entryAddendaCount += 1 + addendaCount;
+        const std::u16string_view prefix = e.record.raw(rdfi);
+        if (isDigitsN(prefix, 8)) t.entryHash = (t.entryHash + *toInt(prefix)) % HASH_MOD;
+        if (e.amountCents && e.tx) {
+            (e.tx->direction == TransactionDirection::Debit ? t.totalDebit : t.totalCredit) += *e.amountCents;
+        }
+        if (!ctx) continue;
+        const std::u16string_view declared = e.record.value(declaredField);
+        if (declared.empty()) continue;
+        const auto count = toInt(declared);
+        if (!count || *count != addendaCount) {
+            // A count that is not all digits is shown as written.
+            const std::u16string shown = count ? decimal(*count) : std::u16string(declared);
+            add.add(Severity::Error, code::CTX_ADDENDA_COUNT,
+                    fillMessage(msg::CTX_ADDENDA_COUNT, {shown, decimal(addendaCount)}), e.record.line, &declaredField);
+        }
+    }
+    t.entryCount = static_cast<int64_t>(batch.entries.size());
+    return t;
+}
+
+// One row of the control comparisons: the field of `layout` with `key` against `computed`.
+struct TotalCheck {
+    std::u16string_view key;
+    std::u16string_view code;
+    std::u16string_view formatCode;
+    std::u16string_view label;
+    bool money;
+};
+
+void checkTotals(IssueSink& add, const ParsedRecord& control, const RecordLayout& layout,
+                 std::initializer_list<std::pair<TotalCheck, int64_t>> rows) {
+    for (const auto& [row, computed] : rows) {
+        const FieldDef& f = def(layout, row.key);
+        checkTotal(add, control.line, f, control.raw(f), computed, row.code, row.formatCode, row.label, row.money);
+    }
+}
+
+}  // namespace
+
+void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16string_view rawValue, int64_t computed,
+                std::u16string_view code, std::u16string_view formatCode, std::u16string_view label, bool money) {
+    const std::optional<int64_t> v = toInt(rawValue);
+    if (!v) {
+        add.add(Severity::Error, formatCode, fillMessage(msg::TOTAL_FORMAT, {label, rawValue}), line, &field);
+    } else if (*v != computed) {
+        add.add(Severity::Error, code, fillMessage(msg::TOTAL_MISMATCH, {label, figure(*v, money), figure(computed, money)}),
+                line, &field);
+    }
+}
+
+void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add) {
+    const BatchTotals t = batchTotals(batch, add);
+    batch.computed = t;
+    const ParsedRecord& c = *batch.control;
+    const ParsedRecord& h = batch.header;
+    if (batch.entries.empty()) add.add(Severity::Warning, code::EMPTY_BATCH, std::u16string(msg::EMPTY_BATCH), batch.line);
+
+    const FieldDef& serviceClass = def(BATCH_CONTROL, u"serviceClassCode");
+    const std::u16string_view cClass = c.value(serviceClass);
+    const std::u16string_view hClass = h.value(def(BATCH_HEADER, u"serviceClassCode"));
+    if (cClass != hClass) {
+        add.add(Severity::Error, code::BC_SERVICE_CLASS, fillMessage(msg::BC_SERVICE_CLASS, {cClass, hClass}), line,
+                &serviceClass);
+    }
+    checkTotals(add, c, BATCH_CONTROL,
+                {{{u"entryAddendaCount", code::BC_COUNT, code::BC_COUNT_FORMAT, msg::LABEL_COUNT, false},
+                  t.entryAddendaCount},
+                 {{u"entryHash", code::BC_HASH, code::BC_HASH_FORMAT, msg::LABEL_HASH, false}, t.entryHash},
+                 {{u"totalDebit", code::BC_DEBIT, code::BC_DEBIT_FORMAT, msg::LABEL_DEBIT, true}, t.totalDebit},
+                 {{u"totalCredit", code::BC_CREDIT, code::BC_CREDIT_FORMAT, msg::LABEL_CREDIT, true}, t.totalCredit}});
+
+    const FieldDef& companyId = def(BATCH_CONTROL, u"companyIdentification");
+    const std::u16string_view cId = c.value(companyId);
+    const std::u16string_view hId = h.value(def(BATCH_HEADER, u"companyIdentification"));
+    if (cId != hId) {
+        add.add(Severity::Error, code::BC_COMPANY_ID, fillMessage(msg::BC_COMPANY_ID, {cId, hId}), line, &companyId);
+    }
+    const FieldDef& odfi = def(BATCH_CONTROL, u"originatingDfi");
+    if (c.raw(odfi) != h.raw(def(BATCH_HEADER, u"originatingDfi"))) {
+        add.add(Severity::Error, code::BC_ODFI, std::u16string(msg::BC_ODFI), line, &odfi);
+    }
+    const FieldDef& number = def(BATCH_CONTROL, u"batchNumber");
+    const std::u16string_view cNumber = c.raw(number);
+    const std::u16string_view hNumber = h.raw(def(BATCH_HEADER, u"batchNumber"));
+    if (cNumber != hNumber) {
+        add.add(Severity::Error, code::BC_BATCH_NUMBER, fillMessage(msg::BC_BATCH_NUMBER, {cNumber, hNumber}), line,
+                &number);
+    }
+}
+
+void validateFileControl(AnalysisResult& result, IssueSink& add) {
+    const ParsedRecord& fc = *result.fileControl;
+    FileTotals t;
+    for (const ParsedBatch& b : result.batches) {
+        if (!b.computed) continue;
+        t.entryAddendaCount += b.computed->entryAddendaCount;
+        t.entryHash = (t.entryHash + b.computed->entryHash) % HASH_MOD;
+        t.totalDebit += b.computed->totalDebit;
+        t.totalCredit += b.computed->totalCredit;
+    }
+    t.batchCount = static_cast<int64_t>(result.batches.size());
+    t.blockCount = (fc.line + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;
+    result.computed = t;
+
+    checkTotals(add, fc, FILE_CONTROL,
+                {{{u"batchCount", code::FC_BATCH_COUNT, code::FC_BATCH_COUNT_FORMAT, msg::LABEL_BATCH_COUNT, false}, t.batchCount},
+                 {{u"blockCount", code::FC_BLOCK_COUNT, code::FC_BLOCK_COUNT_FORMAT, msg::LABEL_BLOCK_COUNT, false}, t.blockCount},
+                 {{u"entryAddendaCount", code::FC_COUNT, code::FC_COUNT_FORMAT, msg::LABEL_COUNT, false},
+                  t.entryAddendaCount},
+                 {{u"entryHash", code::FC_HASH, code::FC_HASH_FORMAT, msg::LABEL_HASH, false}, t.entryHash},
+                 {{u"totalDebit", code::FC_DEBIT, code::FC_DEBIT_FORMAT, msg::LABEL_DEBIT, true}, t.totalDebit},
+                 {{u"totalCredit", code::FC_CREDIT, code::FC_CREDIT_FORMAT, msg::LABEL_CREDIT, true}, t.totalCredit}});
+
+    const FieldDef& reserved = def(FILE_CONTROL, u"reserved");
+    if (!fc.value(reserved).empty()) {
+        add.add(Severity::Warning, code::FC_RESERVED, std::u16string(msg::FC_RESERVED), fc.line, &reserved);
+    }
+    if (result.lineCount % BLOCKING_FACTOR != 0) {
+        add.add(Severity::Warning, code::NOT_BLOCKED, fillMessage(msg::NOT_BLOCKED, {decimal(result.lineCount)}),
+                fc.line);
+    } else if (result.paddingLines >= BLOCKING_FACTOR) {
+        add.add(Severity::Warning, code::EXTRA_PADDING, std::u16string(msg::EXTRA_PADDING), fc.line);
+    }
+}
+
+}  // namespace quillmere

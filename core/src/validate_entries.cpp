@@ -1,0 +1,266 @@
+// Checks of Entry Detail and addenda records.
+#include "quillmere/validate_entries.hpp"
+
+#include "engine_util.hpp"
+#include "messages.hpp"
+#include "quillmere/validate_headers.hpp"
+
+namespace quillmere {
+
+namespace {
+
+// The entry fields that both entry layouts share, looked up once.
+struct EntryFields {
+    const FieldDef& transactionCode;
+    const FieldDef& rdfiId;
+    const FieldDef& checkDigit;
+    const FieldDef& account;
+    const FieldDef& amount;
+    const FieldDef& addendaIndicator;
+    const FieldDef& traceNumber;
+    const FieldDef& receiverName;     // ENTRY_DETAIL
+    const FieldDef& ctxReceiverName;  // ENTRY_DETAIL_CTX
+    const FieldDef& numberOfAddenda;  // ENTRY_DETAIL_CTX
+    FieldDef rdfiWide;                // columns 4-12 under the RDFI label
+    FieldDef routingWide;             // columns 4-12 labelled "Routing Number"
+};
+
+const EntryFields& entryFields() {
+    static const EntryFields f = [] {
+        const FieldDef& rdfi = def(ENTRY_DETAIL, u"rdfiId");
+        const FieldDef& cd = def(ENTRY_DETAIL, u"checkDigit");
+        FieldDef wide{rdfi.key, rdfi.label, rdfi.start, cd.end, rdfi.type};
+        FieldDef routing = wide;
+        routing.label = msg::ROUTING_NUMBER_LABEL;
+        return EntryFields{def(ENTRY_DETAIL, u"transactionCode"),
+                           rdfi,
+                           cd,
+                           def(ENTRY_DETAIL, u"dfiAccountNumber"),
+                           def(ENTRY_DETAIL, u"amount"),
+                           def(ENTRY_DETAIL, u"addendaIndicator"),
+                           def(ENTRY_DETAIL, u"traceNumber"),
+                           def(ENTRY_DETAIL, u"receiverName"),
+                           def(ENTRY_DETAIL_CTX, u"receiverName"),
+                           def(ENTRY_DETAIL_CTX, u"numberOfAddenda"),
+                           wide,
+                           routing};
+    }();
+    return f;
+}
+
+struct AddendaFields {
+    const FieldDef& typeCode;
+    const FieldDef& sequence;
+    const FieldDef& entrySequence;
+};
+
+const AddendaFields& addendaFields() {
+    static const AddendaFields f{def(ADDENDA_05, u"addendaTypeCode"), def(ADDENDA_05, u"addendaSequenceNumber"),
+                                 def(ADDENDA_05, u"entryDetailSequenceNumber")};
+    return f;
+}
+
+std::u16string_view batchSec(const ParsedBatch& batch) { return batch.header.value(def(BATCH_HEADER, u"secCode")); }
+
+bool isAccountChar(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-';
+}
+
+bool hasUnusualChar(std::u16string_view s) {
+    for (char16_t c : s) {
+        if (!isAccountChar(c)) return true;
+    }
+    return false;
+}
+
+// Rows 1-5: the transaction code against the table, the batch type and the SEC code.
+void checkTransactionCode(ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add) {
+    const EntryFields& f = entryFields();
+    e.tx = transactionCode(e.record.raw(f.transactionCode));
+    if (!e.tx) {
+        add.add(Severity::Error, code::TRANSACTION_CODE,
+                fillMessage(msg::TRANSACTION_CODE, {e.record.raw(f.transactionCode)}), line, &f.transactionCode);
+        return;
+    }
+    const std::u16string_view tc = e.record.value(f.transactionCode);
+    const std::u16string_view serviceClass = batch.header.value(def(BATCH_HEADER, u"serviceClassCode"));
+    const bool debit = e.tx->direction == TransactionDirection::Debit;
+    if (serviceClass == u"220" && debit) {
+        add.add(Severity::Error, code::DEBIT_IN_CREDIT_BATCH, fillMessage(msg::DEBIT_IN_CREDIT_BATCH, {tc}), line,
+                &f.transactionCode);
+    }
+    if (serviceClass == u"225" && !debit) {
+        add.add(Severity::Error, code::CREDIT_IN_DEBIT_BATCH, fillMessage(msg::CREDIT_IN_DEBIT_BATCH, {tc}), line,
+                &f.transactionCode);
+    }
+    const std::u16string_view sec = batchSec(batch);
+    if (!debit && isDebitOnlySec(sec)) {
+        add.add(Severity::Error, code::CREDIT_NOT_ALLOWED, fillMessage(msg::CREDIT_NOT_ALLOWED, {sec, tc}), line,
+                &f.transactionCode);
+    }
+    if (e.tx->kind == TransactionKind::Return) {
+        add.add(Severity::Info, code::RETURN_CODE, fillMessage(msg::RETURN_CODE, {tc}), line, &f.transactionCode);
+    }
+}
+
+// Rows 6-7: the receiving routing number; sets `routing`.
+void checkRouting(ParsedEntry& e, int32_t line, IssueSink& add) {
+    const EntryFields& f = entryFields();
+    const std::u16string_view rdfi = e.record.raw(f.rdfiId);
+    const std::u16string_view cd = e.record.raw(f.checkDigit);
+    if (!isDigitsN(rdfi, 8) || !isDigitsN(cd, 1)) {
+        add.add(Severity::Error, code::RDFI_ID, fillMessage(msg::RDFI_ID, {rdfi, cd}), line, &f.rdfiWide);
+    } else {
+        const int expected = abaCheckDigit(rdfi);
+        if (expected != cd.front() - u'0') {
+            const char16_t digit = static_cast<char16_t>(u'0' + expected);
+            add.add(Severity::Error, code::ROUTING_CHECK_DIGIT,
+                    fillMessage(msg::ROUTING_CHECK_DIGIT, {rdfi, cd, std::u16string_view(&digit, 1)}), line,
+                    &f.routingWide);
+        }
+    }
+    e.routing = e.record.text.substr(f.rdfiId.start - 1, f.checkDigit.end - f.rdfiId.start + 1);
+}
+
+// Rows 8-10: the DFI Account Number.
+void checkAccount(const ParsedEntry& e, int32_t line, IssueSink& add) {
+    const FieldDef& f = entryFields().account;
+    const std::u16string_view raw = e.record.raw(f);
+    if (trimAll(raw).empty()) {
+        add.add(Severity::Error, code::ACCOUNT_BLANK, std::u16string(msg::ACCOUNT_BLANK), line, &f);
+    } else if (hasUnusualChar(raw)) {
+        add.add(Severity::Warning, code::ACCOUNT_CHARS, std::u16string(msg::ACCOUNT_CHARS), line, &f);
+    } else if (raw.front() == u' ') {
+        add.add(Severity::Warning, code::ACCOUNT_ALIGN, std::u16string(msg::ACCOUNT_ALIGN), line, &f);
+    }
+}
+
+// Rows 11-13: the amount; sets `amountCents`.
+void checkAmount(ParsedEntry& e, int32_t line, IssueSink& add) {
+    const EntryFields& f = entryFields();
+    const std::u16string_view raw = e.record.raw(f.amount);
+    if (!isDigitsN(raw, 10)) {
+        add.add(Severity::Error, code::AMOUNT_FORMAT, fillMessage(msg::AMOUNT_FORMAT, {raw}), line, &f.amount);
+        return;
+    }
+    e.amountCents = toInt(raw);
+    if (!e.tx) return;
+    const TransactionKind kind = e.tx->kind;
+    if ((kind == TransactionKind::Prenote || kind == TransactionKind::Zero) && *e.amountCents != 0) {
+        add.add(Severity::Error, code::PRENOTE_AMOUNT,
+                fillMessage(msg::PRENOTE_AMOUNT, {e.record.value(f.transactionCode), e.tx->label}), line, &f.amount);
+    }
+    if (kind == TransactionKind::Live && *e.amountCents == 0) {
+        add.add(Severity::Warning, code::ZERO_AMOUNT, std::u16string(msg::ZERO_AMOUNT), line, &f.amount);
+    }
+}
+
+// Rows 15-16: the Addenda Record Indicator.
+void checkIndicator(const ParsedEntry& e, int32_t line, IssueSink& add) {
+    const FieldDef& f = entryFields().addendaIndicator;
+    const std::u16string_view raw = e.record.raw(f);
+    if (raw != u"0" && raw != u"1") {
+        add.add(Severity::Error, code::ADDENDA_INDICATOR, fillMessage(msg::ADDENDA_INDICATOR, {raw}), line, &f);
+    }
+    if (e.tx && e.tx->kind == TransactionKind::Zero && raw != u"1") {
+        add.add(Severity::Error, code::ZERO_NEEDS_ADDENDA, std::u16string(msg::ZERO_NEEDS_ADDENDA), line, &f);
+    }
+}
+
+// Rows 17-20: the trace number's form, its ODFI prefix, its order and its uniqueness in the file.
+void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add, TraceMap& traceSeen) {
+    const FieldDef& f = entryFields().traceNumber;
+    const std::u16string_view trace = e.record.raw(f);
+    if (!isDigitsN(trace, 15)) {
+        add.add(Severity::Error, code::TRACE_FORMAT, fillMessage(msg::TRACE_FORMAT, {trace}), line, &f);
+        return;
+    }
+    const std::u16string_view odfi = batch.header.raw(def(BATCH_HEADER, u"originatingDfi"));
+    if (isDigitsN(odfi, 8) && trace.substr(0, 8) != odfi) {
+        add.add(Severity::Error, code::TRACE_ODFI, fillMessage(msg::TRACE_ODFI, {odfi, trace.substr(0, 8)}), line, &f);
+    }
+    if (batch.entries.size() >= 2) {
+        const std::u16string_view previous = batch.entries[batch.entries.size() - 2].record.raw(f);
+        // Equal-length digit strings compare as their numbers do.
+        if (isDigitsN(previous, 15) && trace <= previous) {
+            add.add(Severity::Error, code::TRACE_ORDER, std::u16string(msg::TRACE_ORDER), line, &f);
+        }
+    }
+    const auto [it, inserted] = traceSeen.try_emplace(*toInt(trace), line);
+    if (!inserted) {
+        add.add(Severity::Error, code::TRACE_DUPLICATE, fillMessage(msg::TRACE_DUPLICATE, {trace, decimal(it->second)}),
+                line, &f);
+    }
+}
+
+bool isIatAddendaType(std::u16string_view type) {
+    return type.size() == 2 && type[0] == u'1' && type[1] >= u'0' && type[1] <= u'8';
+}
+
+std::u16string fourDigits(size_t n) {
+    std::u16string s = decimal(static_cast<int64_t>(n));
+    if (s.size() < 4) s.insert(0, 4 - s.size(), u'0');
+    return s;
+}
+
+}  // namespace
+
+void validateEntry(ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add, const RecordLayout& layout,
+                   TraceMap& traceSeen) {
+    checkTransactionCode(e, batch, line, add);
+    checkRouting(e, line, add);
+    checkAccount(e, line, add);
+    checkAmount(e, line, add);
+    const EntryFields& f = entryFields();
+    const FieldDef& name = &layout == &ENTRY_DETAIL_CTX ? f.ctxReceiverName : f.receiverName;
+    if (e.record.value(name).empty() && batchSec(batch) != u"IAT") {
+        add.add(Severity::Warning, code::RECEIVER_NAME, std::u16string(msg::RECEIVER_NAME), line, &name);
+    }
+    checkIndicator(e, line, add);
+    checkTrace(e, batch, line, add, traceSeen);
+    checkLowercase(e.record, layout, line, add, {f.account.key});
+}
+
+void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const ParsedBatch& batch, int32_t line,
+                     IssueSink& add, const RecordLayout& layout) {
+    const AddendaFields& af = addendaFields();
+    const EntryFields& ef = entryFields();
+    const size_t n = e.addenda.size();
+    const std::u16string_view sec = batchSec(batch);
+    if (e.record.raw(ef.addendaIndicator) == u"0") {
+        add.add(Severity::Error, code::UNEXPECTED_ADDENDA, std::u16string(msg::UNEXPECTED_ADDENDA), line);
+    }
+    const std::u16string_view type = a.value(af.typeCode);
+    if (type == u"05" && &layout == &ADDENDA_05) {
+        if (n > 1 && isSingleAddendaSec(sec)) {
+            add.add(Severity::Error, code::TOO_MANY_ADDENDA, fillMessage(msg::TOO_MANY_ADDENDA, {sec}), line);
+        }
+        const auto sequence = toInt(a.value(af.sequence));
+        if (!sequence || *sequence != static_cast<int64_t>(n)) {
+            add.add(Severity::Error, code::ADDENDA_SEQUENCE,
+                    fillMessage(msg::ADDENDA_SEQUENCE, {fourDigits(n), a.raw(af.sequence)}), line, &af.sequence);
+        }
+        const std::u16string_view expect = e.record.raw(ef.traceNumber).substr(8);
+        if (a.raw(af.entrySequence) != expect) {
+            add.add(Severity::Error, code::ADDENDA_ENTRY_SEQ,
+                    fillMessage(msg::ADDENDA_ENTRY_SEQ, {expect, a.raw(af.entrySequence)}), line, &af.entrySequence);
+        }
+    } else if (isIatAddendaType(type)) {
+        if (sec != u"IAT") {
+            add.add(Severity::Warning, code::ADDENDA_TYPE_SEC, fillMessage(msg::ADDENDA_TYPE_SEC, {type}), line);
+        }
+    } else if (type != u"98" && type != u"99" && type != u"02") {
+        add.add(Severity::Error, code::ADDENDA_TYPE, fillMessage(msg::ADDENDA_TYPE, {a.raw(af.typeCode)}), line,
+                &af.typeCode);
+    }
+    if (sec == u"CTX") {
+        const std::u16string_view declared = e.record.value(ef.numberOfAddenda);
+        const auto count = toInt(declared);
+        if (count && *count < static_cast<int64_t>(n)) {
+            add.add(Severity::Error, code::CTX_ADDENDA_COUNT, fillMessage(msg::CTX_ADDENDA_MORE, {decimal(*count)}),
+                    line);
+        }
+    }
+}
+
+}  // namespace quillmere
