@@ -362,6 +362,10 @@ struct TextSink {
     void padding(int64_t lines) {
         for (int64_t i = 0; i < lines; ++i) record(paddingLine());
     }
+    // No record kept: the empty join still ends with its one CR LF.
+    void end() {
+        if (out.empty()) out = u"\r\n";
+    }
 };
 
 // Compares what the repair would write with the input, without writing it.
@@ -376,6 +380,11 @@ struct CompareSink {
     }
     void padding(int64_t lines) {
         for (int64_t i = 0; i < lines && same; ++i) record(paddingLine());
+    }
+    void end() {
+        if (at != 0) return;
+        same = same && input == u"\r\n";
+        at = 2;
     }
     bool sameAsInput() const { return same && at == input.size(); }
 };
@@ -435,6 +444,7 @@ bool repairInto(std::u16string_view text, Sink& sink, FixResult& result) {
 
     const int64_t padAdded = paddingNeeded(kept);
     sink.padding(padAdded);
+    sink.end();
 
     namespace m = fix_messages;
     auto& fixes = result.fixes;
