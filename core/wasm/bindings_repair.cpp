@@ -1,0 +1,155 @@
+// The repair and its text helpers for the page. Short texts come in as UTF-8
+// pointer and length; a whole file is staged as UTF-8 in chunks (the page
+// encodes each chunk straight into wasm memory) and decoded once. Texts go back
+// through the out slot; counts and messages as a small plain object.
+#include <emscripten/bind.h>
+
+#include <string>
+#include <vector>
+
+#include "quillmere/ascii.hpp"
+#include "quillmere/layouts.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/text.hpp"
+#include "transfer.hpp"
+
+using emscripten::val;
+
+namespace quillmere::wasm {
+
+namespace {
+
+val str(std::u16string_view s) { return val(encodeUtf8(s)); }
+
+val strings(const std::vector<std::u16string>& items) {
+    val out = val::array();
+    for (const auto& s : items) out.call<void>("push", str(s));
+    return out;
+}
+
+// ---- A whole text, staged in chunks ----------------------------------------
+
+struct Stage {
+    std::string bytes;
+    size_t open = 0;  // where the chunk being written starts
+};
+
+Stage& stage() {
+    static Stage s;
+    return s;
+}
+
+void repairStageReset() { std::string().swap(stage().bytes); }
+
+// Room for a chunk of at most `maxBytes`; repairStageCommit says how many were written.
+uintptr_t repairStageChunk(uint32_t maxBytes) {
+    Stage& s = stage();
+    s.open = s.bytes.size();
+    s.bytes.resize(s.open + maxBytes);
+    return reinterpret_cast<uintptr_t>(s.bytes.data() + s.open);
+}
+
+void repairStageCommit(uint32_t written) { stage().bytes.resize(stage().open + written); }
+
+// Decodes the staged bytes and frees them.
+std::u16string takeStaged() {
+    std::string bytes;
+    bytes.swap(stage().bytes);
+    return decodeUtf8Lenient(bytes, false);
+}
+
+// { length, fixes, changed, warnings }; the repaired text is in the out slot.
+val autoFixStaged() {
+    FixResult r = autoFixAch(takeStaged());
+    val out = val::object();
+    out.set("fixes", strings(r.fixes));
+    out.set("changed", r.changed);
+    out.set("warnings", strings(r.warnings));
+    out.set("length", setTextOut(std::move(r.text)));
+    return out;
+}
+
+// Whether the repair would change the staged text; nothing is built.
+bool autoFixWouldChangeStaged() { return autoFixPreview(takeStaged()).changed; }
+
+// ---- Short texts -------------------------------------------------------------
+
+uint32_t toAsciiSafeOf(uintptr_t ptr, uint32_t len) { return setTextOut(toAsciiSafe(textArg(ptr, len))); }
+
+uint32_t padOf(uintptr_t ptr, uint32_t len, int n) { return setTextOut(pad(textArg(ptr, len), n)); }
+
+uint32_t zpOf(double value, int n) { return setTextOut(zp(value, n)); }
+
+uint32_t setSliceOf(uintptr_t ptr, uint32_t len, int first, int last, uintptr_t valuePtr, uint32_t valueLen) {
+    return setTextOut(setSlice(textArg(ptr, len), first, last, textArg(valuePtr, valueLen)));
+}
+
+const RecordLayout* layoutNamed(const std::string& name) {
+    const std::u16string wanted = widen(name);
+    for (const RecordLayout* layout : allLayouts())
+        if (layout->name == wanted) return layout;
+    return nullptr;
+}
+
+// { line, changed }, or null for an unknown layout name.
+val uppercaseLayoutFieldsOf(uintptr_t ptr, uint32_t len, std::string layoutName, val skipKeys) {
+    const RecordLayout* layout = layoutNamed(layoutName);
+    if (layout == nullptr) return val::null();
+    std::vector<std::u16string> keys;
+    const unsigned count = skipKeys["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) keys.push_back(widen(skipKeys[i].as<std::string>()));
+    const std::vector<std::u16string_view> skip(keys.begin(), keys.end());
+    const UppercaseResult r = uppercaseLayoutFields(textArg(ptr, len), *layout, skip);
+    val out = val::object();
+    out.set("line", str(r.line));
+    out.set("changed", r.changed);
+    return out;
+}
+
+// `count` records joined by line feeds in; the body joined by line feeds in the
+// out slot, and { length, batchFixed, fileControlFixed, padAdded, warnings }.
+val recalcControlsAndPadOf(uintptr_t ptr, uint32_t len, uint32_t count, bool stripTrailingPadFirst) {
+    const std::u16string joined = textArg(ptr, len);
+    std::vector<std::u16string> records;
+    records.reserve(count);
+    size_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t end = i + 1 < count ? joined.find(u'\n', at) : joined.size();
+        records.emplace_back(joined.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at));
+        at = end == std::u16string::npos ? joined.size() : end + 1;
+    }
+    const RecalcResult r = recalcControlsAndPad(std::move(records), stripTrailingPadFirst);
+    std::u16string body;
+    body.reserve(r.body.size() * (RECORD_LENGTH + 1));
+    for (size_t i = 0; i < r.body.size(); ++i) {
+        if (i > 0) body.push_back(u'\n');
+        body += r.body[i];
+    }
+    val out = val::object();
+    out.set("count", static_cast<uint32_t>(r.body.size()));
+    out.set("batchFixed", static_cast<double>(r.batchFixed));
+    out.set("fileControlFixed", r.fileControlFixed);
+    out.set("padAdded", static_cast<double>(r.padAdded));
+    out.set("warnings", strings(r.warnings));
+    out.set("length", setTextOut(std::move(body)));
+    return out;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillmere_repair) {
+    using emscripten::function;
+    function("repairStageReset", &repairStageReset);
+    function("repairStageChunk", &repairStageChunk);
+    function("repairStageCommit", &repairStageCommit);
+    function("autoFixStaged", &autoFixStaged);
+    function("autoFixWouldChangeStaged", &autoFixWouldChangeStaged);
+    function("toAsciiSafeText", &toAsciiSafeOf);
+    function("padText", &padOf);
+    function("zpText", &zpOf);
+    function("setSliceText", &setSliceOf);
+    function("uppercaseLayoutFieldsOf", &uppercaseLayoutFieldsOf);
+    function("recalcControlsAndPadText", &recalcControlsAndPadOf);
+}
+
+}  // namespace quillmere::wasm

@@ -1,0 +1,90 @@
+// The one-step repair and its text helpers, served from the core.
+//
+//   toAsciiSafe(value)                   text folded to printable ASCII (may change length)
+//   pad(value, n)                        left-aligned, blank-filled and cut to n
+//   zp(value, n)                         digits zero-filled on the left to n (never cut)
+//   setSlice(record, first, last, value) the record with columns first..last (1-based) replaced
+//   uppercaseLayoutFields(record, layout, skip = [])
+//                                        { line, changed }; `layout` is a RecordLayout or its name
+//   recalcControlsAndPad(records, stripTrailingPadFirst = false)
+//                                        { body, batchFixed, fileControlFixed, padAdded, warnings }
+//   autoFixAch(text)                     { text, fixes, changed, warnings }
+//   autoFixWouldChange(text)             autoFixAch(text).changed, without building the text
+//
+// `warnings` lists control figures too wide for their fields: they are left as
+// the file had them (never cut to width), and the engine goes on reporting them.
+import { core, withText, takeText } from './wasm-loader.js';
+
+const encoder = new TextEncoder();
+const CHUNK_UNITS = 1 << 22;  // code units of a string per chunk: at most 12 MiB of UTF-8
+
+const text = (value) => String(value ?? '');
+
+// Stages a whole text in the core as UTF-8, chunk by chunk, encoded straight
+// into wasm memory; a chunk never ends between the two halves of a surrogate pair.
+function stageText(value) {
+  const str = text(value);
+  core.repairStageReset();
+  for (let at = 0; at < str.length;) {
+    let end = Math.min(str.length, at + CHUNK_UNITS);
+    const last = str.charCodeAt(end - 1);
+    if (end < str.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+    const max = (end - at) * 3;
+    const ptr = core.repairStageChunk(max);
+    const { written } = encoder.encodeInto(str.substring(at, end), core.HEAPU8.subarray(ptr, ptr + max));
+    core.repairStageCommit(written);
+    at = end;
+  }
+}
+
+export function toAsciiSafe(value) {
+  return takeText(withText(text(value), (ptr, len) => core.toAsciiSafeText(ptr, len)));
+}
+
+export function pad(value, n) {
+  return takeText(withText(text(value), (ptr, len) => core.padText(ptr, len, n | 0)));
+}
+
+export function zp(value, n) {
+  return takeText(core.zpText(Number(value), n | 0));
+}
+
+export function setSlice(record, first, last, value) {
+  return takeText(withText(text(record), (ptr, len) =>
+    withText(text(value), (vptr, vlen) => core.setSliceText(ptr, len, first | 0, last | 0, vptr, vlen))));
+}
+
+export function uppercaseLayoutFields(record, layout, skip = []) {
+  const name = typeof layout === 'string' ? layout : layout?.name;
+  const result = withText(text(record), (ptr, len) =>
+    core.uppercaseLayoutFieldsOf(ptr, len, String(name ?? ''), Array.from(skip ?? [], String)));
+  if (!result) throw new TypeError(`Unknown record layout: ${name}`);
+  return result;
+}
+
+// `records` are record texts (no line breaks inside, as splitRecords gives them).
+export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
+  const list = Array.from(records ?? [], text);
+  const r = withText(list.join('\n'), (ptr, len) =>
+    core.recalcControlsAndPadText(ptr, len, list.length, !!stripTrailingPadFirst));
+  const joined = takeText(r.length);
+  return {
+    body: r.count === 0 ? [] : joined.split('\n'),
+    batchFixed: r.batchFixed,
+    fileControlFixed: r.fileControlFixed,
+    padAdded: r.padAdded,
+    warnings: r.warnings,
+  };
+}
+
+export function autoFixAch(value) {
+  stageText(value);
+  const r = core.autoFixStaged();
+  return { text: takeText(r.length), fixes: r.fixes, changed: r.changed, warnings: r.warnings };
+}
+
+// The inspector's test for offering the repair: one walk in the core, no text back.
+export function autoFixWouldChange(value) {
+  stageText(value);
+  return core.autoFixWouldChangeStaged();
+}
