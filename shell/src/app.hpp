@@ -1,0 +1,53 @@
+// The application around the page: the builder that run() fills, the context
+// assembled at start-up, and building and running the GTK application.
+#ifndef QUILLMERE_SHELL_APP_HPP
+#define QUILLMERE_SHELL_APP_HPP
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands.hpp"
+#include "config.hpp"
+#include "permissions.hpp"
+
+namespace quillmere::shell {
+
+// The program's handler for page calls that no shell service takes.
+using CommandHandler = std::function<bool(std::string_view, const nlohmann::json&, const Responder&)>;
+
+// The native file dialogs the page may ask for through the bridge.
+struct DialogService {};
+
+struct Builder {
+  std::optional<DialogService> dialogs;
+  CommandHandler handler;  // the shell's default declines every call
+};
+
+// Everything the application needs, assembled once at start-up and owned by the
+// application from then on.
+struct Context {
+  std::string_view product_name, version, identifier;
+  WindowConfig window;
+  std::string_view content_security_policy;
+  PackageInfo package;
+  const IconPixels* icon;
+  PermissionTable permissions;
+  std::string_view bridge_script, dialog_script;
+  std::size_t asset_count;
+};
+
+std::optional<Context> assemble_context();
+
+// Builds the application from the builder and the context and runs the event loop
+// until the user quits. Gives the reason when building or running fails.
+std::optional<std::string> build_and_run(Builder builder, Context context);
+
+// Set in the environment by the window-test harness only: lets WebKitWebDriver
+// drive the window.
+inline constexpr const char* kAutomationVariable = "QUILLMERE_WEBDRIVER";
+
+}  // namespace quillmere::shell
+
+#endif

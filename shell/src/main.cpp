@@ -1,0 +1,6 @@
+#include "lib.hpp"
+
+int main() {
+  quillmere::shell::run();
+  return 0;
+}

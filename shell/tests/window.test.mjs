@@ -1,0 +1,287 @@
+// The shell in a real window: the built executable, copied alone into an empty
+// folder, driven through WebKitWebDriver under Xvfb (scripts/test-shell.sh).
+//
+//   QUILLMERE_SHELL_EXE=build/native/shell/ach-quillmere node --test shell/tests/window.test.mjs
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { createServer } from 'node:net';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const builtExe = path.resolve(process.env.QUILLMERE_SHELL_EXE || path.join(repo, 'build/native/shell/ach-quillmere'));
+const artifacts = path.join(repo, 'test-artifacts');
+
+let workDir, exe, driver, base, session;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+async function wd(method, url, body) {
+  const res = await fetch(base + url, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+const s = (url) => `/session/${session}${url}`;
+
+// Runs `fn` (its source) in the page; async functions are awaited. A thrown
+// error or a rejection comes back as { thrown: text }.
+async function inPage(fn, ...args) {
+  const script = `const done = arguments[arguments.length - 1];
+    Promise.resolve().then(() => (${fn.toString()})(...Array.from(arguments).slice(0, -1)))
+      .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ thrown: String(e) }));`;
+  const out = await wd('POST', s('/execute/async'), { script, args });
+  if ('thrown' in out) return { thrown: out.thrown };
+  return out.value;
+}
+
+async function waitFor(check, what, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(builtExe), `no executable at ${builtExe}`);
+  workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-shell-'));
+  fs.mkdirSync(path.join(workDir, 'app'));
+  exe = path.join(workDir, 'app', 'ach-quillmere');
+  fs.copyFileSync(builtExe, exe);
+  fs.chmodSync(exe, 0o755);
+
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    cwd: path.join(workDir, 'app'),
+    env: { ...process.env, QUILLMERE_WEBDRIVER: '1' },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  driver.stderr.on('data', (d) => process.stderr.write(`[driver] ${d}`));
+  await waitFor(async () => {
+    try {
+      return (await wd('GET', '/status')).ready !== undefined;
+    } catch {
+      return false;
+    }
+  }, 'WebKitWebDriver');
+  const created = await wd('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } },
+  });
+  session = created.sessionId;
+  await waitFor(async () => (await inPage(() => document.readyState)) === 'complete', 'the page');
+});
+
+after(async () => {
+  if (session) await wd('DELETE', s('')).catch(() => {});
+  if (driver) driver.kill();
+  if (workDir) fs.rmSync(workDir, { recursive: true, force: true });
+});
+
+test('the window opens on the embedded index.html at 1220x820 and refuses to shrink below 900x600', async () => {
+  assert.equal(await wd('GET', s('/url')), 'quillmere://localhost/index.html');
+  const rect = await wd('GET', s('/window/rect'));
+  assert.deepEqual([rect.width, rect.height], [1220, 820]);
+
+  await wd('POST', s('/window/rect'), { width: 500, height: 300 });
+  await new Promise((r) => setTimeout(r, 500));
+  const small = await wd('GET', s('/window/rect'));
+  assert.deepEqual([small.width, small.height], [900, 600]);
+
+  await wd('POST', s('/window/rect'), { width: 1220, height: 820 });
+  await new Promise((r) => setTimeout(r, 500));
+  const back = await wd('GET', s('/window/rect'));
+  assert.deepEqual([back.width, back.height], [1220, 820]);
+});
+
+test('the page, its style sheet, its modules and the core module load from the embedded assets', async () => {
+  const out = await inPage(async () => {
+    const res = (p) => fetch(p).then(async (r) => ({ status: r.status, type: r.headers.get('content-type') }));
+    const scripts = [...document.querySelectorAll('script[src]')].map((e) => e.getAttribute('src'));
+    const wasm = await fetch('core/wasm/quillmere-core.wasm');
+    const module = await WebAssembly.compile(await wasm.arrayBuffer());
+    const glue = await import('./core/wasm/quillmere-core.mjs');
+    return {
+      styleSheets: document.styleSheets.length,
+      scripts,
+      index: await res('index.html'),
+      app: await res('app.js'),
+      css: await res('styles.css'),
+      missing: await res('no/such/file.js'),
+      wasmType: wasm.headers.get('content-type'),
+      wasmExports: WebAssembly.Module.exports(module).length,
+      glueExports: Object.keys(glue),
+      secure: window.isSecureContext,
+      subtle: typeof crypto.subtle?.deriveKey,
+    };
+  });
+  assert.ok(!out.thrown, out.thrown);
+  assert.ok(out.styleSheets >= 1);
+  assert.deepEqual(out.scripts, ['app.js']);
+  assert.deepEqual(out.index, { status: 200, type: 'text/html; charset=utf-8' });
+  assert.deepEqual(out.app, { status: 200, type: 'text/javascript; charset=utf-8' });
+  assert.deepEqual(out.css, { status: 200, type: 'text/css; charset=utf-8' });
+  assert.equal(out.missing.status, 404);
+  assert.equal(out.wasmType, 'application/wasm');
+  assert.ok(out.wasmExports > 0);
+  assert.ok(out.glueExports.includes('default'));
+  assert.equal(out.secure, true);
+  assert.equal(out.subtle, 'function');
+  assert.deepEqual(fs.readdirSync(path.join(workDir, 'app')), ['ach-quillmere']);
+});
+
+test('both samples arrive byte for byte as they lie in the page root', async () => {
+  for (const name of ['valid-payroll.ach', 'broken-payroll.ach']) {
+    const bytes = await inPage(async (n) => [...new Uint8Array(await (await fetch(`samples/${n}`)).arrayBuffer())], name);
+    assert.deepEqual(Buffer.from(bytes), fs.readFileSync(path.join(repo, 'src/samples', name)), name);
+  }
+});
+
+test('the policy blocks an inline script and admits inline styles and data images', async () => {
+  const out = await inPage(async () => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+    window.__inlineRan = false;
+    const script = document.createElement('script');
+    script.textContent = 'window.__inlineRan = true;';
+    document.body.appendChild(script);
+
+    const box = document.createElement('div');
+    box.setAttribute('style', 'width: 123px; height: 7px; position: absolute');
+    const style = document.createElement('style');
+    style.textContent = '#quillmere-style-probe { width: 45px; position: absolute; }';
+    const probe = document.createElement('div');
+    probe.id = 'quillmere-style-probe';
+    document.body.append(box, style, probe);
+
+    const img = new Image();
+    const loaded = new Promise((resolve) => { img.onload = () => resolve(true); img.onerror = () => resolve(false); });
+    img.src = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+    const image = await loaded;
+    await new Promise((r) => setTimeout(r, 100));
+    const result = {
+      inlineRan: window.__inlineRan,
+      attributeWidth: box.getBoundingClientRect().width,
+      elementWidth: probe.getBoundingClientRect().width,
+      image,
+      violations,
+    };
+    box.remove(); style.remove(); probe.remove(); script.remove();
+    return result;
+  });
+  assert.equal(out.inlineRan, false);
+  assert.ok(out.violations.some((d) => d.startsWith('script-src')), JSON.stringify(out.violations));
+  assert.equal(out.attributeWidth, 123);
+  assert.equal(out.elementWidth, 45);
+  assert.equal(out.image, true);
+});
+
+test('the bridge offers invoke and both dialogs, and the two commands round-trip a file', async () => {
+  const shape = await inPage(() => ({
+    invoke: typeof window.__QUILLMERE__?.invoke,
+    open: typeof window.__QUILLMERE__?.dialog?.open,
+    save: typeof window.__QUILLMERE__?.dialog?.save,
+  }));
+  assert.deepEqual(shape, { invoke: 'function', open: 'function', save: 'function' });
+
+  const target = path.join(workDir, 'out', 'nested', 'Payroll.ACH');
+  const contents = '\uFEFF101 first line\r\nsecond – ü 😀\n';
+  const out = await inPage(async (p, c) => {
+    const saved = await window.__QUILLMERE__.invoke('save_text_file', { path: `  ${p}  `, contents: c });
+    const read = await window.__QUILLMERE__.invoke('read_text_file', { path: p });
+    return { saved, read };
+  }, target, contents);
+  assert.deepEqual(out, { saved: null, read: contents });
+  assert.equal(fs.readFileSync(target, 'utf8'), contents);
+
+  const refused = await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }),
+    path.join(workDir, 'x.json'));
+  assert.deepEqual(refused, { thrown: "Unsupported file extension '.json'." });
+  const missing = await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }),
+    path.join(workDir, 'none.ach'));
+  assert.deepEqual(missing, { thrown: 'No such file or directory (os error 2)' });
+  const noContents = await inPage(() => window.__QUILLMERE__.invoke('save_text_file', { path: '/x/../y.json' }));
+  assert.match(noContents.thrown, /command save_text_file missing required key contents/);
+});
+
+test('an unknown command and a message box are refused', async () => {
+  const out = await inPage(async () => {
+    const outcome = (p) => p.then((v) => ({ value: v }), (e) => ({ error: e, type: typeof e }));
+    return {
+      unknown: await outcome(window.__QUILLMERE__.invoke('delete_everything', {})),
+      message: await outcome(window.__QUILLMERE__.invoke('dialog|message', { message: 'hi' })),
+      unknownService: await outcome(window.__QUILLMERE__.invoke('shell|execute', {})),
+    };
+  });
+  assert.deepEqual(out.unknown, { error: 'Command delete_everything not found', type: 'string' });
+  assert.deepEqual(out.message, { error: 'dialog.message is not allowed for the window "main"', type: 'string' });
+  assert.deepEqual(out.unknownService, { error: 'Command shell|execute not found', type: 'string' });
+});
+
+test('the native save dialog answers the chosen path, and null when cancelled', async () => {
+  const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+  const dialogWindow = async () => {
+    let id = '';
+    await waitFor(async () => {
+      id = xdotool('search', '--name', '^Export ACH$').stdout.trim().split('\n')[0];
+      return id !== '';
+    }, 'the save dialog');
+    await new Promise((r) => setTimeout(r, 400));
+    return id;
+  };
+  const ask = () => wd('POST', s('/execute/async'), {
+    script: `const done = arguments[0];
+      window.__QUILLMERE__.dialog.save({ title: 'Export ACH', defaultPath: 'payroll.ach',
+        filters: [{ name: 'ACH File', extensions: ['ach'] }] }).then((v) => done({ v }), (e) => done({ e: String(e) }));`,
+    args: [],
+  });
+
+  const cancelled = ask();
+  const w1 = await dialogWindow();
+  xdotool('windowfocus', '--sync', w1);
+  xdotool('key', '--window', w1, 'Escape');
+  assert.deepEqual(await cancelled, { v: null });
+
+  const chosen = path.join(workDir, 'picked.ach');
+  const picked = ask();
+  const w2 = await dialogWindow();
+  xdotool('windowfocus', '--sync', w2);
+  xdotool('key', '--window', w2, 'ctrl+a');
+  xdotool('type', '--window', w2, '--delay', '20', chosen);
+  xdotool('key', '--window', w2, 'Return');
+  assert.deepEqual(await picked, { v: chosen });
+});
+
+test('a screenshot of the window is saved as a test artefact', async () => {
+  const png = Buffer.from(await wd('GET', s('/screenshot')), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, 'shell-window.png'), png);
+});
+
+test('without a display the program writes one line and exits with status 101', () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const run = spawnSync(exe, [], { env, encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.status, 101);
+  assert.equal(run.stderr, 'error while running ACH Quillmere: cannot open display\n');
+});
