@@ -38,8 +38,9 @@ std::u16string decimal(int64_t n) {
     return s;
 }
 
-// 245075 cents -> "2450.75": plain dollars, a point, two digits of cents.
-std::u16string dollars(int64_t cents) {
+}  // namespace
+
+std::u16string plainDollars(int64_t cents) {
     std::u16string s;
     if (cents < 0) {
         s.push_back(u'-');
@@ -51,6 +52,8 @@ std::u16string dollars(int64_t cents) {
     s.push_back(static_cast<char16_t>(u'0' + cents % 10));
     return s;
 }
+
+namespace {
 
 void appendRow(std::u16string& out, std::initializer_list<std::u16string_view> cells) {
     bool first = true;
@@ -120,7 +123,7 @@ std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions opti
                             b.header.value(u"secCode"), effective, decimal(r.line),
                             r.value(u"transactionCode"), e.tx ? std::u16string_view(e.tx->label) : u"Unknown",
                             e.tx ? directionName(e.tx->direction) : u"", e.routing, shownAccount,
-                            e.amountCents ? dollars(*e.amountCents) : std::u16string(),
+                            e.amountCents ? plainDollars(*e.amountCents) : std::u16string(),
                             r.value(u"receiverName"), r.value(u"identificationNumber"),
                             r.value(u"traceNumber"), addendaCell(e)});
         }

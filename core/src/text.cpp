@@ -1,6 +1,7 @@
 #include "quillmere/text.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quillmere {
 
@@ -40,9 +41,20 @@ std::u16string decodeUtf8Lenient(std::string_view bytes, bool dropBom) {
     while (i < n) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            // Runs of ASCII are the common case: copy them without further checks.
+            // Runs of ASCII are the common case: find the run eight bytes at a
+            // time, then widen it in one tight (vectorisable) loop.
             size_t j = i;
-            while (j < n && p[j] < 0x80) out.push_back(static_cast<char16_t>(p[j++]));
+            while (j + 8 <= n) {
+                uint64_t word;
+                std::memcpy(&word, p + j, 8);
+                if (word & 0x8080808080808080ULL) break;
+                j += 8;
+            }
+            while (j < n && p[j] < 0x80) ++j;
+            const size_t at = out.size();
+            out.resize(at + (j - i));
+            char16_t* d = out.data() + at;
+            for (size_t k = i; k < j; ++k) d[k - i] = static_cast<char16_t>(p[k]);
             i = j;
             continue;
         }

@@ -26,6 +26,10 @@ std::u16string csvCell(std::u16string_view value);
 // Appends the same to `out` without a temporary.
 void appendCsvCell(std::u16string& out, std::u16string_view value);
 
+// An amount as the entries CSV and the entry search write it: plain dollars, a
+// point and two digits of cents, no grouping, no sign of currency (245075 -> "2450.75").
+std::u16string plainDollars(int64_t cents);
+
 // A CSV text read into its first retained row and the rows after it; every
 // cell is trimmed and rows whose cells are all empty are dropped.
 struct CsvTable {

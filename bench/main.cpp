@@ -1,0 +1,161 @@
+// The benchmark tool. Subcommands serve scripts/bench.sh and the page's parity test:
+//   core_bench generate valid|broken <records> <out-file>
+//   core_bench scan <file> [repeats]      newline count with memchr (the physical floor)
+//   core_bench analyze <file> [repeats]   decode + analyzeAch, as the page does it
+//   core_bench dump <file> <unix-seconds> summary and issues as JSON (UTF-8)
+// Each measuring subcommand prints one JSON line with its best time and the
+// process's peak resident memory. Without a subcommand, the Google Benchmark
+// cases below run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "generate.hpp"
+#include "quillmere/analyze.hpp"
+#include "quillmere/csv.hpp"
+#include "quillmere/result_json.hpp"
+#include "quillmere/text.hpp"
+
+using namespace quillmere;
+
+namespace {
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+int generate(int argc, char** argv) {
+    if (argc < 5) return 2;
+    const std::string kind = argv[2];
+    const int64_t records = std::stoll(argv[3]);
+    const std::string text = kind == "broken" ? bench::generateBroken(records) : bench::generateValid(records);
+    std::ofstream(argv[4], std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    return 0;
+}
+
+int scan(const char* path, int repeats) {
+    const std::string bytes = readFile(path);
+    double best = 1e9;
+    size_t lines = 0;
+    for (int i = 0; i < repeats; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        lines = 0;
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+            ++lines;
+            ++p;
+        }
+        best = std::min(best, seconds(t0));
+    }
+    std::printf("{\"mode\":\"scan\",\"bytes\":%zu,\"lines\":%zu,\"seconds\":%.6f,\"peakRssKb\":%ld}\n", bytes.size(),
+                lines, best, peakRssKb());
+    return 0;
+}
+
+int analyze(const char* path, int repeats) {
+    const std::string bytes = readFile(path);
+    double best = 1e9, bestDecode = 0;
+    AnalysisSummary summary;
+    int32_t lineCount = 0;
+    const CalendarDate today = localToday();
+    for (int i = 0; i < repeats; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::u16string text = decodeUtf8Lenient(bytes, true);
+        const double decoded = seconds(t0);
+        AnalysisResult r = analyzeAchOwned(std::move(text), today);
+        const double total = seconds(t0);
+        if (total < best) {
+            best = total;
+            bestDecode = decoded;
+        }
+        summary = r.summary;
+        lineCount = r.lineCount;
+    }
+    std::printf(
+        "{\"mode\":\"analyze\",\"bytes\":%zu,\"lineCount\":%d,\"seconds\":%.6f,\"decodeSeconds\":%.6f,"
+        "\"errors\":%lld,\"warnings\":%lld,\"infos\":%lld,\"entryCount\":%lld,\"peakRssKb\":%ld}\n",
+        bytes.size(), lineCount, best, bestDecode, static_cast<long long>(summary.errors),
+        static_cast<long long>(summary.warnings), static_cast<long long>(summary.infos),
+        static_cast<long long>(summary.entryCount), peakRssKb());
+    return 0;
+}
+
+int dump(const char* path, int64_t unixSeconds) {
+    const std::string bytes = readFile(path);
+    const AnalysisResult r = analyzeAchOwned(decodeUtf8Lenient(bytes, true), localCalendarDate(unixSeconds));
+    std::u16string out = u"{\"head\":" + json::head(r) + u",\"issues\":" + json::issues(r) + u"}\n";
+    std::cout << encodeUtf8(out);
+    return 0;
+}
+
+// Google Benchmark cases on generated files held in memory.
+void BM_AnalyzeValid(benchmark::State& state) {
+    const std::string bytes = bench::generateValid(state.range(0));
+    const std::u16string text = decodeUtf8Lenient(bytes, true);
+    for (auto _ : state) benchmark::DoNotOptimize(analyzeAch(text).summary.entryCount);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_AnalyzeValid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeBroken(benchmark::State& state) {
+    const std::u16string text = decodeUtf8Lenient(bench::generateBroken(state.range(0)), true);
+    for (auto _ : state) benchmark::DoNotOptimize(analyzeAch(text).issues.size());
+}
+BENCHMARK(BM_AnalyzeBroken)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeUtf8(benchmark::State& state) {
+    const std::string bytes = bench::generateValid(100'000);
+    for (auto _ : state) benchmark::DoNotOptimize(decodeUtf8Lenient(bytes, true).size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_EntriesCsv(benchmark::State& state) {
+    const AnalysisResult r = analyzeAch(decodeUtf8Lenient(bench::generateValid(100'000), true));
+    for (auto _ : state) benchmark::DoNotOptimize(entriesToCsv(r, {true}).size());
+}
+BENCHMARK(BM_EntriesCsv)->Unit(benchmark::kMillisecond);
+
+void BM_ParseCsv(benchmark::State& state) {
+    std::u16string text(SAMPLE_CSV);
+    const std::u16string_view body = SAMPLE_CSV.substr(SAMPLE_CSV.find(u'\n'));
+    for (int i = 0; i < 20'000; ++i) text.append(body);
+    for (auto _ : state) benchmark::DoNotOptimize(parseCsv(text).rows.size());
+}
+BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string cmd = argc > 1 ? argv[1] : "";
+    const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    if (cmd == "generate") return generate(argc, argv);
+    if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
+    if (cmd == "analyze" && argc > 2) return analyze(argv[2], repeats);
+    if (cmd == "dump" && argc > 3) return dump(argv[2], std::stoll(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

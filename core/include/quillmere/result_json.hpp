@@ -1,0 +1,33 @@
+// The parts of an analysis result as JSON text, in the shape the page reads
+// (member names of the result model): the page's core module hands rows across
+// this way, one row at a time, and the native tools print the same form.
+#pragma once
+
+#include <string>
+
+#include "quillmere/analyze.hpp"
+
+namespace quillmere::json {
+
+// Appends `s` as a JSON string (quoted, escaped).
+void appendString(std::u16string& out, std::u16string_view s);
+
+// {"line":..,<key>:<trimmed>,..,"raw":{<key>:<as written>,..}}; `withLine` false
+// leaves out the line (a Batch Header, whose batch holds it).
+void appendRecord(std::u16string& out, const ParsedRecord& r, bool withLine = true);
+void appendIssue(std::u16string& out, const Issue& i);
+void appendSummary(std::u16string& out, const AnalysisSummary& s);
+// An entry: its record's members, then "addenda", "txCode" (the code when the
+// table lists it, else null), "routing", "amountCents" (null when missing).
+void appendEntry(std::u16string& out, const ParsedEntry& e);
+// A batch without its entries: "line", "header", "control", "effectiveDate"
+// ("YYYY-MM-DD" or null), "computed" (or null), "entryCount".
+void appendBatch(std::u16string& out, const ParsedBatch& b);
+
+// The small parts of a result: lineEnding, lineCount, fileHeader, fileControl,
+// paddingLines, computed, summary, batchCount, issueCount.
+std::u16string head(const AnalysisResult& r);
+// Every issue, in order, as one array.
+std::u16string issues(const AnalysisResult& r);
+
+}  // namespace quillmere::json
