@@ -1,0 +1,8 @@
+// ACH Quillmere page logic. The core modules load first (through app/core.js);
+// then the page starts once, in its fixed order.
+import { startViewer } from './app/start.js';
+
+startViewer().catch((err) => {
+  document.documentElement.dataset.core = 'failed';
+  console.error(err);
+});

@@ -1,0 +1,135 @@
+// The batches and entries table: at most MAX_ENTRY_ROWS entry rows, addenda
+// rows under their entries, and the search box. With a query, the matching
+// entries are found by the core (findEntries), never by building an object per
+// entry of the file here.
+import { core } from './core.js';
+import { $, acct, esc, fmtCount, fmtDate, pluralEntries } from './dom.js';
+import { MAX_ENTRY_ROWS, state } from './state.js';
+import { batchAt, batchCount, entryAt, findEntries, issuesOfLine } from './line-index.js';
+import { view } from './views.js';
+
+export const SEARCH_DELAY_MS = 120;
+
+const COLUMNS = '<tr><th>Line</th><th>Type</th><th>Routing</th><th>Account</th><th class="num">Amount</th>'
+  + '<th>Receiver</th><th>ID</th><th>Trace</th><th class="edit-col">Edit</th></tr>';
+
+// Whether an entry passes the search (`query` trimmed and in lower case); the
+// core applies the rule, the same one its search over all entries uses.
+export function entryMatches(entry, batch, query) {
+  if (!query) return true;
+  return state.result.entryMatches(batch.index, entry.index, query);
+}
+
+function addendaText(a) {
+  if (a.paymentRelatedInfo !== undefined) return a.paymentRelatedInfo;
+  if (a.reasonCode) {
+    const desc = core.RETURN_REASON_CODES[a.reasonCode];
+    return `${a.reasonCode}${desc ? ` (${desc})` : ''} · ${a.detail ?? ''}`;
+  }
+  return a.content ?? '';
+}
+
+function addendaKind(type) {
+  if (type === '98') return 'NOC (Addenda 98)';
+  if (type === '99') return 'Return (Addenda 99)';
+  return `Addenda ${type}`;
+}
+
+function entryRowHtml(e) {
+  const findings = [e.line, ...e.addenda.map((a) => a.line)].flatMap((ln) => issuesOfLine(ln));
+  let cls = 'entry-row';
+  if (findings.some((i) => i.severity === 'error')) cls += ' row-err';
+  else if (findings.some((i) => i.severity === 'warning')) cls += ' row-warn';
+  const tip = findings.map((i) => i.message).join('\n');
+  const debit = e.tx?.direction === 'debit';
+  const amount = Number.isFinite(e.amountCents) ? core.formatMoney(e.amountCents) : '—';
+  const type = e.tx ? e.tx.label : `Unknown (${e.transactionCode})`;
+  let html = `<tr class="${cls}" data-line="${e.line}"${tip ? ` title="${esc(tip)}"` : ''}>`
+    + `<td class="mono">${e.line}</td><td>${esc(type)}</td>`
+    + `<td class="mono">${esc(e.routing)}</td><td class="mono">${esc(acct(e.dfiAccountNumber))}</td>`
+    + `<td class="num${debit ? ' debit' : ''}">${debit ? '−' : ''}${esc(amount)}</td>`
+    + `<td>${esc(e.receiverName)}</td><td class="mono">${esc(e.identificationNumber)}</td>`
+    + `<td class="mono">${esc(e.traceNumber)}</td>`
+    + `<td><button type="button" class="btn small e-edit" title="Edit entry" data-edit-line="${e.line}">✎</button> `
+    + `<button type="button" class="btn small e-del" title="Delete entry" data-del-line="${e.line}">✕</button></td></tr>`;
+  for (const a of e.addenda) {
+    html += `<tr class="addenda-row"><td colspan="9">↳ ${esc(addendaKind(a.addendaTypeCode))}: ${esc(addendaText(a))}</td></tr>`;
+  }
+  return html;
+}
+
+function batchHeadHtml(b) {
+  const h = b.header;
+  const errors = [b.line, b.control?.line].filter(Boolean)
+    .reduce((n, ln) => n + issuesOfLine(ln).filter((i) => i.severity === 'error').length, 0);
+  const service = core.SERVICE_CLASS_CODES[h.serviceClassCode] ?? `Service class ${h.serviceClassCode}`;
+  let html = '<div class="batch-head">'
+    + `<span class="batch-title">Batch ${esc(h.batchNumber)} · ${esc(h.companyName)}</span>`
+    + `<span class="pill" title="${esc(core.SEC_CODES[h.secCode] ?? '')}">${esc(h.secCode)}</span>`
+    + `<span class="muted">${esc(h.companyEntryDescription)} · ${esc(service)} · Effective ${esc(fmtDate(h.effectiveEntryDate))}</span>`;
+  if (errors > 0) html += `<span class="pill err">${errors} batch-level error${errors > 1 ? 's' : ''}</span>`;
+  if (b.computed) {
+    html += `<span class="batch-totals"><span class="cr">CR ${esc(core.formatMoney(b.computed.totalCredit))}</span>`
+      + ` · <span class="dr">DR ${esc(core.formatMoney(b.computed.totalDebit))}</span>`
+      + ` · ${pluralEntries(b.computed.entryCount)}</span>`;
+  }
+  return `${html}</div>`;
+}
+
+function batchHtml(b, rows) {
+  return `<div class="batch">${batchHeadHtml(b)}<table class="entries"><thead>${COLUMNS}</thead>`
+    + `<tbody>${rows}</tbody></table></div>`;
+}
+
+// The batches to show: [batchIndex, entryIndexes] in file order, at most
+// MAX_ENTRY_ROWS entries in all, and whether that limit was reached.
+function selection(query) {
+  const out = [];
+  let shown = 0;
+  if (!query) {
+    const n = batchCount();
+    for (let b = 0; b < n && shown < MAX_ENTRY_ROWS; b++) {
+      const count = Math.min(batchAt(b).entries.length, MAX_ENTRY_ROWS - shown);
+      out.push([b, Array.from({ length: count }, (_, j) => j)]);
+      shown += count;
+    }
+  } else {
+    for (const { batch, entry } of findEntries(query, MAX_ENTRY_ROWS)) {
+      if (!out.length || out[out.length - 1][0] !== batch) out.push([batch, []]);
+      out[out.length - 1][1].push(entry);
+      shown += 1;
+    }
+  }
+  return { batches: out, full: shown >= MAX_ENTRY_ROWS };
+}
+
+export function renderEntries() {
+  const query = state.search.trim().toLowerCase();
+  const { batches, full } = selection(query);
+  let html = '';
+  for (const [b, entries] of batches) {
+    html += batchHtml(batchAt(b), entries.map((j) => entryRowHtml(entryAt(b, j))).join(''));
+  }
+  if (full) {
+    html += `<div class="entries-note">Showing the first ${fmtCount(MAX_ENTRY_ROWS)} entries. `
+      + 'Use search to narrow down, or export to CSV for the full list.</div>';
+  }
+  $('batches').innerHTML = html || '<div class="entries-empty">No entries match your search.</div>';
+}
+
+let searchTimer = 0;
+
+export function wireEntries() {
+  $('entrySearch').addEventListener('input', () => {
+    clearTimeout(searchTimer);
+    searchTimer = setTimeout(() => {
+      state.search = $('entrySearch').value;
+      if (state.result) renderEntries();
+    }, SEARCH_DELAY_MS);
+  });
+  $('batches').addEventListener('click', (e) => {
+    if (e.target.closest('.e-edit, .e-del')) return;
+    const row = e.target.closest('tr.entry-row');
+    if (row) view.goToLine(Number(row.dataset.line));
+  });
+}

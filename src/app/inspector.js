@@ -1,0 +1,94 @@
+// The inspector's status banner (with the Auto-fix offer) and summary cards.
+import { core } from './core.js';
+import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from './dom.js';
+import { state } from './state.js';
+import { batchAt, batchCount, fileHeader } from './line-index.js';
+import { pushUndo } from './undo.js';
+import { loadText } from './loading.js';
+
+const BANNERS = {
+  fail: {
+    icon: '✕',
+    big: (s) => `Do not send: ${plural(s.errors, 'error')} must be fixed`,
+    sub: (s) => 'The bank is likely to reject this file.'
+      + (s.warnings > 0 ? ` Also ${plural(s.warnings, 'warning')} to review.` : ''),
+  },
+  warn: {
+    icon: '⚠',
+    big: (s) => `No errors · ${plural(s.warnings, 'warning')} to review`,
+    sub: () => 'The structure and totals are valid. Check the warnings before sending.',
+  },
+  pass: {
+    icon: '✓',
+    big: () => 'No problems found',
+    sub: () => 'Record structure, routing numbers, control totals and entry hash all check out.',
+  },
+};
+
+// Whether the one-step repair would change the loaded text.
+function repairWouldChange(text) {
+  if (typeof core.autoFixWouldChange === 'function') return core.autoFixWouldChange(text);
+  if (typeof core.autoFixAch === 'function') return !!core.autoFixAch(text).changed;
+  return false;
+}
+
+export function renderStatus() {
+  const s = state.result.summary;
+  const b = BANNERS[s.status] ?? BANNERS.pass;
+  const el = $('status');
+  el.className = `status ${s.status}`;
+  el.innerHTML = `<div class="status-icon">${b.icon}</div>`
+    + `<div class="status-text"><div class="status-big">${esc(b.big(s))}</div>`
+    + `<div class="status-sub">${esc(b.sub(s))}</div></div>`
+    + (repairWouldChange(state.rawText)
+      ? '<div class="status-actions"><button type="button" id="autoFixBtn" class="btn primary">Auto-fix formatting &amp; totals</button></div>'
+      : '');
+}
+
+// "payroll.ach" -> "payroll-fixed.ach"; a name without an extension gets the suffix appended.
+export function renamedWith(name, suffix) {
+  return name.replace(/\.[^.]+$/, '') + suffix;
+}
+
+// The banner's Auto-fix button: repair, keep the old file on the undo history, reload.
+function applyAutoFix() {
+  const fix = core.autoFixAch(state.rawText);
+  if (!fix.changed) return;
+  const name = renamedWith(state.fileName, '-fixed.ach');
+  pushUndo();
+  loadText(name, fix.text, true);
+  toast(`Fixed: ${fix.fixes.join(' · ')}`);
+}
+
+function distinctDates() {
+  const seen = new Set();
+  const n = batchCount();
+  for (let i = 0; i < n; i++) seen.add(fmtDate(batchAt(i).header.effectiveEntryDate));
+  return [...seen];
+}
+
+export function renderCards() {
+  const s = state.result.summary;
+  const h = fileHeader();
+  const dates = distinctDates();
+  let dateHint = '';
+  if (dates.length > 2) dateHint = `+${dates.length - 2} more`;
+  else if (s.prenotes > 0) dateHint = plural(s.prenotes, 'prenote');
+  const cards = [
+    ['Total credits', core.formatMoney(s.totalCreditCents), pluralEntries(s.creditCount)],
+    ['Total debits', core.formatMoney(s.totalDebitCents), pluralEntries(s.debitCount)],
+    ['Entries', fmtCount(s.entryCount), `${pluralBatches(s.batchCount)} · ${pluralAddenda(s.addendaCount)}`],
+    ['Effective date', dates.length ? dates.slice(0, 2).join(', ') : '—', dateHint],
+    ['Destination bank', h?.immediateDestinationName || '—', h ? `Routing ${h.immediateDestination}` : ''],
+    ['Originator', h?.immediateOriginName || '—', h ? `ID ${h.immediateOrigin}` : ''],
+  ];
+  $('cards').innerHTML = cards.map(([label, value, hint]) => '<div class="sum-card">'
+    + `<div class="sum-label">${esc(label)}</div><div class="sum-value">${esc(value)}</div>`
+    + `<div class="sum-hint">${esc(hint)}</div></div>`).join('');
+}
+
+export function wireInspector() {
+  $('status').addEventListener('click', (e) => {
+    if (e.target.closest('#autoFixBtn')) applyAutoFix();
+  });
+}

@@ -1,0 +1,177 @@
+// Bringing texts into the inspector: opening and dropping files, the samples,
+// the load step `loadText`, and the page address's query parameters.
+import { core } from './core.js';
+import { $, plural, toast } from './dom.js';
+import { enableFileControls, showScreen } from './frame.js';
+import { flags, state } from './state.js';
+import { clearUndo } from './undo.js';
+import { indexResult } from './line-index.js';
+import { renderCards, renderStatus } from './inspector.js';
+import { renderIssues } from './issues-list.js';
+import { renderEntries } from './entries-table.js';
+import { shownTab, switchTab, TABS } from './tabs.js';
+import { view } from './views.js';
+
+export const MAX_FILE_BYTES = 200 * 1024 * 1024;
+
+const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
+
+// A text that begins, after white space, with "<?xml" or the whole word "<Document".
+const XML_START = /^\s*(?:<\?xml|<document(?![A-Za-z0-9_]))/i;
+
+export function looksLikeXml(name, text) {
+  return /\.xml$/i.test(name) || XML_START.test(text);
+}
+
+// Routes and loads one file that the user opened or dropped.
+export async function readFile(file) {
+  if (file.size > MAX_FILE_BYTES) {
+    toast('File is larger than 200 MB, which is too big for an ACH file.');
+    return;
+  }
+  let text;
+  try {
+    text = utf8.decode(await file.arrayBuffer());
+  } catch {
+    toast(`Could not read ${file.name}.`);
+    return;
+  }
+  routeText(file.name, text);
+}
+
+function routeText(name, text) {
+  if (/\.quillset$/i.test(name)) {
+    if (view.importProjectFromJson(text) === false) {
+      toast('Opening project files (.quillset) is not available in this version yet.');
+    }
+    return;
+  }
+  if (looksLikeXml(name, text)) {
+    importPain001(name, text);
+    return;
+  }
+  loadText(name, text);
+}
+
+function importPain001(name, text) {
+  if (typeof core.pain001ToAch !== 'function') {
+    toast('ISO 20022 pain.001 import is not available in this version yet.');
+    return;
+  }
+  const conv = core.pain001ToAch(text);
+  if (!conv.text) {
+    toast(conv.errors?.[0] || 'Could not convert ISO 20022 pain.001 XML.');
+    return;
+  }
+  loadText(`${name.replace(/\.xml$/i, '')}.ach`, conv.text);
+  const errorCount = conv.errors?.length ?? 0;
+  toast(errorCount
+    ? `Converted pain.001 XML with ${errorCount} error(s) — check routing/amounts`
+    : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`);
+}
+
+// Fetches one of the page's sample files and loads it.
+export async function loadSample(name) {
+  let text;
+  try {
+    const res = await fetch(`samples/${encodeURIComponent(name)}`);
+    if (!res.ok) throw new Error(String(res.status));
+    text = utf8.decode(await res.arrayBuffer());
+  } catch {
+    toast(`Could not load the sample ${name}.`);
+    return false;
+  }
+  loadText(name, text);
+  return true;
+}
+
+// The load step: every new or changed ACH text comes through here.
+export function loadText(name, text, keepUndo = false) {
+  if (!keepUndo) clearUndo();
+  const t0 = performance.now();
+  const result = core.analyzeAch(text, { today: new Date() });
+  state.result?.release();
+  state.fileName = name;
+  state.rawText = text;
+  state.result = result;
+  state.selectedLine = 0;
+  state.highlight = null;
+  state.search = '';
+  $('entrySearch').value = '';
+  indexResult(result);
+  const ms = Math.max(1, Math.round(performance.now() - t0));
+  showScreen('results', 'results',
+    `${name} · ${plural(result.lineCount, 'record')} · checked in ${ms} ms`);
+  enableFileControls();
+  render();
+  const s = result.summary;
+  switchTab(s.errors > 0 || s.warnings > 0 ? 'issues' : 'entries');
+}
+
+// Draws the inspector from `state`.
+export function render() {
+  renderStatus();
+  renderCards();
+  renderIssues();
+  flags.entriesDirty = true;
+  if (shownTab() === 'entries') {
+    renderEntries();
+    flags.entriesDirty = false;
+  }
+  view.renderRaw();
+}
+
+// Drag-and-drop over the whole window, on every screen.
+export function installDragAndDrop() {
+  let depth = 0;
+  const overlay = $('dragOverlay');
+  window.addEventListener('dragenter', (e) => {
+    e.preventDefault();
+    depth += 1;
+    overlay.hidden = false;
+  });
+  window.addEventListener('dragleave', () => {
+    depth -= 1;
+    if (depth <= 0) {
+      depth = 0;
+      overlay.hidden = true;
+    }
+  });
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    depth = 0;
+    overlay.hidden = true;
+    const file = e.dataTransfer?.files?.[0];
+    if (file) readFile(file);
+  });
+}
+
+// The two Open buttons, the file chooser and every element with data-sample.
+export function wireLoading() {
+  const input = $('fileInput');
+  for (const id of ['openBtn', 'openBtn2']) $(id).addEventListener('click', () => input.click());
+  input.addEventListener('change', () => {
+    const file = input.files?.[0];
+    input.value = '';
+    if (file) readFile(file);
+  });
+  for (const el of document.querySelectorAll('[data-sample]')) {
+    el.addEventListener('click', () => loadSample(el.dataset.sample));
+  }
+}
+
+// The query parameters sample, tab and line, honoured once at the end of start-up.
+export async function honourQuery() {
+  const q = new URLSearchParams(location.search);
+  const sample = q.get('sample');
+  if (!sample) return;
+  if (!(await loadSample(sample))) return;
+  const tab = q.get('tab');
+  if (TABS.includes(tab)) switchTab(tab);
+  const line = q.get('line');
+  if (line) {
+    const n = Number(line);
+    if (Number.isInteger(n) && n >= 1 && n <= state.result.lineCount) view.goToLine(n);
+  }
+}
