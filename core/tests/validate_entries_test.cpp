@@ -105,7 +105,10 @@ TEST(ValidateEntry, UnlistedCodeAndBadAmountLeaveNoRowAndNoAmount) {
 }
 
 TEST(ValidateEntry, TraceNumbersAreOrderedInTheBatchAndUniqueInTheFile) {
-    const auto e = [](const std::string& trace) { return entry("22", "021000021", trace, "0000000100", trace); };
+    int account = 0;
+    const auto e = [&account](const std::string& trace) {
+        return entry("22", "021000021", std::to_string(++account), "0000000100", trace);
+    };
     const std::string bc = batchControl("220", "000000", "0000000000", "000000000000", "000000000000");
     const AnalysisResult r = analyze({fileHeader(), batchHeader(), e("021000020000005"), e("021000020000005"),
                                       e("02100002000000A"), e("021000020000001"), bc,
