@@ -5,7 +5,8 @@
 //   zp(value, n)                         digits zero-filled on the left to n (never cut)
 //   setSlice(record, first, last, value) the record with columns first..last (1-based) replaced
 //   uppercaseLayoutFields(record, layout, skip = [])
-//                                        { line, changed }; `layout` is a RecordLayout or its name
+//                                        { line, changed }; `layout` is one of the layouts of
+//                                        layouts.js (FILE_HEADER, ...) or its name
 //   recalcControlsAndPad(records, stripTrailingPadFirst = false)
 //                                        { body, batchFixed, fileControlFixed, padAdded, warnings }
 //   autoFixAch(text)                     { text, fixes, changed, warnings }
@@ -14,11 +15,16 @@
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
 import { core, withText, takeText } from './wasm-loader.js';
+import * as layouts from './layouts.js';
 
 const encoder = new TextEncoder();
 const CHUNK_UNITS = 1 << 22;  // code units of a string per chunk: at most 12 MiB of UTF-8
 
 const text = (value) => String(value ?? '');
+
+const LAYOUT_NAMES = ['FILE_HEADER', 'BATCH_HEADER', 'ENTRY_DETAIL', 'ENTRY_DETAIL_CTX', 'ADDENDA_05',
+  'ADDENDA_RETURN', 'ADDENDA_GENERIC', 'BATCH_CONTROL', 'FILE_CONTROL'];
+const layoutName = new Map(LAYOUT_NAMES.map((name) => [layouts[name], name]));
 
 // Stages a whole text in the core as UTF-8, chunk by chunk, encoded straight
 // into wasm memory; a chunk never ends between the two halves of a surrogate pair.
@@ -55,7 +61,7 @@ export function setSlice(record, first, last, value) {
 }
 
 export function uppercaseLayoutFields(record, layout, skip = []) {
-  const name = typeof layout === 'string' ? layout : layout?.name;
+  const name = typeof layout === 'string' ? layout : layoutName.get(layout);
   const result = withText(text(record), (ptr, len) =>
     core.uppercaseLayoutFieldsOf(ptr, len, String(name ?? ''), Array.from(skip ?? [], String)));
   if (!result) throw new TypeError(`Unknown record layout: ${name}`);
