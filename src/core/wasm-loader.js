@@ -58,3 +58,39 @@ export function decodeFileBytes(bytes) {
   const length = withBytes(bytes, (ptr, len) => core.decodeFileBytes(ptr, len));
   return takeText(length);
 }
+
+// Large texts: streams a JS string into the core's text builder in chunks of
+// UTF-8 (decoded there), so that no copy of the whole text exists twice in
+// wasm memory. The next builder call (analysis, split, CSV read) takes it.
+const CHUNK_UNITS = 1 << 22;  // code units per chunk: at most 12 MiB of UTF-8
+const CHUNK_BYTES = 1 << 24;
+
+export function sendText(text) {
+  const str = String(text ?? '');
+  core.textBegin(str.length, false);
+  let at = 0;
+  do {
+    let end = Math.min(str.length, at + CHUNK_UNITS);
+    const hi = str.charCodeAt(end - 1);
+    if (end < str.length && hi >= 0xd800 && hi <= 0xdbff) end -= 1;  // keep surrogate pairs whole
+    const max = (end - at) * 3;
+    const ptr = core.textStage(max);
+    const { written } = encoder.encodeInto(str.substring(at, end), core.HEAPU8.subarray(ptr, ptr + max));
+    core.textPush(written, end >= str.length);
+    at = end;
+  } while (at < str.length);
+}
+
+// The same for a file's bytes: lenient UTF-8, one leading byte-order mark dropped.
+export function sendBytes(input) {
+  const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
+  core.textBegin(bytes.length, true);
+  let at = 0;
+  do {
+    const end = Math.min(bytes.length, at + CHUNK_BYTES);
+    const ptr = core.textStage(end - at);
+    core.HEAPU8.set(bytes.subarray(at, end), ptr);
+    core.textPush(end - at, end >= bytes.length);
+    at = end;
+  } while (at < bytes.length);
+}

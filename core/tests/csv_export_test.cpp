@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "quillmere/csv.hpp"
+
+using namespace quillmere;
+using namespace fixture;
+
+namespace {
+
+const std::string ENTRIES_HEADER =
+    "Batch,Company,SEC,Effective Date,Line,Transaction Code,Type,Direction,Routing,Account,Amount,Receiver Name,"
+    "Identification,Trace Number,Addenda\r\n";
+const std::string ISSUES_HEADER = "Severity,Line,Field,Positions,Code,Message\r\n";
+
+// The CSV rows of a text, without the header row and without the final CR LF.
+std::vector<std::string> rows(const std::u16string& csv) {
+    std::vector<std::string> out;
+    std::string s = utf8(csv);
+    size_t at = s.find("\r\n") + 2;
+    while (at < s.size()) {
+        const size_t end = s.find("\r\n", at);
+        out.push_back(s.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CsvCell, GuardsFormulasThenQuotes) {
+    const std::pair<std::u16string_view, std::string> cases[] = {
+        {u"", ""},
+        {u"plain text", "plain text"},
+        {u"=SUM(A1)", "'=SUM(A1)"},
+        {u"+1", "'+1"},
+        {u"-5", "'-5"},
+        {u"@x", "'@x"},
+        {u"\tx", "'\tx"},
+        {u"\rx", "'\rx"},
+        {u"a-b=c", "a-b=c"},
+        {u"Supply, Co", "\"Supply, Co\""},
+        {u"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {u"two\nlines", "\"two\nlines\""},
+        {u"cr\ralone\ttab", "cr\ralone\ttab"},
+        {u"=a,b", "\"'=a,b\""},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(utf8(csvCell(in)), want) << utf8(in);
+}
+
+TEST(EntriesCsv, EmptyResultGivesHeaderRowOnly) {
+    const AnalysisResult r = analyzeAch(u"");
+    EXPECT_EQ(utf8(entriesToCsv(r)), ENTRIES_HEADER);
+    EXPECT_EQ(utf8(issuesToCsv(r)), ISSUES_HEADER + "error,,,,EMPTY,The file is empty.\r\n");
+}
+
+TEST(EntriesCsv, WritesOneRowPerEntryWithMaskingAndAddenda) {
+    auto records = cleanFile();
+    records[3] = entry("22", "026009593", "7788990011", "0001250000", "021000020000002", "1", "GLOBEX SUPPLY CO");
+    records.insert(records.begin() + 4, addenda05("INV 20931 NET30", "0001", "0000002"));
+    records.erase(records.end() - 1);  // keep ten records
+    const AnalysisResult r = analyze(records);
+
+    const auto full = rows(entriesToCsv(r));
+    ASSERT_EQ(full.size(), 2u);
+    EXPECT_EQ(full[0],
+              "0000001,ACME WIDGETS INC,PPD,2026-12-01,3,22,Checking credit,credit,021000021,000123456789,2450.75,"
+              "ALICE JOHNSON,EMP0001,021000020000001,");
+    EXPECT_EQ(full[1],
+              "0000001,ACME WIDGETS INC,PPD,2026-12-01,4,22,Checking credit,credit,026009593,7788990011,12500.00,"
+              "GLOBEX SUPPLY CO,EMP0001,021000020000002,INV 20931 NET30");
+    const auto masked = rows(entriesToCsv(r, {true}));
+    EXPECT_NE(masked[1].find(",\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2" "0011,"),
+              std::string::npos);
+    EXPECT_TRUE(utf8(entriesToCsv(r)).ends_with("\r\n"));
+}
+
+TEST(EntriesCsv, OddValuesKeepTheirRow) {
+    auto records = cleanFile();
+    records[1] = put(records[1], 70, "260230");                 // not a date
+    records[2] = put(records[2], 2, "99");                      // unlisted code
+    records[2] = put(records[2], 40, pad("-ID", 15));           // formula-like identification
+    records[2] = put(records[2], 55, pad("SMITH, \"JO\"", 22)); // comma and quotes
+    records[3] = put(records[3], 30, "00001 8320");             // amount with a blank
+    records[3] = put(records[3], 13, pad("1234", 17));          // short account stays in full when masked
+    const auto out = rows(entriesToCsv(analyze(records), {true}));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0],
+              "0000001,ACME WIDGETS INC,PPD,260230,3,99,Unknown,,021000021,\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
+              "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2" "6789,2450.75,\"SMITH, \"\"JO\"\"\",'-ID,"
+              "021000020000001,");
+    EXPECT_NE(out[1].find(",1234,,BRIAN MILLER,"), std::string::npos) << out[1];
+}
+
+TEST(EntriesCsv, ReturnAddendaGiveEmptyPieces) {
+    auto records = cleanFile();
+    records[2] = put(records[2], 79, "1");
+    records.insert(records.begin() + 3, "799R01" + std::string(88, ' '));
+    records.insert(records.begin() + 4, addenda05("X", "0002", "0000001"));
+    const auto out = rows(entriesToCsv(analyze(records)));
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(out[0].ends_with(", | X")) << out[0];
+}
+
+TEST(IssuesCsv, WritesLinesFieldsAndPositions) {
+    auto records = cleanFile();
+    records[0] = put(records[0], 2, " 1");                               // PRIORITY_CODE, quotes in message
+    records[3] = put(records[3], 4, "111000615");                        // ROUTING_CHECK_DIGIT
+    const auto out = rows(issuesToCsv(analyze(records)));
+    const auto has = [&](const std::string& row) {
+        return std::find(out.begin(), out.end(), row) != out.end();
+    };
+    EXPECT_TRUE(has("error,4,Routing Number,4-12,ROUTING_CHECK_DIGIT,Routing number 111000615 fails the ABA check "
+                    "digit (expected 4). This entry will be rejected."));
+    EXPECT_TRUE(has("warning,1,Priority Code,2-3,PRIORITY_CODE,\"Priority Code is \"\" 1\"\"; it is normally "
+                    "\"\"01\"\".\""));
+    const auto fileWide = rows(issuesToCsv(analyze({fileHeader()})));
+    EXPECT_NE(std::find(fileWide.begin(), fileWide.end(), "error,,,,NO_FILE_CONTROL,No File Control (record type 9) found."),
+              fileWide.end());
+}

@@ -1,0 +1,286 @@
+// The analysis engine for the page, served from the core's WebAssembly module.
+//
+// analyzeAch(text, now?) / analyzeAchBytes(bytes, now?) return an AnalysisResult.
+// `now` is a Date, a time in milliseconds, or { today: Date }; without it the
+// effective dates are not compared with today. analyzeAchBytes takes a file's
+// bytes (Uint8Array or ArrayBuffer) and decodes them in the core as the viewer
+// reads files: lenient UTF-8, one leading byte-order mark dropped.
+//
+// The analysis stays in the core; the result object reads it on demand:
+//
+//   result.lineEnding    "CRLF" | "LF" | "CR" | "none"
+//   result.lines         LazyList of strings: the records exactly as split
+//   result.lineCount     number
+//   result.fileHeader    ParsedRecord | null
+//   result.batches       LazyList of ParsedBatch
+//   result.fileControl   ParsedRecord | null
+//   result.paddingLines  number
+//   result.issues        LazyList of Issue, sorted (errors, warnings, infos; by line)
+//   result.computed      FileTotals, or undefined when the file has no File Control
+//   result.summary       { status, errors, warnings, infos, batchCount, entryCount,
+//                          addendaCount, creditCount, debitCount, prenotes,
+//                          totalCreditCents, totalDebitCents, netCents }
+//
+//   ParsedRecord  { line, <fieldKey>: trimmed text ..., raw: { <fieldKey>: as written } }
+//                 (a batch's header has no `line`; its batch holds it)
+//   ParsedBatch   { index, line, header, control (ParsedRecord | null),
+//                   effectiveDate (Date at 00:00 UTC, only when valid),
+//                   computed ({ entryAddendaCount, entryHash, totalDebit, totalCredit,
+//                   entryCount }, only with a Batch Control), entries: LazyList of ParsedEntry }
+//   ParsedEntry   ParsedRecord members plus { batchIndex, index, addenda: ParsedRecord[],
+//                   tx (TRANSACTION_CODES row | null), routing, amountCents (NaN when missing) }
+//   Issue         { severity, code, message, line?, start?, end?, field? }
+//
+// A LazyList has `length`, `at(i)` (negative counts from the end), `get(i)`,
+// list[i], for...of, forEach, map, filter, find, findIndex, some, every, reduce,
+// slice and toArray. Items are built when read; do not rely on two reads of one
+// index giving the same object.
+//
+// Reading by line, for the screens (no pass over all issues or entries in JS):
+//   result.lineIssues(line)          the Issue objects of one line, in sorted order
+//   result.lineIssueIndices(line)    their indices in result.issues
+//   result.lineSec(line)             the SEC code of the batch holding the line, or ""
+//   result.searchEntries(query, limit = 0)
+//                                    Int32Array of [batchIndex, entryIndex, ...] pairs of the
+//                                    entries that match the (trimmed, lower-cased) query, in
+//                                    file order; at most `limit` pairs when limit > 0
+//   result.entryMatches(batchIndex, entryIndex, query)   the same test for one entry
+//   result.text()                    the analysed text as one string
+//   result.release()                 frees the analysis in the core; the viewer calls it
+//                                    when a new load replaces the result. Reading a
+//                                    released result throws.
+import { core, sendBytes, sendText, takeText } from './wasm-loader.js';
+import { TRANSACTION_CODES } from './codes.js';
+
+const utf16 = new TextDecoder('utf-16le');
+const PAGE = 256;              // items fetched from the core at a time
+const MAX_PAGES = 64;          // pages kept per list
+
+const takeJson = (length) => JSON.parse(takeText(length));
+
+function unixSeconds(now) {
+  const moment = now && typeof now === 'object' && !(now instanceof Date) ? now.today : now;
+  if (moment === undefined || moment === null) return NaN;
+  const ms = moment instanceof Date ? moment.getTime() : Number(moment);
+  return Number.isFinite(ms) ? ms / 1000 : NaN;
+}
+
+// ---- Lazy lists ----------------------------------------------------------------------
+
+class LazyList {
+  constructor(length, loadPage, check) {
+    this.length = length;
+    this._loadPage = loadPage;  // (from, count) -> array of items
+    this._check = check;        // throws once the analysis is released
+    this._pages = new Map();
+  }
+
+  get(i) {
+    this._check();
+    if (!(i >= 0 && i < this.length)) return undefined;
+    const page = Math.floor(i / PAGE);
+    let items = this._pages.get(page);
+    if (items) {
+      this._pages.delete(page);
+    } else {
+      items = this._loadPage(page * PAGE, Math.min(PAGE, this.length - page * PAGE));
+      if (this._pages.size >= MAX_PAGES) this._pages.delete(this._pages.keys().next().value);
+    }
+    this._pages.set(page, items);
+    return items[i - page * PAGE];
+  }
+
+  at(i) {
+    const n = Math.trunc(i) || 0;
+    return this.get(n < 0 ? n + this.length : n);
+  }
+
+  *[Symbol.iterator]() {
+    for (let i = 0; i < this.length; i++) yield this.get(i);
+  }
+
+  forEach(fn) { for (let i = 0; i < this.length; i++) fn(this.get(i), i, this); }
+  map(fn) { const out = []; for (let i = 0; i < this.length; i++) out.push(fn(this.get(i), i, this)); return out; }
+  filter(fn) { const out = []; for (const [i, x] of this.entries()) if (fn(x, i, this)) out.push(x); return out; }
+  findIndex(fn) { for (let i = 0; i < this.length; i++) if (fn(this.get(i), i, this)) return i; return -1; }
+  find(fn) { const i = this.findIndex(fn); return i < 0 ? undefined : this.get(i); }
+  some(fn) { return this.findIndex(fn) >= 0; }
+  every(fn) { return this.findIndex((x, i, l) => !fn(x, i, l)) < 0; }
+  reduce(fn, init) { let acc = init; for (let i = 0; i < this.length; i++) acc = fn(acc, this.get(i), i, this); return acc; }
+  *entries() { for (let i = 0; i < this.length; i++) yield [i, this.get(i)]; }
+
+  slice(start = 0, end = this.length) {
+    const norm = (k) => (k < 0 ? Math.max(0, this.length + k) : Math.min(k, this.length));
+    const out = [];
+    for (let i = norm(start); i < norm(end); i++) out.push(this.get(i));
+    return out;
+  }
+
+  toArray() { return this.slice(); }
+}
+
+// list[i] reads through get(i); everything else is the LazyList itself.
+function indexable(list) {
+  return new Proxy(list, {
+    get(target, prop) {
+      if (typeof prop === 'string') {
+        const c = prop.charCodeAt(0);
+        if (c >= 48 && c <= 57 && String(+prop) === prop) return target.get(+prop);
+      }
+      return Reflect.get(target, prop, target);
+    },
+    has(target, prop) {
+      if (typeof prop === 'string' && String(+prop) === prop) return +prop >= 0 && +prop < target.length;
+      return Reflect.has(target, prop);
+    },
+  });
+}
+
+function utcDate(iso) {
+  const [y, m, d] = iso.split('-').map(Number);
+  return new Date(Date.UTC(y, m - 1, d));
+}
+
+// ---- The result --------------------------------------------------------------------
+
+const finalizer = new FinalizationRegistry((handle) => core.analysisRelease(handle));
+
+export class AnalysisResult {
+  constructor(handle) {
+    Object.defineProperty(this, 'handle', { value: handle, writable: true, enumerable: false });
+    const head = takeJson(core.analysisHead(handle));
+    const check = () => this._live();
+    this.lineEnding = head.lineEnding;
+    this.lines = indexable(new LazyList(head.lineCount, (from, count) => {
+      const out = [];
+      for (let i = from; i < from + count; i++) out.push(this._line(i));
+      return out;
+    }, check));
+    this.lineCount = head.lineCount;
+    this.fileHeader = head.fileHeader;
+    this.batches = indexable(new LazyList(head.batchCount, (from, count) =>
+      takeJson(core.analysisBatches(this._live(), from, count)).map((b, k) => this._batch(b, from + k)), check));
+    this.fileControl = head.fileControl;
+    this.paddingLines = head.paddingLines;
+    this.issues = indexable(new LazyList(head.issueCount, (from, count) =>
+      takeJson(core.analysisIssues(this._live(), from, count)), check));
+    if (head.computed) this.computed = head.computed;
+    this.summary = head.summary;
+    finalizer.register(this, handle, this);
+  }
+
+  _live() {
+    if (!this.handle) throw new Error('This analysis has been released.');
+    return this.handle;
+  }
+
+  _line(i) {
+    const h = this._live();
+    const length = core.analysisLineLength(h, i);
+    if (!length) return '';
+    const ptr = core.analysisLinePtr(h, i);
+    return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+  }
+
+  _batch(b, index) {
+    const batch = { index, line: b.line, header: b.header, entries: null, control: b.control };
+    if (b.effectiveDate) batch.effectiveDate = utcDate(b.effectiveDate);
+    if (b.computed) batch.computed = b.computed;
+    batch.entries = indexable(new LazyList(b.entryCount, (from, count) =>
+      takeJson(core.analysisEntries(this._live(), index, from, count)).map((e, k) => entryObject(e, index, from + k)), () => this._live()));
+    return batch;
+  }
+
+  lineIssueIndices(line) {
+    return takeJson(core.analysisLineIssues(this._live(), line));
+  }
+
+  lineIssues(line) {
+    return this.lineIssueIndices(line).map((k) => this.issues.get(k));
+  }
+
+  lineSec(line) {
+    return core.analysisLineSec(this._live(), line);
+  }
+
+  searchEntries(query, limit = 0) {
+    const found = core.analysisSearch(this._live(), String(query ?? ''), limit > 0 ? limit : 0);
+    const ptr = core.analysisSearchHitsPtr();
+    return new Int32Array(core.HEAP32.buffer.slice(ptr, ptr + found * 8));
+  }
+
+  entryMatches(batchIndex, entryIndex, query) {
+    return core.analysisEntryMatches(this._live(), batchIndex, entryIndex, String(query ?? ''));
+  }
+
+  text() {
+    const h = this._live();
+    const length = core.analysisTextLength(h);
+    if (!length) return '';
+    const ptr = core.analysisTextPtr(h);
+    return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+  }
+
+  release() {
+    if (!this.handle) return;
+    finalizer.unregister(this);
+    core.analysisRelease(this.handle);
+    this.handle = 0;
+  }
+}
+
+function entryObject(e, batchIndex, index) {
+  const { txCode, amountCents, ...record } = e;
+  return Object.assign(record, {
+    batchIndex,
+    index,
+    tx: txCode === null ? null : (TRANSACTION_CODES[txCode] ?? null),
+    amountCents: amountCents === null ? NaN : amountCents,
+  });
+}
+
+export function analyzeAch(text, now) {
+  sendText(text);
+  return new AnalysisResult(core.analyzeBuilt(unixSeconds(now)));
+}
+
+export function analyzeAchBytes(bytes, now) {
+  sendBytes(bytes);
+  return new AnalysisResult(core.analyzeBuilt(unixSeconds(now)));
+}
+
+// ---- Splitting and value helpers ------------------------------------------------------
+
+export const HASH_MOD = core.hashMod();
+
+// { lines, lineEnding, issues }: the records of `text` without their line breaks.
+export function splitRecords(text) {
+  const str = String(text ?? '');
+  sendText(str);
+  const count = core.splitBuilt();
+  const { lineEnding, issues } = takeJson();
+  const ranges = new Int32Array(core.HEAP32.buffer, core.splitRangesPtr(), count * 2).slice();
+  const lines = new Array(count);
+  for (let i = 0; i < count; i++) lines[i] = str.slice(ranges[2 * i], ranges[2 * i] + ranges[2 * i + 1]);
+  return { lines, lineEnding, issues };
+}
+
+export const abaCheckDigit = (d8) => core.abaCheckDigit(String(d8 ?? ''));
+export const isValidRouting = (r9) => core.isValidRouting(String(r9 ?? ''));
+export const isDigits = (s) => core.isDigits(String(s ?? ''));
+export const toInt = (s) => core.toInt(String(s ?? ''));
+export const maskAccount = (s) => core.maskAccount(String(s ?? ''));
+export const formatMoney = (cents) => core.formatMoney(typeof cents === 'number' ? cents : Number(cents));
+
+// A Date at 00:00 UTC for a valid YYMMDD text, else null.
+export function parseYYMMDD(s) {
+  const iso = core.parseYYMMDD(String(s ?? ''));
+  return iso ? utcDate(iso) : null;
+}
+
+// A new object with the same keys in the same order, every value trimmed.
+export function trimAll(map) {
+  const out = {};
+  for (const [key, value] of Object.entries(map ?? {})) out[key] = core.trimText(String(value ?? ''));
+  return out;
+}
