@@ -1,0 +1,91 @@
+// Robustness over third-party ACH files: nothing crashes, every finding lands on
+// a real line and columns, and the files meant to be valid raise no structural
+// or control-total error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine_fixture.hpp"
+
+using namespace quillmere;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(QUILLMERE_CORPUS_DIR) / "moov-ach";
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<fs::path> corpusFiles(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file() && e.path().filename() != "LICENSE") out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Findings about the file's structure and its control totals.
+bool isStructuralOrTotal(std::u16string_view code) {
+    static const std::set<std::u16string_view> codes = {
+        u"EMPTY", u"LINE_LENGTH", u"AFTER_FILE_CONTROL", u"NO_FILE_HEADER", u"DUP_FILE_HEADER",
+        u"MISSING_BATCH_CONTROL", u"ENTRY_OUTSIDE_BATCH", u"ADDENDA_ORPHAN", u"CONTROL_OUTSIDE_BATCH",
+        u"PADDING_BEFORE_CONTROL", u"UNKNOWN_RECORD", u"ADDENDA_MISSING", u"NO_FILE_CONTROL", u"BC_COUNT",
+        u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH",
+        u"FC_DEBIT", u"FC_CREDIT"};
+    return codes.count(code) > 0;
+}
+
+}  // namespace
+
+TEST(Corpus, EveryFileAnalysesWithFindingsOnRealLinesAndColumns) {
+    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "third-party corpus not found at " << kCorpus;
+    const std::vector<fs::path> files = corpusFiles(kCorpus);
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& p : files) {
+        SCOPED_TRACE(p.string());
+        const AnalysisResult r = analyzeAch(decodeUtf8Lenient(readBytes(p), true), fixture::kToday);
+        EXPECT_EQ(r.lineCount, static_cast<int32_t>(r.lines.size()));
+        for (const Issue& i : r.issues) {
+            if (i.line) {
+                EXPECT_GE(*i.line, 1) << fixture::utf8(i.code);
+                EXPECT_LE(*i.line, r.lineCount) << fixture::utf8(i.code);
+            }
+            EXPECT_EQ(i.start.has_value(), i.end.has_value());
+            EXPECT_EQ(i.start.has_value(), !i.field.empty());
+            if (i.start) {
+                EXPECT_TRUE(i.line.has_value());
+                EXPECT_GE(*i.start, 1);
+                EXPECT_LE(*i.start, *i.end);
+                EXPECT_LE(*i.end, RECORD_LENGTH);
+            }
+        }
+        EXPECT_EQ(r.summary.errors + r.summary.warnings + r.summary.infos, static_cast<int64_t>(r.issues.size()));
+    }
+}
+
+TEST(Corpus, FilesMeantToBeValidRaiseNoStructuralOrTotalError) {
+    const fs::path dir = kCorpus / "sec";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "third-party corpus not found at " << dir;
+    for (const fs::path& p : corpusFiles(dir)) {
+        // Automated accounting advices use entry and control layouts of their own
+        // (12-digit amounts, 20-digit totals), which this record model does not describe.
+        if (p.filename() == "adv-read.ach") continue;
+        SCOPED_TRACE(p.filename().string());
+        const AnalysisResult r = analyzeAch(decodeUtf8Lenient(readBytes(p), true), fixture::kToday);
+        for (const Issue& i : r.issues) {
+            if (i.severity == Severity::Error && isStructuralOrTotal(i.code)) {
+                ADD_FAILURE() << fixture::utf8(i.code) << " on line " << i.line.value_or(0) << ": "
+                              << fixture::utf8(i.message);
+            }
+        }
+    }
+}
