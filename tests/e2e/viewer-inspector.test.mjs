@@ -1,0 +1,142 @@
+// The inspector on the two samples and on values that hold markup.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { artifactPath, launchBrowser, startServer } from './harness.mjs';
+import { chooseFile, FIXTURES, loadSample, openViewer, text, texts } from './viewer-helpers.mjs';
+import { join } from 'node:path';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('the clean sample: pass banner with the repair offer, cards, no issues, entries tab', async () => {
+  const page = await openViewer(browser, server);
+  await loadSample(page, 'valid-payroll.ach');
+  assert.match(await text(page, '#fileName'), /^valid-payroll\.ach · 20 records · checked in \d+ ms$/);
+  assert.equal(await page.getAttribute('#status', 'class'), 'status pass');
+  assert.equal(await text(page, '#status .status-big'), 'No problems found');
+  // The sample has LF line ends, which the repair would normalise.
+  assert.equal(await text(page, '#autoFixBtn'), 'Auto-fix formatting & totals');
+  assert.deepEqual(await page.$$eval('.sum-card', (cs) => cs.map((c) => [...c.children].map((x) => x.textContent).join(' ').trim())), [
+    'Total credits $20,935.40 6 entries',
+    'Total debits $12,500.00 1 entry',
+    'Entries 7 2 batches · 1 addenda',
+    'Effective date 2026-12-01 1 prenote',
+    'Destination bank JPMORGAN CHASE Routing 021000021',
+    'Originator ACME WIDGETS INC ID 1234567890',
+  ]);
+  assert.equal(await text(page, '#issueCount'), '0');
+  assert.equal(await text(page, '#tab-issues'), '✓ No issues found.');
+  // No error or warning: the entries tab opens.
+  assert.equal(await page.isVisible('#tab-entries'), true);
+  assert.deepEqual(await texts(page, '.batch-title'), ['Batch 0000001 · ACME WIDGETS INC', 'Batch 0000002 · ACME WIDGETS INC']);
+  const heads = await texts(page, '.batch-head .muted');
+  assert.match(heads[0], /^PAYROLL · .+ · Effective 2026-12-01$/);
+  assert.deepEqual(await texts(page, '.batch-totals'), [
+    'CR $8,435.40 · DR $0.00 · 5 entries',
+    'CR $12,500.00 · DR $12,500.00 · 2 entries',
+  ]);
+  const rows = await page.$$eval('tr.entry-row', (trs) => trs.map((tr) => [...tr.cells].slice(0, 8).map((c) => c.textContent)));
+  assert.equal(rows.length, 7);
+  assert.deepEqual(rows[0].slice(0, 5), ['3', 'Checking credit', '021000021', '••••••••6789', '$2,450.75']);
+  // The offset debit carries the minus sign in the error colour.
+  const debit = await page.$eval('tr.entry-row[data-line="12"] td.num', (td) => [td.textContent, td.classList.contains('debit')]);
+  assert.deepEqual(debit, ['−$12,500.00', true]);
+  assert.equal(await text(page, '.addenda-row'), '↳ Addenda 05: INV 20931 NET30 PO 4471');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the broken sample: fail banner, issue groups and counts, clicks jump to the record', async () => {
+  const page = await openViewer(browser, server);
+  await loadSample(page, 'broken-payroll.ach');
+  assert.equal(await page.getAttribute('#status', 'class'), 'status fail');
+  assert.equal(await text(page, '#status .status-big'), 'Do not send: 5 errors must be fixed');
+  assert.equal(await text(page, '#status .status-sub'), 'The bank is likely to reject this file. Also 1 warning to review.');
+  assert.equal(await text(page, '#issueCount'), '6');
+  assert.equal(await page.isVisible('#tab-issues'), true);
+  assert.deepEqual(await texts(page, '.issue-group'), ['Errors (5)', 'Warnings (1)']);
+  const cards = await page.$$eval('.issue', (els) => els.map((e) => [
+    e.dataset.issue, e.querySelector('.issue-where').innerText.replace(/\n/g, ' | '), e.querySelector('.issue-code').textContent,
+  ]));
+  assert.deepEqual(cards, [
+    ['0', 'Line 1', 'LINE_LENGTH'],
+    ['1', 'Line 4 | col 4–12', 'ROUTING_CHECK_DIGIT'],
+    ['2', 'Line 7 | col 30–39', 'PRENOTE_AMOUNT'],
+    ['3', 'Line 8 | col 33–44', 'BC_CREDIT'],
+    ['4', 'Line 14 | col 44–55', 'FC_CREDIT'],
+    ['5', 'Line 6 | col 55–76', 'LOWERCASE'],
+  ]);
+  assert.equal(await text(page, '.issue[data-issue="1"] .issue-field'), 'Routing Number');
+
+  await page.click('.issue[data-issue="1"]');
+  assert.equal(await page.isVisible('#tab-raw'), true);
+  assert.equal(await page.getAttribute('.tab[data-tab="raw"]', 'aria-selected'), 'true');
+  assert.equal(await page.getAttribute('#rawRows .selected', 'data-line'), '4');
+  assert.deepEqual(await page.evaluate(async () => (await import('./app/state.js')).state.highlight), { line: 4, start: 4, end: 12 });
+
+  // Entry rows carry their findings; a click on a row jumps to its line.
+  await page.click('.tab[data-tab="entries"]');
+  assert.equal(await page.getAttribute('tr.entry-row[data-line="4"]', 'class'), 'entry-row row-err');
+  assert.equal(await page.getAttribute('tr.entry-row[data-line="6"]', 'class'), 'entry-row row-warn');
+  assert.match(await page.getAttribute('tr.entry-row[data-line="4"]', 'title'), /fails the ABA check digit/);
+  assert.deepEqual(await texts(page, '.batch-head .pill.err'), ['1 batch-level error']);
+  await page.click('tr.entry-row[data-line="7"] td:nth-child(6)');
+  assert.equal(await page.getAttribute('#rawRows .selected', 'data-line'), '7');
+  await page.close();
+});
+
+test('the query parameters open the broken sample on the raw tab at line 4', async () => {
+  const page = await openViewer(browser, server, 'sample=broken-payroll.ach&tab=raw&line=4');
+  await page.waitForSelector('#rawRows .selected');
+  assert.match(await text(page, '#fileName'), /^broken-payroll\.ach · 20 records/);
+  assert.equal(await page.isVisible('#tab-raw'), true);
+  assert.equal(await page.getAttribute('#rawRows .selected', 'data-line'), '4');
+  await page.close();
+});
+
+test('markup, ampersands, quotes and apostrophes from a file show literally everywhere', async () => {
+  const page = await openViewer(browser, server);
+  const name = `<img src=x onerror="window.pwned=1">&'"q.ach`;
+  await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(await import('node:fs').then((fs) => fs.readFileSync(join(FIXTURES, 'markup-names.ach')))) });
+  await page.waitForSelector('#results:not([hidden])');
+  assert.match(await page.textContent('#fileName'), /^<img src=x onerror="window\.pwned=1">&'"q\.ach · 10 records · checked in \d+ ms$/);
+  assert.deepEqual((await texts(page, '.sum-value')).slice(4), [`<b>"Bank" & Co's</b>`, `Tom & Jerry's "Co" <x>`]);
+  await page.click('.tab[data-tab="entries"]');
+  assert.equal(await text(page, '.batch-title'), `Batch 0000001 · <i>A&B "C" O'D`);
+  const cells = await page.$$eval('tr.entry-row[data-line="3"] td', (tds) => tds.map((td) => td.textContent));
+  assert.equal(cells[5], `<b>O'NEIL & "CO"</b>`);
+  assert.equal(cells[6], `EMP<1>&'"`);
+  assert.equal(await text(page, '.addenda-row'), `↳ Addenda 05: <script>x</script> & 'memo' "q"`);
+  // A search that holds markup characters finds the entry through the core.
+  await page.fill('#entrySearch', `o'neil & "co"`);
+  await page.waitForFunction(() => document.querySelectorAll('tr.entry-row').length === 1);
+  await page.click('#navHome');
+  assert.equal(await text(page, '#fileName'), `${name} (loaded)`);
+  // Nothing from the file became an element or ran.
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#results img, #results b, #results i, #results script, #results x, #fileName *').length), 0);
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+for (const scheme of ['light', 'dark']) {
+  test(`screenshots of the dashboard and the inspector (${scheme})`, async () => {
+    const page = await openViewer(browser, server, '', { scheme });
+    await page.screenshot({ path: artifactPath(`viewer-dashboard-${scheme}.png`) });
+    for (const sample of ['valid-payroll', 'broken-payroll']) {
+      await loadSample(page, `${sample}.ach`);
+      await page.screenshot({ path: artifactPath(`viewer-inspector-${sample}-${scheme}.png`) });
+    }
+    await page.click('.tab[data-tab="entries"]');
+    await page.screenshot({ path: artifactPath(`viewer-entries-broken-payroll-${scheme}.png`) });
+    await page.close();
+  });
+}
