@@ -10,6 +10,8 @@ import { wireIssues } from './issues-list.js';
 import { renderEntries, wireEntries } from './entries-table.js';
 import { switchTab } from './tabs.js';
 import { view } from './views.js';
+import { wireRawView } from './rawview.js';
+import { wireExports } from './exports.js';
 
 // "Mask accounts": redraw every view of the loaded file that shows accounts.
 function wireMask() {
@@ -50,6 +52,8 @@ export async function startViewer() {
   wireIssues();
   wireEntries();
   wireInspector();
+  wireRawView();
+  wireExports();
   installDragAndDrop();
   installShortcuts();
   // 5. Frame navigation.
