@@ -1,1 +1,124 @@
+// The embedded page: every file of the page root (and the core module) round-trips
+// byte for byte, and the policy sent with /index.html carries one matching hash
+// per script.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "assets.hpp"
+#include "config.hpp"
+#include "embedded.hpp"
+
+namespace fs = std::filesystem;
+using namespace quillmere::shell;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What the build embeds: every file under the page root that is no symbolic link
+// (src/core/wasm is one), plus the core module from the wasm build.
+std::map<std::string, fs::path> expected_files() {
+  std::map<std::string, fs::path> files;
+  const fs::path root = QUILLMERE_PAGE_ROOT;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_symlink() || !it->is_regular_file()) continue;
+    files["/" + fs::relative(it->path(), root).generic_string()] = it->path();
+  }
+  for (const char* name : {"quillmere-core.mjs", "quillmere-core.wasm"}) {
+    const fs::path p = fs::path(QUILLMERE_WASM_DIR) / name;
+    if (fs::exists(p)) files[std::string("/core/wasm/") + name] = p;
+  }
+  return files;
+}
+
+std::string sha256_source(const std::string& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  unsigned char b64[64];
+  EVP_EncodeBlock(b64, digest, SHA256_DIGEST_LENGTH);
+  return "'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'";
+}
+
+bool is_script(std::string_view key) { return key.ends_with(".js") || key.ends_with(".mjs"); }
+
+}  // namespace
+
+TEST(Assets, EveryPageFileRoundTripsByteForByte) {
+  const auto files = expected_files();
+  ASSERT_TRUE(files.count("/index.html")) << "the page root has no index.html";
+  std::vector<std::string> keys;
+  for (const auto k : asset_keys()) keys.emplace_back(k);
+  std::vector<std::string> expected;
+  for (const auto& [k, p] : files) expected.push_back(k);
+  EXPECT_EQ(keys, expected) << "the build embeds another set of files than the page root holds (re-run the build?)";
+  for (const auto& [key, file] : files) {
+    const auto bytes = asset_bytes(key);
+    ASSERT_TRUE(bytes.has_value()) << key;
+    EXPECT_TRUE(*bytes == slurp(file)) << key << " differs from " << file;
+  }
+  EXPECT_FALSE(asset_bytes("/no-such-file.js").has_value());
+  EXPECT_FALSE(asset_bytes("index.html").has_value());  // keys carry their leading "/"
+}
+
+TEST(Assets, AssetsAreStoredCompressed) {
+  std::size_t raw = 0, packed = 0;
+  for (const auto& a : embedded::kAssets) raw += a.size, packed += a.compressed.size();
+  EXPECT_LT(packed, raw);
+}
+
+TEST(Assets, PolicyForIndexListsOneMatchingHashPerScript) {
+  const std::string policy = policy_for_page("/index.html");
+  const std::string head = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+  const std::string tail = "; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self';";
+  ASSERT_EQ(policy.rfind(head, 0), 0u) << policy;
+  ASSERT_TRUE(policy.ends_with(tail)) << policy;
+
+  std::vector<std::string> listed;
+  std::istringstream sources(policy.substr(head.size(), policy.size() - head.size() - tail.size()));
+  for (std::string s; sources >> s;) listed.push_back(s);
+
+  std::vector<std::string> expected;
+  for (const auto& [key, file] : expected_files())
+    if (is_script(key)) expected.push_back(sha256_source(slurp(file)));
+  ASSERT_FALSE(expected.empty());
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+
+  // index.html has no inline script of its own.
+  EXPECT_EQ(script_hashes_for("/index.html").size(), embedded::kScriptHashes.size());
+}
+
+TEST(Assets, KeysAndContentTypes) {
+  EXPECT_EQ(key_for_path(""), "/index.html");
+  EXPECT_EQ(key_for_path("/"), "/index.html");
+  EXPECT_EQ(key_for_path("/core/ach.js"), "/core/ach.js");
+  const std::pair<const char*, const char*> types[] = {
+      {"/index.html", "text/html"},         {"/app.js", "text/javascript"},
+      {"/core/wasm/quillmere-core.mjs", "text/javascript"},
+      {"/core/wasm/quillmere-core.wasm", "application/wasm"},
+      {"/styles.css", "text/css"},          {"/samples/valid-payroll.ach", "text/plain"},
+      {"/IMG.PNG", "image/png"},            {"/unknown.bin", "application/octet-stream"},
+  };
+  for (const auto& [key, type] : types) EXPECT_EQ(content_type(key), type) << key;
+  EXPECT_TRUE(is_markup("/index.html"));
+  EXPECT_FALSE(is_markup("/app.js"));
+}
+
+TEST(Assets, BridgeScriptsAreEmbedded) {
+  const fs::path src = fs::path(QUILLMERE_PAGE_ROOT) / "../shell/src";
+  EXPECT_EQ(embedded::kBridgeScript, slurp(src / "bridge.js"));
+  EXPECT_EQ(embedded::kDialogScript, slurp(src / "bridge-dialog.js"));
+}

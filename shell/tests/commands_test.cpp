@@ -1,1 +1,342 @@
+// validate_path, read_text_file, save_text_file and the command dispatch, against
+// a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commands.hpp"
+
+namespace fs = std::filesystem;
+using namespace quillmere::shell;
+
+namespace {
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quillmere-shell-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::all, ec);
+    fs::remove_all(dir, ec);
+  }
+  std::string at(const std::string& rel) const { return (dir / rel).string(); }
+  void write(const std::string& rel, const std::string& bytes) const {
+    fs::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel, std::ios::binary) << bytes;
+  }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir;
+};
+
+// Runs `fn` in the current working folder `where`, then goes back.
+template <class F>
+auto in_folder(const fs::path& where, F fn) {
+  const auto before = fs::current_path();
+  fs::current_path(where);
+  auto out = fn();
+  fs::current_path(before);
+  return out;
+}
+
+std::string error_of(const auto& result) { return result.has_value() ? "<ok>" : result.error; }
+
+}  // namespace
+
+// ------------------------------------------------------------------ validate_path
+
+TEST(ValidatePath, AcceptsAndTrims) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  /tmp/Pay.ACH  ", "/tmp/Pay.ACH"},
+      {"\t\n\u00A0\u3000/tmp/a.ach\u2028 ", "/tmp/a.ach"},
+      {"x.QUILLSET", "x.QUILLSET"},
+      {"x.QuillSafe", "x.QuillSafe"},
+      {"pay..roll.ach", "pay..roll.ach"},
+      {"a.txt", "a.txt"}, {"a.dat", "a.dat"}, {"a.csv", "a.csv"}, {"a.xml", "a.xml"},
+      {"a.html", "a.html"}, {"a.nacha", "a.nacha"},
+      {"..ach", "..ach"},
+      {"dir.ach/", "dir.ach/"},
+      {"/tmp/./x.ach/.", "/tmp/./x.ach/."},
+      {"relative/folder/x.ach", "relative/folder/x.ach"},
+  };
+  for (const auto& [in, out] : cases) {
+    const auto r = validate_path(in);
+    ASSERT_TRUE(r.has_value()) << in << ": " << r.error;
+    EXPECT_EQ(*r.value, out);
+  }
+}
+
+TEST(ValidatePath, RefusesWithItsMessages) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "File path cannot be empty."},
+      {" \t\u00A0 ", "File path cannot be empty."},
+      {"/tmp/a/../b.ach", "Parent directory traversal ('..') is not allowed."},
+      {"../b.ach", "Parent directory traversal ('..') is not allowed."},
+      {"a/..", "Parent directory traversal ('..') is not allowed."},
+      {"/tmp/x.json", "Unsupported file extension '.json'."},
+      {"/tmp/X.JSON", "Unsupported file extension '.json'."},
+      {"/tmp/name.", "Unsupported file extension '.'."},
+      {"/tmp/x.\xC3\x84" "CH", "Unsupported file extension '.\xC3\x84" "ch'."},  // only A-Z fold
+      {"/tmp/README", "File must have an allowed extension."},
+      {"/tmp/.ach", "File must have an allowed extension."},
+      {".ach", "File must have an allowed extension."},
+      {"/", "File must have an allowed extension."},
+      {".", "File must have an allowed extension."},
+  };
+  for (const auto& [in, message] : cases) EXPECT_EQ(error_of(validate_path(in)), message) << in;
+}
+
+// ------------------------------------------------------------------ read_text_file
+
+using ReadTextFile = TempDir;
+
+TEST_F(ReadTextFile, ReturnsTheTextUnchanged) {
+  const std::string text = "\xEF\xBB\xBF" "101 header\r\n5200 batch\n\xE2\x80\x93 \xF0\x9F\x98\x80\r";
+  write("pay.ach", text);
+  EXPECT_EQ(*read_text_file(at("pay.ach")).value, text);
+  EXPECT_EQ(*read_text_file("  " + at("pay.ach") + "\n").value, text);
+  EXPECT_EQ(*in_folder(dir, [] { return read_text_file("pay.ach"); }).value, text);
+}
+
+TEST_F(ReadTextFile, ReadsThroughASymbolicLink) {
+  write("real/target.txt", "through the link");
+  fs::create_symlink(dir / "real/target.txt", dir / "link.ach");
+  EXPECT_EQ(*read_text_file(at("link.ach")).value, "through the link");
+}
+
+TEST_F(ReadTextFile, RefusesWhatIsNotAReadableRegularFile) {
+  fs::create_directories(dir / "folder.ach");
+  EXPECT_EQ(error_of(read_text_file(at("folder.ach"))), "Target path is not a regular file.");
+  EXPECT_EQ(error_of(read_text_file("/dev/null.ach")), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(read_text_file(at("missing.ach"))), "No such file or directory (os error 2)");
+  write("plain.txt", "x");
+  EXPECT_EQ(error_of(read_text_file(at("plain.txt/inner.ach"))), "Not a directory (os error 20)");
+  EXPECT_EQ(error_of(read_text_file(at("a") + std::string(1, '\0') + "b.ach")),
+            "file name contained an unexpected NUL byte");
+}
+
+TEST_F(ReadTextFile, RefusesInvalidUtf8) {
+  const char* bad[] = {"\xFF", "ok \xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80", "\x80"};
+  for (const char* bytes : bad) {
+    write("bad.ach", std::string("text ") + bytes + " more");
+    EXPECT_EQ(error_of(read_text_file(at("bad.ach"))), "stream did not contain valid UTF-8") << bytes;
+  }
+}
+
+TEST_F(ReadTextFile, ReadsExactlyTheSizeLimitAndRefusesOneByteMore) {
+  const auto make = [&](const char* name, std::uintmax_t size) {
+    std::ofstream(dir / name).close();
+    fs::resize_file(dir / name, size);  // sparse: zero bytes, valid UTF-8
+  };
+  make("limit.ach", kMaxReadBytes);
+  make("over.ach", kMaxReadBytes + 1);
+  const auto limit = read_text_file(at("limit.ach"));
+  ASSERT_TRUE(limit.has_value()) << limit.error;
+  EXPECT_EQ(limit.value->size(), kMaxReadBytes);
+  EXPECT_EQ(error_of(read_text_file(at("over.ach"))), "File exceeds maximum allowed size (200 MB).");
+}
+
+TEST_F(ReadTextFile, PermissionDeniedIsTheSystemsText) {
+  write("locked/secret.ach", "secret");
+  fs::permissions(dir / "locked/secret.ach", fs::perms::none);
+  // Root reads anything: check as an unprivileged user in a child process.
+  int pipefd[2];
+  ASSERT_EQ(::pipe(pipefd), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    const std::string e = error_of(read_text_file(at("locked/secret.ach")));
+    if (::write(pipefd[1], e.data(), e.size()) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  std::string got;
+  char buf[256];
+  for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got, "Permission denied (os error 13)");
+}
+
+// ------------------------------------------------------------------ save_text_file
+
+using SaveTextFile = TempDir;
+
+TEST_F(SaveTextFile, CreatesMissingFoldersAndWritesTheBytes) {
+  const mode_t old = ::umask(022);
+  const std::string text = "\xEF\xBB\xBF" "line\r\n\xE2\x80\x93\n";
+  const auto r = save_text_file(" " + at("one/two/out.ACH") + " ", text);
+  ::umask(old);
+  ASSERT_TRUE(r.has_value()) << r.error;
+  EXPECT_EQ(slurp(at("one/two/out.ACH")), text);
+  struct stat st;
+  ASSERT_EQ(::stat(at("one").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::stat(at("one/two/out.ACH").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "one/two"), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveTextFile, WritesABareNameIntoTheWorkingFolder) {
+  const auto r = in_folder(dir, [] { return save_text_file("bare.csv", "a,b\r\n"); });
+  ASSERT_TRUE(r.has_value()) << r.error;
+  EXPECT_EQ(slurp(at("bare.csv")), "a,b\r\n");
+}
+
+TEST_F(SaveTextFile, ReplacesAnExistingFileWholeAndKeepsItsMode) {
+  write("keep.ach", "a much longer old content that must vanish entirely");
+  fs::permissions(dir / "keep.ach", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(save_text_file(at("keep.ach"), "new").has_value());
+  EXPECT_EQ(slurp(at("keep.ach")), "new");
+  EXPECT_EQ(fs::status(dir / "keep.ach").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(save_text_file(at("keep.ach"), "").has_value());
+  EXPECT_EQ(slurp(at("keep.ach")), "");
+}
+
+TEST_F(SaveTextFile, SavingThroughASymbolicLinkReplacesItsTarget) {
+  write("real/file.ach", "old");
+  fs::create_symlink(dir / "real/file.ach", dir / "link.ach");
+  ASSERT_TRUE(save_text_file(at("link.ach"), "new").has_value());
+  EXPECT_TRUE(fs::is_symlink(dir / "link.ach"));
+  EXPECT_EQ(slurp(at("real/file.ach")), "new");
+}
+
+TEST_F(SaveTextFile, RefusalsAndSystemErrors) {
+  fs::create_directories(dir / "folder.ach");
+  EXPECT_EQ(error_of(save_text_file(at("folder.ach"), "x")), "Is a directory (os error 21)");
+  write("plain.txt", "x");
+  EXPECT_EQ(error_of(save_text_file(at("plain.txt/inner.ach"), "x")), "File exists (os error 17)");
+  EXPECT_EQ(error_of(save_text_file(at("plain.txt/deeper/inner.ach"), "x")), "Not a directory (os error 20)");
+  EXPECT_EQ(error_of(save_text_file(at("x/../y.ach"), "x")), "Parent directory traversal ('..') is not allowed.");
+  EXPECT_EQ(error_of(save_text_file(at("y.json"), "x")), "Unsupported file extension '.json'.");
+  EXPECT_EQ(error_of(save_text_file(at("n") + std::string(1, '\0') + "ul.ach", "x")),
+            "file name contained an unexpected NUL byte");
+  EXPECT_EQ(error_of(save_text_file(at("d") + std::string(1, '\0') + "ir/a.ach", "x")),
+            "file name contained an unexpected NUL byte");
+  EXPECT_FALSE(fs::exists(dir / "y.ach"));
+  EXPECT_FALSE(fs::exists(dir / "d"));
+}
+
+TEST_F(SaveTextFile, AFailedWriteLeavesTheOldFileIntact) {
+  write("payroll.ach", "the old file");
+  // A file-size limit makes the write fail part-way (EFBIG) after some bytes.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto r = save_text_file(at("payroll.ach"), std::string(100'000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(error_of(r), "File too large (os error 27)");
+  EXPECT_EQ(slurp(at("payroll.ach")), "the old file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+}
+
+TEST_F(SaveTextFile, PermissionDeniedIsTheSystemsText) {
+  fs::create_directories(dir / "readonly");
+  fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    ::_exit(error_of(save_text_file(at("readonly/x.ach"), "x")) == "Permission denied (os error 13)" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ------------------------------------------------------------------ dispatch
+
+using Dispatch = TempDir;
+
+namespace {
+struct Call {
+  bool taken;
+  std::vector<Answer> answers;
+};
+Call call(std::string_view name, const nlohmann::json& args) {
+  Call c{};
+  c.taken = handle_command(name, args, [&](Answer a) { c.answers.push_back(std::move(a)); });
+  return c;
+}
+}  // namespace
+
+TEST_F(Dispatch, RunsBothCommandsAndAnswersOnce) {
+  const std::string p = at("d/round.ach");
+  const auto saved = call("save_text_file", {{"path", p}, {"contents", "hello\r\n"}, {"extra", 1}});
+  ASSERT_TRUE(saved.taken);
+  ASSERT_EQ(saved.answers.size(), 1u);
+  EXPECT_TRUE(saved.answers[0].ok) << saved.answers[0].error;
+  EXPECT_TRUE(saved.answers[0].value.is_null());
+
+  const auto read = call("read_text_file", {{"path", p}});
+  ASSERT_EQ(read.answers.size(), 1u);
+  EXPECT_EQ(read.answers[0].value, "hello\r\n");
+
+  const auto failed = call("read_text_file", {{"path", at("none.ach")}});
+  ASSERT_EQ(failed.answers.size(), 1u);
+  EXPECT_FALSE(failed.answers[0].ok);
+  EXPECT_EQ(failed.answers[0].error, "No such file or directory (os error 2)");
+}
+
+TEST_F(Dispatch, DeclinesOtherNamesWithoutAnswering) {
+  for (const char* name : {"Save_text_file", "read_text_file ", "", "dialog|open", "delete_file"}) {
+    const auto c = call(name, {{"path", at("x.ach")}});
+    EXPECT_FALSE(c.taken) << name;
+    EXPECT_TRUE(c.answers.empty()) << name;
+  }
+}
+
+TEST_F(Dispatch, ArgumentErrorsInTheirOrder) {
+  const std::pair<nlohmann::json, std::string> cases[] = {
+      {nlohmann::json::object(),
+       "invalid argument `path` for command `save_text_file`: command save_text_file missing required key path"},
+      {{{"path", "/x/../y.json"}},
+       "invalid argument `contents` for command `save_text_file`: command save_text_file missing required key "
+       "contents"},
+      {{{"path", 5}, {"contents", 7}},
+       "invalid argument `path` for command `save_text_file`: invalid type: integer `5`, expected a string"},
+      {{{"path", at("z.ach")}, {"contents", nullptr}},
+       "invalid argument `contents` for command `save_text_file`: invalid type: null, expected a string"},
+      {{{"path", at("z.ach")}, {"contents", {1, 2}}},
+       "invalid argument `contents` for command `save_text_file`: invalid type: sequence, expected a string"},
+  };
+  for (const auto& [args, message] : cases) {
+    const auto c = call("save_text_file", args);
+    ASSERT_EQ(c.answers.size(), 1u);
+    EXPECT_EQ(c.answers[0].error, message) << args.dump();
+  }
+  EXPECT_FALSE(fs::exists(dir / "z.ach"));
+
+  const auto read = call("read_text_file", {{"contents", "x"}});
+  EXPECT_EQ(read.answers.at(0).error,
+            "invalid argument `path` for command `read_text_file`: command read_text_file missing required key path");
+  const auto not_object = call("read_text_file", nlohmann::json::array());
+  EXPECT_EQ(not_object.answers.at(0).error, read.answers.at(0).error);
+  const auto boolean = call("read_text_file", {{"path", true}});
+  EXPECT_EQ(boolean.answers.at(0).error,
+            "invalid argument `path` for command `read_text_file`: invalid type: boolean `true`, expected a string");
+}
