@@ -1,5 +1,5 @@
 // The tools of the core for the page: entries and issues as CSV, the CSV reader
-// and its sample list, and (re-exported) the repair and editing operations.
+// and its sample list, and (re-exported from repair.js) the repair operations.
 import { core, sendText, takeText } from './wasm-loader.js';
 import { AnalysisResult } from './ach.js';
 
@@ -25,3 +25,5 @@ export function parseCsv(text) {
 }
 
 export const SAMPLE_CSV = core.sampleCsv();
+
+export * from './repair.js';

@@ -52,7 +52,7 @@
 import { core, sendBytes, sendText, takeText } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
-const utf16 = new TextDecoder('utf-16le');
+const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 const PAGE = 256;              // items fetched from the core at a time
 const MAX_PAGES = 64;          // pages kept per list
 

@@ -14,7 +14,8 @@ async function moduleOptions() {
 export const core = await createCoreModule(await moduleOptions());
 
 const encoder = new TextEncoder();
-const utf16 = new TextDecoder('utf-16le');
+// ignoreBOM: a leading U+FEFF is text here (a file may begin with one), never a marker to drop.
+const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 
 // Copies `str` into wasm memory as UTF-8; the caller frees the pointer.
 function putText(str) {
