@@ -1,5 +1,7 @@
 #include "quillmere/ascii.hpp"
 
+#include <cstdint>
+
 #include "quillmere/nfkd.hpp"
 
 namespace quillmere {
@@ -23,9 +25,10 @@ std::u16string keepPrintable(std::u16string_view text) {
 }  // namespace
 
 bool isPrintableAscii(std::u16string_view text) {
-    for (char16_t c : text)
-        if (!printable(c)) return false;
-    return true;
+    // No early exit: the loop vectorises, and records are short.
+    unsigned outside = 0;
+    for (char16_t c : text) outside |= static_cast<unsigned>(static_cast<uint16_t>(c - 0x20) > 0x5E);
+    return outside == 0;
 }
 
 std::u16string toAsciiSafe(std::u16string_view text) {

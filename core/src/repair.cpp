@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "quillmere/codes.hpp"
@@ -85,16 +86,20 @@ std::u16string setSlice(std::u16string_view record, int first, int last, std::u1
 
 namespace {
 
-bool upperField(char16_t* units, size_t length, const FieldDef& f) {
-    bool changed = false;
-    const size_t end = std::min(length, static_cast<size_t>(f.end));
-    for (size_t i = static_cast<size_t>(f.start - 1); i < end; ++i) {
-        if (units[i] >= u'a' && units[i] <= u'z') {
-            units[i] = static_cast<char16_t>(units[i] - (u'a' - u'A'));
-            changed = true;
-        }
+// Upper-cases "a"-"z" in columns first..last of what the record has; branch-free so it vectorises.
+bool upperColumns(char16_t* units, size_t length, int first, int last) {
+    unsigned changed = 0;
+    const size_t end = std::min(length, static_cast<size_t>(last));
+    for (size_t i = static_cast<size_t>(first - 1); i < end; ++i) {
+        const unsigned lower = static_cast<uint16_t>(units[i] - u'a') <= 25;
+        units[i] = static_cast<char16_t>(units[i] - lower * (u'a' - u'A'));
+        changed |= lower;
     }
-    return changed;
+    return changed != 0;
+}
+
+bool upperField(char16_t* units, size_t length, const FieldDef& f) {
+    return upperColumns(units, length, f.start, f.end);
 }
 
 bool skipped(const FieldDef& f, const std::vector<std::u16string_view>& skip) {
@@ -159,6 +164,18 @@ std::u16string_view columns(std::u16string_view r, int first, int last) {
 
 void copyColumns(std::u16string& to, int toFirst, std::u16string_view from, int first, int last) {
     to.replace(static_cast<size_t>(toFirst - 1), static_cast<size_t>(last - first + 1), columns(from, first, last));
+}
+
+// The value of a short run of ASCII digits (at most 18), or -1 when any unit is not a digit.
+int64_t fixedDigits(std::u16string_view s) {
+    int64_t value = 0;
+    unsigned bad = 0;
+    for (char16_t c : s) {
+        const unsigned d = static_cast<uint16_t>(c - u'0');
+        bad |= static_cast<unsigned>(d > 9);
+        value = value * 10 + d;
+    }
+    return bad ? -1 : value;
 }
 
 struct ControlFields {
@@ -230,11 +247,12 @@ private:
     void addEntry(std::u16string_view entry) {
         Figures& f = open_->figures;
         f.count += 1;
-        if (auto rdfi = toInt(columns(entry, 4, 11))) f.hash += *rdfi;
+        const int64_t rdfi = fixedDigits(columns(entry, 4, 11));
+        if (rdfi >= 0) f.hash += rdfi;
         const TransactionCodeInfo* tx = transactionCode(columns(entry, 2, 3));
-        const std::u16string_view amount = columns(entry, 30, 39);
-        if (tx == nullptr || amount.size() != 10) return;
-        if (auto cents = toInt(amount)) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += *cents;
+        if (tx == nullptr) return;
+        const int64_t cents = fixedDigits(columns(entry, 30, 39));
+        if (cents >= 0) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += cents;
     }
 
     // Writes `value` into the field unless it has more digits than the field holds.
@@ -347,9 +365,31 @@ const RecordLayout* uppercaseLayout(char16_t kind, std::u16string_view sec) {
     }
 }
 
-const std::vector<std::u16string_view>& accountSkip() {
-    static const std::vector<std::u16string_view> skip{u"dfiAccountNumber"};
-    return skip;
+// The columns the repair upper-cases in a layout: its "AN" fields but the account number.
+struct UpperColumns {
+    const RecordLayout* layout;
+    std::vector<std::pair<int, int>> ranges;
+};
+
+std::vector<UpperColumns> repairUpperColumns() {
+    std::vector<UpperColumns> plans;
+    for (const RecordLayout* layout : {&FILE_HEADER, &BATCH_HEADER, &ENTRY_DETAIL, &ENTRY_DETAIL_CTX}) {
+        UpperColumns plan{layout, {}};
+        for (const FieldDef& f : layout->fields)
+            if (f.type == FieldType::AN && f.key != u"dfiAccountNumber") plan.ranges.emplace_back(f.start, f.end);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+bool upperForRepair(std::u16string& record, const RecordLayout& layout) {
+    static const std::vector<UpperColumns> plans = repairUpperColumns();
+    bool changed = false;
+    for (const UpperColumns& plan : plans) {
+        if (plan.layout != &layout) continue;
+        for (auto [first, last] : plan.ranges) changed = upperColumns(record.data(), record.size(), first, last) || changed;
+    }
+    return changed;
 }
 
 // Collects the repaired text.
@@ -375,7 +415,8 @@ struct CompareSink {
     bool same = true;
     void record(const std::u16string& r) {
         if (!same) return;
-        same = input.substr(at, WIDTH) == r && input.substr(at + WIDTH, 2) == u"\r\n";
+        same = input.size() >= at + WIDTH + 2 && std::memcmp(input.data() + at, r.data(), WIDTH * sizeof(char16_t)) == 0 &&
+               input[at + WIDTH] == u'\r' && input[at + WIDTH + 1] == u'\n';
         at += WIDTH + 2;
     }
     void padding(int64_t lines) {
@@ -433,7 +474,7 @@ bool repairInto(std::u16string_view text, Sink& sink, FixResult& result) {
         paddingRun = 0;
         if (record[0] == u'9') fileControlSeen = true;
         if (const RecordLayout* layout = uppercaseLayout(record[0], sec))
-            if (uppercaseInPlace(record, *layout, accountSkip())) ++counts.upper;
+            if (upperForRepair(record, *layout)) ++counts.upper;
         walker.visit(record, ++kept);
         sink.record(record);
     }
