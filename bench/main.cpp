@@ -2,7 +2,7 @@
 //   core_bench generate valid|broken <records> <out-file>
 //   core_bench scan <file> [repeats]      newline count with memchr (the physical floor)
 //   core_bench analyze <file> [repeats]   decode + analyzeAch, as the page does it
-//   core_bench dump <file> <unix-seconds> summary and issues as JSON (UTF-8)
+//   core_bench dump <unix-seconds> <file>...   per file one JSON line: summary and issues
 // Each measuring subcommand prints one JSON line with its best time and the
 // process's peak resident memory. Without a subcommand, the Google Benchmark
 // cases below run.
@@ -101,11 +101,12 @@ int analyze(const char* path, int repeats) {
     return 0;
 }
 
-int dump(const char* path, int64_t unixSeconds) {
-    const std::string bytes = readFile(path);
-    const AnalysisResult r = analyzeAchOwned(decodeUtf8Lenient(bytes, true), localCalendarDate(unixSeconds));
-    std::u16string out = u"{\"head\":" + json::head(r) + u",\"issues\":" + json::issues(r) + u"}\n";
-    std::cout << encodeUtf8(out);
+int dump(int64_t unixSeconds, int count, char** paths) {
+    const CalendarDate today = localCalendarDate(unixSeconds);
+    for (int i = 0; i < count; ++i) {
+        const AnalysisResult r = analyzeAchOwned(decodeUtf8Lenient(readFile(paths[i]), true), today);
+        std::cout << encodeUtf8(u"{\"head\":" + json::head(r) + u",\"issues\":" + json::issues(r) + u"}\n");
+    }
     return 0;
 }
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     if (cmd == "generate") return generate(argc, argv);
     if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
     if (cmd == "analyze" && argc > 2) return analyze(argv[2], repeats);
-    if (cmd == "dump" && argc > 3) return dump(argv[2], std::stoll(argv[3]));
+    if (cmd == "dump" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
