@@ -49,7 +49,10 @@ std::vector<std::string_view> asset_keys() {
 
 std::string key_for_path(std::string_view path) {
   if (path.empty() || path == "/") return "/index.html";
-  return path.front() == '/' ? std::string(path) : "/" + std::string(path);
+  std::string key;
+  if (path.front() != '/') key += '/';
+  key += path;
+  return key;
 }
 
 std::string_view content_type(std::string_view key) {
@@ -79,7 +82,10 @@ std::vector<std::string_view> script_hashes_for(std::string_view page_key) {
 std::string policy_for_page(std::string_view page_key) {
   std::string policy(kContentSecurityPolicy);
   std::string sources;
-  for (const auto h : script_hashes_for(page_key)) sources += " " + std::string(h);
+  for (const auto h : script_hashes_for(page_key)) {
+    sources += ' ';
+    sources += h;
+  }
   const std::string directive = "script-src";
   const auto start = policy.find(directive);
   if (start == std::string::npos) return policy;

@@ -5,7 +5,10 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -121,4 +124,37 @@ TEST(Assets, BridgeScriptsAreEmbedded) {
   const fs::path src = fs::path(QUILLMERE_PAGE_ROOT) / "../shell/src";
   EXPECT_EQ(embedded::kBridgeScript, slurp(src / "bridge.js"));
   EXPECT_EQ(embedded::kDialogScript, slurp(src / "bridge-dialog.js"));
+}
+
+TEST(AssetGenerator, HashesScriptsAndTheInlineScriptsOfMarkupPages) {
+  char tmpl[] = "/tmp/quillmere-embed-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  const auto put = [&](const char* name, const std::string& bytes) { std::ofstream(dir / name, std::ios::binary) << bytes; };
+  put("page.html",
+      "<html><script>alert(1)</script>\n<SCRIPT type=\"module\" src=\"app.js\"></SCRIPT>"
+      "<script data-src=\"x\">let a = 2;</script></html>");
+  put("app.js", "export const x = 1;\n");
+  put("bridge.js", "b");
+  put("dialog.js", "d");
+  put("manifest", "asset\t/page.html\t" + (dir / "page.html").string() + "\nasset\t/app.js\t" +
+                      (dir / "app.js").string() + "\ntext\tbridge\t" + (dir / "bridge.js").string() +
+                      "\ntext\tdialog\t" + (dir / "dialog.js").string() + "\n");
+  const std::string command = std::string(QUILLMERE_EMBED_TOOL) + " " + (dir / "manifest").string() + " " +
+                              (dir / "out.cpp").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string out = slurp(dir / "out.cpp");
+  fs::remove_all(dir);
+
+  const auto count = [&](const std::string& needle) {
+    std::size_t n = 0;
+    for (auto p = out.find(needle); p != std::string::npos; p = out.find(needle, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(sha256_source("export const x = 1;\n")), 1u);  // the module, once
+  EXPECT_EQ(count(sha256_source("alert(1)")), 1u);               // the page's inline scripts
+  EXPECT_EQ(count(sha256_source("let a = 2;")), 1u);
+  EXPECT_EQ(count(sha256_source("")), 0u);                      // the element with src is no inline script
+  EXPECT_NE(out.find("kPageHashes(page_hashes, 1)"), std::string::npos);
+  EXPECT_NE(out.find("std::span<const std::string_view>(page0, 2)"), std::string::npos);
 }
