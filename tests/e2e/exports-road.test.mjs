@@ -1,0 +1,264 @@
+// Exports in Chromium: the download road gives the exact bytes of every form,
+// the native road (a stand-in bridge with the shell's contract) reports
+// "Saved" and "Export failed: ", printing keeps the tab, and the audit report
+// is self-contained, escaped and free of account numbers.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, artifactPath, launchBrowser, openApp, startServer } from './harness.mjs';
+import { analyzeAch } from '../../src/core/ach.js';
+import { entriesToCsv, issuesToCsv } from '../../src/core/ach-tools.js';
+
+const SAMPLES = join(ROOT, 'src/samples');
+const EDGE = join(ROOT, 'tests/fixtures/rawview/edge-cases.ach');
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer({ routes: { '/samples/edge-cases.ach': EDGE } });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function exportDownload(page, kind) {
+  await page.click('#exportBtn');
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(`#exportList [data-export="${kind}"]`)]);
+  return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
+}
+
+const loadText = (page, name, text) => page.evaluate(async ([n, t]) => {
+  const { loadText: load } = await import('./app/loading.js');
+  load(n, t);
+}, [name, text]);
+
+const toastText = (page) => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);
+
+// Every full account number of a file's entries.
+function accountsOf(text) {
+  const r = analyzeAch(text);
+  const out = [];
+  for (const b of r.batches) for (const e of b.entries) if (e.dfiAccountNumber) out.push(e.dfiAccountNumber);
+  r.release();
+  return out;
+}
+
+for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
+  describe(`download road: ${sample}`, () => {
+    const text = readFileSync(join(SAMPLES, sample), 'utf8');
+    const base = sample.replace(/\.ach$/, '');
+    let page;
+    before(async () => {
+      page = await openApp(browser, server, `sample=${sample}`);
+    });
+    after(() => page.close());
+
+    test('ACH, entries and issues arrive byte for byte under their default names', async () => {
+      const result = analyzeAch(text, new Date());
+      const expected = {
+        ach: [`${base}.ach`, readFileSync(join(SAMPLES, sample))],
+        entries: [`${base}-entries.csv`, Buffer.from(entriesToCsv(result, { maskAccounts: true }))],
+        issues: [`${base}-issues.csv`, Buffer.from(issuesToCsv(result))],
+      };
+      result.release();
+      for (const [kind, [name, bytes]] of Object.entries(expected)) {
+        const got = await exportDownload(page, kind);
+        assert.equal(got.name, name);
+        assert.ok(got.bytes.equals(bytes), `${kind} bytes differ`);
+      }
+      assert.equal(await page.isHidden('#exportList'), true, 'an item click closes the menu');
+      assert.equal(await toastText(page), null, 'the download road shows no toast');
+    });
+
+    test('the entries CSV follows Mask accounts; the ACH export never masks', async () => {
+      const accounts = accountsOf(text);
+      let csv = (await exportDownload(page, 'entries')).bytes.toString();
+      assert.ok(accounts.every((a) => a.length <= 4 || !csv.includes(a)), 'masked while the switch is on');
+      await page.click('#maskToggle');
+      csv = (await exportDownload(page, 'entries')).bytes.toString();
+      assert.ok(accounts.every((a) => csv.includes(a)), 'in full while it is off');
+      assert.ok((await exportDownload(page, 'ach')).bytes.equals(readFileSync(join(SAMPLES, sample))));
+      await page.click('#maskToggle');
+    });
+
+    test('the audit report: structure, no account number, and a screenshot', async () => {
+      const { name, bytes } = await exportDownload(page, 'report');
+      assert.equal(name, `${base}-quillmere-report.html`);
+      const html = bytes.toString();
+      assert.match(html, /^<!DOCTYPE html>/i);
+      assert.match(html, /<meta charset="UTF-8">/);
+      assert.ok(html.includes(`<title>ACH Quillmere report – ${sample}</title>`));
+      assert.doesNotMatch(html, /\b(src|href)=|@import|url\(/, 'no outside resources');
+      for (const a of accountsOf(text)) assert.ok(!html.includes(a), `account ${a} in the report`);
+      assert.ok(html.includes('<h1>ACH Quillmere Report</h1>'));
+      assert.ok(html.includes('<div class="sign"><div>Prepared by / date</div><div>Approved by / date</div></div>'));
+      const shot = await browser.newPage();
+      await shot.setContent(html);
+      const facts = await shot.evaluate(() => ({
+        status: document.querySelector('.status').textContent,
+        kv: [...document.querySelectorAll('.kv tr')].map((tr) => [tr.cells[0].textContent, tr.cells[1].textContent]),
+        batchHead: [...document.querySelectorAll('table:not(.kv)')[0].rows[0].cells].map((c) => `${c.textContent}${c.className ? `.${c.className}` : ''}`),
+        batchRows: document.querySelectorAll('table:not(.kv)')[0].rows.length - 1,
+        h2: [...document.querySelectorAll('h2')].map((h) => h.textContent),
+        foot: document.querySelector('.foot').textContent,
+      }));
+      await shot.screenshot({ path: artifactPath(`report-${base}.png`), fullPage: true });
+      await shot.close();
+      const r = analyzeAch(text, new Date());
+      const s = r.summary;
+      assert.equal(facts.status, s.status === 'fail' ? `FAILED: ${s.errors} errors` : `PASSED WITH ${s.warnings} WARNINGS`);
+      assert.deepEqual(facts.kv.map((row) => row[0]), ['Destination', 'Origin', 'File creation',
+        'Batches / entries / addenda', 'Total credits', 'Total debits', 'Entry hash (computed)']);
+      assert.equal(facts.kv[3][1], `${s.batchCount} / ${s.entryCount} / ${s.addendaCount}`);
+      assert.equal(facts.kv[6][1], String(r.computed.entryHash).padStart(10, '0'));
+      assert.deepEqual(facts.batchHead, ['#', 'Company', 'SEC', 'Description', 'Effective', 'Entries.n', 'Credits.n', 'Debits.n']);
+      assert.equal(facts.batchRows, s.batchCount);
+      assert.deepEqual(facts.h2, ['Batches', `Issues (${r.issues.length})`]);
+      assert.match(facts.foot, /^Generated offline by ACH Quillmere\. .* your bank's specific requirements\.$/);
+      r.release();
+    });
+  });
+}
+
+describe('names, line ends, reports of odd files, printing', () => {
+  let page;
+  before(async () => {
+    page = await openApp(browser, server);
+  });
+  after(() => page.close());
+
+  test('baseName drops the last extension only', async () => {
+    const names = await page.evaluate(async () => {
+      const { baseName } = await import('./app/exports.js');
+      return ['pay.ach', 'a.b.ach', 'noext', 'ends.', '.ach', 'pay-fixed.ach', ''].map(baseName);
+    });
+    assert.deepEqual(names, ['pay', 'a.b', 'noext', 'ends.', 'ach-file', 'pay-fixed', 'ach-file']);
+  });
+
+  test('a file with LF line ends exports unchanged, under ach-file.ach when named .ach', async () => {
+    const text = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').replace(/\r\n/g, '\n');
+    await loadText(page, '.ach', text);
+    const got = await exportDownload(page, 'ach');
+    assert.equal(got.name, 'ach-file.ach');
+    assert.equal(got.bytes.toString(), text);
+  });
+
+  test('report values from the file are escaped; a file without header or control shows dashes', async () => {
+    await loadText(page, 'x<y>.ach', readFileSync(EDGE, 'utf8'));
+    let html = await page.evaluate(async () => (await import('./app/report.js')).buildReport());
+    assert.ok(html.includes('<title>ACH Quillmere report – x&lt;y&gt;.ach</title>'));
+    assert.ok(html.includes('ACME &lt;b&gt;&amp;&quot;&#39;CO'));
+    assert.ok(!html.includes('<b>'));
+    assert.ok(html.includes('<tr><td>Entry hash (computed)</td><td>0013200063</td></tr>'));
+
+    const batchOnly = readFileSync(EDGE, 'utf8').split('\r\n').slice(1, 5).join('\r\n');
+    await loadText(page, 'bare.ach', batchOnly);
+    html = await page.evaluate(async () => (await import('./app/report.js')).buildReport());
+    assert.ok(html.includes('<tr><td>Destination</td><td> ()</td></tr>'));
+    assert.ok(html.includes('<tr><td>File creation</td><td>—  · modifier </td></tr>'));
+    assert.ok(html.includes('<tr><td>Entry hash (computed)</td><td>—</td></tr>'));
+  });
+
+  test('a report without issues says so', async () => {
+    const clean = await page.evaluate(async () => {
+      const { state } = await import('./app/state.js');
+      const { buildReport } = await import('./app/report.js');
+      const real = state.result;
+      state.result = new Proxy(real, {
+        get: (t, p) => (p === 'issues' ? { length: 0, get: () => undefined } : Reflect.get(t, p, t)),
+      });
+      try {
+        return buildReport();
+      } finally {
+        state.result = real;
+      }
+    });
+    assert.ok(clean.includes('Issues (0)</h2>\n<p>No issues found.</p>'));
+  });
+
+  test('printing builds a stale entry table first, prints both lists, then shows the noted tab', async () => {
+    await page.goto(`${server.url}index.html?sample=broken-payroll.ach`);
+    await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
+    await page.waitForFunction(() => document.querySelector('.tab.active')?.dataset.tab === 'issues');
+    await page.evaluate(() => {
+      window.printed = [];
+      window.print = () => window.printed.push({
+        entries: document.querySelectorAll('#batches .entry-row').length,
+      });
+    });
+    await page.keyboard.press('Control+p');
+    const printed = await page.evaluate(() => window.printed);
+    assert.equal(printed.length, 1);
+    assert.ok(printed[0].entries > 0, 'the entry table was built before printing');
+    assert.equal(await page.evaluate(() => document.querySelector('.tab.active').dataset.tab), 'issues');
+
+    await page.emulateMedia({ media: 'print' });
+    const shown = await page.evaluate(() => Object.fromEntries(['.topbar', '.tabs', '#tab-raw', '#tab-issues', '#tab-entries', '.entries-toolbar']
+      .map((sel) => [sel, getComputedStyle(document.querySelector(sel)).display !== 'none'])));
+    await page.emulateMedia({ media: 'screen' });
+    assert.deepEqual(shown, { '.topbar': false, '.tabs': false, '#tab-raw': false, '#tab-issues': true, '#tab-entries': true, '.entries-toolbar': false });
+  });
+});
+
+describe('native road through the shell bridge', () => {
+  // A stand-in with the shell's bridge contract: dialog.save answers a path or
+  // null; invoke answers null or rejects with the command's message text.
+  test('Saved ${path}, a cancelled dialog, and a refused path', async () => {
+    const p = await browser.newPage();
+    await p.addInitScript(() => {
+      window.bridgeCalls = [];
+      window.bridgeAnswers = { save: null, invoke: null };
+      Object.defineProperty(window, '__QUILLMERE__', {
+        value: {
+          invoke: (cmd, args) => {
+            window.bridgeCalls.push({ cmd, args: { path: args.path, length: args.contents.length } });
+            const refusal = window.bridgeAnswers.invoke;
+            return refusal ? Promise.reject(refusal) : Promise.resolve(null);
+          },
+          dialog: {
+            save: (opts) => {
+              window.bridgeCalls.push({ cmd: 'dialog.save', args: opts });
+              return Promise.resolve(window.bridgeAnswers.save);
+            },
+            open: () => Promise.resolve(null),
+          },
+        },
+      });
+    });
+    await p.goto(`${server.url}index.html?sample=valid-payroll.ach`);
+    await p.waitForFunction(() => document.documentElement.dataset.core === 'ready');
+    await p.waitForFunction(() => !document.getElementById('exportBtn').disabled);
+    const size = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').length;
+    const run = async (kind, answers) => {
+      await p.evaluate((a) => {
+        window.bridgeAnswers = a;
+        window.bridgeCalls = [];
+        document.querySelector('.toast')?.remove();
+      }, answers);
+      await p.click('#exportBtn');
+      await p.click(`#exportList [data-export="${kind}"]`);
+      await p.waitForTimeout(50);
+      return { calls: await p.evaluate(() => window.bridgeCalls), toast: await toastText(p) };
+    };
+
+    let out = await run('ach', { save: '/home/u/out/valid-payroll.ach', invoke: null });
+    assert.deepEqual(out.calls, [
+      { cmd: 'dialog.save', args: { defaultPath: 'valid-payroll.ach', filters: [{ name: 'ACH file', extensions: ['ach'] }] } },
+      { cmd: 'save_text_file', args: { path: '/home/u/out/valid-payroll.ach', length: size } },
+    ]);
+    assert.equal(out.toast, 'Saved /home/u/out/valid-payroll.ach');
+
+    out = await run('report', { save: null, invoke: null });
+    assert.deepEqual(out.calls, [{ cmd: 'dialog.save',
+      args: { defaultPath: 'valid-payroll-quillmere-report.html', filters: [{ name: 'HTML report', extensions: ['html'] }] } }]);
+    assert.equal(out.toast, null, 'a cancelled dialog says nothing');
+
+    out = await run('issues', { save: '/tmp/x.exe', invoke: 'The path must end in one of .ach, .txt, .dat, .csv, .xml, .html, .nacha, .quillset or .quillsafe.' });
+    assert.equal(out.calls[0].args.filters[0].name, 'CSV');
+    assert.equal(out.toast, 'Export failed: The path must end in one of .ach, .txt, .dat, .csv, .xml, .html, .nacha, .quillset or .quillsafe.');
+    await p.close();
+  });
+});
