@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
@@ -410,6 +411,70 @@ TEST(AutoFix, CorpusRoundTrip) {
         ++files;
     }
     EXPECT_GT(files, 50);
+}
+
+}  // namespace
+
+// ---- What the engine reports after a repair -------------------------------------
+
+namespace {
+
+// Findings of the kinds the repair mends: record length, case, characters,
+// padding and blocking, and every control figure it recomputes.
+const std::vector<std::u16string_view> MENDED = {
+    u"LINE_LENGTH", u"LOWERCASE", u"BAD_CHAR", u"NOT_BLOCKED", u"EXTRA_PADDING", u"PADDING_BEFORE_CONTROL",
+    u"BC_COUNT", u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT", u"BC_SERVICE_CLASS", u"BC_COMPANY_ID", u"BC_ODFI",
+    u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH", u"FC_DEBIT",
+    u"FC_CREDIT", u"FC_RESERVED"};
+
+std::vector<std::string> mendedFindings(std::u16string_view text) {
+    std::vector<std::string> found;
+    for (const Issue& i : analyzeAch(text).issues)
+        for (auto code : MENDED)
+            if (i.code == code) found.push_back(encodeUtf8(code) + " line " + std::to_string(i.line.value_or(0)));
+    return found;
+}
+
+bool reports(std::u16string_view text, std::u16string_view code, int line) {
+    for (const Issue& i : analyzeAch(text).issues)
+        if (i.code == code && i.line == line) return true;
+    return false;
+}
+
+TEST(AutoFixAndEngine, BrokenSampleKeepsOnlyWhatRepairCannotMend) {
+    const std::filesystem::path path = QUILLMERE_SOURCE_DIR "/src/samples/broken-payroll.ach";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no broken sample at " << path;
+    const std::u16string text = decodeUtf8Lenient(readFile(path), true);
+    EXPECT_GE(mendedFindings(text).size(), 3u);
+    const std::u16string fixed = autoFixAch(text).text;
+    EXPECT_EQ(mendedFindings(fixed), std::vector<std::string>{});
+    EXPECT_TRUE(reports(fixed, u"ROUTING_CHECK_DIGIT", 4));
+    EXPECT_TRUE(reports(fixed, u"PRENOTE_AMOUNT", 7));
+}
+
+// Files whose structure the repair cannot mend are left out: without a File
+// Control the appended padding stands before none; a batch without its control
+// and an addenda record with no entry before it are counted differently by the
+// engine (every batch; addenda of entries only) than by the recalculation.
+bool structurallyBroken(std::u16string_view text) {
+    for (const Issue& i : analyzeAch(text).issues)
+        if (i.code == u"NO_FILE_CONTROL" || i.code == u"MISSING_BATCH_CONTROL" || i.code == u"ADDENDA_ORPHAN")
+            return true;
+    return false;
+}
+
+TEST(AutoFixAndEngine, CorpusFilesKeepNoMendedFinding) {
+    const std::filesystem::path dir = QUILLMERE_CORPUS_DIR;
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    int checked = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!item.is_regular_file() || item.path().extension() != ".ach") continue;
+        const std::u16string fixed = autoFixAch(decodeUtf8Lenient(readFile(item.path()), true)).text;
+        if (structurallyBroken(fixed)) continue;
+        EXPECT_EQ(mendedFindings(fixed), std::vector<std::string>{}) << item.path();
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
 }
 
 }  // namespace

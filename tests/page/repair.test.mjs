@@ -90,13 +90,10 @@ test('text without records comes back unchanged; all padding repairs to one CR L
   assert.deepEqual(fixed.fixes, ['Removed 2 misplaced padding line(s)']);
 });
 
-// takeText decodes with a TextDecoder that swallows a leading U+FEFF; the loader
-// needs { ignoreBOM: true } for this to pass.
-test('a text of a byte-order mark alone comes back unchanged',
-  { todo: 'wasm-loader.js takeText drops a leading U+FEFF' }, () => {
-    assert.equal(autoFixWouldChange('\ufeff'), false);
-    assert.deepEqual(autoFixAch('\ufeff'), { text: '\ufeff', fixes: [], changed: false, warnings: [] });
-  });
+test('a text of a byte-order mark alone comes back unchanged', () => {
+  assert.equal(autoFixWouldChange('\ufeff'), false);
+  assert.deepEqual(autoFixAch('\ufeff'), { text: '\ufeff', fixes: [], changed: false, warnings: [] });
+});
 
 test('folding characters outside the BMP keeps every field in its columns', () => {
   const clean = read('src/samples/valid-payroll.ach').split('\n').slice(0, -1);
