@@ -1,0 +1,74 @@
+// Runs the benchmarks on generated files and prints a markdown report: the
+// machine, then one table per file. Every measurement runs in its own process,
+// so that each peak resident size is its own.
+//   node bench/run.mjs <core_bench> <data-dir> [--quick]
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { cpus, totalmem } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const [tool, dataDir, flag] = process.argv.slice(2);
+const quick = flag === '--quick';
+const here = fileURLToPath(new URL('.', import.meta.url));
+
+const FILES = [
+  { name: 'valid-10k.ach', kind: 'valid', records: 10_000, repeats: 5 },
+  { name: 'valid-100k.ach', kind: 'valid', records: 100_000, repeats: 3 },
+  { name: 'broken-100k.ach', kind: 'broken', records: 100_000, repeats: 3 },
+  { name: 'valid-2200k.ach', kind: 'valid', records: 2_200_000, repeats: 2 },
+].filter((f) => !quick || f.records <= 100_000);
+
+function run(cmd, args) {
+  const out = execFileSync(cmd, args, { encoding: 'utf8', maxBuffer: 1 << 26, stdio: ['ignore', 'pipe', 'inherit'] });
+  return JSON.parse(out.trim().split('\n').pop());
+}
+
+const node = (script, ...args) => run(process.execPath, ['--max-old-space-size=8192', join(here, script), ...args]);
+
+const mib = (kb) => (kb / 1024).toFixed(0);
+const ms = (s) => (s * 1000).toFixed(s < 1 ? 1 : 0);
+const ratio = (x) => (x >= 10 ? x.toFixed(0) : x.toFixed(2));
+
+mkdirSync(dataDir, { recursive: true });
+const cpuModel = (readFileSync('/proc/cpuinfo', 'utf8').match(/model name\s*:\s*(.*)/) ?? [])[1] ?? cpus()[0]?.model;
+console.log(`Machine: ${cpus().length} CPUs (nproc), ${cpuModel}, ${(totalmem() / 2 ** 30).toFixed(1)} GiB memory; `
+  + `node ${process.version}. Times are the best of the repeats; each row ran in its own process.\n`);
+
+for (const f of FILES) {
+  const path = join(dataDir, f.name);
+  if (!existsSync(path)) execFileSync(tool, ['generate', f.kind, String(f.records), path]);
+  const n = String(f.repeats);
+  const scan = run(tool, ['scan', path, '5']);
+  const native = run(tool, ['analyze', path, n]);
+  const bytes = node('wasm.mjs', 'bytes', path, n);
+  const string = node('wasm.mjs', 'string', path, n);
+  const repair = existsSync(join(here, '..', 'src', 'core', 'repair.js')) ? node('wasm.mjs', 'repair', path, n) : null;
+  const peerRepeats = f.records > 1e6 ? '1' : n;
+  const peers = [node('peers.cjs', 'ach', path, peerRepeats), node('peers.cjs', 'nacha', path, peerRepeats)];
+  const fastestPeer = Math.min(...peers.filter((p) => !p.error).map((p) => p.seconds));
+
+  console.log(`### ${f.name}: ${native.lineCount.toLocaleString('en-US')} records, `
+    + `${(scan.bytes / 2 ** 20).toFixed(1)} MiB, ${native.errors + native.warnings + native.infos} findings\n`);
+  console.log('| measurement | time (ms) | ratio | peak RSS (MiB) | wasm heap (MiB) |');
+  console.log('|---|---:|---|---:|---:|');
+  console.log(`| newline scan (memchr), native | ${ms(scan.seconds)} | 1 | ${mib(scan.peakRssKb)} | |`);
+  console.log(`| analyzeAch, native (decode + analysis) | ${ms(native.seconds)} | ${ratio(native.seconds / scan.seconds)}x the scan `
+    + `(throughput 1/${ratio(native.seconds / scan.seconds)}) | ${mib(native.peakRssKb)} | |`);
+  for (const w of [bytes, string]) {
+    const label = w === bytes ? 'analyzeAchBytes, wasm in node (file bytes)' : 'analyzeAch, wasm in node (JS string)';
+    console.log(`| ${label} | ${ms(w.seconds)} | ${ratio(w.seconds / native.seconds)}x native | ${mib(w.peakRssKb)} `
+      + `| ${(w.wasmHeapBytes / 2 ** 20).toFixed(0)} (${(w.wasmHeapBytes / scan.bytes).toFixed(2)}x file) |`);
+  }
+  if (repair) {
+    console.log(`| repair offer check (autoFixWouldChange), wasm | ${ms(repair.seconds)} | `
+      + `${ratio(repair.seconds / native.seconds)}x native analysis | ${mib(repair.peakRssKb)} | `
+      + `${(repair.wasmHeapBytes / 2 ** 20).toFixed(0)} |`);
+  }
+  for (const p of peers) {
+    if (p.error) { console.log(`| ${p.mode} | failed: ${p.error} | | | |`); continue; }
+    console.log(`| ${p.mode}, node | ${ms(p.seconds)} | ours (wasm bytes) ${ratio(p.seconds / bytes.seconds)}x faster, `
+      + `native ${ratio(p.seconds / native.seconds)}x faster | ${mib(p.peakRssKb)} | |`);
+  }
+  console.log(`\nFaster npm parser: ${ms(fastestPeer)} ms; ours in wasm is ${ratio(fastestPeer / bytes.seconds)}x faster.\n`);
+}

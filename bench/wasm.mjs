@@ -1,0 +1,33 @@
+// Times the page's core module in node on one file; prints one JSON line.
+//   node bench/wasm.mjs bytes|string|repair <file> [repeats]
+// bytes: analyzeAchBytes on the file's bytes (decoded in the core);
+// string: the file decoded by node, then analyzeAch on the string (the load step's road);
+// repair: autoFixWouldChange on the string (the banner's repair offer check).
+import { readFileSync } from 'node:fs';
+import { performance } from 'node:perf_hooks';
+import { core } from '../src/core/wasm-loader.js';
+import { analyzeAch, analyzeAchBytes } from '../src/core/ach.js';
+
+const [mode, file, repeatArg] = process.argv.slice(2);
+const repeats = Math.max(1, Number(repeatArg) || 1);
+const bytes = readFileSync(file);
+const text = mode === 'bytes' ? null : new TextDecoder().decode(bytes);
+const { autoFixWouldChange } = mode === 'repair' ? await import('../src/core/repair.js') : {};
+
+let best = Infinity;
+let summary = null;
+for (let i = 0; i < repeats; i++) {
+  const t0 = performance.now();
+  if (mode === 'repair') {
+    summary = { changed: autoFixWouldChange(text) };
+  } else {
+    const r = mode === 'bytes' ? analyzeAchBytes(bytes, Date.now()) : analyzeAch(text, Date.now());
+    summary = r.summary;
+    if (i + 1 < repeats) r.release();
+  }
+  best = Math.min(best, (performance.now() - t0) / 1000);
+}
+console.log(JSON.stringify({
+  mode: `wasm-${mode}`, bytes: bytes.length, seconds: best, summary,
+  wasmHeapBytes: core.HEAPU8.length, peakRssKb: process.resourceUsage().maxRSS,
+}));
