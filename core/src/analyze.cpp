@@ -6,7 +6,6 @@
 #include <array>
 #include <ctime>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "engine_util.hpp"
@@ -135,7 +134,6 @@ public:
     Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today,
          const std::vector<std::u16string_view>& records)
         : r_(r), add_(add), today_(today), records_(records) {
-        traceSeen_.reserve(records.size());
     }
 
     void run() {
@@ -212,7 +210,8 @@ private:
             return;
         }
         ParsedBatch& batch = r_.batches.back();
-        const bool ctx = batch.header.value(def(BATCH_HEADER, u"secCode")) == u"CTX";
+        static const FieldDef& sec = def(BATCH_HEADER, u"secCode");
+        const bool ctx = batch.header.value(sec) == u"CTX";
         const RecordLayout& layout = ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL;
         ParsedEntry& e = batch.entries.emplace_back();
         e.record = ParsedRecord{line, &layout, records_[i]};
@@ -326,24 +325,58 @@ DuplicateKey duplicateKey(const ParsedEntry& e) {
     return k;
 }
 
-// Step 5.5: entries that share routing, account, amount and code.
+// Step 5.5: entries that share routing, account, amount and code. Keys are
+// grouped in an open-addressing table of group numbers, so that a file of
+// millions of entries costs no allocation per entry.
 void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
-    std::unordered_map<DuplicateKey, uint32_t, DuplicateKeyHash> groups;
-    std::vector<uint32_t> counts;
+    struct Group {
+        DuplicateKey key;
+        uint32_t count;
+    };
+    std::vector<Group> groups;
+    // Each slot holds the key's hash in its upper half and its group number + 1
+    // in its lower half (0: empty), so that probing rarely touches the groups.
+    std::vector<uint64_t> slots(1024, 0);
+    const auto place = [&slots](uint64_t packed) {
+        const size_t mask = slots.size() - 1;
+        size_t i = static_cast<size_t>(packed >> 32) & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = packed;
+    };
     std::vector<std::pair<uint32_t, int32_t>> members;  // (group, line) in file order
+    const DuplicateKeyHash hasher;
     for (const ParsedBatch& b : r.batches) {
         for (const ParsedEntry& e : b.entries) {
             if (!e.amountCents || *e.amountCents == 0) continue;
-            const auto [it, inserted] = groups.try_emplace(duplicateKey(e), static_cast<uint32_t>(counts.size()));
-            if (inserted) counts.push_back(0);
-            ++counts[it->second];
-            members.emplace_back(it->second, e.record.line);
+            if ((groups.size() + 1) * 10 > slots.size() * 7) {
+                std::vector<uint64_t> old(slots.size() * 2, 0);
+                old.swap(slots);
+                for (uint64_t packed : old) {
+                    if (packed != 0) place(packed);
+                }
+            }
+            const DuplicateKey key = duplicateKey(e);
+            const auto wide = static_cast<uint64_t>(hasher(key));
+            const auto hash = static_cast<uint32_t>(wide ^ (wide >> 32));
+            const size_t mask = slots.size() - 1;
+            size_t i = hash & mask;
+            while (slots[i] != 0 && !(static_cast<uint32_t>(slots[i] >> 32) == hash &&
+                                      groups[static_cast<uint32_t>(slots[i]) - 1].key == key)) {
+                i = (i + 1) & mask;
+            }
+            if (slots[i] == 0) {
+                groups.push_back({key, 0});
+                slots[i] = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(groups.size());
+            }
+            const uint32_t group = static_cast<uint32_t>(slots[i]) - 1;
+            ++groups[group].count;
+            members.emplace_back(group, e.record.line);
         }
     }
-    std::vector<int32_t> slot(counts.size(), -1);
+    std::vector<int32_t> slot(groups.size(), -1);
     std::vector<std::vector<int32_t>> lists;  // only the groups of two or more, by first appearance
     for (const auto& [group, line] : members) {
-        if (counts[group] < 2) continue;
+        if (groups[group].count < 2) continue;
         if (slot[group] < 0) {
             slot[group] = static_cast<int32_t>(lists.size());
             lists.emplace_back();

@@ -60,7 +60,20 @@ const AddendaFields& addendaFields() {
     return f;
 }
 
-std::u16string_view batchSec(const ParsedBatch& batch) { return batch.header.value(def(BATCH_HEADER, u"secCode")); }
+// The Batch Header fields that the entry checks read, looked up once.
+struct HeaderFields {
+    const FieldDef& serviceClass;
+    const FieldDef& sec;
+    const FieldDef& odfi;
+};
+
+const HeaderFields& headerFields() {
+    static const HeaderFields f{def(BATCH_HEADER, u"serviceClassCode"), def(BATCH_HEADER, u"secCode"),
+                                def(BATCH_HEADER, u"originatingDfi")};
+    return f;
+}
+
+std::u16string_view batchSec(const ParsedBatch& batch) { return batch.header.value(headerFields().sec); }
 
 bool isAccountChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-';
@@ -83,7 +96,7 @@ void checkTransactionCode(ParsedEntry& e, const ParsedBatch& batch, int32_t line
         return;
     }
     const std::u16string_view tc = e.record.value(f.transactionCode);
-    const std::u16string_view serviceClass = batch.header.value(def(BATCH_HEADER, u"serviceClassCode"));
+    const std::u16string_view serviceClass = batch.header.value(headerFields().serviceClass);
     const bool debit = e.tx->direction == TransactionDirection::Debit;
     if (serviceClass == u"220" && debit) {
         add.add(Severity::Error, code::DEBIT_IN_CREDIT_BATCH, fillMessage(msg::DEBIT_IN_CREDIT_BATCH, {tc}), line,
@@ -175,7 +188,7 @@ void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, int32_t line, Is
         add.add(Severity::Error, code::TRACE_FORMAT, fillMessage(msg::TRACE_FORMAT, {trace}), line, &f);
         return;
     }
-    const std::u16string_view odfi = batch.header.raw(def(BATCH_HEADER, u"originatingDfi"));
+    const std::u16string_view odfi = batch.header.raw(headerFields().odfi);
     if (isDigitsN(odfi, 8) && trace.substr(0, 8) != odfi) {
         add.add(Severity::Error, code::TRACE_ODFI, fillMessage(msg::TRACE_ODFI, {odfi, trace.substr(0, 8)}), line, &f);
     }
@@ -186,9 +199,8 @@ void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, int32_t line, Is
             add.add(Severity::Error, code::TRACE_ORDER, std::u16string(msg::TRACE_ORDER), line, &f);
         }
     }
-    const auto [it, inserted] = traceSeen.try_emplace(*toInt(trace), line);
-    if (!inserted) {
-        add.add(Severity::Error, code::TRACE_DUPLICATE, fillMessage(msg::TRACE_DUPLICATE, {trace, decimal(it->second)}),
+    if (const std::optional<int32_t> firstLine = traceSeen.findOrAdd(*toInt(trace), line)) {
+        add.add(Severity::Error, code::TRACE_DUPLICATE, fillMessage(msg::TRACE_DUPLICATE, {trace, decimal(*firstLine)}),
                 line, &f);
     }
 }
@@ -204,6 +216,44 @@ std::u16string fourDigits(size_t n) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t slotOf(int64_t key, size_t mask) {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 17) & mask;
+}
+
+}  // namespace
+
+std::optional<int32_t> TraceMap::findOrAdd(int64_t trace, int32_t line) {
+    if ((size_ + 1) * 10 > keys_.size() * 7) grow();
+    const size_t mask = keys_.size() - 1;
+    for (size_t i = slotOf(trace, mask);; i = (i + 1) & mask) {
+        if (keys_[i] == trace) return lines_[i];
+        if (keys_[i] < 0) {
+            keys_[i] = trace;
+            lines_[i] = line;
+            ++size_;
+            return std::nullopt;
+        }
+    }
+}
+
+void TraceMap::grow() {
+    std::vector<int64_t> oldKeys = std::move(keys_);
+    std::vector<int32_t> oldLines = std::move(lines_);
+    const size_t capacity = oldKeys.empty() ? 1024 : oldKeys.size() * 2;
+    keys_.assign(capacity, -1);
+    lines_.assign(capacity, 0);
+    const size_t mask = capacity - 1;
+    for (size_t j = 0; j < oldKeys.size(); ++j) {
+        if (oldKeys[j] < 0) continue;
+        size_t i = slotOf(oldKeys[j], mask);
+        while (keys_[i] >= 0) i = (i + 1) & mask;
+        keys_[i] = oldKeys[j];
+        lines_[i] = oldLines[j];
+    }
+}
 
 void validateEntry(ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add, const RecordLayout& layout,
                    TraceMap& traceSeen) {

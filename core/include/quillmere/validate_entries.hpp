@@ -3,14 +3,28 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "quillmere/analyze.hpp"
 
 namespace quillmere {
 
-// From a 15-digit trace number to the line of the first entry of the file that carried it.
-using TraceMap = std::unordered_map<int64_t, int32_t>;
+// From a 15-digit trace number to the line of the first entry of the file that
+// carried it: an open-addressing hash table, so that millions of entries cost no
+// allocation each.
+class TraceMap {
+public:
+    // The line already held for `trace`; otherwise records `line` for it and gives nothing.
+    std::optional<int32_t> findOrAdd(int64_t trace, int32_t line);
+    size_t size() const { return size_; }
+
+private:
+    void grow();
+    std::vector<int64_t> keys_;  // -1 marks an empty slot (trace numbers are never negative)
+    std::vector<int32_t> lines_;
+    size_t size_ = 0;
+};
 
 // Checks an entry that was just appended to `batch.entries` (it is the last one)
 // and sets its `tx`, `routing` and `amountCents`; adds its trace number to `traceSeen`.
