@@ -239,17 +239,14 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(gbytes);
 }
 
+// Local storage (the vault and the projects) lives under the user's data folder.
 WebKitWebContext* make_web_context(const AppState& app) {
-  WebKitWebsiteDataManager* data;
-  if (app.automation) {
-    data = webkit_website_data_manager_new_ephemeral();
-  } else {
-    gchar* base = g_build_filename(g_get_user_data_dir(), app.context.package.package_name.data(), nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), app.context.package.package_name.data(), nullptr);
-    data = webkit_website_data_manager_new("base-data-directory", base, "base-cache-directory", cache, nullptr);
-    g_free(base);
-    g_free(cache);
-  }
+  gchar* base = g_build_filename(g_get_user_data_dir(), app.context.package.package_name.data(), nullptr);
+  gchar* cache = g_build_filename(g_get_user_cache_dir(), app.context.package.package_name.data(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", base, "base-cache-directory", cache, nullptr);
+  g_free(base);
+  g_free(cache);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 

@@ -72,7 +72,12 @@ before(async () => {
   base = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     cwd: path.join(workDir, 'app'),
-    env: { ...process.env, QUILLMERE_WEBDRIVER: '1' },
+    env: {
+      ...process.env,
+      QUILLMERE_WEBDRIVER: '1',
+      XDG_DATA_HOME: path.join(workDir, 'data'),
+      XDG_CACHE_HOME: path.join(workDir, 'cache'),
+    },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   driver.stderr.on('data', (d) => process.stderr.write(`[driver] ${d}`));
@@ -83,12 +88,16 @@ before(async () => {
       return false;
     }
   }, 'WebKitWebDriver');
+  await startSession();
+});
+
+async function startSession() {
   const created = await wd('POST', '/session', {
     capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } },
   });
   session = created.sessionId;
   await waitFor(async () => (await inPage(() => document.readyState)) === 'complete', 'the page');
-});
+}
 
 after(async () => {
   if (session) await wd('DELETE', s('')).catch(() => {});
@@ -277,6 +286,20 @@ test('a screenshot of the window is saved as a test artefact', async () => {
   fs.writeFileSync(path.join(artifacts, 'shell-window.png'), png);
 });
 
+test('local storage keeps its entries from one run of the program to the next', async () => {
+  const first = await inPage(() => {
+    localStorage.setItem('quillmere-shell-test', 'kept');
+    return localStorage.getItem('quillmere-shell-test');
+  });
+  assert.equal(first, 'kept');
+  await wd('DELETE', s(''));
+  session = undefined;
+  await new Promise((r) => setTimeout(r, 1000));
+  await startSession();
+  assert.equal(await inPage(() => localStorage.getItem('quillmere-shell-test')), 'kept');
+  assert.ok(fs.existsSync(path.join(workDir, 'data', 'ach-quillmere')));
+});
+
 test('without a display the program writes one line and exits with status 101', () => {
   const env = { ...process.env };
   delete env.DISPLAY;
@@ -284,4 +307,24 @@ test('without a display the program writes one line and exits with status 101', 
   const run = spawnSync(exe, [], { env, encoding: 'utf8', timeout: 20000 });
   assert.equal(run.status, 101);
   assert.equal(run.stderr, 'error while running ACH Quillmere: cannot open display\n');
+});
+
+test('without the harness variable the program accepts no automation session', async () => {
+  const port = await freePort();
+  const env = { ...process.env };
+  delete env.QUILLMERE_WEBDRIVER;
+  const other = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: 'ignore' });
+  try {
+    const url = `http://127.0.0.1:${port}`;
+    await waitFor(() => fetch(`${url}/status`).then(() => true, () => false), 'a second WebKitWebDriver');
+    const outcome = await fetch(`${url}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } } }),
+      signal: AbortSignal.timeout(8000),
+    }).then(async (res) => ({ status: res.status, body: await res.json() }), (e) => ({ aborted: e.name }));
+    assert.ok(outcome.aborted || outcome.status >= 400, JSON.stringify(outcome));
+  } finally {
+    try { process.kill(-other.pid, 'SIGKILL'); } catch {}
+  }
 });
