@@ -1,0 +1,92 @@
+// A file at the 200 MiB limit: it loads, the banner and cards appear, and the
+// issue list and entry table stay small however many findings and entries it has.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, closeSync, mkdtempSync, openSync, rmSync, writeSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launchBrowser, startServer } from './harness.mjs';
+import { chooseFile, openViewer, text, texts, waitForToast } from './viewer-helpers.mjs';
+
+const LIMIT = 200 * 1024 * 1024;
+
+// A file of exactly `size` bytes: a File Header, a Batch Header, then entries
+// whose routing numbers fail the check digit (one error each), and a last,
+// short line that makes up the size.
+function writeBrokenFile(path, size) {
+  const fh = `101 0210000211234567890261127${'0915A094101'}${'BIG BANK'.padEnd(23)}${'BIG ORIGIN'.padEnd(23)}${''.padEnd(8)}`;
+  const bh = `5220${'BIG CO'.padEnd(16)}${''.padEnd(20)}1234567890PPD${'PAYROLL'.padEnd(10)}${''.padEnd(6)}261201   1021000020000001`;
+  const head = `${fh}\n${bh}\n`;
+  const entry = (n) => `62202100002${'5'}${'12345678'.padEnd(17)}0000001000${`ID${n}`.padEnd(15)}${'RECEIVER'.padEnd(22)}  0${`02100002${String(n % 1e7).padStart(7, '0')}`}\n`;
+  const fd = openSync(path, 'w');
+  let written = writeSync(fd, head);
+  const perLine = entry(0).length;
+  const count = Math.floor((size - written) / perLine);
+  const CHUNK = 10000;
+  for (let n = 0; n < count; n += CHUNK) {
+    let chunk = '';
+    for (let k = n; k < Math.min(count, n + CHUNK); k++) chunk += entry(k);
+    written += writeSync(fd, chunk);
+  }
+  written += writeSync(fd, '9'.repeat(size - written));
+  closeSync(fd);
+  return { entries: count, lines: count + 3 };
+}
+
+let server;
+let browser;
+let dir;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  dir = mkdtempSync(join(tmpdir(), 'quillmere-large-'));
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+test('a file of exactly 200 MiB loads and stays responsive; one byte more is refused', { timeout: 300000 }, async () => {
+  const file = join(dir, 'big.ach');
+  const { entries, lines } = writeBrokenFile(file, LIMIT);
+  const page = await openViewer(browser, server);
+  page.setDefaultTimeout(180000);
+  await chooseFile(page, file);
+  await page.waitForSelector('#results:not([hidden])');
+  const grouped = (n) => n.toLocaleString('en-US');
+  assert.match(await text(page, '#fileName'), new RegExp(`^big\\.ach · ${grouped(lines)} records · checked in \\d+ ms$`));
+  assert.equal(await page.getAttribute('#status', 'class'), 'status fail');
+  assert.equal(await text(page, '.sum-card:nth-child(3) .sum-value'), grouped(entries));
+
+  // The issue list draws a first chunk; the group title counts every error.
+  const errors = await page.evaluate(async () => (await import('./app/state.js')).state.result.summary.errors);
+  assert.ok(errors > entries);
+  assert.deepEqual(await texts(page, '.issue-group'), [`Errors (${grouped(errors)})`]);
+  assert.equal(await text(page, '#status .status-big'), `Do not send: ${grouped(errors)} errors must be fixed`);
+  const first = await page.$$eval('.issue', (els) => els.length);
+  assert.ok(first > 0 && first <= 200, `first chunk: ${first}`);
+  await page.$eval('#issueMore', (el) => el.scrollIntoView());
+  await page.waitForFunction((n) => document.querySelectorAll('.issue').length > n, first);
+  assert.ok(await page.$$eval('.issue', (els) => els.length) <= 600);
+  // Cards keep the sorted order: their indices run without a gap.
+  const order = await page.$$eval('.issue', (els) => els.map((e) => Number(e.dataset.issue)));
+  assert.deepEqual(order, order.map((_, i) => i));
+
+  // The entry table holds 250 rows; the core finds one entry among millions.
+  await page.click('.tab[data-tab="entries"]');
+  assert.equal(await page.$$eval('tr.entry-row', (r) => r.length), 250);
+  assert.match(await text(page, '.entries-note'), /^Showing the first 250 entries\./);
+  const target = entries - 7;
+  await page.fill('#entrySearch', `id${target} `);
+  await page.waitForFunction(() => document.querySelectorAll('tr.entry-row').length === 1);
+  assert.equal(await page.getAttribute('tr.entry-row', 'data-line'), String(target + 3));
+
+  // One byte more is refused and the loaded file stays.
+  appendFileSync(file, '9');
+  await chooseFile(page, file);
+  await waitForToast(page, 'File is larger than 200 MB, which is too big for an ACH file.');
+  assert.match(await text(page, '#fileName'), /^big\.ach · /);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -1,0 +1,183 @@
+// Opening and dropping files, the load step, undo and the frame's helpers.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchBrowser, startServer } from './harness.mjs';
+import { chooseFile, FIXTURES, loadSample, openViewer, SAMPLES, text, texts, waitForToast } from './viewer-helpers.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const state = (page, key) => page.evaluate(async (k) => (await import('./app/state.js')).state[k], key);
+
+test('a file through the chooser: notes only open on the entries tab; an empty file opens on issues', async () => {
+  const page = await openViewer(browser, server);
+  await chooseFile(page, join(FIXTURES, 'notes-only.ach'));
+  await page.waitForSelector('#results:not([hidden])');
+  assert.match(await text(page, '#fileName'), /^notes-only\.ach · 10 records · checked in \d+ ms$/);
+  assert.equal(await text(page, '#status .status-big'), 'No problems found');
+  assert.deepEqual(await texts(page, '.issue-group'), ['Notes (1)']);
+  assert.equal(await text(page, '.issue .issue-icon'), 'i');
+  assert.equal(await page.isVisible('#tab-entries'), true);
+  for (const id of ['navInspector', 'reverseBtn', 'quickCsvBtn', 'editAsProjectBtn', 'exportBtn']) {
+    assert.equal(await page.isDisabled(`#${id}`), false, id);
+  }
+
+  await chooseFile(page, { name: 'empty.ach', mimeType: 'text/plain', buffer: Buffer.alloc(0) });
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('empty.ach'));
+  assert.match(await text(page, '#fileName'), /^empty\.ach · 0 records · checked in \d+ ms$/);
+  assert.equal(await page.getAttribute('#status', 'class'), 'status fail');
+  assert.equal(await page.isVisible('#tab-issues'), true);
+  assert.equal(await text(page, '#batches'), 'No entries match your search.');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a drop anywhere loads its first file only; a drop without a file only hides the overlay', async () => {
+  const page = await openViewer(browser, server);
+  const clean = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
+  const drop = (files) => page.evaluate((list) => {
+    const dt = new DataTransfer();
+    for (const [name, body] of list) dt.items.add(new File([body], name, { type: 'text/plain' }));
+    if (!list.length) dt.setData('text/plain', 'just text');
+    const target = document.querySelector('.statusbar');
+    target.dispatchEvent(new DragEvent('dragenter', { bubbles: true, dataTransfer: dt }));
+    const shown = !document.getElementById('dragOverlay').hidden;
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));
+    return shown;
+  }, files);
+
+  assert.equal(await drop([]), true);
+  assert.equal(await page.isHidden('#dragOverlay'), true);
+  assert.equal(await page.isVisible('#empty'), true);
+
+  assert.equal(await drop([['first.ach', clean], ['second.ach', ''], ['third.ach', '']]), true);
+  await page.waitForSelector('#results:not([hidden])');
+  assert.match(await text(page, '#fileName'), /^first\.ach · 20 records/);
+  assert.equal(await page.isHidden('#dragOverlay'), true);
+  await page.close();
+});
+
+test('undo after the repair restores text and name; a new load empties the history', async () => {
+  const page = await openViewer(browser, server);
+  await loadSample(page, 'broken-payroll.ach');
+  const original = await state(page, 'rawText');
+  await page.click('#autoFixBtn');
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('broken-payroll-fixed.ach · '));
+  assert.match(await page.textContent('.toast'), /^Fixed: .*Normalized line endings to CRLF/);
+  assert.notEqual(await state(page, 'rawText'), original);
+  assert.equal(await page.isDisabled('#undoBtn'), false);
+
+  // The search box keeps its own undo; a button with the focus does not.
+  await page.click('.tab[data-tab="entries"]');
+  await page.focus('#entrySearch');
+  await page.keyboard.press('Control+z');
+  await page.focus('#maskToggle');
+  await page.keyboard.press('Control+z');
+  assert.equal(await state(page, 'fileName'), 'broken-payroll-fixed.ach');
+  await page.focus('#undoBtn');
+  await page.keyboard.press('Control+Shift+Z');
+  await waitForToast(page, 'Undid last change');
+  assert.match(await text(page, '#fileName'), /^broken-payroll\.ach · 20 records/);
+  assert.equal(await state(page, 'rawText'), original);
+  assert.equal(await page.isDisabled('#undoBtn'), true);
+
+  // Twenty-six in-place changes keep the last 25 snapshots.
+  const left = await page.evaluate(async () => {
+    const { pushUndo } = await import('./app/undo.js');
+    const { loadText } = await import('./app/loading.js');
+    const { state: s } = await import('./app/state.js');
+    for (let k = 1; k <= 26; k++) {
+      pushUndo();
+      loadText(`change-${k}.ach`, `${s.rawText}\n`, true);
+    }
+    return s.undoStack.map((x) => x.name);
+  });
+  assert.equal(left.length, 25);
+  assert.deepEqual([left[0], left[24]], ['change-1.ach', 'change-25.ach']);
+
+  await loadSample(page, 'valid-payroll.ach');
+  assert.equal(await page.isDisabled('#undoBtn'), true);
+  assert.deepEqual(await state(page, 'undoStack'), []);
+  await page.close();
+});
+
+test('leaving the page asks for confirmation only while there is something to undo', async () => {
+  const page = await openViewer(browser, server);
+  await loadSample(page, 'broken-payroll.ach');
+  const dialogs = [];
+  page.on('dialog', (d) => {
+    dialogs.push(d.type());
+    d.dismiss();
+  });
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
+  assert.deepEqual(dialogs, []);
+
+  await loadSample(page, 'broken-payroll.ach');
+  await page.click('#autoFixBtn');
+  await page.waitForFunction(() => !document.getElementById('undoBtn').disabled);
+  await page.close({ runBeforeUnload: true });
+  await new Promise((ok) => setTimeout(ok, 500));
+  assert.deepEqual(dialogs, ['beforeunload']);
+});
+
+test('the frame: toasts replace each other, shortcuts, screens and the text helpers', async () => {
+  const page = await openViewer(browser, server);
+  const helpers = await page.evaluate(async () => {
+    const dom = await import('./app/dom.js');
+    const { looksLikeXml } = await import('./app/loading.js');
+    dom.toast('first');
+    dom.toast('second <b>');
+    return {
+      toasts: [...document.querySelectorAll('.toast')].map((t) => t.textContent),
+      esc: dom.esc(`<a href="x">Tom & Jerry's</a>`),
+      none: dom.esc(null),
+      plural: [dom.plural(1, 'record'), dom.plural(0, 'record'), dom.plural(2345, 'record')],
+      dates: [dom.fmtDate('261201'), dom.fmtDate('26120'), dom.fmtDate('')],
+      xml: [
+        ['pay.XML', 'anything'], ['pay.txt', '  \n<?xml version="1.0"?>'], ['a.ach', '<Document xmlns="x">'],
+        ['a.ach', '<document>'], ['a.ach', '<Documents>'], ['a.ach', '<Document_x>'], ['a.ach', '<Document'],
+      ].map(([n, t]) => looksLikeXml(n, t)),
+    };
+  });
+  assert.deepEqual(helpers, {
+    toasts: ['second <b>'],
+    esc: '&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;',
+    none: '',
+    plural: ['1 record', '0 records', '2,345 records'],
+    dates: ['2026-12-01', '26120', '—'],
+    xml: [true, true, true, true, false, false, true],
+  });
+
+  // Command key + O opens the chooser; Escape closes every open dialog.
+  const chooser = page.waitForEvent('filechooser', { timeout: 3000 });
+  await page.keyboard.press('Control+o');
+  assert.ok(await chooser);
+  await page.evaluate(() => {
+    document.getElementById('abaModal').hidden = false;
+    document.getElementById('profileModal').hidden = false;
+  });
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.$$eval('.modal-backdrop', (ms) => ms.map((m) => m.hidden)), [true, true, true]);
+
+  // Screens: the dashboard titles with the loaded name; the inspector item with the record count.
+  await loadSample(page, 'valid-payroll.ach');
+  await page.click('#csvGenBtn');
+  assert.equal(await page.isVisible('#csvGen'), false);
+  await page.click('#navHome');
+  assert.equal(await text(page, '#fileName'), 'valid-payroll.ach (loaded)');
+  await page.click('#navInspector');
+  assert.equal(await text(page, '#fileName'), 'valid-payroll.ach · 20 records');
+  assert.deepEqual(await page.$$eval('.nav-item.active', (els) => els.map((e) => e.dataset.nav)), ['results']);
+  await page.close();
+});
