@@ -82,7 +82,7 @@ export function drawRawRows() {
   const trueTop = scrollTop * scale;
   const first = Math.max(0, Math.floor(trueTop / ROW_H) - 15);
   // Where row `first` stands inside the spacer (its true offset when unscaled).
-  const rowsTop = Math.round(scrollTop + first * ROW_H - trueTop);
+  const rowsTop = scrollTop + first * ROW_H - trueTop;
   const wanted = Math.ceil(viewH / ROW_H) + EXTRA_ROWS;
   // Rows never reach below the spacer, so they cannot stretch the scroll range.
   const room = Math.max(0, Math.floor((spacerH - rowsTop) / ROW_H));
