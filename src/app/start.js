@@ -33,7 +33,9 @@ function wireTabs() {
 }
 
 function wireNavigation() {
-  for (const id of ['homeBtn', 'navHome']) $(id).addEventListener('click', goHome);
+  for (const id of ['homeBtn', 'navHome', 'wizCloseBtn', 'vaultCloseBtn', 'csvCloseBtn']) {
+    $(id).addEventListener('click', goHome);
+  }
   $('navInspector').addEventListener('click', openInspectorItem);
   $('undoBtn').addEventListener('click', performUndo);
   $('quickCsvBtn').addEventListener('click', () => view.doExport('entries'));

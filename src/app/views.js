@@ -46,7 +46,9 @@ export const view = {
     simpleRows();
   },
   // Saves or prints one export kind ("ach", "pain001", "report", "print", "entries", "issues").
-  doExport(_kind) {},
+  doExport(kind) {
+    if (kind === 'print' && state.result) window.print();
+  },
   // Closes the entry editor and forgets the entry it edited.
   closeEditModal() { $('editEntryModal').hidden = true; },
   // Opens a project file's text (.quillset) without a path.

@@ -50,6 +50,13 @@ test('the clean sample: pass banner with the repair offer, cards, no issues, ent
   const debit = await page.$eval('tr.entry-row[data-line="12"] td.num', (td) => [td.textContent, td.classList.contains('debit')]);
   assert.deepEqual(debit, ['−$12,500.00', true]);
   assert.equal(await text(page, '.addenda-row'), '↳ Addenda 05: INV 20931 NET30 PO 4471');
+  // A search for the last four digits of a masked account finds it; unmasking shows it in full.
+  await page.fill('#entrySearch', '6789');
+  await page.waitForFunction(() => document.querySelectorAll('tr.entry-row').length === 1);
+  await page.uncheck('#maskToggle');
+  assert.equal(await text(page, 'tr.entry-row td:nth-child(4)'), '000123456789');
+  await page.fill('#entrySearch', 'no such entry');
+  await page.waitForFunction(() => document.getElementById('batches').textContent === 'No entries match your search.');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
