@@ -18,11 +18,13 @@ function wireMask() {
   const box = $('maskToggle');
   box.addEventListener('change', () => {
     state.mask = box.checked;
-    if (!state.result) return;
-    renderEntries();
-    flags.entriesDirty = false;
-    view.drawRawRows();
-    view.renderDetail();
+    if (state.result) {
+      renderEntries();
+      flags.entriesDirty = false;
+      view.drawRawRows();
+      view.renderDetail();
+    }
+    view.redrawPayees();
   });
 }
 

@@ -55,6 +55,8 @@ export const view = {
   importProjectFromJson(_text) {
     return false;
   },
+  // Redraws the payee table while the vault is unlocked (after a change of "Mask accounts").
+  redrawPayees() {},
   // Saves the active project to its file (command key + S on the wizard screen).
   saveProjectToFile() {},
 };

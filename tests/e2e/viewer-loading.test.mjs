@@ -38,6 +38,15 @@ test('a file through the chooser: notes only open on the entries tab; an empty f
   assert.equal(await page.getAttribute('#status', 'class'), 'status fail');
   assert.equal(await page.isVisible('#tab-issues'), true);
   assert.equal(await text(page, '#batches'), 'No entries match your search.');
+
+  // A project file goes to the project store whatever it holds; the inspector keeps its file.
+  await page.evaluate(async () => {
+    const { view } = await import('./app/views.js');
+    view.importProjectFromJson = (t) => { window.projectText = t; };
+  });
+  await chooseFile(page, { name: 'BATCH.QUILLSET', mimeType: 'text/plain', buffer: Buffer.from('101 not json') });
+  await page.waitForFunction(() => window.projectText === '101 not json');
+  assert.match(await text(page, '#fileName'), /^empty\.ach · 0 records/);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
