@@ -82,8 +82,10 @@ export function renderCards() {
     ['Destination bank', h?.immediateDestinationName || '—', h ? `Routing ${h.immediateDestination}` : ''],
     ['Originator', h?.immediateOriginName || '—', h ? `ID ${h.immediateOrigin}` : ''],
   ];
-  $('cards').innerHTML = cards.map(([label, value, hint]) => '<div class="sum-card">'
-    + `<div class="sum-label">${esc(label)}</div><div class="sum-value">${esc(value)}</div>`
+  // Figures never break inside; the longest ones (tens of millions of dollars) take a smaller size.
+  const figure = (i, value) => (i < 3 ? ` figure${value.length > 11 ? ' long' : ''}` : '');
+  $('cards').innerHTML = cards.map(([label, value, hint], i) => '<div class="sum-card">'
+    + `<div class="sum-label">${esc(label)}</div><div class="sum-value${figure(i, value)}">${esc(value)}</div>`
     + `<div class="sum-hint">${esc(hint)}</div></div>`).join('');
 }
 

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, closeSync, mkdtempSync, openSync, rmSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, startServer } from './harness.mjs';
+import { artifactPath, launchBrowser, startServer } from './harness.mjs';
 import { chooseFile, openViewer, text, texts, waitForToast } from './viewer-helpers.mjs';
 
 const LIMIT = 200 * 1024 * 1024;
@@ -64,6 +64,7 @@ test('a file of exactly 200 MiB loads and stays responsive; one byte more is ref
   assert.ok(errors > entries);
   assert.deepEqual(await texts(page, '.issue-group'), [`Errors (${grouped(errors)})`]);
   assert.equal(await text(page, '#status .status-big'), `Do not send: ${grouped(errors)} errors must be fixed`);
+  await page.screenshot({ path: artifactPath('viewer-large-issues.png') });
   const first = await page.$$eval('.issue', (els) => els.length);
   assert.ok(first > 0 && first <= 200, `first chunk: ${first}`);
   await page.$eval('#issueMore', (el) => el.scrollIntoView());
