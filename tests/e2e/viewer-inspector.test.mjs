@@ -134,6 +134,26 @@ test('markup, ampersands, quotes and apostrophes from a file show literally ever
   await page.close();
 });
 
+test('entry rows: return and NOC addenda, an unlisted transaction code, debits signed', async () => {
+  const page = await openViewer(browser, server);
+  await chooseFile(page, join(FIXTURES, 'returns-and-unknown-code.ach'));
+  await page.waitForSelector('#results:not([hidden])');
+  assert.deepEqual(await texts(page, '.issue-group'), ['Errors (1)', 'Notes (2)']);
+  await page.click('.tab[data-tab="entries"]');
+  const rows = await page.$$eval('#batches tbody tr', (trs) => trs.map((tr) => (tr.cells.length > 1
+    ? [tr.cells[0], tr.cells[1], tr.cells[4]].map((c) => c.textContent).join(' | ')
+    : tr.textContent)));
+  assert.deepEqual(rows, [
+    '3 | Checking credit – return / NOC | $12.50',
+    '↳ Return (Addenda 99): R01 (Insufficient funds) · ORIGINAL ENTRY RETURNED',
+    '5 | Checking debit – return / NOC | −$12.50',
+    '↳ NOC (Addenda 98): ',
+    '7 | Unknown (99) | $7.00',
+    '8 | Checking debit | −$12.50',
+  ]);
+  await page.close();
+});
+
 for (const scheme of ['light', 'dark']) {
   test(`screenshots of the dashboard and the inspector (${scheme})`, async () => {
     const page = await openViewer(browser, server, '', { scheme });
