@@ -9,7 +9,7 @@ import { wireInspector } from './inspector.js';
 import { wireIssues } from './issues-list.js';
 import { renderEntries, wireEntries } from './entries-table.js';
 import { switchTab } from './tabs.js';
-import { view } from './views.js';
+import { runStartHooks, view } from './views.js';
 import { wireRawView } from './rawview.js';
 import { wireExports } from './exports.js';
 
@@ -60,6 +60,7 @@ export async function startViewer() {
   wireExports();
   installDragAndDrop();
   installShortcuts();
+  runStartHooks();
   // 5. Frame navigation.
   wireNavigation();
   // 12. The leave-page guard.

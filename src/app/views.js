@@ -2,9 +2,11 @@
 //
 // The raw view (rawview.js), the record detail (detail.js) and the exports
 // (exports.js) replace these entries with Object.assign(view, {...}) when they
-// load; app.js imports them before start-up. Until then the defaults below keep
-// the inspector usable: goToLine opens the raw tab on the line in its simplest
-// form, and the other hooks do nothing.
+// load, and register the wiring of their controls with onStart(fn); app.js
+// imports them before start-up, and start-up runs the registered wiring with
+// the inspector's own. Until then the defaults below keep the inspector usable:
+// goToLine opens the raw tab on the line in its simplest form, and the other
+// hooks do nothing.
 import { $, esc } from './dom.js';
 import { state } from './state.js';
 import { switchTab } from './tabs.js';
@@ -60,3 +62,14 @@ export const view = {
   // Saves the active project to its file (command key + S on the wizard screen).
   saveProjectToFile() {},
 };
+
+const startHooks = [];
+
+// Registers a function that wires a module's controls once at start-up.
+export function onStart(fn) {
+  startHooks.push(fn);
+}
+
+export function runStartHooks() {
+  for (const fn of startHooks) fn();
+}
