@@ -67,12 +67,19 @@ test('a file of exactly 200 MiB loads and stays responsive; one byte more is ref
   await page.screenshot({ path: artifactPath('viewer-large-issues.png') });
   const first = await page.$$eval('.issue', (els) => els.length);
   assert.ok(first > 0 && first <= 200, `first chunk: ${first}`);
-  await page.$eval('#issueMore', (el) => el.scrollIntoView());
-  await page.waitForFunction((n) => document.querySelectorAll('.issue').length > n, first);
-  assert.ok(await page.$$eval('.issue', (els) => els.length) <= 600);
-  // Cards keep the sorted order: their indices run without a gap.
-  const order = await page.$$eval('.issue', (els) => els.map((e) => Number(e.dataset.issue)));
-  assert.deepEqual(order, order.map((_, i) => i));
+  // Scrolling on draws further blocks; blocks far out of view drop their cards.
+  for (let k = 0; k < 12; k++) {
+    await page.$eval('#issueMore', (el) => el.scrollIntoView());
+    await page.waitForFunction((n) => document.querySelectorAll('.issue-block').length > n, k + 1);
+  }
+  const live = await page.$$eval('.issue', (els) => els.map((e) => Number(e.dataset.issue)));
+  assert.ok(live.length <= 6 * 200, `cards alive: ${live.length}`);
+  assert.ok(live[0] > 0, 'the first block was emptied');
+  // The cards alive keep the sorted order without a gap.
+  assert.deepEqual(live, live.map((_, i) => live[0] + i));
+  // Scrolling back to the top brings the first cards back.
+  await page.$eval('#main', (el) => { el.scrollTop = 0; });
+  await page.waitForSelector('.issue[data-issue="0"]');
 
   // The entry table holds 250 rows; the core finds one entry among millions.
   await page.click('.tab[data-tab="entries"]');
