@@ -82,13 +82,20 @@ function batchHtml(b, rows) {
 }
 
 // The batches to show: [batchIndex, entryIndexes] in file order, at most
-// MAX_ENTRY_ROWS entries in all, and whether that limit was reached.
+// MAX_ENTRY_ROWS entries in all, and whether the table was cut short. A file of
+// countless empty batches would build a table for each of them, so the batches
+// shown are limited to the same number; the note under the table then follows.
 function selection(query) {
   const out = [];
   let shown = 0;
+  let cut = false;
   if (!query) {
     const n = batchCount();
     for (let b = 0; b < n && shown < MAX_ENTRY_ROWS; b++) {
+      if (out.length === MAX_ENTRY_ROWS) {
+        cut = true;
+        break;
+      }
       const count = Math.min(batchAt(b).entries.length, MAX_ENTRY_ROWS - shown);
       out.push([b, Array.from({ length: count }, (_, j) => j)]);
       shown += count;
@@ -100,7 +107,7 @@ function selection(query) {
       shown += 1;
     }
   }
-  return { batches: out, full: shown >= MAX_ENTRY_ROWS };
+  return { batches: out, full: cut || shown >= MAX_ENTRY_ROWS };
 }
 
 export function renderEntries() {

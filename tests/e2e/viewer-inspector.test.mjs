@@ -154,6 +154,38 @@ test('entry rows: return and NOC addenda, an unlisted transaction code, debits s
   await page.close();
 });
 
+test('the entry table stops at 250 rows, and at 250 batches for a file of empty batches', async () => {
+  const page = await openViewer(browser, server);
+  const bh = `5220${'ACME'.padEnd(16)}${''.padEnd(20)}1234567890PPD${'PAYROLL'.padEnd(10)}${''.padEnd(6)}261201   1021000020000001`;
+  const bc = `8220${'0'.repeat(40)}1234567890${''.padEnd(25)}021000020000001`;
+  const entry = (n) => `622021000021${'1'.padEnd(17)}0000000100${`ID${n}`.padEnd(15)}${'NAME'.padEnd(22)}  0${`02100002${String(n).padStart(7, '0')}`}`;
+  const files = {
+    'entries-251.ach': [bh, ...Array.from({ length: 251 }, (_, n) => entry(n)), bc, bh, entry(999), bc],
+    'entries-250.ach': [bh, ...Array.from({ length: 250 }, (_, n) => entry(n)), bc],
+    'entries-249.ach': [bh, ...Array.from({ length: 249 }, (_, n) => entry(n)), bc],
+    'empty-batches.ach': Array.from({ length: 300 }, () => [bh, bc]).flat(),
+  };
+  const seen = {};
+  for (const [name, lines] of Object.entries(files)) {
+    await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(`${lines.join('\n')}\n`) });
+    await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
+    await page.click('.tab[data-tab="entries"]');
+    seen[name] = [
+      await page.$$eval('.batch', (b) => b.length),
+      await page.$$eval('tr.entry-row', (r) => r.length),
+      (await page.$$eval('.entries-note', (n) => n.map((x) => x.textContent))).join(''),
+    ];
+  }
+  const note = 'Showing the first 250 entries. Use search to narrow down, or export to CSV for the full list.';
+  assert.deepEqual(seen, {
+    'entries-251.ach': [1, 250, note],
+    'entries-250.ach': [1, 250, note],
+    'entries-249.ach': [1, 249, ''],
+    'empty-batches.ach': [250, 0, note],
+  });
+  await page.close();
+});
+
 for (const scheme of ['light', 'dark']) {
   test(`screenshots of the dashboard and the inspector (${scheme})`, async () => {
     const page = await openViewer(browser, server, '', { scheme });
