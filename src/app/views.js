@@ -7,12 +7,22 @@
 // the inspector's own. Until then the defaults below keep the inspector usable:
 // goToLine opens the raw tab on the line in its simplest form, and the other
 // hooks do nothing.
+import { core } from './core.js';
 import { $, esc } from './dom.js';
 import { state } from './state.js';
 import { switchTab } from './tabs.js';
 
 // Lines drawn around the selected one by the simple raw view.
 const SIMPLE_WINDOW = 40;
+
+// An Entry Detail's DFI Account Number (columns 13-29) masked in place while
+// "Mask accounts" is on; every later column stays where it was.
+function shownRecord(record) {
+  if (!state.mask || record[0] !== '6' || record.length <= 12) return record;
+  const piece = record.slice(12, 29);
+  const masked = core.maskAccount(piece.trimEnd()).padEnd(piece.length).slice(0, piece.length);
+  return record.slice(0, 12) + masked + record.slice(29);
+}
 
 function simpleRows() {
   const r = state.result;
@@ -24,7 +34,7 @@ function simpleRows() {
   for (let ln = first; ln <= last; ln++) {
     html += `<div class="raw-row${ln === sel ? ' selected' : ''}" data-line="${ln}">`
       + `<span class="raw-ln">${ln}</span><span class="raw-mark"></span>`
-      + `<span class="raw-text">${esc(r.lines.get(ln - 1))}</span></div>`;
+      + `<span class="raw-text">${esc(shownRecord(r.lines.get(ln - 1)))}</span></div>`;
   }
   $('rawRows').innerHTML = html;
   $('rawSpacer').style.height = '';

@@ -106,6 +106,9 @@ test('the query parameters open the broken sample on the raw tab at line 4', asy
   assert.match(await text(page, '#fileName'), /^broken-payroll\.ach · 20 records/);
   assert.equal(await page.isVisible('#tab-raw'), true);
   assert.equal(await page.getAttribute('#rawRows .selected', 'data-line'), '4');
+  // Accounts are masked in the raw rows too; the columns after them stay in place.
+  const row3 = await page.textContent('#rawRows [data-line="3"] .raw-text');
+  assert.equal(row3.slice(12, 39), '••••••••6789     0000245075');
   await page.close();
 });
 
