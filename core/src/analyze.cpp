@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <functional>
 #include <utility>
 
+#include "duplicates.hpp"
 #include "engine_util.hpp"
 #include "messages.hpp"
+#include "quillmere/ascii.hpp"
 #include "quillmere/validate_controls.hpp"
 #include "quillmere/validate_entries.hpp"
 #include "quillmere/validate_headers.hpp"
@@ -17,12 +18,6 @@
 namespace quillmere {
 
 // ---- the result model ----
-
-std::u16string_view ParsedRecord::raw(const FieldDef& f) const {
-    const auto start = static_cast<size_t>(f.start - 1);
-    if (start >= text.size()) return {};
-    return text.substr(start, static_cast<size_t>(f.width()));
-}
 
 std::u16string_view ParsedRecord::raw(std::u16string_view key) const {
     if (layout) {
@@ -75,6 +70,13 @@ bool isPadding(std::u16string_view record) {
            std::all_of(record.begin(), record.end(), [](char16_t c) { return c == u'9'; });
 }
 
+// The first unit outside printable ASCII, or the end. Most records have none:
+// they take one pass without an early exit, which vectorises.
+std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
+    if (isPrintableAscii(rec)) return rec.end();
+    return std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
+}
+
 // Step 3: length and character checks on the records as split, then every
 // record cut or blank-filled to 94 code units. Short records are padded into
 // `result.padded`; the returned views point into the text or into that buffer.
@@ -90,8 +92,7 @@ std::vector<std::u16string_view> checkAndNormalise(AnalysisResult& r, IssueSink&
                                                    hint ? msg::LINE_LENGTH_HINT : std::u16string_view{}}),
                     line);
         }
-        const auto bad = std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
-        if (bad != rec.end()) {
+        if (const auto bad = firstUnprintable(rec); bad != rec.end()) {
             add.add(Severity::Error, code::BAD_CHAR,
                     fillMessage(msg::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? msg::BAD_CHAR_TAB : std::u16string_view{},
                                                 decimal(bad - rec.begin() + 1)}),
@@ -280,116 +281,6 @@ void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
             add.add(Severity::Warning, code::BATCH_ORDER, fillMessage(msg::BATCH_ORDER, {text}), b.line, &number);
         }
         previous = *n;
-    }
-}
-
-// The key under which possible duplicates are filed: routing (trimmed RDFI and
-// check digit written together), trimmed account, amount and trimmed code.
-struct DuplicateKey {
-    std::array<char16_t, 9> routing{};
-    size_t routingLength = 0;
-    std::u16string_view account;
-    int64_t amount = 0;
-    std::u16string_view code;
-
-    std::u16string_view routingText() const { return {routing.data(), routingLength}; }
-    bool operator==(const DuplicateKey& o) const {
-        return routingText() == o.routingText() && account == o.account && amount == o.amount && code == o.code;
-    }
-};
-
-struct DuplicateKeyHash {
-    size_t operator()(const DuplicateKey& k) const {
-        const std::hash<std::u16string_view> h;
-        size_t seed = h(k.routingText());
-        for (size_t part : {h(k.account), std::hash<int64_t>{}(k.amount), h(k.code)}) {
-            seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        }
-        return seed;
-    }
-};
-
-DuplicateKey duplicateKey(const ParsedEntry& e) {
-    static const FieldDef& rdfi = def(ENTRY_DETAIL, u"rdfiId");
-    static const FieldDef& cd = def(ENTRY_DETAIL, u"checkDigit");
-    static const FieldDef& account = def(ENTRY_DETAIL, u"dfiAccountNumber");
-    static const FieldDef& tc = def(ENTRY_DETAIL, u"transactionCode");
-    DuplicateKey k;
-    for (std::u16string_view part : {e.record.value(rdfi), e.record.value(cd)}) {
-        std::copy(part.begin(), part.end(), k.routing.begin() + static_cast<std::ptrdiff_t>(k.routingLength));
-        k.routingLength += part.size();
-    }
-    k.account = e.record.value(account);
-    k.amount = *e.amountCents;
-    k.code = e.record.value(tc);
-    return k;
-}
-
-// Step 5.5: entries that share routing, account, amount and code. Keys are
-// grouped in an open-addressing table of group numbers, so that a file of
-// millions of entries costs no allocation per entry.
-void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
-    struct Group {
-        DuplicateKey key;
-        uint32_t count;
-    };
-    std::vector<Group> groups;
-    // Each slot holds the key's hash in its upper half and its group number + 1
-    // in its lower half (0: empty), so that probing rarely touches the groups.
-    std::vector<uint64_t> slots(1024, 0);
-    const auto place = [&slots](uint64_t packed) {
-        const size_t mask = slots.size() - 1;
-        size_t i = static_cast<size_t>(packed >> 32) & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = packed;
-    };
-    std::vector<std::pair<uint32_t, int32_t>> members;  // (group, line) in file order
-    const DuplicateKeyHash hasher;
-    for (const ParsedBatch& b : r.batches) {
-        for (const ParsedEntry& e : b.entries) {
-            if (!e.amountCents || *e.amountCents == 0) continue;
-            if ((groups.size() + 1) * 10 > slots.size() * 7) {
-                std::vector<uint64_t> old(slots.size() * 2, 0);
-                old.swap(slots);
-                for (uint64_t packed : old) {
-                    if (packed != 0) place(packed);
-                }
-            }
-            const DuplicateKey key = duplicateKey(e);
-            const auto wide = static_cast<uint64_t>(hasher(key));
-            const auto hash = static_cast<uint32_t>(wide ^ (wide >> 32));
-            const size_t mask = slots.size() - 1;
-            size_t i = hash & mask;
-            while (slots[i] != 0 && !(static_cast<uint32_t>(slots[i] >> 32) == hash &&
-                                      groups[static_cast<uint32_t>(slots[i]) - 1].key == key)) {
-                i = (i + 1) & mask;
-            }
-            if (slots[i] == 0) {
-                groups.push_back({key, 0});
-                slots[i] = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(groups.size());
-            }
-            const uint32_t group = static_cast<uint32_t>(slots[i]) - 1;
-            ++groups[group].count;
-            members.emplace_back(group, e.record.line);
-        }
-    }
-    std::vector<int32_t> slot(groups.size(), -1);
-    std::vector<std::vector<int32_t>> lists;  // only the groups of two or more, by first appearance
-    for (const auto& [group, line] : members) {
-        if (groups[group].count < 2) continue;
-        if (slot[group] < 0) {
-            slot[group] = static_cast<int32_t>(lists.size());
-            lists.emplace_back();
-        }
-        lists[static_cast<size_t>(slot[group])].push_back(line);
-    }
-    for (const std::vector<int32_t>& lines : lists) {
-        std::u16string joined;
-        for (int32_t line : lines) {
-            if (!joined.empty()) joined += u", ";
-            joined += decimal(line);
-        }
-        add.add(Severity::Warning, code::POSSIBLE_DUPLICATE, fillMessage(msg::POSSIBLE_DUPLICATE, {joined}), lines[1]);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "messages.hpp"
@@ -21,20 +22,35 @@ std::u16string_view lineEndingName(LineEnding e) {
 
 namespace {
 
-LineEnding detectLineEnding(std::u16string_view text) {
-    bool sawLf = false;
-    bool sawCr = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') return LineEnding::CRLF;
-            sawCr = true;
-        } else if (text[i] == u'\n') {
-            sawLf = true;
+// Index of the first CR or LF at or after `from`, or the text's size. Records
+// are printable, so the scan looks at four units at a time for one below 14
+// and only then at each unit.
+size_t findBreak(const char16_t* p, size_t from, size_t n) {
+    constexpr uint64_t kLow = 0x000E000E000E000EULL;
+    constexpr uint64_t kHigh = 0x8000800080008000ULL;
+    size_t i = from;
+    while (true) {
+        while (i + 4 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (((word - kLow) & ~word & kHigh) != 0) break;
+            i += 4;
         }
+        const size_t stop = std::min(n, i + 4);
+        for (; i < stop; ++i) {
+            if (p[i] == u'\r' || p[i] == u'\n') return i;
+        }
+        if (i >= n) return n;
     }
-    if (sawLf) return LineEnding::LF;
-    if (sawCr) return LineEnding::CR;
-    return LineEnding::None;
+}
+
+void cutEvery94(std::u16string_view text, SplitResult& out) {
+    const size_t n = static_cast<size_t>(RECORD_LENGTH);
+    out.lines.reserve(text.size() / n + 1);
+    for (size_t pos = 0; pos < text.size(); pos += n) out.lines.push_back(text.substr(pos, n));
+    if (text.size() > n) {
+        out.issues.push_back({Severity::Info, code::NO_LINE_BREAKS, std::u16string(msg::NO_LINE_BREAKS), {}, {}, {}, {}});
+    }
 }
 
 }  // namespace
@@ -45,26 +61,30 @@ SplitResult splitRecords(std::u16string_view text) {
         text.remove_prefix(1);
         out.issues.push_back({Severity::Warning, code::BOM, std::u16string(msg::BOM), 1, {}, {}, {}});
     }
-    out.lineEnding = detectLineEnding(text);
-    if (out.lineEnding == LineEnding::None) {
-        const size_t n = static_cast<size_t>(RECORD_LENGTH);
-        out.lines.reserve(text.size() / n + 1);
-        for (size_t pos = 0; pos < text.size(); pos += n) out.lines.push_back(text.substr(pos, n));
-        if (text.size() > n) {
-            out.issues.push_back(
-                {Severity::Info, code::NO_LINE_BREAKS, std::u16string(msg::NO_LINE_BREAKS), {}, {}, {}, {}});
-        }
+    const char16_t* p = text.data();
+    const size_t n = text.size();
+    size_t at = findBreak(p, 0, n);
+    if (at == n) {
+        cutEvery94(text, out);
         return out;
     }
-    out.lines.reserve(text.size() / (RECORD_LENGTH + 1) + 1);
+    // CR LF as soon as one CR is followed by LF; else LF when any LF; else CR.
+    bool sawCrlf = false;
+    bool sawLf = false;
+    out.lines.reserve(n / (RECORD_LENGTH + 1) + 1);
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        out.lines.push_back(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+    while (at < n) {
+        out.lines.push_back(text.substr(start, at - start));
+        if (p[at] == u'\r' && at + 1 < n && p[at + 1] == u'\n') {
+            sawCrlf = true;
+            ++at;
+        } else {
+            sawLf = sawLf || p[at] == u'\n';
+        }
+        start = at + 1;
+        at = findBreak(p, start, n);
     }
+    out.lineEnding = sawCrlf ? LineEnding::CRLF : sawLf ? LineEnding::LF : LineEnding::CR;
     out.lines.push_back(text.substr(start));
     while (!out.lines.empty() && out.lines.back().empty()) out.lines.pop_back();
     return out;
@@ -81,7 +101,7 @@ bool isTrimSpace(char16_t c) {
     }
 }
 
-std::u16string_view trimAll(std::u16string_view s) {
+std::u16string_view trimAllSlow(std::u16string_view s) {
     size_t b = 0;
     size_t e = s.size();
     while (b < e && isTrimSpace(s[b])) ++b;
@@ -89,15 +109,7 @@ std::u16string_view trimAll(std::u16string_view s) {
     return s.substr(b, e - b);
 }
 
-bool isDigits(std::u16string_view s) {
-    if (s.empty()) return false;
-    for (char16_t c : s) {
-        if (c < u'0' || c > u'9') return false;
-    }
-    return true;
-}
-
-std::optional<int64_t> toInt(std::u16string_view s) {
+std::optional<int64_t> toIntLong(std::u16string_view s) {
     if (!isDigits(s)) return std::nullopt;
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     int64_t v = 0;

@@ -1,6 +1,8 @@
 // Checks of Entry Detail and addenda records.
 #include "quillmere/validate_entries.hpp"
 
+#include <algorithm>
+
 #include "engine_util.hpp"
 #include "messages.hpp"
 #include "quillmere/validate_headers.hpp"
@@ -225,7 +227,20 @@ size_t slotOf(int64_t key, size_t mask) {
 
 }  // namespace
 
+void TraceMap::reserve(size_t n) { run_.reserve(n); }
+
 std::optional<int32_t> TraceMap::findOrAdd(int64_t trace, int32_t line) {
+    if (run_.empty() || trace > run_.back().trace) {
+        run_.push_back({trace, line});
+        return std::nullopt;
+    }
+    const auto at = std::lower_bound(run_.begin(), run_.end(), trace,
+                                     [](const Seen& s, int64_t t) { return s.trace < t; });
+    if (at->trace == trace) return at->line;
+    return findOrAddUnordered(trace, line);
+}
+
+std::optional<int32_t> TraceMap::findOrAddUnordered(int64_t trace, int32_t line) {
     if ((size_ + 1) * 10 > keys_.size() * 7) grow();
     const size_t mask = keys_.size() - 1;
     for (size_t i = slotOf(trace, mask);; i = (i + 1) & mask) {

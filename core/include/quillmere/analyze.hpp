@@ -37,7 +37,11 @@ struct ParsedRecord {
     // Whether the record's layout has a field with this key.
     bool has(std::u16string_view key) const;
     // The same by field definition (columns only; any layout's definition may be used).
-    std::u16string_view raw(const FieldDef& f) const;
+    std::u16string_view raw(const FieldDef& f) const {
+        const auto start = static_cast<size_t>(f.start - 1);
+        if (start >= text.size()) return {};
+        return text.substr(start, static_cast<size_t>(f.width()));
+    }
     std::u16string_view value(const FieldDef& f) const { return trimAll(raw(f)); }
 };
 

@@ -29,11 +29,34 @@ inline constexpr int64_t HASH_MOD = 10'000'000'000LL;
 
 // White space removed by every trim in the system.
 bool isTrimSpace(char16_t c);
-std::u16string_view trimAll(std::u16string_view s);
+// trimAll for text that starts or ends with a unit that may be white space.
+std::u16string_view trimAllSlow(std::u16string_view s);
 
-bool isDigits(std::u16string_view s);
+// Printable ASCII other than the blank is never white space: most fields end
+// in such units and come back as they are without a call.
+inline std::u16string_view trimAll(std::u16string_view s) {
+    const auto solid = [](char16_t c) { return c > u' ' && c < 0x7F; };
+    if (s.empty() || (solid(s.front()) && solid(s.back()))) return s;
+    return trimAllSlow(s);
+}
+
+// Not empty and only ASCII digits. No early exit: fields are short, and the
+// loop without one vectorises.
+inline bool isDigits(std::u16string_view s) {
+    unsigned outside = 0;
+    for (char16_t c : s) outside |= static_cast<unsigned>(static_cast<uint16_t>(c - u'0') > 9);
+    return !s.empty() && outside == 0;
+}
+
 // Decimal value when isDigits holds, otherwise nothing (the Parts' not-a-number).
-std::optional<int64_t> toInt(std::u16string_view s);
+std::optional<int64_t> toIntLong(std::u16string_view s);
+inline std::optional<int64_t> toInt(std::u16string_view s) {
+    if (s.size() > 18) return toIntLong(s);  // more digits may not fit in 64 bits
+    if (!isDigits(s)) return std::nullopt;
+    int64_t v = 0;
+    for (char16_t c : s) v = v * 10 + (c - u'0');
+    return v;
+}
 
 int abaCheckDigit(std::u16string_view eightDigits);
 bool isValidRouting(std::u16string_view r9);
