@@ -304,7 +304,9 @@ void show_about(GSimpleAction*, GVariant*, gpointer data) {
   const std::string authors = cstr(p.authors);
   const char* author_list[] = {authors.c_str(), nullptr};
   GdkPixbuf* logo = icon_pixbuf(app);
-  gtk_show_about_dialog(window_of(data), "program-name", cstr(p.name).c_str(), "version", cstr(p.version).c_str(),
+  const std::string title = "About " + cstr(p.name);
+  gtk_show_about_dialog(window_of(data), "title", title.c_str(), "program-name", cstr(p.name).c_str(), "version",
+                        cstr(p.version).c_str(),
                         "comments", cstr(p.description).c_str(), "authors", author_list, "logo", logo, nullptr);
   g_object_unref(logo);
 }

@@ -266,17 +266,42 @@ test('the native save dialog answers the chosen path, and null when cancelled', 
   const cancelled = ask();
   const w1 = await dialogWindow();
   xdotool('windowfocus', '--sync', w1);
-  xdotool('key', '--window', w1, 'Escape');
+  xdotool('key', 'Escape');
   assert.deepEqual(await cancelled, { v: null });
 
   const chosen = path.join(workDir, 'picked.ach');
   const picked = ask();
   const w2 = await dialogWindow();
   xdotool('windowfocus', '--sync', w2);
-  xdotool('key', '--window', w2, 'ctrl+a');
-  xdotool('type', '--window', w2, '--delay', '20', chosen);
-  xdotool('key', '--window', w2, 'Return');
+  xdotool('key', 'ctrl+a');
+  xdotool('type', '--delay', '20', chosen);
+  xdotool('key', 'Return');
   assert.deepEqual(await picked, { v: chosen });
+});
+
+// Runs after the dialog test on purpose: a file dialog that kept its modal grab
+// would leave the About window deaf to the keyboard.
+test('the application menu opens About with the product name', async () => {
+  const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+  const main = xdotool('search', '--name', '^ACH Quillmere').stdout.trim().split('\n')[0];
+  assert.ok(main, 'the main window');
+  xdotool('windowfocus', '--sync', main);
+  xdotool('key', '--window', main, 'F10');  // opens the first menu, "ACH Quillmere"
+  await new Promise((r) => setTimeout(r, 300));
+  xdotool('key', 'Down');
+  await new Promise((r) => setTimeout(r, 200));
+  xdotool('key', 'Return');                 // its first item, "About ACH Quillmere"
+  let about = '';
+  await waitFor(async () => {
+    about = xdotool('search', '--onlyvisible', '--name', '^About ACH Quillmere$').stdout.trim();
+    return about !== '';
+  }, 'the About window');
+  await new Promise((r) => setTimeout(r, 500));
+  xdotool('windowfocus', '--sync', about);
+  xdotool('key', 'Escape');
+  // The About window is hidden, not destroyed, when it closes.
+  await waitFor(async () => xdotool('search', '--onlyvisible', '--name', '^About ACH Quillmere$').stdout.trim() === '',
+    'About to close');
 });
 
 test('a screenshot of the window is saved as a test artefact', async () => {
