@@ -41,6 +41,7 @@ TEST(Startup, WindowIconIsACheckMarkOnARoundedBlueSquare) {
 }
 
 TEST(StartupDeathTest, AFailedContextAssemblyWritesOneLineAndExits101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   StartupOptions options;
   options.assemble = [] { return std::optional<Context>{}; };
   EXPECT_EXIT(run_with(options), ::testing::ExitedWithCode(101),
@@ -48,6 +49,7 @@ TEST(StartupDeathTest, AFailedContextAssemblyWritesOneLineAndExits101) {
 }
 
 TEST(StartupDeathTest, AThreadThatCannotBeCreatedWritesOneLineAndExits101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   StartupOptions options;
   options.stack_bytes = std::size_t{1} << 62;
   EXPECT_EXIT(run_with(options), ::testing::ExitedWithCode(101),
@@ -55,6 +57,7 @@ TEST(StartupDeathTest, AThreadThatCannotBeCreatedWritesOneLineAndExits101) {
 }
 
 TEST(StartupDeathTest, NoDisplayWritesOneLineAndExits101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         ::unsetenv("DISPLAY");

@@ -325,6 +325,22 @@ test('local storage keeps its entries from one run of the program to the next', 
   assert.ok(fs.existsSync(path.join(workDir, 'data', 'ach-quillmere')));
 });
 
+test('Quit in the application menu ends the program', async () => {
+  const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+  const running = () => spawnSync('pgrep', ['-f', '-x', exe], { encoding: 'utf8' }).stdout.trim();
+  assert.ok(running(), 'the program runs');
+  const main = xdotool('search', '--name', '^ACH Quillmere').stdout.trim().split('\n')[0];
+  xdotool('windowfocus', '--sync', main);
+  xdotool('key', 'F10');  // the first menu: About, then Quit in its own section
+  await new Promise((r) => setTimeout(r, 300));
+  for (const key of ['Down', 'Down', 'Return']) {
+    xdotool('key', key);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  await waitFor(async () => running() === '', 'the program to end');
+  session = undefined;
+});
+
 test('without a display the program writes one line and exits with status 101', () => {
   const env = { ...process.env };
   delete env.DISPLAY;
