@@ -63,7 +63,8 @@ function applyAutoFix() {
   const name = renamedWith(state.fileName, '-fixed.ach');
   pushUndo();
   loadText(name, fix.text, true);
-  toast(`Fixed: ${fix.fixes.join(' · ')}`);
+  // A figure too wide for its field is left as it stood; say so beside the fixes.
+  toast(`Fixed: ${[...fix.fixes, ...(fix.warnings ?? [])].join(' · ')}`);
 }
 
 function distinctDates() {
