@@ -10,7 +10,6 @@
 #include "duplicates.hpp"
 #include "engine_util.hpp"
 #include "messages.hpp"
-#include "quillmere/ascii.hpp"
 #include "quillmere/validate_controls.hpp"
 #include "quillmere/validate_entries.hpp"
 #include "quillmere/validate_headers.hpp"
@@ -73,7 +72,7 @@ bool isPadding(std::u16string_view record) {
 // The first unit outside printable ASCII, or the end. Most records have none:
 // they take one pass without an early exit, which vectorises.
 std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
-    if (isPrintableAscii(rec)) return rec.end();
+    if (!hasUnprintable(rec)) return rec.end();
     return std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
 }
 
@@ -171,7 +170,7 @@ private:
         }
         switch (rec.front()) {
             case u'1': fileHeader(rec, line); break;
-            case u'5': batchHeader(rec, line); break;
+            case u'5': batchHeader(i, line); break;
             case u'6': entry(i, line); break;
             case u'7': addenda(rec, line); break;
             case u'8': batchControl(rec, line); break;
@@ -193,14 +192,28 @@ private:
         validateFileHeader(*r_.fileHeader, line, add_);
     }
 
-    void batchHeader(std::u16string_view rec, int32_t line) {
+    // The Entry Details from record `i` on until a record that closes a batch:
+    // the room the batch's entries take, so that their vector never grows.
+    size_t entriesAhead(size_t i) const {
+        size_t count = 0;
+        for (; i < records_.size(); ++i) {
+            const char16_t kind = records_[i].front();
+            if (kind == u'5' || kind == u'8' || kind == u'9') break;
+            count += kind == u'6';
+        }
+        return count;
+    }
+
+    void batchHeader(size_t i, int32_t line) {
         if (batchOpen()) {
             add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
                      fillMessage(msg::MISSING_BATCH_CONTROL_NEXT, {decimal(r_.batches.back().line)}), line);
         }
         ParsedBatch& batch = r_.batches.emplace_back();
         batch.line = line;
-        batch.header = ParsedRecord{line, &BATCH_HEADER, rec};
+        batch.header = ParsedRecord{line, &BATCH_HEADER, records_[i]};
+        batch.entries.reserve(entriesAhead(i + 1));
+        batchContext_ = batchContext(batch.header);
         state_ = State::InBatch;
         validateBatchHeader(batch, line, add_, r_, today_);
     }
@@ -211,13 +224,11 @@ private:
             return;
         }
         ParsedBatch& batch = r_.batches.back();
-        static const FieldDef& sec = def(BATCH_HEADER, u"secCode");
-        const bool ctx = batch.header.value(sec) == u"CTX";
-        const RecordLayout& layout = ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL;
+        const RecordLayout& layout = batchContext_.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL;
         ParsedEntry& e = batch.entries.emplace_back();
         e.record = ParsedRecord{line, &layout, records_[i]};
         state_ = State::AfterEntry;
-        validateEntry(e, batch, line, add_, layout, traceSeen_);
+        validateEntry(e, batch, batchContext_, line, add_, traceSeen_);
         static const FieldDef& indicator = def(ENTRY_DETAIL, u"addendaIndicator");
         if (e.record.value(indicator) == u"1" && i + 1 < records_.size() && records_[i + 1].front() != u'7') {
             add_.add(Severity::Error, code::ADDENDA_MISSING, std::u16string(msg::ADDENDA_MISSING), line, &indicator);
@@ -233,7 +244,7 @@ private:
         ParsedEntry& e = batch.entries.back();
         const RecordLayout& layout = addendaLayout(rec);
         const ParsedAddenda& a = e.addenda.emplace_back(ParsedAddenda{line, &layout, rec});
-        validateAddenda(a, e, batch, line, add_, layout);
+        validateAddenda(a, e, batchContext_, line, add_, layout);
     }
 
     void batchControl(std::u16string_view rec, int32_t line) {
@@ -266,6 +277,7 @@ private:
     std::optional<CalendarDate> today_;
     const std::vector<std::u16string_view>& records_;
     TraceMap traceSeen_;
+    BatchContext batchContext_;  // of the batch last opened
     State state_ = State::Outside;
 };
 

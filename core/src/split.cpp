@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine_util.hpp"
 #include "messages.hpp"
 
 namespace quillmere {
@@ -26,14 +27,12 @@ namespace {
 // are printable, so the scan looks at four units at a time for one below 14
 // and only then at each unit.
 size_t findBreak(const char16_t* p, size_t from, size_t n) {
-    constexpr uint64_t kLow = 0x000E000E000E000EULL;
-    constexpr uint64_t kHigh = 0x8000800080008000ULL;
     size_t i = from;
     while (true) {
         while (i + 4 <= n) {
             uint64_t word;
             std::memcpy(&word, p + i, sizeof word);
-            if (((word - kLow) & ~word & kHigh) != 0) break;
+            if (lanes::below(word, u'\r' + 1) != 0) break;
             i += 4;
         }
         const size_t stop = std::min(n, i + 4);
@@ -91,8 +90,8 @@ SplitResult splitRecords(std::u16string_view text) {
 }
 
 bool isTrimSpace(char16_t c) {
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
     switch (c) {
-        case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
         case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
         case 0x3000: case 0xFEFF:
             return true;

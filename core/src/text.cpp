@@ -34,6 +34,11 @@ void secondByteRange(unsigned char lead, unsigned char& lo, unsigned char& hi) {
 std::u16string decodeUtf8Lenient(std::string_view bytes, bool dropBom) {
     std::u16string out;
     out.reserve(bytes.size());
+    appendUtf8Lenient(out, bytes, dropBom);
+    return out;
+}
+
+void appendUtf8Lenient(std::u16string& out, std::string_view bytes, bool dropBom) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
@@ -81,7 +86,6 @@ std::u16string decodeUtf8Lenient(std::string_view bytes, bool dropBom) {
         else out.push_back(REPLACEMENT);
         i = k;
     }
-    return out;
 }
 
 std::string encodeUtf8(std::u16string_view text) {

@@ -75,21 +75,20 @@ const HeaderFields& headerFields() {
     return f;
 }
 
-std::u16string_view batchSec(const ParsedBatch& batch) { return batch.header.value(headerFields().sec); }
-
-bool isAccountChar(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'-';
+// A letter, digit, blank or hyphen; written without branches so that the loop below vectorises.
+unsigned isAccountChar(char16_t c) {
+    const auto in = [](unsigned v, unsigned lo, unsigned span) { return static_cast<unsigned>(static_cast<uint16_t>(v - lo) <= span); };
+    return in(c | 0x20u, u'a', 25) | in(c, u'0', 9) | static_cast<unsigned>(c == u' ') | static_cast<unsigned>(c == u'-');
 }
 
 bool hasUnusualChar(std::u16string_view s) {
-    for (char16_t c : s) {
-        if (!isAccountChar(c)) return true;
-    }
-    return false;
+    unsigned all = 1;
+    for (char16_t c : s) all &= isAccountChar(c);
+    return all == 0;
 }
 
 // Rows 1-5: the transaction code against the table, the batch type and the SEC code.
-void checkTransactionCode(ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add) {
+void checkTransactionCode(ParsedEntry& e, const BatchContext& batch, int32_t line, IssueSink& add) {
     const EntryFields& f = entryFields();
     e.tx = transactionCode(e.record.raw(f.transactionCode));
     if (!e.tx) {
@@ -98,7 +97,7 @@ void checkTransactionCode(ParsedEntry& e, const ParsedBatch& batch, int32_t line
         return;
     }
     const std::u16string_view tc = e.record.value(f.transactionCode);
-    const std::u16string_view serviceClass = batch.header.value(headerFields().serviceClass);
+    const std::u16string_view serviceClass = batch.serviceClass;
     const bool debit = e.tx->direction == TransactionDirection::Debit;
     if (serviceClass == u"220" && debit) {
         add.add(Severity::Error, code::DEBIT_IN_CREDIT_BATCH, fillMessage(msg::DEBIT_IN_CREDIT_BATCH, {tc}), line,
@@ -108,9 +107,8 @@ void checkTransactionCode(ParsedEntry& e, const ParsedBatch& batch, int32_t line
         add.add(Severity::Error, code::CREDIT_IN_DEBIT_BATCH, fillMessage(msg::CREDIT_IN_DEBIT_BATCH, {tc}), line,
                 &f.transactionCode);
     }
-    const std::u16string_view sec = batchSec(batch);
-    if (!debit && isDebitOnlySec(sec)) {
-        add.add(Severity::Error, code::CREDIT_NOT_ALLOWED, fillMessage(msg::CREDIT_NOT_ALLOWED, {sec, tc}), line,
+    if (!debit && batch.debitOnly) {
+        add.add(Severity::Error, code::CREDIT_NOT_ALLOWED, fillMessage(msg::CREDIT_NOT_ALLOWED, {batch.sec, tc}), line,
                 &f.transactionCode);
     }
     if (e.tx->kind == TransactionKind::Return) {
@@ -183,15 +181,16 @@ void checkIndicator(const ParsedEntry& e, int32_t line, IssueSink& add) {
 }
 
 // Rows 17-20: the trace number's form, its ODFI prefix, its order and its uniqueness in the file.
-void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add, TraceMap& traceSeen) {
+void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, const BatchContext& context, int32_t line,
+                IssueSink& add, TraceMap& traceSeen) {
     const FieldDef& f = entryFields().traceNumber;
     const std::u16string_view trace = e.record.raw(f);
     if (!isDigitsN(trace, 15)) {
         add.add(Severity::Error, code::TRACE_FORMAT, fillMessage(msg::TRACE_FORMAT, {trace}), line, &f);
         return;
     }
-    const std::u16string_view odfi = batch.header.raw(headerFields().odfi);
-    if (isDigitsN(odfi, 8) && trace.substr(0, 8) != odfi) {
+    const std::u16string_view odfi = context.odfi;
+    if (!odfi.empty() && trace.substr(0, 8) != odfi) {
         add.add(Severity::Error, code::TRACE_ODFI, fillMessage(msg::TRACE_ODFI, {odfi, trace.substr(0, 8)}), line, &f);
     }
     if (batch.entries.size() >= 2) {
@@ -270,34 +269,48 @@ void TraceMap::grow() {
     }
 }
 
-void validateEntry(ParsedEntry& e, const ParsedBatch& batch, int32_t line, IssueSink& add, const RecordLayout& layout,
-                   TraceMap& traceSeen) {
-    checkTransactionCode(e, batch, line, add);
+BatchContext batchContext(const ParsedRecord& header) {
+    const HeaderFields& f = headerFields();
+    BatchContext c;
+    c.sec = header.value(f.sec);
+    c.serviceClass = header.value(f.serviceClass);
+    const std::u16string_view odfi = header.raw(f.odfi);
+    if (isDigitsN(odfi, 8)) c.odfi = odfi;
+    c.ctx = c.sec == u"CTX";
+    c.iat = c.sec == u"IAT";
+    c.debitOnly = isDebitOnlySec(c.sec);
+    c.singleAddenda = isSingleAddendaSec(c.sec);
+    return c;
+}
+
+void validateEntry(ParsedEntry& e, const ParsedBatch& batch, const BatchContext& context, int32_t line,
+                   IssueSink& add, TraceMap& traceSeen) {
+    checkTransactionCode(e, context, line, add);
     checkRouting(e, line, add);
     checkAccount(e, line, add);
     checkAmount(e, line, add);
     const EntryFields& f = entryFields();
-    const FieldDef& name = &layout == &ENTRY_DETAIL_CTX ? f.ctxReceiverName : f.receiverName;
-    if (e.record.value(name).empty() && batchSec(batch) != u"IAT") {
+    const FieldDef& name = context.ctx ? f.ctxReceiverName : f.receiverName;
+    if (e.record.value(name).empty() && !context.iat) {
         add.add(Severity::Warning, code::RECEIVER_NAME, std::u16string(msg::RECEIVER_NAME), line, &name);
     }
     checkIndicator(e, line, add);
-    checkTrace(e, batch, line, add, traceSeen);
-    checkLowercase(e.record, layout, line, add, {f.account.key});
+    checkTrace(e, batch, context, line, add, traceSeen);
+    checkLowercase(e.record, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, line, add, {f.account.key});
 }
 
-void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const ParsedBatch& batch, int32_t line,
+void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchContext& context, int32_t line,
                      IssueSink& add, const RecordLayout& layout) {
     const AddendaFields& af = addendaFields();
     const EntryFields& ef = entryFields();
     const size_t n = e.addenda.size();
-    const std::u16string_view sec = batchSec(batch);
+    const std::u16string_view sec = context.sec;
     if (e.record.raw(ef.addendaIndicator) == u"0") {
         add.add(Severity::Error, code::UNEXPECTED_ADDENDA, std::u16string(msg::UNEXPECTED_ADDENDA), line);
     }
     const std::u16string_view type = a.value(af.typeCode);
     if (type == u"05" && &layout == &ADDENDA_05) {
-        if (n > 1 && isSingleAddendaSec(sec)) {
+        if (n > 1 && context.singleAddenda) {
             add.add(Severity::Error, code::TOO_MANY_ADDENDA, fillMessage(msg::TOO_MANY_ADDENDA, {sec}), line);
         }
         const auto sequence = toInt(a.value(af.sequence));
@@ -311,14 +324,14 @@ void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const ParsedB
                     fillMessage(msg::ADDENDA_ENTRY_SEQ, {expect, a.raw(af.entrySequence)}), line, &af.entrySequence);
         }
     } else if (isIatAddendaType(type)) {
-        if (sec != u"IAT") {
+        if (!context.iat) {
             add.add(Severity::Warning, code::ADDENDA_TYPE_SEC, fillMessage(msg::ADDENDA_TYPE_SEC, {type}), line);
         }
     } else if (type != u"98" && type != u"99" && type != u"02") {
         add.add(Severity::Error, code::ADDENDA_TYPE, fillMessage(msg::ADDENDA_TYPE, {a.raw(af.typeCode)}), line,
                 &af.typeCode);
     }
-    if (sec == u"CTX") {
+    if (context.ctx) {
         const std::u16string_view declared = e.record.value(ef.numberOfAddenda);
         const auto count = toInt(declared);
         if (count && *count < static_cast<int64_t>(n)) {

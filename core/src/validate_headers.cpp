@@ -17,13 +17,6 @@ bool isValidHhmm(std::u16string_view t) {
 
 bool isUpperOrDigit(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
 
-bool hasLowerAscii(std::u16string_view s) {
-    for (char16_t c : s) {
-        if (c >= u'a' && c <= u'z') return true;
-    }
-    return false;
-}
-
 // Immediate Destination: at most one of the three findings.
 void checkDestination(const ParsedRecord& h, int32_t line, IssueSink& add) {
     const FieldDef& f = def(FILE_HEADER, u"immediateDestination");
@@ -159,6 +152,7 @@ void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const
 
 void checkLowercase(const ParsedRecord& record, const RecordLayout& layout, int32_t line, IssueSink& add,
                     std::initializer_list<std::u16string_view> passOver) {
+    if (!hasLowerAscii(record.text)) return;  // the common case: one pass over the whole record
     for (const FieldDef& f : layout.fields) {
         if (f.type != FieldType::AN) continue;
         bool skipped = false;

@@ -76,7 +76,7 @@ struct TextBuilder {
         const auto* p = reinterpret_cast<const unsigned char*>(stage.data());
         const size_t cut = last ? n : completePrefix(p, n);
         if (cut > 0) {
-            text.append(decodeUtf8Lenient({stage.data(), cut}, bomPending));
+            appendUtf8Lenient(text, {stage.data(), cut}, bomPending);
             bomPending = false;
         }
         std::copy(stage.begin() + static_cast<std::ptrdiff_t>(cut), stage.begin() + static_cast<std::ptrdiff_t>(n),
