@@ -43,7 +43,8 @@ for (const f of FILES) {
   const native = run(tool, ['analyze', path, n]);
   const bytes = node('wasm.mjs', 'bytes', path, n);
   const string = node('wasm.mjs', 'string', path, n);
-  const repair = existsSync(join(here, '..', 'src', 'core', 'repair.js')) ? node('wasm.mjs', 'repair', path, n) : null;
+  const repair = node('wasm.mjs', 'repair', path, n);
+  const repairHandle = node('wasm.mjs', 'repair-handle', path, n);
   const peerRepeats = f.records > 1e6 ? '1' : n;
   const peers = [node('peers.cjs', 'ach', path, peerRepeats), node('peers.cjs', 'nacha', path, peerRepeats)];
   const fastestPeer = Math.min(...peers.filter((p) => !p.error).map((p) => p.seconds));
@@ -60,10 +61,10 @@ for (const f of FILES) {
     console.log(`| ${label} | ${ms(w.seconds)} | ${ratio(w.seconds / native.seconds)}x native | ${mib(w.peakRssKb)} `
       + `| ${(w.wasmHeapBytes / 2 ** 20).toFixed(0)} (${(w.wasmHeapBytes / scan.bytes).toFixed(2)}x file) |`);
   }
-  if (repair) {
-    console.log(`| repair offer check (autoFixWouldChange), wasm | ${ms(repair.seconds)} | `
-      + `${ratio(repair.seconds / native.seconds)}x native analysis | ${mib(repair.peakRssKb)} | `
-      + `${(repair.wasmHeapBytes / 2 ** 20).toFixed(0)} |`);
+  for (const [label, r] of [['repair offer check, text sent again (autoFixWouldChange), wasm', repair],
+    ['repair offer check on the analysis (result.autoFixWouldChange), wasm', repairHandle]]) {
+    console.log(`| ${label} | ${ms(r.seconds)} | ${ratio(r.seconds / native.seconds)}x native analysis `
+      + `| ${mib(r.peakRssKb)} | ${(r.wasmHeapBytes / 2 ** 20).toFixed(0)} |`);
   }
   for (const p of peers) {
     if (p.error) { console.log(`| ${p.mode} | failed: ${p.error} | | | |`); continue; }

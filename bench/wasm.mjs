@@ -1,8 +1,10 @@
 // Times the page's core module in node on one file; prints one JSON line.
-//   node bench/wasm.mjs bytes|string|repair <file> [repeats]
+//   node bench/wasm.mjs bytes|string|repair|repair-handle <file> [repeats]
 // bytes: analyzeAchBytes on the file's bytes (decoded in the core);
 // string: the file decoded by node, then analyzeAch on the string (the load step's road);
-// repair: autoFixWouldChange on the string (the banner's repair offer check).
+// repair: autoFixWouldChange on the string (the banner's repair offer check, text sent again);
+// repair-handle: result.autoFixWouldChange() on an analysis of the string (the same check
+// on the text already in the core; the analysis itself is not timed).
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { core } from '../src/core/wasm-loader.js';
@@ -13,6 +15,7 @@ const repeats = Math.max(1, Number(repeatArg) || 1);
 const bytes = readFileSync(file);
 const text = mode === 'bytes' ? null : new TextDecoder().decode(bytes);
 const { autoFixWouldChange } = mode === 'repair' ? await import('../src/core/repair.js') : {};
+const analysed = mode === 'repair-handle' ? analyzeAch(text, Date.now()) : null;
 
 let best = Infinity;
 let summary = null;
@@ -20,6 +23,8 @@ for (let i = 0; i < repeats; i++) {
   const t0 = performance.now();
   if (mode === 'repair') {
     summary = { changed: autoFixWouldChange(text) };
+  } else if (analysed) {
+    summary = { changed: analysed.autoFixWouldChange() };
   } else {
     const r = mode === 'bytes' ? analyzeAchBytes(bytes, Date.now()) : analyzeAch(text, Date.now());
     summary = r.summary;

@@ -76,11 +76,35 @@ std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
     return std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
 }
 
-// Step 3: length and character checks on the records as split, then every
-// record cut or blank-filled to 94 code units. Short records are padded into
-// `result.padded`; the returned views point into the text or into that buffer.
-std::vector<std::u16string_view> checkAndNormalise(AnalysisResult& r, IssueSink& add) {
-    size_t shortCount = 0;
+// The records cut or blank-filled to 94 code units, read by index: a view into
+// the text, or for the few records shorter than 94 into `padded`. Nothing is
+// stored per record.
+class NormalisedRecords {
+public:
+    NormalisedRecords(const std::vector<std::u16string_view>& lines, std::vector<uint32_t> shortLines,
+                      const std::u16string& padded)
+        : lines_(lines), shortLines_(std::move(shortLines)), padded_(padded) {}
+
+    size_t size() const { return lines_.size(); }
+
+    std::u16string_view operator[](size_t i) const {
+        const std::u16string_view line = lines_[i];
+        if (line.size() >= kRecordLength) return line.substr(0, kRecordLength);
+        const auto k = static_cast<size_t>(std::lower_bound(shortLines_.begin(), shortLines_.end(), i) -
+                                           shortLines_.begin());
+        return {padded_.data() + k * kRecordLength, kRecordLength};
+    }
+
+private:
+    const std::vector<std::u16string_view>& lines_;
+    std::vector<uint32_t> shortLines_;  // indices of the lines shorter than 94, ascending
+    const std::u16string& padded_;
+};
+
+// Step 3: length and character checks on the records as split, then the
+// records shorter than 94 code units blank-filled into `result.padded`.
+NormalisedRecords checkAndNormalise(AnalysisResult& r, IssueSink& add) {
+    std::vector<uint32_t> shortLines;
     for (size_t i = 0; i < r.lines.size(); ++i) {
         const std::u16string_view rec = r.lines[i];
         const auto line = static_cast<int32_t>(i + 1);
@@ -97,28 +121,16 @@ std::vector<std::u16string_view> checkAndNormalise(AnalysisResult& r, IssueSink&
                                                 decimal(bad - rec.begin() + 1)}),
                     line);
         }
-        if (rec.size() < kRecordLength) ++shortCount;
+        if (rec.size() < kRecordLength) shortLines.push_back(static_cast<uint32_t>(i));
     }
     auto padded = std::make_shared<std::u16string>();
-    padded->reserve(shortCount * kRecordLength);
-    for (std::u16string_view rec : r.lines) {
-        if (rec.size() >= kRecordLength) continue;
-        padded->append(rec);
-        padded->append(kRecordLength - rec.size(), u' ');
-    }
-    std::vector<std::u16string_view> records;
-    records.reserve(r.lines.size());
-    size_t offset = 0;
-    for (std::u16string_view rec : r.lines) {
-        if (rec.size() >= kRecordLength) {
-            records.push_back(rec.substr(0, kRecordLength));
-        } else {
-            records.emplace_back(padded->data() + offset, kRecordLength);
-            offset += kRecordLength;
-        }
+    padded->reserve(shortLines.size() * kRecordLength);
+    for (uint32_t i : shortLines) {
+        padded->append(r.lines[i]);
+        padded->append(kRecordLength - r.lines[i].size(), u' ');
     }
     r.padded = std::move(padded);
-    return records;
+    return NormalisedRecords(r.lines, std::move(shortLines), *r.padded);
 }
 
 const RecordLayout& addendaLayout(std::u16string_view record) {
@@ -132,11 +144,12 @@ const RecordLayout& addendaLayout(std::u16string_view record) {
 class Walk {
 public:
     Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today,
-         const std::vector<std::u16string_view>& records)
+         const NormalisedRecords& records)
         : r_(r), add_(add), today_(today), records_(records) {
     }
 
     void run() {
+        traceSeen_.reserve(entryCount());
         for (size_t i = 0; i < records_.size(); ++i) step(i);
         if (state_ == State::InBatch || state_ == State::AfterEntry) {
             const int32_t batchLine = r_.batches.back().line;
@@ -190,6 +203,13 @@ private:
         }
         r_.fileHeader = ParsedRecord{line, &FILE_HEADER, rec};
         validateFileHeader(*r_.fileHeader, line, add_);
+    }
+
+    // The Entry Details of the whole file, in or out of batches.
+    size_t entryCount() const {
+        size_t count = 0;
+        for (size_t i = 0; i < records_.size(); ++i) count += records_[i].front() == u'6';
+        return count;
     }
 
     // The Entry Details from record `i` on until a record that closes a batch:
@@ -275,7 +295,7 @@ private:
     AnalysisResult& r_;
     IssueSink& add_;
     std::optional<CalendarDate> today_;
-    const std::vector<std::u16string_view>& records_;
+    const NormalisedRecords& records_;
     TraceMap traceSeen_;
     BatchContext batchContext_;  // of the batch last opened
     State state_ = State::Outside;
@@ -349,7 +369,7 @@ AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional
     if (r.lines.empty()) {
         add.add(Severity::Error, code::EMPTY, std::u16string(msg::EMPTY));
     } else {
-        const std::vector<std::u16string_view> records = checkAndNormalise(r, add);
+        const NormalisedRecords records = checkAndNormalise(r, add);
         Walk(r, add, today, records).run();
         checkBatchOrder(r, add);
         checkDuplicates(r, add);

@@ -79,22 +79,29 @@ std::vector<const ParsedEntry*> eligibleEntries(const AnalysisResult& r) {
     return out;
 }
 
+uint32_t slotHash(const ParsedEntry& e) {
+    const uint64_t h = keyHash(e);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // For each entry (by ordinal), the ordinal of the first entry with its key.
 std::vector<uint32_t> groupFirsts(const std::vector<const ParsedEntry*>& entries) {
     const size_t n = entries.size();
-    std::vector<uint32_t> hashes(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t h = keyHash(*entries[i]);
-        hashes[i] = static_cast<uint32_t>(h ^ (h >> 32));
-    }
     // Each slot: the hash in the upper half, the first ordinal + 1 in the lower (0: empty).
     std::vector<uint64_t> slots(std::bit_ceil(std::max<size_t>(16, n + n / 2 + 1)), 0);
     const size_t mask = slots.size() - 1;
-    constexpr size_t kAhead = 16;  // the table is far larger than the caches: fetch ahead
+    // The table is far larger than the caches: the hashes of the next entries
+    // are worked out ahead and their slots fetched while this one is placed.
+    constexpr size_t kAhead = 16;
+    std::array<uint32_t, kAhead> ahead{};
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) ahead[i] = slotHash(*entries[i]);
     std::vector<uint32_t> first(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(&slots[hashes[i + kAhead] & mask]);
-        const uint32_t hash = hashes[i];
+        const uint32_t hash = ahead[i % kAhead];
+        if (i + kAhead < n) {
+            ahead[i % kAhead] = slotHash(*entries[i + kAhead]);
+            __builtin_prefetch(&slots[ahead[i % kAhead] & mask]);
+        }
         size_t s = hash & mask;
         while (slots[s] != 0 && !(static_cast<uint32_t>(slots[s] >> 32) == hash &&
                                   sameKey(*entries[static_cast<uint32_t>(slots[s]) - 1], *entries[i]))) {

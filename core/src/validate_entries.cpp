@@ -226,16 +226,19 @@ size_t slotOf(int64_t key, size_t mask) {
 
 }  // namespace
 
-void TraceMap::reserve(size_t n) { run_.reserve(n); }
+void TraceMap::reserve(size_t n) {
+    run_.reserve(n);
+    runLines_.reserve(n);
+}
 
 std::optional<int32_t> TraceMap::findOrAdd(int64_t trace, int32_t line) {
-    if (run_.empty() || trace > run_.back().trace) {
-        run_.push_back({trace, line});
+    if (run_.empty() || trace > run_.back()) {
+        run_.push_back(trace);
+        runLines_.push_back(line);
         return std::nullopt;
     }
-    const auto at = std::lower_bound(run_.begin(), run_.end(), trace,
-                                     [](const Seen& s, int64_t t) { return s.trace < t; });
-    if (at->trace == trace) return at->line;
+    const auto at = std::lower_bound(run_.begin(), run_.end(), trace);
+    if (*at == trace) return runLines_[static_cast<size_t>(at - run_.begin())];
     return findOrAddUnordered(trace, line);
 }
 

@@ -20,6 +20,7 @@
 #include "quillmere/result_json.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
+#include "analyses.hpp"
 #include "transfer.hpp"
 
 // Whether `hay`, lower-cased as the page lower-cases text, contains `query`.
@@ -134,6 +135,15 @@ uint32_t analyzeBuilt(double unixSeconds) {
 }
 
 void release(uint32_t handle) { analyses().erase(handle); }
+
+}  // namespace
+
+const AnalysisResult* analysisByHandle(uint32_t handle) {
+    const Analysis* a = find(handle);
+    return a ? &a->result : nullptr;
+}
+
+namespace {
 
 uint32_t headJson(uint32_t handle) {
     const Analysis* a = find(handle);

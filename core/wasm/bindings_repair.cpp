@@ -11,6 +11,7 @@
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text.hpp"
+#include "analyses.hpp"
 #include "transfer.hpp"
 
 using emscripten::val;
@@ -71,6 +72,13 @@ val autoFixStaged() {
 
 // Whether the repair would change the staged text; nothing is built.
 bool autoFixWouldChangeStaged() { return autoFixPreview(takeStaged()).changed; }
+
+// The same for the text an analysis read, which is already in the core: the
+// page sends nothing. False for a released or unknown handle.
+bool autoFixWouldChangeAnalysis(uint32_t handle) {
+    const AnalysisResult* r = analysisByHandle(handle);
+    return r != nullptr && r->text != nullptr && autoFixPreview(*r->text).changed;
+}
 
 // ---- Short texts -------------------------------------------------------------
 
@@ -144,6 +152,7 @@ EMSCRIPTEN_BINDINGS(quillmere_repair) {
     function("repairStageCommit", &repairStageCommit);
     function("autoFixStaged", &autoFixStaged);
     function("autoFixWouldChangeStaged", &autoFixWouldChangeStaged);
+    function("analysisAutoFixWouldChange", &autoFixWouldChangeAnalysis);
     function("toAsciiSafeText", &toAsciiSafeOf);
     function("padText", &padOf);
     function("zpText", &zpOf);

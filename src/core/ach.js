@@ -46,6 +46,9 @@
 //                                    file order; at most `limit` pairs when limit > 0
 //   result.entryMatches(batchIndex, entryIndex, query)   the same test for one entry
 //   result.text()                    the analysed text as one string
+//   result.autoFixWouldChange()      whether the one-step repair would change the analysed
+//                                    text: autoFixWouldChange(text) of repair.js run on the
+//                                    text already in the core, so nothing is sent again
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
@@ -219,6 +222,10 @@ export class AnalysisResult {
     if (!length) return '';
     const ptr = core.analysisTextPtr(h);
     return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+  }
+
+  autoFixWouldChange() {
+    return core.analysisAutoFixWouldChange(this._live());
   }
 
   release() {

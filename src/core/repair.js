@@ -11,6 +11,9 @@
 //                                        { body, batchFixed, fileControlFixed, padAdded, warnings }
 //   autoFixAch(text)                     { text, fixes, changed, warnings }
 //   autoFixWouldChange(text)             autoFixAch(text).changed, without building the text
+//   autoFixWouldChangeAnalysis(result)   the same for the text an AnalysisResult of ach.js read,
+//                                        checked in the core where it already is (nothing is
+//                                        sent again): the inspector's test after a load
 //
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
@@ -93,4 +96,9 @@ export function autoFixAch(value) {
 export function autoFixWouldChange(value) {
   stageText(value);
   return core.autoFixWouldChangeStaged();
+}
+
+// The offer check on an analysis's own text (result.autoFixWouldChange() of ach.js).
+export function autoFixWouldChangeAnalysis(result) {
+  return result.autoFixWouldChange();
 }

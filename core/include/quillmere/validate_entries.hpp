@@ -25,13 +25,10 @@ public:
     size_t size() const { return run_.size() + size_; }
 
 private:
-    struct Seen {
-        int64_t trace;
-        int32_t line;
-    };
     std::optional<int32_t> findOrAddUnordered(int64_t trace, int32_t line);
     void grow();
-    std::vector<Seen> run_;      // ascending traces
+    std::vector<int64_t> run_;       // ascending traces
+    std::vector<int32_t> runLines_;  // the line of each
     std::vector<int64_t> keys_;  // -1 marks an empty slot (trace numbers are never negative)
     std::vector<int32_t> lines_;
     size_t size_ = 0;
