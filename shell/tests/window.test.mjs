@@ -2,108 +2,19 @@
 // folder, driven through WebKitWebDriver under Xvfb (scripts/test-shell.sh).
 //
 //   QUILLMERE_SHELL_EXE=build/native/shell/ach-quillmere node --test shell/tests/window.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { createServer } from 'node:net';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import {
+  repo, sleep, freePort, waitFor, xdotool, findWindow, waitForWindow, sessionCapabilities, useShell,
+} from './webdriver-harness.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const builtExe = path.resolve(process.env.QUILLMERE_SHELL_EXE || path.join(repo, 'build/native/shell/ach-quillmere'));
 const artifacts = path.join(repo, 'test-artifacts');
 
-let workDir, exe, driver, base, session;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = createServer();
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-    srv.on('error', reject);
-  });
-}
-
-async function wd(method, url, body) {
-  const res = await fetch(base + url, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-const s = (url) => `/session/${session}${url}`;
-
-// Runs `fn` (its source) in the page; async functions are awaited. A thrown
-// error or a rejection comes back as { thrown: text }.
-async function inPage(fn, ...args) {
-  const script = `const done = arguments[arguments.length - 1];
-    Promise.resolve().then(() => (${fn.toString()})(...Array.from(arguments).slice(0, -1)))
-      .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ thrown: String(e) }));`;
-  const out = await wd('POST', s('/execute/async'), { script, args });
-  if ('thrown' in out) return { thrown: out.thrown };
-  return out.value;
-}
-
-async function waitFor(check, what, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-before(async () => {
-  assert.ok(fs.existsSync(builtExe), `no executable at ${builtExe}`);
-  workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmere-shell-'));
-  fs.mkdirSync(path.join(workDir, 'app'));
-  exe = path.join(workDir, 'app', 'ach-quillmere');
-  fs.copyFileSync(builtExe, exe);
-  fs.chmodSync(exe, 0o755);
-
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    cwd: path.join(workDir, 'app'),
-    env: {
-      ...process.env,
-      QUILLMERE_WEBDRIVER: '1',
-      XDG_DATA_HOME: path.join(workDir, 'data'),
-      XDG_CACHE_HOME: path.join(workDir, 'cache'),
-    },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  driver.stderr.on('data', (d) => process.stderr.write(`[driver] ${d}`));
-  await waitFor(async () => {
-    try {
-      return (await wd('GET', '/status')).ready !== undefined;
-    } catch {
-      return false;
-    }
-  }, 'WebKitWebDriver');
-  await startSession();
-});
-
-async function startSession() {
-  const created = await wd('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } },
-  });
-  session = created.sessionId;
-  await waitFor(async () => (await inPage(() => document.readyState)) === 'complete', 'the page');
-}
-
-after(async () => {
-  if (session) await wd('DELETE', s('')).catch(() => {});
-  if (driver) driver.kill();
-  if (workDir) fs.rmSync(workDir, { recursive: true, force: true });
-});
+const shell = useShell('quillmere-shell-');
+const { wd, s, inPage } = shell;
 
 test('the window opens on the embedded index.html at 1220x820 and refuses to shrink below 900x600', async () => {
   assert.equal(await wd('GET', s('/url')), 'quillmere://localhost/index.html');
@@ -111,12 +22,12 @@ test('the window opens on the embedded index.html at 1220x820 and refuses to shr
   assert.deepEqual([rect.width, rect.height], [1220, 820]);
 
   await wd('POST', s('/window/rect'), { width: 500, height: 300 });
-  await new Promise((r) => setTimeout(r, 500));
+  await sleep(500);
   const small = await wd('GET', s('/window/rect'));
   assert.deepEqual([small.width, small.height], [900, 600]);
 
   await wd('POST', s('/window/rect'), { width: 1220, height: 820 });
-  await new Promise((r) => setTimeout(r, 500));
+  await sleep(500);
   const back = await wd('GET', s('/window/rect'));
   assert.deepEqual([back.width, back.height], [1220, 820]);
 });
@@ -154,7 +65,7 @@ test('the page, its style sheet, its modules and the core module load from the e
   assert.ok(out.glueExports.includes('default'));
   assert.equal(out.secure, true);
   assert.equal(out.subtle, 'function');
-  assert.deepEqual(fs.readdirSync(path.join(workDir, 'app')), ['ach-quillmere']);
+  assert.deepEqual(fs.readdirSync(path.join(shell.workDir, 'app')), ['ach-quillmere']);
 });
 
 test('both samples arrive byte for byte as they lie in the page root', async () => {
@@ -211,7 +122,7 @@ test('the bridge offers invoke and both dialogs, and the two commands round-trip
   }));
   assert.deepEqual(shape, { invoke: 'function', open: 'function', save: 'function' });
 
-  const target = path.join(workDir, 'out', 'nested', 'Payroll.ACH');
+  const target = path.join(shell.workDir, 'out', 'nested', 'Payroll.ACH');
   const contents = '\uFEFF101 first line\r\nsecond – ü 😀\n';
   const out = await inPage(async (p, c) => {
     const saved = await window.__QUILLMERE__.invoke('save_text_file', { path: `  ${p}  `, contents: c });
@@ -222,10 +133,10 @@ test('the bridge offers invoke and both dialogs, and the two commands round-trip
   assert.equal(fs.readFileSync(target, 'utf8'), contents);
 
   const refused = await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }),
-    path.join(workDir, 'x.json'));
+    path.join(shell.workDir, 'x.json'));
   assert.deepEqual(refused, { thrown: "Unsupported file extension '.json'." });
   const missing = await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }),
-    path.join(workDir, 'none.ach'));
+    path.join(shell.workDir, 'none.ach'));
   assert.deepEqual(missing, { thrown: 'No such file or directory (os error 2)' });
   const noContents = await inPage(() => window.__QUILLMERE__.invoke('save_text_file', { path: '/x/../y.json' }));
   assert.match(noContents.thrown, /command save_text_file missing required key contents/);
@@ -246,14 +157,9 @@ test('an unknown command and a message box are refused', async () => {
 });
 
 test('the native save dialog answers the chosen path, and null when cancelled', async () => {
-  const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
   const dialogWindow = async () => {
-    let id = '';
-    await waitFor(async () => {
-      id = xdotool('search', '--name', '^Export ACH$').stdout.trim().split('\n')[0];
-      return id !== '';
-    }, 'the save dialog');
-    await new Promise((r) => setTimeout(r, 400));
+    const id = await waitForWindow('^Export ACH$', 'the save dialog');
+    await sleep(400);
     return id;
   };
   const ask = () => wd('POST', s('/execute/async'), {
@@ -269,7 +175,7 @@ test('the native save dialog answers the chosen path, and null when cancelled', 
   xdotool('key', 'Escape');
   assert.deepEqual(await cancelled, { v: null });
 
-  const chosen = path.join(workDir, 'picked.ach');
+  const chosen = path.join(shell.workDir, 'picked.ach');
   const picked = ask();
   const w2 = await dialogWindow();
   xdotool('windowfocus', '--sync', w2);
@@ -282,26 +188,20 @@ test('the native save dialog answers the chosen path, and null when cancelled', 
 // Runs after the dialog test on purpose: a file dialog that kept its modal grab
 // would leave the About window deaf to the keyboard.
 test('the application menu opens About with the product name', async () => {
-  const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
-  const main = xdotool('search', '--name', '^ACH Quillmere').stdout.trim().split('\n')[0];
+  const main = findWindow('^ACH Quillmere');
   assert.ok(main, 'the main window');
   xdotool('windowfocus', '--sync', main);
   xdotool('key', '--window', main, 'F10');  // opens the first menu, "ACH Quillmere"
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   xdotool('key', 'Down');
-  await new Promise((r) => setTimeout(r, 200));
+  await sleep(200);
   xdotool('key', 'Return');                 // its first item, "About ACH Quillmere"
-  let about = '';
-  await waitFor(async () => {
-    about = xdotool('search', '--onlyvisible', '--name', '^About ACH Quillmere$').stdout.trim();
-    return about !== '';
-  }, 'the About window');
-  await new Promise((r) => setTimeout(r, 500));
+  const about = await waitForWindow('^About ACH Quillmere$', 'the About window', '--onlyvisible');
+  await sleep(500);
   xdotool('windowfocus', '--sync', about);
   xdotool('key', 'Escape');
   // The About window is hidden, not destroyed, when it closes.
-  await waitFor(async () => xdotool('search', '--onlyvisible', '--name', '^About ACH Quillmere$').stdout.trim() === '',
-    'About to close');
+  await waitFor(() => findWindow('^About ACH Quillmere$', '--onlyvisible') === '', 'About to close');
 });
 
 test('a screenshot of the window is saved as a test artefact', async () => {
@@ -318,34 +218,33 @@ test('local storage keeps its entries from one run of the program to the next', 
   });
   assert.equal(first, 'kept');
   await wd('DELETE', s(''));
-  session = undefined;
-  await new Promise((r) => setTimeout(r, 1000));
-  await startSession();
+  shell.session = undefined;
+  await sleep(1000);
+  await shell.startSession();
   assert.equal(await inPage(() => localStorage.getItem('quillmere-shell-test')), 'kept');
-  assert.ok(fs.existsSync(path.join(workDir, 'data', 'ach-quillmere')));
+  assert.ok(fs.existsSync(path.join(shell.workDir, 'data', 'ach-quillmere')));
 });
 
 test('Quit in the application menu ends the program', async () => {
-  const xdotool = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
-  const running = () => spawnSync('pgrep', ['-f', '-x', exe], { encoding: 'utf8' }).stdout.trim();
+  const running = () => spawnSync('pgrep', ['-f', '-x', shell.exe], { encoding: 'utf8' }).stdout.trim();
   assert.ok(running(), 'the program runs');
-  const main = xdotool('search', '--name', '^ACH Quillmere').stdout.trim().split('\n')[0];
+  const main = findWindow('^ACH Quillmere');
   xdotool('windowfocus', '--sync', main);
   xdotool('key', 'F10');  // the first menu: About, then Quit in its own section
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   for (const key of ['Down', 'Down', 'Return']) {
     xdotool('key', key);
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
   }
   await waitFor(async () => running() === '', 'the program to end');
-  session = undefined;
+  shell.session = undefined;
 });
 
 test('without a display the program writes one line and exits with status 101', () => {
   const env = { ...process.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const run = spawnSync(exe, [], { env, encoding: 'utf8', timeout: 20000 });
+  const run = spawnSync(shell.exe, [], { env, encoding: 'utf8', timeout: 20000 });
   assert.equal(run.status, 101);
   assert.equal(run.stderr, 'error while running ACH Quillmere: cannot open display\n');
 });
@@ -361,7 +260,7 @@ test('without the harness variable the program accepts no automation session', a
     const outcome = await fetch(`${url}/session`, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } } }),
+      body: JSON.stringify({ capabilities: sessionCapabilities(shell.exe) }),
       signal: AbortSignal.timeout(8000),
     }).then(async (res) => ({ status: res.status, body: await res.json() }), (e) => ({ aborted: e.name }));
     assert.ok(outcome.aborted || outcome.status >= 400, JSON.stringify(outcome));
