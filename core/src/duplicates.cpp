@@ -1,8 +1,6 @@
-// The possible-duplicate check. The entries are grouped in an open-addressing
-// table sized once from their count; a slot holds the key's hash and the
-// ordinal of the group's first entry, and keys are compared on the entries
-// themselves, so a file of millions of entries costs no allocation (and no
-// copied key) per entry.
+// The possible-duplicate check. Entries are grouped by a hash of their key,
+// and keys are compared on the entries themselves, so a file of millions of
+// entries costs no allocation (and no copied key) per entry.
 #include "duplicates.hpp"
 
 #include <algorithm>
@@ -84,31 +82,53 @@ uint32_t slotHash(const ParsedEntry& e) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+struct Keyed {
+    uint32_t hash;
+    uint32_t ordinal;
+};
+
+// The entries spread by the top bits of their hash into buckets of a few
+// thousand, each bucket in ascending ordinal. `hashes` gives each entry's hash.
+std::vector<Keyed> bucketed(const std::vector<uint32_t>& hashes, unsigned bits, std::vector<uint32_t>& starts) {
+    const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
+    starts.assign((size_t{1} << bits) + 1, 0);
+    for (uint32_t hash : hashes) ++starts[bucketOf(hash) + 1];
+    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    std::vector<Keyed> out(hashes.size());
+    for (size_t i = 0; i < hashes.size(); ++i) out[fill[bucketOf(hashes[i])]++] = {hashes[i], static_cast<uint32_t>(i)};
+    return out;
+}
+
 // For each entry (by ordinal), the ordinal of the first entry with its key.
+// The entries are first spread by hash into buckets small enough for the
+// caches, then grouped bucket by bucket in a small open-addressing table, so
+// that no step reaches at random across memory as large as the whole file.
 std::vector<uint32_t> groupFirsts(const std::vector<const ParsedEntry*>& entries) {
     const size_t n = entries.size();
-    // Each slot: the hash in the upper half, the first ordinal + 1 in the lower (0: empty).
-    std::vector<uint64_t> slots(std::bit_ceil(std::max<size_t>(16, n + n / 2 + 1)), 0);
-    const size_t mask = slots.size() - 1;
-    // The table is far larger than the caches: the hashes of the next entries
-    // are worked out ahead and their slots fetched while this one is placed.
-    constexpr size_t kAhead = 16;
-    std::array<uint32_t, kAhead> ahead{};
-    for (size_t i = 0; i < std::min(n, kAhead); ++i) ahead[i] = slotHash(*entries[i]);
-    std::vector<uint32_t> first(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t hash = ahead[i % kAhead];
-        if (i + kAhead < n) {
-            ahead[i % kAhead] = slotHash(*entries[i + kAhead]);
-            __builtin_prefetch(&slots[ahead[i % kAhead] & mask]);
+    std::vector<uint32_t> first(n);  // the hashes first, then the answer
+    for (size_t i = 0; i < n; ++i) first[i] = slotHash(*entries[i]);
+    constexpr size_t kBucket = 4096;
+    const auto bits = static_cast<unsigned>(std::bit_width(n / kBucket));
+    std::vector<uint32_t> starts;
+    const std::vector<Keyed> items = bucketed(first, bits, starts);
+    std::vector<uint32_t> table;  // per bucket: index of the item first seen with a key + 1 (0: empty)
+    for (size_t b = 0; b + 1 < starts.size(); ++b) {
+        const size_t from = starts[b];
+        const size_t count = starts[b + 1] - from;
+        table.assign(std::bit_ceil(std::max<size_t>(16, count * 2)), 0);
+        const size_t mask = table.size() - 1;
+        for (size_t k = from; k < from + count; ++k) {
+            const Keyed& item = items[k];
+            size_t s = item.hash & mask;
+            while (table[s] != 0) {
+                const Keyed& seen = items[table[s] - 1];
+                if (seen.hash == item.hash && sameKey(*entries[seen.ordinal], *entries[item.ordinal])) break;
+                s = (s + 1) & mask;
+            }
+            if (table[s] == 0) table[s] = static_cast<uint32_t>(k + 1);
+            first[item.ordinal] = items[table[s] - 1].ordinal;
         }
-        size_t s = hash & mask;
-        while (slots[s] != 0 && !(static_cast<uint32_t>(slots[s] >> 32) == hash &&
-                                  sameKey(*entries[static_cast<uint32_t>(slots[s]) - 1], *entries[i]))) {
-            s = (s + 1) & mask;
-        }
-        if (slots[s] == 0) slots[s] = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(i + 1);
-        first[i] = static_cast<uint32_t>(slots[s]) - 1;
     }
     return first;
 }
