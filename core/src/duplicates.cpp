@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "engine_util.hpp"
 #include "messages.hpp"
@@ -48,20 +49,32 @@ bool sameKey(const ParsedEntry& a, const ParsedEntry& b) {
            a.record.value(f.transactionCode) == b.record.value(f.transactionCode);
 }
 
-// 64-bit FNV-1a over the key's parts, with the amount's bytes between them.
+// Mixes `v` into the running hash `h` (multiply and fold, as in common 64-bit hashes).
+uint64_t mix(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
+}
+
+// Mixes the units of `s` four at a time; the last word carries the length, so
+// that the parts of a key cannot run into one another.
+uint64_t mixText(uint64_t h, std::u16string_view s) {
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        h = mix(h, w);
+    }
+    uint64_t tail = 0;
+    if (i < s.size()) std::memcpy(&tail, s.data() + i, (s.size() - i) * sizeof(char16_t));
+    return mix(h, tail ^ (static_cast<uint64_t>(s.size()) << 48));
+}
+
 uint64_t keyHash(const ParsedEntry& e) {
     const KeyFields& f = keyFields();
-    uint64_t h = 0xcbf29ce484222325ULL;
-    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ULL; };
-    const auto text = [&mix](std::u16string_view s) {
-        for (char16_t c : s) mix(c);
-        mix(0x10000);  // a separator no code unit equals
-    };
-    text(Routing(e.record).text());
-    text(e.record.value(f.account));
-    mix(static_cast<uint64_t>(*e.amountCents));
-    text(e.record.value(f.transactionCode));
-    return h ^ (h >> 29);
+    uint64_t h = mixText(0x243F6A8885A308D3ULL, Routing(e.record).text());
+    h = mixText(h, e.record.value(f.account));
+    h = mix(h, static_cast<uint64_t>(*e.amountCents));
+    return mixText(h, e.record.value(f.transactionCode));
 }
 
 std::vector<const ParsedEntry*> eligibleEntries(const AnalysisResult& r) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine_util.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
@@ -341,7 +342,7 @@ namespace {
 
 // Folds a 94-unit record to ASCII field by field, so that no fold moves a field.
 bool foldToAscii(std::u16string& record, std::u16string_view sec) {
-    if (isPrintableAscii(record)) return false;
+    if (!hasUnprintable(record)) return false;
     const std::u16string before = record;
     const RecordLayout* layout = layoutForLine(record, sec);
     if (layout == nullptr) {
@@ -384,6 +385,7 @@ std::vector<UpperColumns> repairUpperColumns() {
 
 bool upperForRepair(std::u16string& record, const RecordLayout& layout) {
     static const std::vector<UpperColumns> plans = repairUpperColumns();
+    if (!hasLowerAscii(record)) return false;  // the common case, in one pass
     bool changed = false;
     for (const UpperColumns& plan : plans) {
         if (plan.layout != &layout) continue;
