@@ -6,23 +6,14 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, artifactPath, launchBrowser, openApp, startServer } from './harness.mjs';
+import { ROOT, artifactPath, openApp, useBrowser } from './harness.mjs';
 import { analyzeAch } from '../../src/core/ach.js';
 import { entriesToCsv, issuesToCsv } from '../../src/core/ach-tools.js';
 
 const SAMPLES = join(ROOT, 'src/samples');
 const EDGE = join(ROOT, 'tests/fixtures/rawview/edge-cases.ach');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer({ routes: { '/samples/edge-cases.ach': EDGE } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = useBrowser({ routes: { '/samples/edge-cases.ach': EDGE } });
 
 async function exportDownload(page, kind) {
   await page.click('#exportBtn');
@@ -52,7 +43,7 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
     const base = sample.replace(/\.ach$/, '');
     let page;
     before(async () => {
-      page = await openApp(browser, server, `sample=${sample}`);
+      page = await openApp(web.browser, web.server, `sample=${sample}`);
     });
     after(() => page.close());
 
@@ -95,7 +86,7 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
       for (const a of accountsOf(text)) assert.ok(!html.includes(a), `account ${a} in the report`);
       assert.ok(html.includes('<h1>ACH Quillmere Report</h1>'));
       assert.ok(html.includes('<div class="sign"><div>Prepared by / date</div><div>Approved by / date</div></div>'));
-      const shot = await browser.newPage();
+      const shot = await web.browser.newPage();
       await shot.setContent(html);
       const facts = await shot.evaluate(() => ({
         status: document.querySelector('.status').textContent,
@@ -126,7 +117,7 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
 describe('names, line ends, reports of odd files, printing', () => {
   let page;
   before(async () => {
-    page = await openApp(browser, server);
+    page = await openApp(web.browser, web.server);
   });
   after(() => page.close());
 
@@ -180,7 +171,7 @@ describe('names, line ends, reports of odd files, printing', () => {
   });
 
   test('printing builds a stale entry table first, prints both lists, then shows the noted tab', async () => {
-    await page.goto(`${server.url}index.html?sample=broken-payroll.ach`);
+    await page.goto(`${web.server.url}index.html?sample=broken-payroll.ach`);
     await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
     await page.waitForFunction(() => document.querySelector('.tab.active')?.dataset.tab === 'issues');
     await page.evaluate(() => {
@@ -207,7 +198,7 @@ describe('native road through the shell bridge', () => {
   // A stand-in with the shell's bridge contract: dialog.save answers a path or
   // null; invoke answers null or rejects with the command's message text.
   test('Saved ${path}, a cancelled dialog, and a refused path', async () => {
-    const p = await browser.newPage();
+    const p = await web.browser.newPage();
     await p.addInitScript(() => {
       window.bridgeCalls = [];
       window.bridgeAnswers = { save: null, invoke: null };
@@ -228,7 +219,7 @@ describe('native road through the shell bridge', () => {
         },
       });
     });
-    await p.goto(`${server.url}index.html?sample=valid-payroll.ach`);
+    await p.goto(`${web.server.url}index.html?sample=valid-payroll.ach`);
     await p.waitForFunction(() => document.documentElement.dataset.core === 'ready');
     await p.waitForFunction(() => !document.getElementById('exportBtn').disabled);
     const size = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').length;

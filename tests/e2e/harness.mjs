@@ -1,5 +1,6 @@
 // Shared set-up for browser tests: a static server for the page root on
 // 127.0.0.1 and Debian's Chromium driven by playwright-core.
+import { after, before } from 'node:test';
 import { createServer } from 'node:http';
 import { createReadStream, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -85,6 +86,26 @@ export async function launchBrowser() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
     },
+  };
+}
+
+// Registers before/after hooks that start the server (with `serverOptions`, or
+// with what that function answers when called inside the hook) and Chromium,
+// and close both at the end. Returns getters for the two, set once `before` ran.
+export function useBrowser(serverOptions = {}) {
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer(typeof serverOptions === 'function' ? await serverOptions() : serverOptions);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    get server() { return server; },
+    get browser() { return browser; },
   };
 }
 

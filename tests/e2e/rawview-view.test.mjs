@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, launchBrowser, openApp, startServer } from './harness.mjs';
+import { ROOT, openApp, useBrowser } from './harness.mjs';
 
 const EDGE = join(ROOT, 'tests/fixtures/rawview/edge-cases.ach');
 const LONG_COUNT = 100_000;
@@ -29,21 +29,14 @@ function longFile(count) {
   return `${out.join('\r\n')}\r\n`;
 }
 
-let server;
-let browser;
 let dir;
-before(async () => {
+const web = useBrowser(() => {
   dir = mkdtempSync(join(tmpdir(), 'quillmere-rawview-'));
   const long = join(dir, 'long.ach');
   writeFileSync(long, longFile(LONG_COUNT));
-  server = await startServer({ routes: { '/samples/edge-cases.ach': EDGE, '/samples/long.ach': long } });
-  browser = await launchBrowser();
+  return { routes: { '/samples/edge-cases.ach': EDGE, '/samples/long.ach': long } };
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+after(() => rmSync(dir, { recursive: true, force: true }));
 
 const goToLine = (page, line, highlight) => page.evaluate(async ([ln, hl]) => {
   const { view } = await import('./app/views.js');
@@ -82,7 +75,7 @@ const detail = (page) => page.evaluate(() => {
 describe('raw view of the edge-case file', () => {
   let page;
   before(async () => {
-    page = await openApp(browser, server, 'sample=edge-cases.ach&tab=raw');
+    page = await openApp(web.browser, web.server, 'sample=edge-cases.ach&tab=raw');
     await nextFrame(page);
   });
   after(() => page.close());
@@ -239,7 +232,7 @@ describe('raw view of the edge-case file', () => {
 describe('raw view of a long file', () => {
   let page;
   before(async () => {
-    page = await openApp(browser, server, 'sample=long.ach&tab=raw');
+    page = await openApp(web.browser, web.server, 'sample=long.ach&tab=raw');
     await nextFrame(page);
   });
   after(() => page.close());

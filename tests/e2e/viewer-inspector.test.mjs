@@ -1,23 +1,14 @@
 // The inspector on the two samples and on values that hold markup.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { artifactPath, launchBrowser, startServer } from './harness.mjs';
+import { artifactPath, useBrowser } from './harness.mjs';
 import { chooseFile, FIXTURES, loadSample, openViewer, text, texts } from './viewer-helpers.mjs';
 import { join } from 'node:path';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = useBrowser();
 
 test('the clean sample: pass banner with the repair offer, cards, no issues, entries tab', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'valid-payroll.ach');
   assert.match(await text(page, '#fileName'), /^valid-payroll\.ach · 20 records · checked in \d+ ms$/);
   assert.equal(await page.getAttribute('#status', 'class'), 'status pass');
@@ -62,7 +53,7 @@ test('the clean sample: pass banner with the repair offer, cards, no issues, ent
 });
 
 test('the broken sample: fail banner, issue groups and counts, clicks jump to the record', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'broken-payroll.ach');
   assert.equal(await page.getAttribute('#status', 'class'), 'status fail');
   assert.equal(await text(page, '#status .status-big'), 'Do not send: 5 errors must be fixed');
@@ -101,7 +92,7 @@ test('the broken sample: fail banner, issue groups and counts, clicks jump to th
 });
 
 test('the query parameters open the broken sample on the raw tab at line 4', async () => {
-  const page = await openViewer(browser, server, 'sample=broken-payroll.ach&tab=raw&line=4');
+  const page = await openViewer(web.browser, web.server, 'sample=broken-payroll.ach&tab=raw&line=4');
   await page.waitForSelector('#rawRows .selected');
   assert.match(await text(page, '#fileName'), /^broken-payroll\.ach · 20 records/);
   assert.equal(await page.isVisible('#tab-raw'), true);
@@ -113,7 +104,7 @@ test('the query parameters open the broken sample on the raw tab at line 4', asy
 });
 
 test('markup, ampersands, quotes and apostrophes from a file show literally everywhere', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   const name = `<img src=x onerror="window.pwned=1">&'"q.ach`;
   await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(await import('node:fs').then((fs) => fs.readFileSync(join(FIXTURES, 'markup-names.ach')))) });
   await page.waitForSelector('#results:not([hidden])');
@@ -138,7 +129,7 @@ test('markup, ampersands, quotes and apostrophes from a file show literally ever
 });
 
 test('entry rows: return and NOC addenda, an unlisted transaction code, debits signed', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   await chooseFile(page, join(FIXTURES, 'returns-and-unknown-code.ach'));
   await page.waitForSelector('#results:not([hidden])');
   assert.deepEqual(await texts(page, '.issue-group'), ['Errors (1)', 'Notes (2)']);
@@ -158,7 +149,7 @@ test('entry rows: return and NOC addenda, an unlisted transaction code, debits s
 });
 
 test('the entry table stops at 250 rows, and at 250 batches for a file of empty batches', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   const bh = `5220${'ACME'.padEnd(16)}${''.padEnd(20)}1234567890PPD${'PAYROLL'.padEnd(10)}${''.padEnd(6)}261201   1021000020000001`;
   const bc = `8220${'0'.repeat(40)}1234567890${''.padEnd(25)}021000020000001`;
   const entry = (n) => `622021000021${'1'.padEnd(17)}0000000100${`ID${n}`.padEnd(15)}${'NAME'.padEnd(22)}  0${`02100002${String(n).padStart(7, '0')}`}`;
@@ -191,7 +182,7 @@ test('the entry table stops at 250 rows, and at 250 batches for a file of empty 
 
 for (const scheme of ['light', 'dark']) {
   test(`screenshots of the dashboard and the inspector (${scheme})`, async () => {
-    const page = await openViewer(browser, server, '', { scheme });
+    const page = await openViewer(web.browser, web.server, '', { scheme });
     await page.screenshot({ path: artifactPath(`viewer-dashboard-${scheme}.png`) });
     for (const sample of ['valid-payroll', 'broken-payroll']) {
       await loadSample(page, `${sample}.ach`);

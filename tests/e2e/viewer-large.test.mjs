@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, closeSync, mkdtempSync, openSync, rmSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artifactPath, launchBrowser, startServer } from './harness.mjs';
+import { artifactPath, useBrowser } from './harness.mjs';
 import { chooseFile, openViewer, text, texts, waitForToast } from './viewer-helpers.mjs';
 
 const LIMIT = 200 * 1024 * 1024;
@@ -33,24 +33,17 @@ function writeBrokenFile(path, size) {
   return { entries: count, lines: count + 3 };
 }
 
-let server;
-let browser;
+const web = useBrowser();
 let dir;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
+before(() => {
   dir = mkdtempSync(join(tmpdir(), 'quillmere-large-'));
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+after(() => rmSync(dir, { recursive: true, force: true }));
 
 test('a file of exactly 200 MiB loads and stays responsive; one byte more is refused', { timeout: 300000 }, async () => {
   const file = join(dir, 'big.ach');
   const { entries, lines } = writeBrokenFile(file, LIMIT);
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   page.setDefaultTimeout(180000);
   await chooseFile(page, file);
   await page.waitForSelector('#results:not([hidden])');

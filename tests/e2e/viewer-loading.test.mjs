@@ -1,26 +1,17 @@
 // Opening and dropping files, the load step, undo and the frame's helpers.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, startServer } from './harness.mjs';
+import { useBrowser } from './harness.mjs';
 import { chooseFile, FIXTURES, loadSample, openViewer, SAMPLES, text, texts, waitForToast } from './viewer-helpers.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = useBrowser();
 
 const state = (page, key) => page.evaluate(async (k) => (await import('./app/state.js')).state[k], key);
 
 test('a file through the chooser: notes only open on the entries tab; an empty file opens on issues', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   await chooseFile(page, join(FIXTURES, 'notes-only.ach'));
   await page.waitForSelector('#results:not([hidden])');
   assert.match(await text(page, '#fileName'), /^notes-only\.ach · 10 records · checked in \d+ ms$/);
@@ -52,7 +43,7 @@ test('a file through the chooser: notes only open on the entries tab; an empty f
 });
 
 test('a drop anywhere loads its first file only; a drop without a file only hides the overlay', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   const clean = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
   const drop = (files) => page.evaluate((list) => {
     const dt = new DataTransfer();
@@ -77,7 +68,7 @@ test('a drop anywhere loads its first file only; a drop without a file only hide
 });
 
 test('undo after the repair restores text and name; a new load empties the history', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'broken-payroll.ach');
   const original = await state(page, 'rawText');
   await page.click('#autoFixBtn');
@@ -121,7 +112,7 @@ test('undo after the repair restores text and name; a new load empties the histo
 });
 
 test('leaving the page asks for confirmation only while there is something to undo', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'broken-payroll.ach');
   const dialogs = [];
   page.on('dialog', (d) => {
@@ -141,7 +132,7 @@ test('leaving the page asks for confirmation only while there is something to un
 });
 
 test('the frame: toasts replace each other, shortcuts, screens and the text helpers', async () => {
-  const page = await openViewer(browser, server);
+  const page = await openViewer(web.browser, web.server);
   const helpers = await page.evaluate(async () => {
     const dom = await import('./app/dom.js');
     const { looksLikeXml } = await import('./app/loading.js');
