@@ -116,8 +116,22 @@ export async function openApp(browser, server, query = '') {
   page.on('pageerror', (e) => errors.push(e));
   await page.goto(server.url + (query ? `index.html?${query}` : ''));
   await page.waitForFunction(() => document.documentElement.dataset.core === 'ready', null, { timeout: 30000 });
+  const sample = new URLSearchParams(query).get('sample');
+  if (sample) await waitForLoaded(page, sample);
   page.errors = errors;
   return page;
+}
+
+// Waits until the inspector shows the file `name` (a sample load fetches and
+// analyses after the core is ready, which takes a while on a busy machine).
+export async function waitForLoaded(page, name, timeout = 60000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const loaded = await page.evaluate(async () => (await import('./app/state.js')).state.fileName);
+    if (loaded === name) return;
+    if (Date.now() > end) throw new Error(`${name} did not load (the inspector shows ${loaded})`);
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
 }
 
 export function artifactPath(name) {
