@@ -69,10 +69,8 @@ bool isPadding(std::u16string_view record) {
            std::all_of(record.begin(), record.end(), [](char16_t c) { return c == u'9'; });
 }
 
-// The first unit outside printable ASCII, or the end. Most records have none:
-// they take one pass without an early exit, which vectorises.
+// The first unit outside printable ASCII, or the end.
 std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
-    if (!hasUnprintable(rec)) return rec.end();
     return std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
 }
 
@@ -103,8 +101,10 @@ private:
 
 // Step 3: length and character checks on the records as split, then the
 // records shorter than 94 code units blank-filled into `result.padded`.
-NormalisedRecords checkAndNormalise(AnalysisResult& r, IssueSink& add) {
+// `unprintable` lists (ascending) the records that hold a unit outside printable ASCII.
+NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_t>& unprintable, IssueSink& add) {
     std::vector<uint32_t> shortLines;
+    auto nextUnprintable = unprintable.begin();
     for (size_t i = 0; i < r.lines.size(); ++i) {
         const std::u16string_view rec = r.lines[i];
         const auto line = static_cast<int32_t>(i + 1);
@@ -115,7 +115,9 @@ NormalisedRecords checkAndNormalise(AnalysisResult& r, IssueSink& add) {
                                                    hint ? msg::LINE_LENGTH_HINT : std::u16string_view{}}),
                     line);
         }
-        if (const auto bad = firstUnprintable(rec); bad != rec.end()) {
+        const bool marked = nextUnprintable != unprintable.end() && *nextUnprintable == i;
+        if (marked) ++nextUnprintable;
+        if (const auto bad = marked ? firstUnprintable(rec) : rec.end(); bad != rec.end()) {
             add.add(Severity::Error, code::BAD_CHAR,
                     fillMessage(msg::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? msg::BAD_CHAR_TAB : std::u16string_view{},
                                                 decimal(bad - rec.begin() + 1)}),
@@ -149,7 +151,8 @@ public:
     }
 
     void run() {
-        traceSeen_.reserve(entryCount());
+        countEntries();
+        traceSeen_.reserve(entriesInFile_);
         for (size_t i = 0; i < records_.size(); ++i) step(i);
         if (state_ == State::InBatch || state_ == State::AfterEntry) {
             const int32_t batchLine = r_.batches.back().line;
@@ -205,23 +208,23 @@ private:
         validateFileHeader(*r_.fileHeader, line, add_);
     }
 
-    // The Entry Details of the whole file, in or out of batches.
-    size_t entryCount() const {
-        size_t count = 0;
-        for (size_t i = 0; i < records_.size(); ++i) count += records_[i].front() == u'6';
-        return count;
-    }
-
-    // The Entry Details from record `i` on until a record that closes a batch:
-    // the room the batch's entries take, so that their vector never grows.
-    size_t entriesAhead(size_t i) const {
-        size_t count = 0;
-        for (; i < records_.size(); ++i) {
+    // The Entry Details of the file, and those that follow each Batch Header
+    // up to a record that closes a batch: the room the trace numbers and each
+    // batch's entries take, so that their vectors never grow.
+    void countEntries() {
+        bool counting = false;  // after a Batch Header, before a record that closes a batch
+        for (size_t i = 0; i < records_.size(); ++i) {
             const char16_t kind = records_[i].front();
-            if (kind == u'5' || kind == u'8' || kind == u'9') break;
-            count += kind == u'6';
+            if (kind == u'5') {
+                entriesAfterHeader_.push_back(0);
+                counting = true;
+            } else if (kind == u'8' || kind == u'9') {
+                counting = false;
+            } else if (kind == u'6') {
+                ++entriesInFile_;
+                if (counting) ++entriesAfterHeader_.back();
+            }
         }
-        return count;
     }
 
     void batchHeader(size_t i, int32_t line) {
@@ -232,7 +235,7 @@ private:
         ParsedBatch& batch = r_.batches.emplace_back();
         batch.line = line;
         batch.header = ParsedRecord{line, &BATCH_HEADER, records_[i]};
-        batch.entries.reserve(entriesAhead(i + 1));
+        batch.entries.reserve(entriesAfterHeader_[r_.batches.size() - 1]);
         batchContext_ = batchContext(batch.header);
         state_ = State::InBatch;
         validateBatchHeader(batch, line, add_, r_, today_);
@@ -298,6 +301,8 @@ private:
     const NormalisedRecords& records_;
     TraceMap traceSeen_;
     BatchContext batchContext_;  // of the batch last opened
+    size_t entriesInFile_ = 0;
+    std::vector<uint32_t> entriesAfterHeader_;  // by Batch Header, in file order
     State state_ = State::Outside;
 };
 
@@ -360,7 +365,8 @@ void finalize(AnalysisResult& r) {
 AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional<CalendarDate> today) {
     AnalysisResult r;
     r.text = std::move(text);
-    SplitResult split = splitRecords(*r.text);
+    std::vector<uint32_t> unprintable;
+    SplitResult split = splitRecords(*r.text, unprintable);
     r.lineEnding = split.lineEnding;
     r.lines = std::move(split.lines);
     r.lineCount = static_cast<int32_t>(r.lines.size());
@@ -369,7 +375,7 @@ AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional
     if (r.lines.empty()) {
         add.add(Severity::Error, code::EMPTY, std::u16string(msg::EMPTY));
     } else {
-        const NormalisedRecords records = checkAndNormalise(r, add);
+        const NormalisedRecords records = checkAndNormalise(r, unprintable, add);
         Walk(r, add, today, records).run();
         checkBatchOrder(r, add);
         checkDuplicates(r, add);

@@ -24,6 +24,9 @@ struct SplitResult {
 
 // The records of `text`. The views point into `text`, which must outlive the result.
 SplitResult splitRecords(std::u16string_view text);
+// The same, also listing in `unprintable` (ascending) the records that hold a
+// unit outside printable ASCII (U+0020 to U+007E), found in the same pass.
+SplitResult splitRecords(std::u16string_view text, std::vector<uint32_t>& unprintable);
 
 inline constexpr int64_t HASH_MOD = 10'000'000'000LL;
 
