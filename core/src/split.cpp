@@ -128,6 +128,14 @@ bool isTrimSpace(char16_t c) {
 std::u16string_view trimAllSlow(std::u16string_view s) {
     size_t b = 0;
     size_t e = s.size();
+    // Fields are mostly blank-filled on the right: skip blanks four at a time first.
+    constexpr uint64_t kFourBlanks = lanes::kOnes * u' ';
+    while (e >= 4) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + e - 4, sizeof w);
+        if (w != kFourBlanks) break;
+        e -= 4;
+    }
     while (b < e && isTrimSpace(s[b])) ++b;
     while (e > b && isTrimSpace(s[e - 1])) --e;
     return s.substr(b, e - b);

@@ -1,6 +1,7 @@
 #include "quillmere/text.hpp"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace quillmere {
@@ -27,6 +28,18 @@ void secondByteRange(unsigned char lead, unsigned char& lo, unsigned char& hi) {
     else if (lead == 0xED) hi = 0x9F;
     else if (lead == 0xF0) lo = 0x90;
     else if (lead == 0xF4) hi = 0x8F;
+}
+
+// Appends ASCII bytes as code units, widened in a small buffer and appended in
+// blocks: no step writes the output twice (as filling it with zeros first would).
+void appendWidened(std::u16string& out, const unsigned char* p, size_t n) {
+    constexpr size_t kBlock = 16384;
+    char16_t block[kBlock];
+    for (size_t done = 0; done < n; done += kBlock) {
+        const size_t m = std::min(kBlock, n - done);
+        for (size_t k = 0; k < m; ++k) block[k] = static_cast<char16_t>(p[done + k]);
+        out.append(block, m);
+    }
 }
 
 }  // namespace
@@ -56,10 +69,7 @@ void appendUtf8Lenient(std::u16string& out, std::string_view bytes, bool dropBom
                 j += 8;
             }
             while (j < n && p[j] < 0x80) ++j;
-            const size_t at = out.size();
-            out.resize(at + (j - i));
-            char16_t* d = out.data() + at;
-            for (size_t k = i; k < j; ++k) d[k - i] = static_cast<char16_t>(p[k]);
+            appendWidened(out, p + i, j - i);
             i = j;
             continue;
         }
