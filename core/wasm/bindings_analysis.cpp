@@ -1,6 +1,6 @@
 // The analysis for the page. A file's text streams into wasm memory in chunks
-// (bytes from a file, or a JS string encoded chunk by chunk) and is decoded
-// here; the result then stays in C++ behind a numeric handle. Small parts come
+// (bytes from a file, or a JS string encoded chunk by chunk; see transfer.hpp)
+// and is analysed here; the result then stays in C++ behind a numeric handle. Small parts come
 // across as JSON text in one block, large parts (lines, batches, entries,
 // issues) by index or by ranges of indices, and the page releases the handle
 // when a new load replaces the analysis.
@@ -35,70 +35,6 @@ namespace quillmere::wasm {
 
 namespace {
 
-// ---- Text input, in chunks ------------------------------------------------
-
-// Decodes UTF-8 arriving in chunks into one UTF-16 text. A chunk may end inside
-// a multi-byte sequence: those bytes are carried to the front of the staging
-// buffer and decoded with the next chunk, so the result equals decoding the
-// whole input at once.
-struct TextBuilder {
-    std::u16string text;
-    std::vector<char> stage;
-    size_t carry = 0;
-    bool bomPending = false;
-
-    void begin(uint32_t capacityUnits, bool dropBom) {
-        text = std::u16string();
-        text.reserve(capacityUnits);
-        carry = 0;
-        bomPending = dropBom;
-    }
-
-    char* stageFor(uint32_t bytes) {
-        if (stage.size() < carry + bytes) stage.resize(carry + bytes);
-        return stage.data() + carry;
-    }
-
-    // Where to cut `n` bytes so that no sequence is split: before a lead byte
-    // whose sequence runs past the end. Any non-continuation byte starts afresh
-    // in the decoder, so cutting there changes nothing.
-    static size_t completePrefix(const unsigned char* p, size_t n) {
-        for (size_t back = 1; back <= 3 && back <= n; ++back) {
-            const unsigned char b = p[n - back];
-            if ((b & 0xC0) == 0x80) continue;  // continuation byte: look further back
-            const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            return need > back ? n - back : n;
-        }
-        return n;
-    }
-
-    void push(uint32_t bytes, bool last) {
-        const size_t n = carry + bytes;
-        const auto* p = reinterpret_cast<const unsigned char*>(stage.data());
-        const size_t cut = last ? n : completePrefix(p, n);
-        if (cut > 0) {
-            appendUtf8Lenient(text, {stage.data(), cut}, bomPending);
-            bomPending = false;
-        }
-        std::copy(stage.begin() + static_cast<std::ptrdiff_t>(cut), stage.begin() + static_cast<std::ptrdiff_t>(n),
-                  stage.begin());
-        carry = n - cut;
-        if (last) {
-            carry = 0;
-            std::vector<char>().swap(stage);
-        }
-    }
-};
-
-TextBuilder& builder() {
-    static TextBuilder b;
-    return b;
-}
-
-void textBegin(uint32_t capacityUnits, bool dropBom) { builder().begin(capacityUnits, dropBom); }
-uintptr_t textStage(uint32_t bytes) { return reinterpret_cast<uintptr_t>(builder().stageFor(bytes)); }
-void textPush(uint32_t bytes, bool last) { builder().push(bytes, last); }
-
 // ---- Analyses behind handles ------------------------------------------------
 
 struct Analysis {
@@ -127,8 +63,7 @@ uint32_t analyzeBuilt(double unixSeconds) {
     std::optional<CalendarDate> today;
     if (std::isfinite(unixSeconds)) today = localCalendarDate(static_cast<int64_t>(std::floor(unixSeconds)));
     auto a = std::make_unique<Analysis>();
-    a->result = analyzeAchOwned(std::move(builder().text), today);
-    builder().text = std::u16string();
+    a->result = analyzeAchOwned(takeBuiltText(), today);
     const uint32_t handle = ++next;
     analyses()[handle] = std::move(a);
     return handle;
@@ -354,8 +289,7 @@ uint32_t textLength(uint32_t handle) {
 
 // Reads the built text as CSV; the table comes out as JSON {"headers":[..],"rows":[[..],..]}.
 uint32_t parseCsvBuilt() {
-    const std::u16string text = std::move(builder().text);
-    builder().text = std::u16string();
+    const std::u16string text = takeBuiltText();
     const CsvTable t = parseCsv(text);
     std::u16string out;
     out.reserve(text.size() + 64);
@@ -400,8 +334,7 @@ std::vector<int32_t>& splitRanges() {
 }
 
 uint32_t splitBuilt() {
-    std::u16string text = std::move(builder().text);
-    builder().text = std::u16string();
+    const std::u16string text = takeBuiltText();
     const SplitResult s = splitRecords(text);
     auto& ranges = splitRanges();
     ranges.clear();
@@ -449,9 +382,6 @@ double hashMod() { return static_cast<double>(HASH_MOD); }
 
 EMSCRIPTEN_BINDINGS(quillmere_analysis) {
     using emscripten::function;
-    function("textBegin", &textBegin);
-    function("textStage", &textStage);
-    function("textPush", &textPush);
     function("analyzeBuilt", &analyzeBuilt);
     function("analysisRelease", &release);
     function("analysisHead", &headJson);

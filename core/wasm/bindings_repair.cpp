@@ -1,6 +1,6 @@
 // The repair and its text helpers for the page. Short texts come in as UTF-8
-// pointer and length; a whole file is staged as UTF-8 in chunks (the page
-// encodes each chunk straight into wasm memory) and decoded once. Texts go back
+// pointer and length; a whole file comes through the text builder (the page
+// encodes each chunk straight into wasm memory, and it is decoded as it comes). Texts go back
 // through the out slot; counts and messages as a small plain object.
 #include <emscripten/bind.h>
 
@@ -28,40 +28,11 @@ val strings(const std::vector<std::u16string>& items) {
     return out;
 }
 
-// ---- A whole text, staged in chunks ----------------------------------------
-
-struct Stage {
-    std::string bytes;
-    size_t open = 0;  // where the chunk being written starts
-};
-
-Stage& stage() {
-    static Stage s;
-    return s;
-}
-
-void repairStageReset() { std::string().swap(stage().bytes); }
-
-// Room for a chunk of at most `maxBytes`; repairStageCommit says how many were written.
-uintptr_t repairStageChunk(uint32_t maxBytes) {
-    Stage& s = stage();
-    s.open = s.bytes.size();
-    s.bytes.resize(s.open + maxBytes);
-    return reinterpret_cast<uintptr_t>(s.bytes.data() + s.open);
-}
-
-void repairStageCommit(uint32_t written) { stage().bytes.resize(stage().open + written); }
-
-// Decodes the staged bytes and frees them.
-std::u16string takeStaged() {
-    std::string bytes;
-    bytes.swap(stage().bytes);
-    return decodeUtf8Lenient(bytes, false);
-}
+// ---- A whole text, sent through the text builder (transfer.hpp) ------------
 
 // { length, fixes, changed, warnings }; the repaired text is in the out slot.
-val autoFixStaged() {
-    FixResult r = autoFixAch(takeStaged());
+val autoFixBuilt() {
+    FixResult r = autoFixAch(takeBuiltText());
     val out = val::object();
     out.set("fixes", strings(r.fixes));
     out.set("changed", r.changed);
@@ -70,8 +41,8 @@ val autoFixStaged() {
     return out;
 }
 
-// Whether the repair would change the staged text; nothing is built.
-bool autoFixWouldChangeStaged() { return autoFixPreview(takeStaged()).changed; }
+// Whether the repair would change the sent text; nothing is built.
+bool autoFixWouldChangeBuilt() { return autoFixPreview(takeBuiltText()).changed; }
 
 // The same for the text an analysis read, which is already in the core: the
 // page sends nothing. False for a released or unknown handle.
@@ -147,11 +118,8 @@ val recalcControlsAndPadOf(uintptr_t ptr, uint32_t len, uint32_t count, bool str
 
 EMSCRIPTEN_BINDINGS(quillmere_repair) {
     using emscripten::function;
-    function("repairStageReset", &repairStageReset);
-    function("repairStageChunk", &repairStageChunk);
-    function("repairStageCommit", &repairStageCommit);
-    function("autoFixStaged", &autoFixStaged);
-    function("autoFixWouldChangeStaged", &autoFixWouldChangeStaged);
+    function("autoFixBuilt", &autoFixBuilt);
+    function("autoFixWouldChangeBuilt", &autoFixWouldChangeBuilt);
     function("analysisAutoFixWouldChange", &autoFixWouldChangeAnalysis);
     function("toAsciiSafeText", &toAsciiSafeOf);
     function("padText", &padOf);

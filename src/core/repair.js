@@ -17,34 +17,14 @@
 //
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
-import { core, withText, takeText } from './wasm-loader.js';
+import { core, withText, takeText, sendText } from './wasm-loader.js';
 import * as layouts from './layouts.js';
-
-const encoder = new TextEncoder();
-const CHUNK_UNITS = 1 << 22;  // code units of a string per chunk: at most 12 MiB of UTF-8
 
 const text = (value) => String(value ?? '');
 
 const LAYOUT_NAMES = ['FILE_HEADER', 'BATCH_HEADER', 'ENTRY_DETAIL', 'ENTRY_DETAIL_CTX', 'ADDENDA_05',
   'ADDENDA_RETURN', 'ADDENDA_GENERIC', 'BATCH_CONTROL', 'FILE_CONTROL'];
 const layoutName = new Map(LAYOUT_NAMES.map((name) => [layouts[name], name]));
-
-// Stages a whole text in the core as UTF-8, chunk by chunk, encoded straight
-// into wasm memory; a chunk never ends between the two halves of a surrogate pair.
-function stageText(value) {
-  const str = text(value);
-  core.repairStageReset();
-  for (let at = 0; at < str.length;) {
-    let end = Math.min(str.length, at + CHUNK_UNITS);
-    const last = str.charCodeAt(end - 1);
-    if (end < str.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-    const max = (end - at) * 3;
-    const ptr = core.repairStageChunk(max);
-    const { written } = encoder.encodeInto(str.substring(at, end), core.HEAPU8.subarray(ptr, ptr + max));
-    core.repairStageCommit(written);
-    at = end;
-  }
-}
 
 export function toAsciiSafe(value) {
   return takeText(withText(text(value), (ptr, len) => core.toAsciiSafeText(ptr, len)));
@@ -87,15 +67,15 @@ export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
 }
 
 export function autoFixAch(value) {
-  stageText(value);
-  const r = core.autoFixStaged();
+  sendText(text(value));
+  const r = core.autoFixBuilt();
   return { text: takeText(r.length), fixes: r.fixes, changed: r.changed, warnings: r.warnings };
 }
 
 // The inspector's test for offering the repair: one walk in the core, no text back.
 export function autoFixWouldChange(value) {
-  stageText(value);
-  return core.autoFixWouldChangeStaged();
+  sendText(text(value));
+  return core.autoFixWouldChangeBuilt();
 }
 
 // The offer check on an analysis's own text (result.autoFixWouldChange() of ach.js).
