@@ -7,6 +7,7 @@
 
 #include "engine_util.hpp"
 #include "quillmere/codes.hpp"
+#include "quillmere/repair_offer.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
 
@@ -441,10 +442,11 @@ struct WalkCounts {
 };
 
 // The repair's one walk. Returns false when the text holds no record.
+// `lines` and `lineEnding` are those splitRecords gives for `text`.
 template <class Sink>
-bool repairInto(std::u16string_view text, Sink& sink, FixResult& result) {
-    const SplitResult split = splitRecords(text);
-    if (split.lines.empty()) return false;
+bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>& lines, LineEnding lineEnding,
+                Sink& sink, FixResult& result) {
+    if (lines.empty()) return false;
 
     WalkCounts counts;
     ControlWalker walker(result.warnings);
@@ -455,7 +457,7 @@ bool repairInto(std::u16string_view text, Sink& sink, FixResult& result) {
     std::u16string record;
     record.reserve(WIDTH + 2);
 
-    for (std::u16string_view line : split.lines) {
+    for (std::u16string_view line : lines) {
         if (fileControlSeen && isNinesRun(line)) {
             ++counts.existingTrailingPad;
             continue;
@@ -492,7 +494,7 @@ bool repairInto(std::u16string_view text, Sink& sink, FixResult& result) {
     namespace m = fix_messages;
     auto& fixes = result.fixes;
     if (!text.empty() && text[0] == u'\uFEFF') fixes.push_back(m::removedBom());
-    if (split.lineEnding != LineEnding::CRLF && split.lines.size() >= 2) fixes.push_back(m::normalizedLineEndings());
+    if (lineEnding != LineEnding::CRLF && lines.size() >= 2) fixes.push_back(m::normalizedLineEndings());
     if (counts.asciiFixed) fixes.push_back(m::convertedNonAscii(counts.asciiFixed));
     if (counts.fixedLen) fixes.push_back(m::paddedTrimmed(counts.fixedLen));
     if (counts.upper) fixes.push_back(m::uppercased(counts.upper));
@@ -509,13 +511,23 @@ void settle(FixResult& result, bool sameAsInput) {
     result.changed = !result.fixes.empty();
 }
 
+// The repair's walk over the records `lines` of `text`, compared with `text`.
+FixResult preview(std::u16string_view text, const std::vector<std::u16string_view>& lines, LineEnding lineEnding) {
+    FixResult result;
+    CompareSink sink{text};
+    if (!repairInto(text, lines, lineEnding, sink, result)) return result;
+    settle(result, sink.sameAsInput());
+    return result;
+}
+
 }  // namespace
 
 FixResult autoFixAch(std::u16string_view text) {
     FixResult result;
     TextSink sink;
     sink.out.reserve(text.size() + 2 * (text.size() / WIDTH) + 16 * (WIDTH + 2));
-    if (!repairInto(text, sink, result)) {
+    const SplitResult split = splitRecords(text);
+    if (!repairInto(text, split.lines, split.lineEnding, sink, result)) {
         result.text = std::u16string(text);
         return result;
     }
@@ -525,11 +537,12 @@ FixResult autoFixAch(std::u16string_view text) {
 }
 
 FixResult autoFixPreview(std::u16string_view text) {
-    FixResult result;
-    CompareSink sink{text};
-    if (!repairInto(text, sink, result)) return result;
-    settle(result, sink.sameAsInput());
-    return result;
+    const SplitResult split = splitRecords(text);
+    return preview(text, split.lines, split.lineEnding);
+}
+
+bool autoFixWouldChange(const AnalysisResult& analysed) {
+    return analysed.text != nullptr && preview(*analysed.text, analysed.lines, analysed.lineEnding).changed;
 }
 
 }  // namespace quillmere

@@ -10,6 +10,7 @@
 #include "quillmere/ascii.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
+#include "quillmere/repair_offer.hpp"
 #include "quillmere/text.hpp"
 #include "analyses.hpp"
 #include "transfer.hpp"
@@ -48,7 +49,7 @@ bool autoFixWouldChangeBuilt() { return autoFixPreview(takeBuiltText()).changed;
 // page sends nothing. False for a released or unknown handle.
 bool autoFixWouldChangeAnalysis(uint32_t handle) {
     const AnalysisResult* r = analysisByHandle(handle);
-    return r != nullptr && r->text != nullptr && autoFixPreview(*r->text).changed;
+    return r != nullptr && autoFixWouldChange(*r);
 }
 
 // ---- Short texts -------------------------------------------------------------

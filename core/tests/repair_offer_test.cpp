@@ -1,0 +1,52 @@
+// The repair offer check on an analysis gives what the check on the text gives,
+// for the samples, the fixtures, the corpus and their repaired forms.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "quillmere/analyze.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/repair_offer.hpp"
+#include "quillmere/text.hpp"
+
+using namespace quillmere;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return decodeUtf8Lenient(s.str(), false);
+}
+
+void expectSameOffer(const std::u16string& text, const std::string& name) {
+    EXPECT_EQ(autoFixWouldChange(analyzeAch(text)), autoFixPreview(text).changed) << name;
+}
+
+}  // namespace
+
+TEST(RepairOffer, OnTheAnalysisAgreesWithTheCheckOnTheText) {
+    const fs::path root(QUILLMERE_SOURCE_DIR);
+    std::vector<fs::path> files;
+    for (const fs::path dir : {root / "src" / "samples", root / "tests" / "fixtures",
+                               fs::path(QUILLMERE_CORPUS_DIR) / "moov-ach"}) {
+        if (!fs::is_directory(dir)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            if (e.is_regular_file() && e.path().extension() == ".ach") files.push_back(e.path());
+        }
+    }
+    ASSERT_FALSE(files.empty());
+    for (const fs::path& p : files) {
+        const std::u16string text = readText(p);
+        expectSameOffer(text, p.string());
+        expectSameOffer(autoFixAch(text).text, p.string() + " (repaired)");
+        expectSameOffer(u"\uFEFF" + autoFixAch(text).text, p.string() + " (repaired, BOM)");
+    }
+    for (const std::u16string text : {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"\uFEFF")}) {
+        expectSameOffer(text, "short text");
+    }
+}
