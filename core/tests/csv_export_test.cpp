@@ -102,6 +102,40 @@ TEST(EntriesCsv, ReturnAddendaGiveEmptyPieces) {
     EXPECT_TRUE(out[0].ends_with(", | X")) << out[0];
 }
 
+TEST(EntriesCsv, RowsComeOnlyFromEntriesInsideBatches) {
+    // An entry before any batch, a batch without entries, then a batch of one debit.
+    const std::vector<std::string> records = {
+        fileHeader(),
+        entry("22", "021000021", "1", "0000000100", "021000020000001"),
+        batchHeader(),
+        batchControl("220", "000000", "0000000000", "000000000000", "000000000000"),
+        batchHeader("225", "PPD", "0000002"),
+        entry("27", "021000021", "12345", "0000000100", "021000020000001"),
+        batchControl("225", "000001", "0002100002", "000000000100", "000000000000", "0000002"),
+        fileControl("000002", "000001", "00000001", "0002100002", "000000000100", "000000000000")};
+    const AnalysisResult r = analyze(records);
+    EXPECT_EQ(rows(entriesToCsv(r)),
+              std::vector<std::string>{"0000002,ACME WIDGETS INC,PPD,2026-12-01,6,27,Checking debit,debit,021000021,"
+                                       "12345,1.00,ALICE JOHNSON,EMP0001,021000020000001,"});
+    const auto issues = rows(issuesToCsv(r));
+    EXPECT_NE(std::find(issues.begin(), issues.end(), "warning,3,,,EMPTY_BATCH,Batch contains no entries."),
+              issues.end());
+    EXPECT_EQ(utf8(issuesToCsv(analyze(cleanFile()))), ISSUES_HEADER);
+}
+
+TEST(EntriesCsv, CtxNameAndAddendaOfOtherTypes) {
+    auto records = cleanFile();
+    records[1] = batchHeader("220", "CTX");
+    records[2] = put(put(records[2], 55, "0001" + pad("BIG CO", 16)), 79, "1");
+    records.insert(records.begin() + 3, "702" + pad("TERMINAL 42", 80) + "0001" + "0000001");
+    const auto out = rows(entriesToCsv(analyze(records)));
+    ASSERT_FALSE(out.empty());
+    // Receiving Company Name (59-74) in a CTX batch; a type-02 addenda gives its whole content (4-94).
+    EXPECT_TRUE(out[0].ends_with(",BIG CO,EMP0001,021000020000001,TERMINAL 42" + std::string(69, ' ') +
+                                 "00010000001"))
+        << out[0];
+}
+
 TEST(IssuesCsv, WritesLinesFieldsAndPositions) {
     auto records = cleanFile();
     records[0] = put(records[0], 2, " 1");                               // PRIORITY_CODE, quotes in message
