@@ -186,8 +186,12 @@ function selectRow(ln) {
 
 export function wireRawView() {
   const scroller = $('rawScroll');
+  const ruler = $('ruler');
   let pending = false;
   scroller.addEventListener('scroll', () => {
+    // The ruler follows the rows sideways so its columns stay over the text
+    // (shifted rather than scrolled: its own scroll range may be shorter).
+    ruler.style.textIndent = scroller.scrollLeft ? `${-scroller.scrollLeft}px` : '';
     if (pending) return;
     pending = true;
     requestAnimationFrame(() => {

@@ -112,6 +112,22 @@ describe('raw view of the edge-case file', () => {
     assert.equal((await pieces(page, 12))[1].title, 'Batch Count (2–7)');
   });
 
+  test('the ruler keeps its columns over the text when the rows scroll sideways', async () => {
+    const offset = () => page.evaluate(() => {
+      const range = document.createRange();
+      range.setStart(document.getElementById('ruler').firstChild, 0);
+      range.setEnd(document.getElementById('ruler').firstChild, 1);
+      return range.getBoundingClientRect().left - document.querySelector('#rawRows .raw-text').getBoundingClientRect().left;
+    });
+    const sideways = await page.$eval('#rawScroll', (s) => s.scrollWidth - s.clientWidth);
+    assert.ok(sideways > 40, 'the rows are wider than the view at this window size');
+    for (const x of [40, sideways, 0]) {
+      await page.$eval('#rawScroll', (s, v) => { s.scrollLeft = v; }, x);
+      await nextFrame(page);
+      assert.ok(Math.abs(await offset()) <= 1, `ruler off by ${await offset()} px at ${x}`);
+    }
+  });
+
   test('rows with findings carry the severity mark', async () => {
     const row7 = await page.$eval('#rawRows .raw-row[data-line="7"]', (r) => ({
       cls: r.className, mark: getComputedStyle(r.querySelector('.raw-mark')).backgroundColor,
