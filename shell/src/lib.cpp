@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <random>
 
 #include "commands.hpp"
@@ -210,6 +211,10 @@ Result<Nothing> replace_file(const std::string& folder, const std::string& targe
   if (::stat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return Result<Nothing>::fail(os_error_text(EISDIR));
     exists = S_ISREG(existing.st_mode);
+    // The rename below could replace a file the user may not write (a read-only
+    // file in a writable folder); refuse it as writing it in place would.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+      return Result<Nothing>::fail(os_error_text(errno));
   }
 
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -403,16 +408,37 @@ struct Assembly {
   std::optional<Context> context;
 };
 
+// An exception out of the assembly (memory exhausted, say) is a failed assembly.
 void* assemble_on_thread(void* arg) {
   auto* job = static_cast<Assembly*>(arg);
   pthread_setname_np(pthread_self(), "gen-app-context");
-  job->context = job->options->assemble();
+  try {
+    job->context = job->options->assemble();
+  } catch (...) {
+    job->context.reset();
+  }
   return nullptr;
+}
+
+[[noreturn]] void on_terminate() {
+  std::string reason = "an unexpected internal error";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+    }
+  }
+  fail("error while running ACH Quillmere: " + reason);
 }
 
 }  // namespace
 
+void install_failure_handler() { std::set_terminate(on_terminate); }
+
 void run_with(const StartupOptions& options) {
+  install_failure_handler();
   Builder builder;
   builder.dialogs = DialogService{};
   builder.handler = handle_command;

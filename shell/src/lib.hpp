@@ -25,6 +25,11 @@ struct StartupOptions {
 void run();
 void run_with(const StartupOptions& options);
 
+// Makes an exception that nothing catches (while the application runs) a failure
+// like the others: one line on standard error and kFailureStatus. run_with()
+// installs it first.
+void install_failure_handler();
+
 }  // namespace quillmere::shell
 
 #endif

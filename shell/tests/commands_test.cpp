@@ -268,6 +268,26 @@ TEST_F(SaveTextFile, PermissionDeniedIsTheSystemsText) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(SaveTextFile, AReadOnlyFileInAWritableFolderIsNotReplaced) {
+  // The folder is open to everyone, the file writable by nobody: only the rename
+  // into the folder would succeed, and it must not be used to replace the file.
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+  write("shared/locked.ach", "keep me");
+  fs::permissions(dir / "shared", fs::perms::all);
+  fs::permissions(dir / "shared/locked.ach", fs::perms::owner_read | fs::perms::others_read);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    ::_exit(error_of(save_text_file(at("shared/locked.ach"), "new")) == "Permission denied (os error 13)" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(slurp(at("shared/locked.ach")), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 1);
+}
+
 // ------------------------------------------------------------------ dispatch
 
 using Dispatch = TempDir;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <thread>
 
 #include "lib.hpp"
 
@@ -46,6 +49,25 @@ TEST(StartupDeathTest, AFailedContextAssemblyWritesOneLineAndExits101) {
   options.assemble = [] { return std::optional<Context>{}; };
   EXPECT_EXIT(run_with(options), ::testing::ExitedWithCode(101),
               "^the generated application context failed during its creation\n$");
+}
+
+TEST(StartupDeathTest, AnExceptionInTheContextAssemblyIsAFailedAssembly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  StartupOptions options;
+  options.assemble = []() -> std::optional<Context> { throw std::bad_alloc(); };
+  EXPECT_EXIT(run_with(options), ::testing::ExitedWithCode(101),
+              "^the generated application context failed during its creation\n$");
+}
+
+TEST(StartupDeathTest, AnUncaughtExceptionWhileRunningWritesOneLineAndExits101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_failure_handler();
+        // Escapes a frame that has no handler, as from inside a toolkit callback.
+        std::thread([] { throw std::runtime_error("a bridge call went wrong"); }).join();
+      },
+      ::testing::ExitedWithCode(101), "^error while running ACH Quillmere: a bridge call went wrong\n$");
 }
 
 TEST(StartupDeathTest, AThreadThatCannotBeCreatedWritesOneLineAndExits101) {
