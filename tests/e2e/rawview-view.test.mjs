@@ -112,7 +112,7 @@ describe('raw view of the edge-case file', () => {
     assert.equal((await pieces(page, 12))[1].title, 'Batch Count (2–7)');
   });
 
-  test('the ruler keeps its columns over the text when the rows scroll sideways', async () => {
+  test('the ruler and the rows stay together when the rows scroll sideways', async () => {
     const offset = () => page.evaluate(() => {
       const range = document.createRange();
       range.setStart(document.getElementById('ruler').firstChild, 0);
@@ -125,6 +125,10 @@ describe('raw view of the edge-case file', () => {
       await page.$eval('#rawScroll', (s, v) => { s.scrollLeft = v; }, x);
       await nextFrame(page);
       assert.ok(Math.abs(await offset()) <= 1, `ruler off by ${await offset()} px at ${x}`);
+      // Rows span the whole scrolled width, so hover and selection reach the right edge.
+      const gap = await page.evaluate(() => document.getElementById('rawScroll').getBoundingClientRect().right
+        - document.querySelector('#rawRows .raw-row').getBoundingClientRect().right);
+      assert.ok(gap <= 1, `row ends ${gap} px before the view's edge at ${x}`);
     }
   });
 
