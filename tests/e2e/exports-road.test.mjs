@@ -129,6 +129,19 @@ describe('names, line ends, reports of odd files, printing', () => {
     assert.deepEqual(names, ['pay', 'a.b', 'noext', 'ends.', 'ach-file', 'pay-fixed', 'ach-file']);
   });
 
+  test('the report status reads FAILED, PASSED WITH or PASSED, counts singular or plural', async () => {
+    const got = await page.evaluate(async () => {
+      const { statusText } = await import('./app/report.js');
+      return [
+        { status: 'fail', errors: 1, warnings: 4 }, { status: 'fail', errors: 1234, warnings: 0 },
+        { status: 'warn', errors: 0, warnings: 1 }, { status: 'warn', errors: 0, warnings: 3 },
+        { status: 'pass', errors: 0, warnings: 0 },
+      ].map(statusText).concat(new Intl.NumberFormat().format(1234));
+    });
+    const grouped = got.pop();
+    assert.deepEqual(got, ['FAILED: 1 error', `FAILED: ${grouped} errors`, 'PASSED WITH 1 WARNING', 'PASSED WITH 3 WARNINGS', 'PASSED']);
+  });
+
   test('a file with LF line ends exports unchanged, under ach-file.ach when named .ach', async () => {
     const text = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').replace(/\r\n/g, '\n');
     await loadText(page, '.ach', text);
