@@ -2,6 +2,7 @@
 // embedded page, the bridge's message channel and the native file dialogs.
 #include "app.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -446,11 +447,24 @@ void on_activate(GApplication* application, gpointer data) {
 // No logger: the toolkit's own log messages are dropped.
 GLogWriterOutput drop_log(GLogLevelFlags, const GLogField*, gsize, gpointer) { return G_LOG_WRITER_HANDLED; }
 
+// Losing the X display ends the program inside Xlib; the toolkit's own handler
+// would exit with status 1 and a log message that is dropped, so the loss is
+// reported like every other failure instead.
+FailureHandler display_failure = nullptr;
+int on_display_lost(Display*) {
+  display_failure("lost the connection to the display");
+  std::_Exit(1);  // not reached: the failure handler ends the program
+}
+
 }  // namespace
 
-std::optional<std::string> build_and_run(Builder builder, Context context) {
+std::optional<std::string> build_and_run(Builder builder, Context context, FailureHandler fail) {
   g_log_set_writer_func(drop_log, nullptr, nullptr);
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open display";
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    display_failure = fail;
+    XSetIOErrorHandler(on_display_lost);
+  }
 
   AppState app{std::move(builder), std::move(context)};
   const char* automation = std::getenv(kAutomationVariable);

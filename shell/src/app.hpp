@@ -40,9 +40,14 @@ struct Context {
 
 std::optional<Context> assemble_context();
 
+// Ends the program for a failure that happens inside the running event loop, with
+// its reason; it does not return.
+using FailureHandler = void (*)(const std::string& reason);
+
 // Builds the application from the builder and the context and runs the event loop
-// until the user quits. Gives the reason when building or running fails.
-std::optional<std::string> build_and_run(Builder builder, Context context);
+// until the user quits. Gives the reason when building or running fails; a failure
+// that cannot return to the caller (the display connection lost) goes to `fail`.
+std::optional<std::string> build_and_run(Builder builder, Context context, FailureHandler fail);
 
 // Set in the environment by the window-test harness only: lets WebKitWebDriver
 // drive the window.

@@ -420,6 +420,10 @@ void* assemble_on_thread(void* arg) {
   return nullptr;
 }
 
+[[noreturn]] void fail_while_running(const std::string& reason) {
+  fail("error while running ACH Quillmere: " + reason);
+}
+
 [[noreturn]] void on_terminate() {
   std::string reason = "an unexpected internal error";
   if (const std::exception_ptr current = std::current_exception()) {
@@ -430,7 +434,7 @@ void* assemble_on_thread(void* arg) {
     } catch (...) {
     }
   }
-  fail("error while running ACH Quillmere: " + reason);
+  fail_while_running(reason);
 }
 
 }  // namespace
@@ -455,8 +459,8 @@ void run_with(const StartupOptions& options) {
   pthread_join(thread, nullptr);
   if (!job.context) fail("the generated application context failed during its creation");
 
-  if (auto error = build_and_run(std::move(builder), std::move(*job.context)))
-    fail("error while running ACH Quillmere: " + *error);
+  if (auto error = build_and_run(std::move(builder), std::move(*job.context), fail_while_running))
+    fail_while_running(*error);
 }
 
 void run() { run_with(StartupOptions{}); }

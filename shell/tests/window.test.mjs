@@ -249,6 +249,40 @@ test('without a display the program writes one line and exits with status 101', 
   assert.equal(run.stderr, 'error while running ACH Quillmere: cannot open display\n');
 });
 
+test('losing the display while running writes one line and exits with status 101', async () => {
+  // A display of its own, so that the other tests keep theirs.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1000x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  let app;
+  try {
+    const display = await new Promise((resolve, reject) => {
+      let text = '';
+      xvfb.stdio[3].on('data', (d) => { text += d; if (text.includes('\n')) resolve(`:${text.trim()}`); });
+      xvfb.on('exit', () => reject(new Error('Xvfb ended')));
+    });
+    const env = {
+      ...process.env,
+      DISPLAY: display,
+      XDG_DATA_HOME: path.join(shell.workDir, 'lost-data'),
+      XDG_CACHE_HOME: path.join(shell.workDir, 'lost-cache'),
+    };
+    delete env.WAYLAND_DISPLAY;
+    delete env.QUILLMERE_WEBDRIVER;
+    app = spawn(shell.exe, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    app.stderr.on('data', (d) => { stderr += d; });
+    const ended = new Promise((resolve) => app.on('exit', (code, signal) => resolve({ code, signal })));
+    await waitFor(() => spawnSync('xdotool', ['search', '--name', '^ACH Quillmere$'], { env, encoding: 'utf8' })
+      .stdout.trim(), 'the window on its own display');
+    xvfb.kill('SIGKILL');
+    assert.deepEqual(await ended, { code: 101, signal: null });
+    assert.equal(stderr, 'error while running ACH Quillmere: lost the connection to the display\n');
+  } finally {
+    xvfb.kill('SIGKILL');
+    if (app && app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
+  }
+});
+
 test('without the harness variable the program accepts no automation session', async () => {
   const port = await freePort();
   const env = { ...process.env };
