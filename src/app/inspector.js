@@ -31,8 +31,10 @@ const BANNERS = {
   },
 };
 
-// Whether the one-step repair would change the loaded text.
+// Whether the one-step repair would change the loaded text. The check runs in
+// the core on the text the analysis already holds, so nothing is sent again.
 function repairWouldChange(text) {
+  if (typeof core.autoFixWouldChangeAnalysis === 'function') return core.autoFixWouldChangeAnalysis(state.result);
   if (typeof core.autoFixWouldChange === 'function') return core.autoFixWouldChange(text);
   if (typeof core.autoFixAch === 'function') return !!core.autoFixAch(text).changed;
   return false;

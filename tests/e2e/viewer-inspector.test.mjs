@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifactPath, useBrowser } from './harness.mjs';
-import { chooseFile, FIXTURES, loadSample, openViewer, text, texts } from './viewer-helpers.mjs';
+import { chooseFile, FIXTURES, loadSample, openViewer, SAMPLES, text, texts } from './viewer-helpers.mjs';
 import { join } from 'node:path';
 
 const web = useBrowser();
@@ -177,6 +177,59 @@ test('the entry table stops at 250 rows, and at 250 batches for a file of empty 
     'entries-249.ach': [1, 249, ''],
     'empty-batches.ach': [250, 0, note],
   });
+  await page.close();
+});
+
+test('banner offer and cards: a clean CRLF file, three effective dates, no File Header, a batch without control', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const clean = (await import('node:fs')).readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').split('\n').slice(0, 20);
+  // A Batch Header with another effective date (columns 70-75) and batch number (88-94).
+  const dated = (bh, date, n) => bh.slice(0, 69) + date + bh.slice(75, 87) + n;
+  const files = {
+    'crlf.ach': `${clean.join('\r\n')}\r\n`,
+    'three-dates.ach': [clean[0], ...clean.slice(1, 8), dated(clean[8], '261202', '0000002'), ...clean.slice(9, 13),
+      dated(clean[1], '261203', '0000003'), ...clean.slice(2, 8), clean[13]],
+    'no-control.ach': [...clean.slice(0, 7), ...clean.slice(8)],
+    'no-header.ach': clean.slice(1),
+  };
+  const seen = {};
+  for (const [name, lines] of Object.entries(files)) {
+    const body = typeof lines === 'string' ? lines : `${lines.join('\n')}\n`;
+    await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(body) });
+    await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
+    await page.click('.tab[data-tab="entries"]');
+    seen[name] = await page.evaluate(() => ({
+      status: document.getElementById('status').className,
+      fix: !!document.getElementById('autoFixBtn'),
+      cards: [...document.querySelectorAll('.sum-card')].slice(3).map((c) => [...c.children].slice(1).map((x) => x.textContent)),
+      heads: [...document.querySelectorAll('.batch-head')].map((h) => [
+        h.querySelector('.pill.err')?.textContent ?? '', h.querySelector('.batch-totals')?.textContent ?? '']),
+      fileIssues: [...document.querySelectorAll('.issue')].filter((i) => i.querySelector('.issue-where').textContent === 'File')
+        .map((i) => i.dataset.issue),
+    }));
+  }
+  const bank = [['JPMORGAN CHASE', 'Routing 021000021'], ['ACME WIDGETS INC', 'ID 1234567890']];
+  // A clean file the repair would not change offers no Auto-fix.
+  assert.equal(seen['crlf.ach'].fix, false);
+  assert.equal(seen['crlf.ach'].status, 'status pass');
+  assert.deepEqual(seen['crlf.ach'].cards, [['2026-12-01', '1 prenote'], ...bank]);
+  assert.deepEqual(seen['three-dates.ach'].cards, [['2026-12-01, 2026-12-02', '+1 more'], ...bank]);
+  assert.deepEqual(seen['three-dates.ach'].heads.map(([pill]) => pill), ['', '', '1 batch-level error']);
+  assert.deepEqual(seen['no-header.ach'].cards, [['2026-12-01', '1 prenote'], ['—', ''], ['—', '']]);
+  // A batch without a Batch Control shows no totals and counts only its header's errors.
+  assert.deepEqual(seen['no-control.ach'].heads, [
+    ['', ''],
+    ['1 batch-level error', 'CR $12,500.00 · DR $12,500.00 · 2 entries'],
+  ]);
+
+  // An issue without a line reads "File" and a click on it stays on the issue list.
+  await page.click('.tab[data-tab="issues"]');
+  const fileIssue = seen['no-header.ach'].fileIssues[0];
+  assert.ok(fileIssue !== undefined);
+  await page.click(`.issue[data-issue="${fileIssue}"]`);
+  assert.equal(await page.isVisible('#tab-issues'), true);
+  assert.equal(await page.evaluate(async () => (await import('./app/state.js')).state.selectedLine), 0);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
