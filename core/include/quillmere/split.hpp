@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quillmere/issue.hpp"
+#include "quillmere/lanes.hpp"
 #include "quillmere/layouts.hpp"
 
 namespace quillmere {
@@ -57,7 +59,13 @@ inline std::optional<int64_t> toInt(std::u16string_view s) {
     if (s.size() > 18) return toIntLong(s);  // more digits may not fit in 64 bits
     if (!isDigits(s)) return std::nullopt;
     int64_t v = 0;
-    for (char16_t c : s) v = v * 10 + (c - u'0');
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        v = v * 10000 + static_cast<int64_t>(lanes::fourDigits(w));
+    }
+    for (; i < s.size(); ++i) v = v * 10 + (s[i] - u'0');
     return v;
 }
 
