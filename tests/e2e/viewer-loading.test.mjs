@@ -181,3 +181,42 @@ test('the frame: toasts replace each other, shortcuts, screens and the text help
   assert.deepEqual(await page.$$eval('.nav-item.active', (els) => els.map((e) => e.dataset.nav)), ['results']);
   await page.close();
 });
+
+test('shortcuts left to the web view where they do not apply; a list box has no undo of its own; a later toast keeps its full time', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await page.evaluate(() => {
+    window.handled = [];
+    window.addEventListener('keydown', (e) => window.handled.push(`${e.key}:${e.defaultPrevented}`));
+  });
+  // No file loaded: command key + P is not handled; outside the wizard command key + S is not either.
+  await page.keyboard.press('Control+p');
+  await page.keyboard.press('Control+s');
+  assert.deepEqual(await page.evaluate(() => window.handled.filter((k) => !k.startsWith('Control'))), ['p:false', 's:false']);
+
+  await loadSample(page, 'broken-payroll.ach');
+  await page.click('#autoFixBtn');
+  await page.waitForFunction(() => !document.getElementById('undoBtn').disabled);
+  // With the focus on a list box, command key + Z undoes the repair.
+  await page.evaluate(() => {
+    const list = document.createElement('select');
+    list.id = 'probeList';
+    list.innerHTML = '<option>a</option><option>b</option>';
+    document.getElementById('tab-issues').prepend(list);
+  });
+  await page.focus('#probeList');
+  await page.keyboard.press('Control+z');
+  await waitForToast(page, 'Undid last change');
+  assert.equal(await state(page, 'fileName'), 'broken-payroll.ach');
+
+  // A toast that replaces another stays 2600 ms from its own start (on the page's fake clock).
+  await page.clock.install();
+  const toastNow = () => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);
+  await page.evaluate(async () => (await import('./app/dom.js')).toast('first'));
+  await page.clock.runFor(1500);
+  await page.evaluate(async () => (await import('./app/dom.js')).toast('second'));
+  await page.clock.runFor(2500);
+  assert.equal(await toastNow(), 'second');
+  await page.clock.runFor(200);
+  assert.equal(await toastNow(), null);
+  await page.close();
+});
