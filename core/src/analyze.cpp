@@ -99,6 +99,25 @@ private:
     const std::u16string& padded_;
 };
 
+// The length check of one record as split, and its character check when the
+// split found a unit outside printable ASCII in it (`unprintable`).
+void checkRecord(std::u16string_view rec, int32_t line, bool unprintable, IssueSink& add) {
+    if (rec.size() != kRecordLength) {
+        const bool hint = !rec.empty() && rec.size() < kRecordLength;
+        add.add(Severity::Error, code::LINE_LENGTH,
+                fillMessage(msg::LINE_LENGTH, {decimal(static_cast<int64_t>(rec.size())),
+                                               hint ? msg::LINE_LENGTH_HINT : std::u16string_view{}}),
+                line);
+    }
+    if (!unprintable) return;
+    if (const auto bad = firstUnprintable(rec); bad != rec.end()) {
+        add.add(Severity::Error, code::BAD_CHAR,
+                fillMessage(msg::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? msg::BAD_CHAR_TAB : std::u16string_view{},
+                                            decimal(bad - rec.begin() + 1)}),
+                line);
+    }
+}
+
 // Step 3: length and character checks on the records as split, then the
 // records shorter than 94 code units blank-filled into `result.padded`.
 // `unprintable` lists (ascending) the records that hold a unit outside printable ASCII.
@@ -106,24 +125,10 @@ NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_
     std::vector<uint32_t> shortLines;
     auto nextUnprintable = unprintable.begin();
     for (size_t i = 0; i < r.lines.size(); ++i) {
-        const std::u16string_view rec = r.lines[i];
-        const auto line = static_cast<int32_t>(i + 1);
-        if (rec.size() != kRecordLength) {
-            const bool hint = !rec.empty() && rec.size() < kRecordLength;
-            add.add(Severity::Error, code::LINE_LENGTH,
-                    fillMessage(msg::LINE_LENGTH, {decimal(static_cast<int64_t>(rec.size())),
-                                                   hint ? msg::LINE_LENGTH_HINT : std::u16string_view{}}),
-                    line);
-        }
         const bool marked = nextUnprintable != unprintable.end() && *nextUnprintable == i;
         if (marked) ++nextUnprintable;
-        if (const auto bad = marked ? firstUnprintable(rec) : rec.end(); bad != rec.end()) {
-            add.add(Severity::Error, code::BAD_CHAR,
-                    fillMessage(msg::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? msg::BAD_CHAR_TAB : std::u16string_view{},
-                                                decimal(bad - rec.begin() + 1)}),
-                    line);
-        }
-        if (rec.size() < kRecordLength) shortLines.push_back(static_cast<uint32_t>(i));
+        checkRecord(r.lines[i], static_cast<int32_t>(i + 1), marked, add);
+        if (r.lines[i].size() < kRecordLength) shortLines.push_back(static_cast<uint32_t>(i));
     }
     auto padded = std::make_shared<std::u16string>();
     padded->reserve(shortLines.size() * kRecordLength);
