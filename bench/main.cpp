@@ -1,5 +1,5 @@
 // The benchmark tool. Subcommands serve scripts/bench.sh and the page's parity test:
-//   core_bench generate valid|broken <records> <out-file>
+//   core_bench generate valid|valid-crlf|broken <records> <out-file>
 //   core_bench scan <file> [repeats]      newline count with memchr (the physical floor)
 //   core_bench analyze <file> [repeats]   decode + analyzeAch, as the page does it
 //   core_bench dump <unix-seconds> <file>...   per file one JSON line: summary and issues
@@ -44,11 +44,24 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The text with CR LF in place of each LF: the generator's valid file as the
+// repair leaves it (nothing left to change).
+std::string withCrlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 90);
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
 int generate(int argc, char** argv) {
     if (argc < 5) return 2;
     const std::string kind = argv[2];
     const int64_t records = std::stoll(argv[3]);
-    const std::string text = kind == "broken" ? bench::generateBroken(records) : bench::generateValid(records);
+    std::string text = kind == "broken" ? bench::generateBroken(records) : bench::generateValid(records);
+    if (kind == "valid-crlf") text = withCrlf(text);
     std::ofstream(argv[4], std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     return 0;
 }

@@ -45,6 +45,11 @@ for (const f of FILES) {
   const string = node('wasm.mjs', 'string', path, n);
   const repair = node('wasm.mjs', 'repair', path, n);
   const repairHandle = node('wasm.mjs', 'repair-handle', path, n);
+  // The offer check answers at once for LF files (the repair always changes their line
+  // ends); a settled CR LF copy of a valid file shows the whole walk.
+  const crlfPath = f.kind === 'valid' ? path.replace(/\.ach$/, '-crlf.ach') : null;
+  if (crlfPath && !existsSync(crlfPath)) execFileSync(tool, ['generate', 'valid-crlf', String(f.records), crlfPath]);
+  const settled = crlfPath ? [node('wasm.mjs', 'repair', crlfPath, n), node('wasm.mjs', 'repair-handle', crlfPath, n)] : [];
   const peerRepeats = f.records > 1e6 ? '1' : n;
   const peers = [node('peers.cjs', 'ach', path, peerRepeats), node('peers.cjs', 'nacha', path, peerRepeats)];
   const fastestPeer = Math.min(...peers.filter((p) => !p.error).map((p) => p.seconds));
@@ -61,9 +66,15 @@ for (const f of FILES) {
     console.log(`| ${label} | ${ms(w.seconds)} | ${ratio(w.seconds / native.seconds)}x native | ${mib(w.peakRssKb)} `
       + `| ${(w.wasmHeapBytes / 2 ** 20).toFixed(0)} (${(w.wasmHeapBytes / scan.bytes).toFixed(2)}x file) |`);
   }
-  for (const [label, r] of [['repair offer check, text sent again (autoFixWouldChange), wasm', repair],
-    ['repair offer check on the analysis (result.autoFixWouldChange), wasm', repairHandle]]) {
-    console.log(`| ${label} | ${ms(r.seconds)} | ${ratio(r.seconds / native.seconds)}x native analysis `
+  const repairRows = [['repair offer check, text sent again (autoFixWouldChange), wasm', repair],
+    ['repair offer check on the analysis (result.autoFixWouldChange), wasm', repairHandle]];
+  if (settled.length) {
+    repairRows.push(['the same, text sent again, on the settled CR LF copy', settled[0]],
+      ['the same, on the analysis of the settled CR LF copy', settled[1]]);
+  }
+  for (const [label, r] of repairRows) {
+    console.log(`| ${label} (${r.summary.changed ? 'would change' : 'nothing to change'}) | ${ms(r.seconds)} `
+      + `| ${ratio(r.seconds / native.seconds)}x native analysis `
       + `| ${mib(r.peakRssKb)} | ${(r.wasmHeapBytes / 2 ** 20).toFixed(0)} |`);
   }
   for (const p of peers) {

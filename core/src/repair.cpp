@@ -541,8 +541,26 @@ FixResult autoFixPreview(std::u16string_view text) {
     return preview(text, split.lines, split.lineEnding);
 }
 
+namespace {
+
+// preview(...).changed, answered before the walk when a fix that always changes
+// the text is certain: a byte-order mark to remove, or line ends to make CR LF
+// (the repaired text ends every record with CR LF; such a text has no CR LF).
+bool wouldChange(std::u16string_view text, const std::vector<std::u16string_view>& lines, LineEnding lineEnding) {
+    if (lines.empty()) return false;
+    if (text.front() == u'\uFEFF' || (lineEnding != LineEnding::CRLF && lines.size() >= 2)) return true;
+    return preview(text, lines, lineEnding).changed;
+}
+
+}  // namespace
+
+bool autoFixWouldChange(std::u16string_view text) {
+    const SplitResult split = splitRecords(text);
+    return wouldChange(text, split.lines, split.lineEnding);
+}
+
 bool autoFixWouldChange(const AnalysisResult& analysed) {
-    return analysed.text != nullptr && preview(*analysed.text, analysed.lines, analysed.lineEnding).changed;
+    return analysed.text != nullptr && wouldChange(*analysed.text, analysed.lines, analysed.lineEnding);
 }
 
 }  // namespace quillmere

@@ -24,7 +24,9 @@ std::u16string readText(const fs::path& p) {
 }
 
 void expectSameOffer(const std::u16string& text, const std::string& name) {
-    EXPECT_EQ(autoFixWouldChange(analyzeAch(text)), autoFixPreview(text).changed) << name;
+    const bool changed = autoFixPreview(text).changed;
+    EXPECT_EQ(autoFixWouldChange(text), changed) << name;
+    EXPECT_EQ(autoFixWouldChange(analyzeAch(text)), changed) << name;
 }
 
 }  // namespace
@@ -45,8 +47,13 @@ TEST(RepairOffer, OnTheAnalysisAgreesWithTheCheckOnTheText) {
         expectSameOffer(text, p.string());
         expectSameOffer(autoFixAch(text).text, p.string() + " (repaired)");
         expectSameOffer(u"\uFEFF" + autoFixAch(text).text, p.string() + " (repaired, BOM)");
+        std::u16string lf = autoFixAch(text).text;
+        for (size_t at = lf.find(u"\r\n"); at != std::u16string::npos; at = lf.find(u"\r\n", at)) lf.erase(at, 1);
+        expectSameOffer(lf, p.string() + " (repaired, LF)");
     }
-    for (const std::u16string text : {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"\uFEFF")}) {
+    for (const std::u16string text : {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"\uFEFF"),
+                                      std::u16string(u"\uFEFF\r\n"), std::u16string(u"A\nB"), std::u16string(u"A\n"),
+                                      std::u16string(94, u'9') + u"\n" + std::u16string(94, u'9')}) {
         expectSameOffer(text, "short text");
     }
 }

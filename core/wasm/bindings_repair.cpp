@@ -43,7 +43,7 @@ val autoFixBuilt() {
 }
 
 // Whether the repair would change the sent text; nothing is built.
-bool autoFixWouldChangeBuilt() { return autoFixPreview(takeBuiltText()).changed; }
+bool autoFixWouldChangeBuilt() { return autoFixWouldChange(takeBuiltText()); }
 
 // The same for the text an analysis read, which is already in the core: the
 // page sends nothing. False for a released or unknown handle.
