@@ -27,8 +27,8 @@ function run(cmd, args) {
 const node = (script, ...args) => run(process.execPath, ['--max-old-space-size=8192', join(here, script), ...args]);
 
 const mib = (kb) => (kb / 1024).toFixed(0);
-const ms = (s) => (s * 1000).toFixed(s < 1 ? 1 : 0);
-const ratio = (x) => (x >= 10 ? x.toFixed(0) : x.toFixed(2));
+const ms = (s) => (s * 1000).toFixed(s < 0.001 ? 3 : s < 1 ? 1 : 0);
+const ratio = (x) => (x >= 10 ? x.toFixed(0) : x >= 0.01 ? x.toFixed(2) : '<0.01');
 
 mkdirSync(dataDir, { recursive: true });
 const cpuModel = (readFileSync('/proc/cpuinfo', 'utf8').match(/model name\s*:\s*(.*)/) ?? [])[1] ?? cpus()[0]?.model;
