@@ -124,6 +124,27 @@ uint32_t batchesJson(uint32_t handle, uint32_t from, uint32_t count) {
                      [](std::u16string& out, const ParsedBatch& b) { json::appendBatch(out, b); });
 }
 
+// The batches' distinct trimmed Effective Entry Dates, in order of first
+// appearance, as a JSON array: the summary card needs them without a batch
+// object per batch on the page.
+uint32_t effectiveDatesJson(uint32_t handle) {
+    const Analysis* a = find(handle);
+    if (!a) return setTextOut(u"[]");
+    std::vector<std::u16string_view> seen;
+    std::unordered_map<std::u16string_view, bool> known;
+    for (const ParsedBatch& b : a->result.batches) {
+        const std::u16string_view date = b.header.value(u"effectiveEntryDate");
+        if (known.emplace(date, true).second) seen.push_back(date);
+    }
+    std::u16string out = u"[";
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (i) out += u',';
+        json::appendString(out, seen[i]);
+    }
+    out += u']';
+    return setTextOut(std::move(out));
+}
+
 uint32_t entriesJson(uint32_t handle, uint32_t batch, uint32_t from, uint32_t count) {
     static const std::vector<ParsedEntry> none;
     const Analysis* a = find(handle);
@@ -390,6 +411,7 @@ EMSCRIPTEN_BINDINGS(quillmere_analysis) {
     function("analysisIssues", &issuesJson);
     function("analysisBatches", &batchesJson);
     function("analysisEntries", &entriesJson);
+    function("analysisEffectiveDates", &effectiveDatesJson);
     function("analysisLineIssues", &lineIssueIndices);
     function("analysisLineSec", &lineSec);
     function("analysisSearch", &searchEntries);

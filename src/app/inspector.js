@@ -1,14 +1,8 @@
 // The inspector's status banner (with the Auto-fix offer) and summary cards.
-//
-// Wanted from core/ach.js: a call that answers the batches' distinct Effective
-// Entry Dates (trimmed, in order of first appearance) without building a batch
-// object per batch, e.g. result.effectiveDates() -> string[]. Until it exists
-// the card reads every batch, which takes seconds for hundreds of thousands of
-// batches.
 import { core } from './core.js';
 import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from './dom.js';
 import { state } from './state.js';
-import { batchAt, batchCount, fileHeader } from './line-index.js';
+import { fileHeader } from './line-index.js';
 import { pushUndo } from './undo.js';
 import { loadText } from './loading.js';
 
@@ -70,13 +64,7 @@ function applyAutoFix() {
 }
 
 function distinctDates() {
-  if (typeof state.result.effectiveDates === 'function') {
-    return [...new Set(state.result.effectiveDates().map(fmtDate))];
-  }
-  const seen = new Set();
-  const n = batchCount();
-  for (let i = 0; i < n; i++) seen.add(fmtDate(batchAt(i).header.effectiveEntryDate));
-  return [...seen];
+  return [...new Set(state.result.effectiveDates().map(fmtDate))];
 }
 
 export function renderCards() {

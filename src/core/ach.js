@@ -45,6 +45,8 @@
 //                                    entries that match the (trimmed, lower-cased) query, in
 //                                    file order; at most `limit` pairs when limit > 0
 //   result.entryMatches(batchIndex, entryIndex, query)   the same test for one entry
+//   result.effectiveDates()          the batches' distinct trimmed Effective Entry Dates,
+//                                    in order of first appearance
 //   result.text()                    the analysed text as one string
 //   result.autoFixWouldChange()      whether the one-step repair would change the analysed
 //                                    text: autoFixWouldChange(text) of repair.js run on the
@@ -204,6 +206,10 @@ export class AnalysisResult {
 
   lineSec(line) {
     return core.analysisLineSec(this._live(), line);
+  }
+
+  effectiveDates() {
+    return takeJson(core.analysisEffectiveDates(this._live()));
   }
 
   searchEntries(query, limit = 0) {

@@ -92,6 +92,25 @@ test('issues and SEC codes by line, without a pass over the whole list in the pa
   r.release();
 });
 
+test('effective dates: distinct, trimmed, in order of first appearance, without a batch object each', () => {
+  for (const text of [VALID, BROKEN]) {
+    const r = analyzeAch(text, TODAY);
+    const fromBatches = [...new Set(r.batches.map((b) => b.header.effectiveEntryDate))];
+    assert.deepEqual(r.effectiveDates(), fromBatches);
+    r.release();
+  }
+  // Three batches, the third repeating the first one's date.
+  const lines = VALID.split('\n');
+  const batchOf = (from, to, date) => lines.slice(from, to).map((l) => (l[0] === '5' ? l.slice(0, 69) + date + l.slice(75) : l));
+  const start = lines.findIndex((l) => l[0] === '5');
+  const end = lines.findIndex((l) => l[0] === '8') + 1;
+  const text = [lines[0], ...batchOf(start, end, '261203'), ...batchOf(start, end, '261204'),
+    ...batchOf(start, end, '261203')].join('\n');
+  const r = analyzeAch(text, TODAY);
+  assert.deepEqual(r.effectiveDates(), ['261203', '261204']);
+  r.release();
+});
+
 test('entry search covers the listed values, full accounts and addenda text', () => {
   const r = analyzeAch(VALID, TODAY);
   const hits = (q, limit) => [...r.searchEntries(q, limit)];
