@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, artifactPath, openApp, useBrowser } from './harness.mjs';
+import { ROOT, artifactPath, openApp, useBrowser, waitForLoaded } from './harness.mjs';
 import { analyzeAch } from '../../src/core/ach.js';
 import { entriesToCsv, issuesToCsv } from '../../src/core/ach-tools.js';
 
@@ -186,6 +186,7 @@ describe('names, line ends, reports of odd files, printing', () => {
   test('printing builds a stale entry table first, prints both lists, then shows the noted tab', async () => {
     await page.goto(`${web.server.url}index.html?sample=broken-payroll.ach`);
     await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
+    await waitForLoaded(page, 'broken-payroll.ach');
     await page.waitForFunction(() => document.querySelector('.tab.active')?.dataset.tab === 'issues');
     await page.evaluate(() => {
       window.printed = [];
@@ -210,21 +211,30 @@ describe('names, line ends, reports of odd files, printing', () => {
 describe('native road through the shell bridge', () => {
   // A stand-in with the shell's bridge contract: dialog.save answers a path or
   // null; invoke answers null or rejects with the command's message text.
+  // After its last answer of an export it notes the toast then shown in
+  // bridgeSettled, in a task of its own that runs after the page acted on it
+  // (a toast goes after a few seconds, which a busy machine can outlast).
   test('Saved ${path}, a cancelled dialog, and a refused path', async () => {
     const p = await web.browser.newPage();
     await p.addInitScript(() => {
       window.bridgeCalls = [];
       window.bridgeAnswers = { save: null, invoke: null };
+      window.bridgeSettled = null;
+      const settle = () => setTimeout(() => {
+        window.bridgeSettled = { toast: document.querySelector('.toast')?.textContent ?? null };
+      });
       Object.defineProperty(window, '__QUILLMERE__', {
         value: {
           invoke: (cmd, args) => {
             window.bridgeCalls.push({ cmd, args: { path: args.path, length: args.contents.length } });
+            settle();
             const refusal = window.bridgeAnswers.invoke;
             return refusal ? Promise.reject(refusal) : Promise.resolve(null);
           },
           dialog: {
             save: (opts) => {
               window.bridgeCalls.push({ cmd: 'dialog.save', args: opts });
+              if (!window.bridgeAnswers.save) settle();
               return Promise.resolve(window.bridgeAnswers.save);
             },
             open: () => Promise.resolve(null),
@@ -240,12 +250,13 @@ describe('native road through the shell bridge', () => {
       await p.evaluate((a) => {
         window.bridgeAnswers = a;
         window.bridgeCalls = [];
+        window.bridgeSettled = null;
         document.querySelector('.toast')?.remove();
       }, answers);
       await p.click('#exportBtn');
       await p.click(`#exportList [data-export="${kind}"]`);
-      await p.waitForTimeout(50);
-      return { calls: await p.evaluate(() => window.bridgeCalls), toast: await toastText(p) };
+      await p.waitForFunction(() => window.bridgeSettled);
+      return p.evaluate(() => ({ calls: window.bridgeCalls, toast: window.bridgeSettled.toast }));
     };
 
     let out = await run('ach', { save: '/home/u/out/valid-payroll.ach', invoke: null });

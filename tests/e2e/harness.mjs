@@ -65,6 +65,11 @@ export async function startServer({ root = PAGE_ROOT, routes = {} } = {}) {
   };
 }
 
+// How long a test waits for a condition (an element, a page function, an
+// event) by default: on a busy machine, with several browsers on one core,
+// loading and analysing a file can take tens of seconds.
+export const WAIT_MS = 60000;
+
 // Launches headless Chromium with a fresh profile; close() removes the profile.
 export async function launchBrowser() {
   const profile = mkdtempSync(join(tmpdir(), 'quillmere-chromium-'));
@@ -79,6 +84,7 @@ export async function launchBrowser() {
       '--disable-dev-shm-usage',
     ],
   });
+  context.setDefaultTimeout(WAIT_MS);
   return {
     context,
     newPage: () => context.newPage(),
@@ -109,13 +115,25 @@ export function useBrowser(serverOptions = {}) {
   };
 }
 
-// Opens the page (optionally with a query) and waits until the core module is ready.
+// Opens the page (optionally with a query) and waits until the core module is
+// ready; a start-up that failed ends the wait at once, with the page's errors.
+// Errors thrown in the page are also written to stderr as they happen: a step
+// that threw half-way explains a test that then finds nothing drawn.
 export async function openApp(browser, server, query = '') {
   const page = await browser.newPage();
   const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
+  const consoleErrors = [];
+  page.on('pageerror', (e) => {
+    errors.push(e);
+    process.stderr.write(`page error: ${e.stack ?? e}\n`);
+  });
+  page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
   await page.goto(server.url + (query ? `index.html?${query}` : ''));
-  await page.waitForFunction(() => document.documentElement.dataset.core === 'ready', null, { timeout: 30000 });
+  await page.waitForFunction(() => document.documentElement.dataset.core, null, { timeout: WAIT_MS });
+  const core = await page.evaluate(() => document.documentElement.dataset.core);
+  if (core !== 'ready') {
+    throw new Error(`the page did not start (core ${core}): ${[...errors, ...consoleErrors].join(' | ')}`);
+  }
   const sample = new URLSearchParams(query).get('sample');
   if (sample) await waitForLoaded(page, sample);
   page.errors = errors;
@@ -124,7 +142,7 @@ export async function openApp(browser, server, query = '') {
 
 // Waits until the inspector shows the file `name` (a sample load fetches and
 // analyses after the core is ready, which takes a while on a busy machine).
-export async function waitForLoaded(page, name, timeout = 60000) {
+export async function waitForLoaded(page, name, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
     const loaded = await page.evaluate(async () => (await import('./app/state.js')).state.fileName);

@@ -1,7 +1,7 @@
 // Shared steps of the viewer's browser tests.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, openApp } from './harness.mjs';
+import { ROOT, WAIT_MS, openApp } from './harness.mjs';
 
 export const FIXTURES = join(ROOT, 'tests', 'fixtures');
 export const SAMPLES = join(ROOT, 'src', 'samples');
@@ -15,7 +15,26 @@ export async function openViewer(browser, server, query = '', { day = SAMPLE_DAY
   await browser.context.emulateMedia?.({ colorScheme: scheme });
   const page = await openApp(browser, server, query);
   await page.emulateMedia({ colorScheme: scheme });
+  await recordToasts(page);
   return page;
+}
+
+// Keeps the text of every toast the page shows in window.shownToasts: a toast
+// goes after a few seconds, which a busy machine can outlast before a test looks.
+async function recordToasts(page) {
+  await page.evaluate(() => {
+    window.shownToasts = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.shownToasts.push(n.textContent);
+      }
+    }).observe(document.body, { childList: true });
+  });
+}
+
+// The text of the last toast the page showed (it may have gone since).
+export async function lastToast(page) {
+  return page.evaluate(() => window.shownToasts.at(-1) ?? null);
 }
 
 // Loads a sample through its dashboard button and waits for the inspector.
@@ -25,11 +44,21 @@ export async function loadSample(page, name) {
   await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
 }
 
+// Runs `action` and answers the file chooser it opens. Playwright turns the
+// chooser's interception on with a message it does not wait for; the round
+// trip to the page before the action makes sure it is on, or a key press sent
+// at once can open the browser's own dialog instead, which no test can answer.
+export async function fileChooserFrom(page, action) {
+  const chooser = page.waitForEvent('filechooser', { timeout: WAIT_MS });
+  await page.evaluate(() => 0);
+  await action();
+  return chooser;
+}
+
 // Opens a file through the Open button's file chooser.
 export async function chooseFile(page, file) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#openBtn');
-  await (await chooser).setFiles(file);
+  const chooser = await fileChooserFrom(page, () => page.click('#openBtn'));
+  await chooser.setFiles(file);
 }
 
 export async function text(page, selector) {
@@ -41,7 +70,7 @@ export async function texts(page, selector) {
 }
 
 export async function waitForToast(page, expected) {
-  await page.waitForFunction((t) => document.querySelector('.toast')?.textContent === t, expected);
+  await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected);
 }
 
 export function fixture(name) {

@@ -132,6 +132,7 @@ test('entry rows: return and NOC addenda, an unlisted transaction code, debits s
   const page = await openViewer(web.browser, web.server);
   await chooseFile(page, join(FIXTURES, 'returns-and-unknown-code.ach'));
   await page.waitForSelector('#results:not([hidden])');
+  await page.waitForSelector('#tab-issues .issue-group');
   assert.deepEqual(await texts(page, '.issue-group'), ['Errors (1)', 'Notes (2)']);
   await page.click('.tab[data-tab="entries"]');
   const rows = await page.$$eval('#batches tbody tr', (trs) => trs.map((tr) => (tr.cells.length > 1
@@ -164,6 +165,7 @@ test('the entry table stops at 250 rows, and at 250 batches for a file of empty 
     await chooseFile(page, { name, mimeType: 'text/plain', buffer: Buffer.from(`${lines.join('\n')}\n`) });
     await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
     await page.click('.tab[data-tab="entries"]');
+    await page.waitForSelector('#tab-entries:not([hidden]) .batch');
     seen[name] = [
       await page.$$eval('.batch', (b) => b.length),
       await page.$$eval('tr.entry-row', (r) => r.length),

@@ -4,7 +4,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { useBrowser } from './harness.mjs';
-import { chooseFile, FIXTURES, loadSample, openViewer, SAMPLES, text, texts, waitForToast } from './viewer-helpers.mjs';
+import {
+  chooseFile, fileChooserFrom, FIXTURES, lastToast, loadSample, openViewer, SAMPLES, text, texts, waitForToast,
+} from './viewer-helpers.mjs';
 
 const web = useBrowser();
 
@@ -73,7 +75,7 @@ test('undo after the repair restores text and name; a new load empties the histo
   const original = await state(page, 'rawText');
   await page.click('#autoFixBtn');
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('broken-payroll-fixed.ach · '));
-  assert.match(await page.textContent('.toast'), /^Fixed: .*Normalized line endings to CRLF/);
+  assert.match(await lastToast(page), /^Fixed: .*Normalized line endings to CRLF/);
   assert.notEqual(await state(page, 'rawText'), original);
   assert.equal(await page.isDisabled('#undoBtn'), false);
 
@@ -115,9 +117,12 @@ test('leaving the page asks for confirmation only while there is something to un
   const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'broken-payroll.ach');
   const dialogs = [];
+  let dialogShown;
+  const firstDialog = new Promise((ok) => { dialogShown = ok; });
   page.on('dialog', (d) => {
     dialogs.push(d.type());
     d.dismiss();
+    dialogShown();
   });
   await page.reload();
   await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
@@ -127,8 +132,10 @@ test('leaving the page asks for confirmation only while there is something to un
   await page.click('#autoFixBtn');
   await page.waitForFunction(() => !document.getElementById('undoBtn').disabled);
   await page.close({ runBeforeUnload: true });
-  await new Promise((ok) => setTimeout(ok, 500));
+  await firstDialog;
   assert.deepEqual(dialogs, ['beforeunload']);
+  // The dismissed prompt kept the page open; close it without asking.
+  await page.close();
 });
 
 test('the frame: toasts replace each other, shortcuts, screens and the text helpers', async () => {
@@ -160,9 +167,7 @@ test('the frame: toasts replace each other, shortcuts, screens and the text help
   });
 
   // Command key + O opens the chooser; Escape closes every open dialog.
-  const chooser = page.waitForEvent('filechooser', { timeout: 3000 });
-  await page.keyboard.press('Control+o');
-  assert.ok(await chooser);
+  assert.ok(await fileChooserFrom(page, () => page.keyboard.press('Control+o')));
   await page.evaluate(() => {
     document.getElementById('abaModal').hidden = false;
     document.getElementById('profileModal').hidden = false;
