@@ -66,7 +66,9 @@ std::u16string zp(int64_t value, int n) {
 
 std::u16string zp(double value, int n) {
     if (!(value > 0)) return zp(int64_t{0}, n);  // not-a-number and negatives
-    const double rounded = std::floor(value + 0.5);
+    // std::round is exact (halves away from zero, upward here); adding 0.5 and
+    // flooring is not, just under a half and past 2^52.
+    const double rounded = std::round(value);
     if (rounded < 9.0e18) return zp(static_cast<int64_t>(rounded), n);
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
@@ -110,13 +112,17 @@ bool skipped(const FieldDef& f, const std::vector<std::u16string_view>& skip) {
     return false;
 }
 
-// Upper-cases the "AN" fields in place; only the units the record has are touched.
+// Upper-cases the "AN" fields in place. A field that changed is written back
+// whole, as setSlice writes it: a record that ends inside it is blank-filled
+// to the field's end.
 bool uppercaseInPlace(std::u16string& record, const RecordLayout& layout,
                       const std::vector<std::u16string_view>& skip) {
     bool changed = false;
     for (const FieldDef& f : layout.fields) {
         if (f.type != FieldType::AN || skipped(f, skip)) continue;
-        changed = upperField(record.data(), record.size(), f) || changed;
+        if (!upperField(record.data(), record.size(), f)) continue;
+        if (record.size() < static_cast<size_t>(f.end)) record.resize(static_cast<size_t>(f.end), u' ');
+        changed = true;
     }
     return changed;
 }

@@ -32,6 +32,8 @@ TEST(ToAsciiSafe, FoldsTheSharedTable) {
 TEST(ToAsciiSafe, UnpairedSurrogatesBecomeOneBlankEach) {
     const std::u16string lone{u'A', char16_t(0xD835), u'B', char16_t(0xDC00)};
     EXPECT_EQ(toAsciiSafe(lone), u"A B ");
+    // The rest of the text is still normalised around them.
+    EXPECT_EQ(toAsciiSafe(std::u16string{u'\u00E9', char16_t(0xD800), u'\u00C5'}), u"e A");
 }
 
 TEST(ToAsciiSafe, ResultIsAlwaysPrintableAscii) {

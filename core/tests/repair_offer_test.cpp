@@ -24,7 +24,8 @@ std::u16string readText(const fs::path& p) {
 }
 
 void expectSameOffer(const std::u16string& text, const std::string& name) {
-    const bool changed = autoFixPreview(text).changed;
+    const bool changed = autoFixAch(text).changed;
+    EXPECT_EQ(autoFixPreview(text).changed, changed) << name;
     EXPECT_EQ(autoFixWouldChange(text), changed) << name;
     EXPECT_EQ(autoFixWouldChange(analyzeAch(text)), changed) << name;
 }
@@ -51,9 +52,14 @@ TEST(RepairOffer, OnTheAnalysisAgreesWithTheCheckOnTheText) {
         for (size_t at = lf.find(u"\r\n"); at != std::u16string::npos; at = lf.find(u"\r\n", at)) lf.erase(at, 1);
         expectSameOffer(lf, p.string() + " (repaired, LF)");
     }
+    const std::u16string nines(94, u'9');
+    const std::u16string header = u"101" + std::u16string(91, u' ');
     for (const std::u16string text : {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"\uFEFF"),
                                       std::u16string(u"\uFEFF\r\n"), std::u16string(u"A\nB"), std::u16string(u"A\n"),
-                                      std::u16string(94, u'9') + u"\n" + std::u16string(94, u'9')}) {
+                                      nines + u"\n" + nines, nines + u"\r\n" + nines + u"\r\n", std::u16string(u"\r\n\r\n"),
+                                      header, header + u"\r\n", u"\uFEFF" + header, header + header,
+                                      header + u"\r\n" + header + u"\n", header + u"\r\n\r\n",
+                                      u"1\u00E9" + std::u16string(92, u' ') + u"\r\n"}) {
         expectSameOffer(text, "short text");
     }
 }

@@ -7,6 +7,7 @@
 
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
+#include "quillmere/repair_offer.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
 
@@ -87,12 +88,15 @@ std::u16string col(std::u16string_view record, int first, int last) {
 }
 
 // Every repaired text: 94-unit records ended by CR LF in whole blocks, and a
-// second repair changes nothing. The preview agrees with the full repair.
+// second repair changes nothing. The preview and the offer check, on the text
+// and on its analysis, agree with the full repair.
 void expectSettled(std::u16string_view input, const FixResult& fixed) {
     const FixResult preview = autoFixPreview(input);
     EXPECT_EQ(preview.fixes, fixed.fixes);
     EXPECT_EQ(preview.changed, fixed.changed);
     EXPECT_EQ(preview.warnings, fixed.warnings);
+    EXPECT_EQ(autoFixWouldChange(input), fixed.changed);
+    EXPECT_EQ(autoFixWouldChange(analyzeAch(input)), fixed.changed);
     if (splitRecords(input).lines.empty()) return;
     const auto records = lines(fixed.text);
     EXPECT_EQ(records.size() % 10, 0u);
@@ -115,6 +119,10 @@ TEST(FieldWriters, PadZpSetSlice) {
     EXPECT_EQ(zp(2.5, 3), u"003");
     EXPECT_EQ(zp(2.4999, 3), u"002");
     EXPECT_EQ(zp(std::nan(""), 2), u"00");
+    // Rounding is exact: just under a half goes down, and odd whole numbers
+    // past 2^52 stay as they are.
+    EXPECT_EQ(zp(0.49999999999999994, 1), u"0");
+    EXPECT_EQ(zp(4503599627370497.0, 16), u"4503599627370497");
     EXPECT_EQ(setSlice(u"ABCDEFGH", 3, 5, u"xy"), u"ABxy FGH");
     EXPECT_EQ(setSlice(u"ABCDEFGH", 3, 5, u"wxyz"), u"ABwxyFGH");
     EXPECT_EQ(setSlice(u"AB", 5, 6, u"z"), u"AB  z ");
@@ -130,6 +138,19 @@ TEST(UppercaseLayoutFields, TouchesAlphanumericFieldsOnly) {
     const auto withAccount = uppercaseLayoutFields(e, ENTRY_DETAIL);
     EXPECT_EQ(col(withAccount.line, 13, 18), u"ACCT9X");
     EXPECT_FALSE(uppercaseLayoutFields(up.line, ENTRY_DETAIL, {u"dfiAccountNumber"}).changed);
+}
+
+// A changed field is written back whole, as setSlice writes it: a record that
+// ends inside that field is filled with blanks to the field's end.
+TEST(UppercaseLayoutFields, WritesAChangedFieldBackToItsFullWidth) {
+    const std::u16string shortEntry = entry(u"22", u"021000021", u"1", u"0000000100", u"", u"jane d", u"0", u"").substr(0, 60);
+    const auto up = uppercaseLayoutFields(shortEntry, ENTRY_DETAIL, {u"dfiAccountNumber"});
+    EXPECT_TRUE(up.changed);
+    EXPECT_EQ(up.line, shortEntry.substr(0, 54) + pad(u"JANE D", 22));
+    const std::u16string upperShort = up.line.substr(0, 60);
+    const auto same = uppercaseLayoutFields(upperShort, ENTRY_DETAIL);
+    EXPECT_FALSE(same.changed);
+    EXPECT_EQ(same.line, upperShort);  // nothing changed: nothing written, nothing filled
 }
 
 TEST(AutoFix, CleanFileIsLeftAlone) {

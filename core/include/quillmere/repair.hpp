@@ -39,7 +39,9 @@ struct UppercaseResult {
     bool changed = false;
 };
 
-// Upper-cases ("a"-"z") each field of type "AN" of `layout` whose key is not in `skip`.
+// Upper-cases ("a"-"z") each field of type "AN" of `layout` whose key is not in
+// `skip`; a field that changed is written back with setSlice (so a record that
+// ends inside it is blank-filled to the field's end).
 UppercaseResult uppercaseLayoutFields(std::u16string_view record, const RecordLayout& layout,
                                       const std::vector<std::u16string_view>& skip = {});
 
