@@ -1,6 +1,7 @@
 // NFKD through the page's String.prototype.normalize (wasm build). The text
 // crosses as UTF-16 code units in wasm memory both ways; the result is written
-// into a buffer that this side frees.
+// into a buffer that this side frees. Pointers reach this code as signed 32-bit
+// numbers: they are read unsigned (>>>), so memory above 2 GiB works.
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -9,16 +10,16 @@
 
 // Normalises `length` units at `units`; returns a malloc'd buffer and stores its length.
 EM_JS(char16_t*, quillmere_nfkd_js, (const char16_t* units, int length, int* outLength), {
-    const first = units >> 1;
-    let source = '';
+    const first = units >>> 1;
+    let source = "";
     for (let i = 0; i < length; i += 8192) {
         source += String.fromCharCode.apply(null, HEAPU16.subarray(first + i, first + Math.min(length, i + 8192)));
     }
     const result = source.normalize('NFKD');
     const out = _malloc(result.length * 2 + 2);
-    const at = out >> 1;
+    const at = out >>> 1;
     for (let i = 0; i < result.length; i++) HEAPU16[at + i] = result.charCodeAt(i);
-    HEAP32[outLength >> 2] = result.length;
+    HEAP32[outLength >>> 2] = result.length;
     return out;
 });
 

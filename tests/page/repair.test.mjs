@@ -6,6 +6,7 @@ import {
   uppercaseLayoutFields, zp,
 } from '../../src/core/repair.js';
 import { ENTRY_DETAIL } from '../../src/core/layouts.js';
+import { core } from '../../src/core/wasm-loader.js';
 
 const root = new URL('../../', import.meta.url);
 const read = (path) => readFileSync(new URL(path, root), 'utf8');
@@ -37,6 +38,8 @@ test('pad, zp and setSlice', () => {
   assert.equal(zp(1234567, 6), '1234567');
   assert.equal(setSlice('ABCDEFGH', 3, 5, 'xy'), 'ABxy FGH');
   assert.equal(setSlice('ABCDEFGH', 3, 5, 'vwxyz'), 'ABvwxFGH');
+  assert.equal(zp(0.49999999999999994, 1), '0');
+  assert.equal(zp(4503599627370497, 16), '4503599627370497');
 });
 
 test('uppercaseLayoutFields skips the given keys', () => {
@@ -46,6 +49,9 @@ test('uppercaseLayoutFields skips the given keys', () => {
   assert.equal(r.line.slice(12, 16), 'acct');
   assert.equal(r.line.slice(54, 62), 'JANE DOE');
   assert.throws(() => uppercaseLayoutFields(line, 'NO_SUCH_LAYOUT'), TypeError);
+  const short = line.slice(0, 60);
+  assert.deepEqual(uppercaseLayoutFields(short, ENTRY_DETAIL, ['dfiAccountNumber']),
+    { line: `${short.slice(0, 54)}JANE D${' '.repeat(16)}`, changed: true });
 });
 
 test('the broken sample repairs with exactly five messages, and the result is settled', () => {
@@ -126,4 +132,30 @@ test('recalcControlsAndPad returns the body and its counts', () => {
   assert.equal(r.body[1].slice(0, 13), '9000000000001');
   assert.deepEqual([r.batchFixed, r.fileControlFixed, r.padAdded, r.warnings], [0, true, 8, []]);
   assert.deepEqual(recalcControlsAndPad([]), { body: [], batchFixed: 0, fileControlFixed: false, padAdded: 0, warnings: [] });
+});
+
+test('folding works on memory above 2 GiB', () => {
+  // Take every free block below 2 GiB, largest first, so that the repair's
+  // own allocations land above it, where a pointer read as a signed 32-bit
+  // number is negative.
+  const held = [];
+  const high = (p) => (p >>> 0) >= 2 ** 31;
+  for (let size = 256 * 1024 * 1024; size >= 8;) {
+    const p = core._malloc(size);
+    assert.ok(p, 'memory to reach 2 GiB');
+    if (high(p) && size > 8) {
+      core._free(p);
+      size /= 2;
+    } else {
+      held.push(p);
+      if (high(p)) break;
+    }
+  }
+  try {
+    const header = rec([[1, '101'], [64, 'Müller Café']]);
+    const fixed = autoFixAch(crlf([header]));
+    assert.equal(fixed.text.split('\r\n')[0].slice(63, 74), 'MULLER CAFE');
+  } finally {
+    for (const p of held) core._free(p);
+  }
 });
