@@ -316,6 +316,22 @@ TEST(Recalc, OpenBatchesAndStrayRecords) {
     EXPECT_EQ(r2.padAdded, 5);
 }
 
+// Every File Control is rewritten from the batches closed before it; a batch
+// open at a File Control stays open and closes at its own control.
+TEST(Recalc, EachFileControlTakesTheBatchesClosedBeforeIt) {
+    const std::vector<std::u16string> records{
+        fileHeader(), batchHeader(u"220", u"PPD", u"X", u"0000001"),
+        entry(u"22", u"021000021", u"1", u"0000000100", u"", u"X", u"0", u"021000020000001"),
+        Rec{}.at(1, u"9"), Rec{}.at(1, u"8"), Rec{}.at(1, u"9")};
+    const RecalcResult r = recalcControlsAndPad(records);
+    EXPECT_EQ(col(r.body[3], 2, 55), u"000000000001000000000000000000000000000000000000000000");
+    EXPECT_EQ(col(r.body[4], 5, 44), u"000001" u"0002100002" u"000000000000" u"000000000100");
+    EXPECT_EQ(col(r.body[5], 2, 55), u"000001000001000000010002100002000000000000000000000100");
+    const FixResult fixed = autoFixAch(join(records));
+    EXPECT_EQ(lines(fixed.text), r.body);
+    expectSettled(join(records), fixed);
+}
+
 TEST(Recalc, BlockCountCountsRecordsUpToTheFileControl) {
     for (int entries : {6, 7}) {
         std::vector<std::u16string> records{fileHeader(), batchHeader(u"220", u"PPD", u"X", u"0000001")};
