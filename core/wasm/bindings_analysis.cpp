@@ -26,8 +26,8 @@
 // Whether `hay`, lower-cased as the page lower-cases text, contains `query`.
 // Only used for texts with non-ASCII code units, whose case mapping is Unicode's.
 EM_JS(int, quillmere_lower_includes_js, (const char16_t* hay, int hayLength, const char16_t* query, int queryLength), {
-    const h = String.fromCharCode.apply(null, HEAPU16.subarray(hay >> 1, (hay >> 1) + hayLength));
-    const q = String.fromCharCode.apply(null, HEAPU16.subarray(query >> 1, (query >> 1) + queryLength));
+    const h = String.fromCharCode.apply(null, HEAPU16.subarray(hay >>> 1, (hay >>> 1) + hayLength));
+    const q = String.fromCharCode.apply(null, HEAPU16.subarray(query >>> 1, (query >>> 1) + queryLength));
     return h.toLowerCase().includes(q) ? 1 : 0;
 });
 

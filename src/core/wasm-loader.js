@@ -20,7 +20,7 @@ const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 // Copies `str` into wasm memory as UTF-8; the caller frees the pointer.
 function putText(str) {
   const max = str.length * 3 + 1;
-  const ptr = core._malloc(max);
+  const ptr = core._malloc(max) >>> 0;  // addresses above 2 GiB come back negative
   const { written } = encoder.encodeInto(str, core.HEAPU8.subarray(ptr, ptr + max));
   return [ptr, written];
 }
@@ -37,7 +37,7 @@ export function withText(str, fn) {
 
 // Runs fn(ptr, byteLength) with the bytes of a Uint8Array in wasm memory.
 export function withBytes(bytes, fn) {
-  const ptr = core._malloc(bytes.length + 1);
+  const ptr = core._malloc(bytes.length + 1) >>> 0;
   core.HEAPU8.set(bytes, ptr);
   try {
     return fn(ptr, bytes.length);
