@@ -134,7 +134,7 @@ test('recalcControlsAndPad returns the body and its counts', () => {
   assert.deepEqual(recalcControlsAndPad([]), { body: [], batchFixed: 0, fileControlFixed: false, padAdded: 0, warnings: [] });
 });
 
-test('folding works on memory above 2 GiB', () => {
+test('folding and short-text calls work on memory above 2 GiB', () => {
   // Take every free block below 2 GiB, largest first, so that the repair's
   // own allocations land above it, where a pointer read as a signed 32-bit
   // number is negative.
@@ -155,6 +155,8 @@ test('folding works on memory above 2 GiB', () => {
     const header = rec([[1, '101'], [64, 'Müller Café']]);
     const fixed = autoFixAch(crlf([header]));
     assert.equal(fixed.text.split('\r\n')[0].slice(63, 74), 'MULLER CAFE');
+    assert.equal(pad('AB', 4), 'AB  ');
+    assert.equal(toAsciiSafe('Straße'), 'Strasse');
   } finally {
     for (const p of held) core._free(p);
   }
