@@ -82,10 +82,14 @@ inline std::vector<std::string> cleanFile() {
 // The day the fixtures are analysed on: before every effective date in them.
 inline constexpr CalendarDate kToday{2026, 11, 27};
 
+// Each byte becomes the code unit of the same value, so that records may hold
+// units U+0080 to U+00FF written as "\xA0" and the like.
 inline std::u16string join(const std::vector<std::string>& records, const std::string& eol = "\n") {
-    std::string text;
-    for (const std::string& r : records) text += r + eol;
-    return quillmere::widen(text);
+    std::u16string text;
+    for (const std::string& r : records) {
+        for (const char c : r + eol) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+    return text;
 }
 
 inline AnalysisResult analyze(const std::vector<std::string>& records) {

@@ -102,6 +102,11 @@ TEST(ValidateBatchHeader, RowsOfTheBatchHeaderTable) {
         {"batch number", 88, "000001X", {"BATCH_NUMBER"}, "Batch Number \"000001X\" must be 7 digits."},
         {"two lower-case fields", 5, "Acme Widgets Inc" + std::string(20, ' ') + "1234567890PPDpayroll", {"LOWERCASE"},
          "Company Name contains lowercase letters; some banks only accept uppercase."},
+        // Trimming removes white space beyond ASCII (here U+00A0) but not U+0085; digits are ASCII only (U+00B2).
+        {"company name of no-break spaces", 5, std::string(16, '\xA0'), {"BAD_CHAR", "COMPANY_NAME"}, ""},
+        {"company name of next-line units", 5, std::string(16, '\x85'), {"BAD_CHAR"}, ""},
+        {"settlement date of no-break spaces", 76, std::string(3, '\xA0'), {"BAD_CHAR"}, ""},
+        {"batch number with a superscript two", 88, "000000\xB2", {"BAD_CHAR", "BATCH_NUMBER"}, ""},
     });
 }
 
