@@ -1,0 +1,123 @@
+// autoFixAch on any text: never crashes; the repaired text is whole blocks of
+// ten 94-unit printable-ASCII records, each ended by CR LF (a text without
+// records comes back as it was, one of padding lines alone as a single CR LF);
+// repairing it again changes nothing; the preview and the offer check agree
+// with the repair; the engine finds the repaired controls and blocking sound.
+#include <algorithm>
+#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_check.hpp"
+#include "quillmere/analyze.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/repair_offer.hpp"
+#include "quillmere/split.hpp"
+#include "quillmere/text.hpp"
+
+using namespace quillmere;
+using fuzz::require;
+
+namespace {
+
+void checkShape(std::u16string_view in, const FixResult& r) {
+    require(r.changed == !r.fixes.empty(), "changed exactly when there are fixes");
+    if (r.text == in) require(!r.changed, "an unchanged text reports no change");
+    if (splitRecords(in).lines.empty()) {
+        require(r.text == in && !r.changed, "a text without records comes back as it was");
+        return;
+    }
+    if (r.text == u"\r\n") return;  // nothing but padding lines
+    require(r.text.size() % 96 == 0, "output is whole 94-unit records with CR LF");
+    const size_t records = r.text.size() / 96;
+    require(records % 10 == 0, "output is whole blocks of ten records");
+    for (size_t i = 0; i < records; ++i) {
+        const std::u16string_view rec = std::u16string_view(r.text).substr(i * 96, 96);
+        require(rec[94] == u'\r' && rec[95] == u'\n', "every record ends with CR LF");
+        require(std::all_of(rec.begin(), rec.begin() + 94, [](char16_t c) { return c >= 0x20 && c <= 0x7E; }),
+                "records hold printable ASCII only");
+    }
+}
+
+bool hasCode(const AnalysisResult& a, std::u16string_view code) {
+    return std::any_of(a.issues.begin(), a.issues.end(), [&](const Issue& i) { return i.code == code; });
+}
+
+void requireNo(const AnalysisResult& a, std::u16string_view code, const char* property) {
+    if (hasCode(a, code)) std::fprintf(stderr, "finding %s\n", encodeUtf8(code).c_str());
+    require(!hasCode(a, code), property);
+}
+
+// Findings the repair is meant to leave no room for, checked when its figures
+// all fitted and every batch before the File Control was closed.
+void checkRepairedAnalysis(std::u16string_view in, const FixResult& r) {
+    if (splitRecords(in).lines.empty() || r.text == u"\r\n" || !r.warnings.empty()) return;
+    const AnalysisResult a = analyzeAch(r.text);
+    for (std::u16string_view code : {u"LINE_LENGTH", u"BAD_CHAR", u"BOM", u"NOT_BLOCKED"})
+        requireNo(a, code, "repaired text has no length, character, BOM or blocking finding");
+    // Without a File Control the appended padding stands before none, as the repair leaves it.
+    if (a.fileControl) requireNo(a, u"PADDING_BEFORE_CONTROL", "repaired text has no padding before its File Control");
+    // The repair counts an addenda record with no entry before it, the engine ignores it;
+    // an unclosed batch or records after the File Control are counted differently too.
+    for (std::u16string_view code : {u"MISSING_BATCH_CONTROL", u"AFTER_FILE_CONTROL", u"ADDENDA_ORPHAN"})
+        if (hasCode(a, code)) return;
+    for (std::u16string_view code : {u"BC_SERVICE_CLASS", u"BC_COUNT", u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT",
+                                     u"BC_COMPANY_ID", u"BC_ODFI", u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT",
+                                     u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH", u"FC_DEBIT", u"FC_CREDIT",
+                                     u"FC_RESERVED"})
+        requireNo(a, code, "repaired controls agree with the engine's totals");
+}
+
+// The position of a message in the repair's fixed order of kinds.
+int messageRank(std::u16string_view m) {
+    static const std::u16string_view starts[] = {
+        u"Removed UTF-8 BOM", u"Normalized line endings", u"Converted non-ASCII", u"Padded/trimmed",
+        u"Uppercased", u"Removed ", u"Recalculated ", u"Recalculated File Control", u"Adjusted block-padding"};
+    for (int k = 8; k >= 0; --k)
+        if (m.starts_with(starts[k]) && (k != 6 || !m.starts_with(starts[7]))) return k;
+    return -1;
+}
+
+void checkMessages(std::u16string_view in, const FixResult& r) {
+    int last = -1;
+    for (const std::u16string& m : r.fixes) {
+        const int rank = messageRank(m);
+        require(rank > last, "repair messages are known kinds, each once, in the fixed order");
+        last = rank;
+    }
+    const SplitResult split = splitRecords(in);
+    if (split.lines.empty()) return;
+    const auto has = [&](int rank) {
+        return std::any_of(r.fixes.begin(), r.fixes.end(), [&](const auto& m) { return messageRank(m) == rank; });
+    };
+    require(has(0) == (in[0] == u'\uFEFF'), "the BOM message exactly when the text starts with U+FEFF");
+    require(has(1) == (split.lineEnding != LineEnding::CRLF && split.lines.size() >= 2),
+            "the line-ending message exactly for two or more records not ended by CR LF");
+}
+
+void checkText(std::u16string_view in) {
+    const FixResult r = autoFixAch(in);
+    checkShape(in, r);
+    checkMessages(in, r);
+
+    const FixResult preview = autoFixPreview(in);
+    require(preview.changed == r.changed && preview.fixes == r.fixes && preview.warnings == r.warnings,
+            "autoFixPreview reports what autoFixAch does");
+    require(autoFixWouldChange(in) == r.changed, "autoFixWouldChange(text) == autoFixAch(text).changed");
+    require(autoFixWouldChange(analyzeAch(in)) == r.changed, "autoFixWouldChange(analysis) == changed");
+
+    const FixResult again = autoFixAch(r.text);
+    require(!again.changed, "repairing the repaired text reports no change");
+    require(again.text == r.text, "repairing the repaired text gives the same text");
+    checkRepairedAnalysis(in, r);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 100'000) return 0;
+    checkText(decodeUtf8Lenient(fuzz::bytesOf(data, size), false));
+    checkText(fuzz::rawUtf16(data, size));
+    return 0;
+}
