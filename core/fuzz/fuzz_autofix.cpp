@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
@@ -69,13 +70,16 @@ void checkRepairedAnalysis(std::u16string_view in, const FixResult& r) {
         requireNo(a, code, "repaired controls agree with the engine's totals");
 }
 
-// The position of a message in the repair's fixed order of kinds.
+// The position of a message in the repair's fixed order of kinds; -1 for none.
 int messageRank(std::u16string_view m) {
     static const std::u16string_view starts[] = {
         u"Removed UTF-8 BOM", u"Normalized line endings", u"Converted non-ASCII", u"Padded/trimmed",
         u"Uppercased", u"Removed ", u"Recalculated ", u"Recalculated File Control", u"Adjusted block-padding"};
-    for (int k = 8; k >= 0; --k)
-        if (m.starts_with(starts[k]) && (k != 6 || !m.starts_with(starts[7]))) return k;
+    const auto countFollows = [&](size_t at) { return m.size() > at && m[at] >= u'0' && m[at] <= u'9'; };
+    for (int k : {0, 1, 2, 3, 4, 7, 8})
+        if (m.starts_with(starts[k])) return k;
+    if (m.starts_with(starts[5]) && countFollows(starts[5].size())) return 5;
+    if (m.starts_with(starts[6]) && countFollows(starts[6].size())) return 6;
     return -1;
 }
 
@@ -96,10 +100,68 @@ void checkMessages(std::u16string_view in, const FixResult& r) {
             "the line-ending message exactly for two or more records not ended by CR LF");
 }
 
+bool onlyNines(std::u16string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u'9'; });
+}
+
+bool sameColumns(std::u16string_view a, std::u16string_view b, int first, int last) {
+    return a.substr(first - 1, last - first + 1) == b.substr(first - 1, last - first + 1);
+}
+
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Equal but for letters "a"-"z" of `before` written in upper case in `after`.
+bool onlyUppercased(std::u16string_view before, std::u16string_view after) {
+    for (size_t k = 0; k < before.size(); ++k)
+        if (before[k] != after[k] && !(before[k] >= u'a' && before[k] <= u'z' && after[k] == before[k] - 32))
+            return false;
+    return true;
+}
+
+// For a text of printable ASCII (nothing to fold), each kept record comes out
+// in its place, fitted to 94 units, changed only where the repair may change it:
+// alphanumeric text upper-cased in headers and entries, control figures rewritten.
+void checkKeptRecords(std::u16string_view in, const FixResult& r) {
+    const SplitResult split = splitRecords(in);
+    for (std::u16string_view line : split.lines)
+        for (char16_t c : line)
+            if (c < 0x20 || c > 0x7E) return;
+    if (r.text == u"\r\n") return;
+    std::vector<std::u16string> kept;
+    bool fileControlSeen = false;
+    for (std::u16string_view line : split.lines) {
+        if (fileControlSeen && onlyNines(line)) continue;
+        std::u16string rec(line.substr(0, 94));
+        rec.resize(94, u' ');
+        if (onlyNines(rec)) continue;
+        if (rec[0] == u'9') fileControlSeen = true;
+        kept.push_back(std::move(rec));
+    }
+    require(r.text.size() >= kept.size() * 96, "every kept record is in the output");
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const std::u16string_view was = kept[k];
+        const std::u16string_view now = std::u16string_view(r.text).substr(k * 96, 94);
+        bool ok = now[0] == was[0];
+        switch (was[0]) {
+            case u'1': ok = ok && sameColumns(was, now, 1, 33) && onlyUppercased(was, now); break;
+            case u'5':
+                ok = ok && sameColumns(was, now, 1, 4) && sameColumns(was, now, 70, 75) &&
+                     sameColumns(was, now, 80, 94) && onlyUppercased(was, now);
+                break;
+            case u'6': ok = ok && sameColumns(was, now, 1, 39) && sameColumns(was, now, 79, 94) && onlyUppercased(was, now); break;
+            case u'8': ok = ok && sameColumns(was, now, 55, 79); break;
+            case u'9': ok = ok && now.substr(55) == std::u16string(39, u' '); break;
+            default: ok = ok && now == was;
+        }
+        require(ok, "a kept record changes only where the repair may change it");
+    }
+}
+
 void checkText(std::u16string_view in) {
     const FixResult r = autoFixAch(in);
     checkShape(in, r);
     checkMessages(in, r);
+    checkKeptRecords(in, r);
 
     const FixResult preview = autoFixPreview(in);
     require(preview.changed == r.changed && preview.fixes == r.fixes && preview.warnings == r.warnings,
