@@ -57,11 +57,13 @@ Analysis* find(uint32_t handle) {
     return it == analyses().end() ? nullptr : it->second.get();
 }
 
-// Analyses the built text; `unixSeconds` is NaN when no date comparison is wanted.
-uint32_t analyzeBuilt(double unixSeconds) {
+// Analyses the built text. `localYmd` is the page's local calendar date as
+// YYYYMMDD (the page works it out, so no 32-bit time_t is involved), or 0 when
+// no date comparison is wanted.
+uint32_t analyzeBuilt(int32_t localYmd) {
     static uint32_t next = 0;
     std::optional<CalendarDate> today;
-    if (std::isfinite(unixSeconds)) today = localCalendarDate(static_cast<int64_t>(std::floor(unixSeconds)));
+    if (localYmd > 0) today = CalendarDate{localYmd / 10000, localYmd / 100 % 100, localYmd % 100};
     auto a = std::make_unique<Analysis>();
     a->result = analyzeAchOwned(takeBuiltText(), today);
     const uint32_t handle = ++next;

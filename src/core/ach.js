@@ -63,11 +63,13 @@ const MAX_PAGES = 64;          // pages kept per list
 
 const takeJson = (length) => JSON.parse(takeText(length));
 
-function unixSeconds(now) {
+// The local calendar date of `now` as YYYYMMDD, or 0 when no date is wanted.
+function localYmd(now) {
   const moment = now && typeof now === 'object' && !(now instanceof Date) ? now.today : now;
-  if (moment === undefined || moment === null) return NaN;
-  const ms = moment instanceof Date ? moment.getTime() : Number(moment);
-  return Number.isFinite(ms) ? ms / 1000 : NaN;
+  if (moment === undefined || moment === null) return 0;
+  const d = new Date(moment instanceof Date ? moment.getTime() : Number(moment));
+  if (!Number.isFinite(d.getTime())) return 0;
+  return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
 }
 
 // ---- Lazy lists ----------------------------------------------------------------------
@@ -254,12 +256,12 @@ function entryObject(e, batchIndex, index) {
 
 export function analyzeAch(text, now) {
   sendText(text);
-  return new AnalysisResult(core.analyzeBuilt(unixSeconds(now)));
+  return new AnalysisResult(core.analyzeBuilt(localYmd(now)));
 }
 
 export function analyzeAchBytes(bytes, now) {
   sendBytes(bytes);
-  return new AnalysisResult(core.analyzeBuilt(unixSeconds(now)));
+  return new AnalysisResult(core.analyzeBuilt(localYmd(now)));
 }
 
 // ---- Splitting and value helpers ------------------------------------------------------

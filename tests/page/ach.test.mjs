@@ -152,6 +152,11 @@ test('without a date no effective date is compared with today', () => {
   assert.deepEqual(analyzeAch(VALID, { today: past }).issues.length, 2);
   assert.deepEqual(analyzeAch(VALID, past.getTime()).issues.length, 2);
   assert.equal(analyzeAch(VALID).issues.length, 0);
+  // A moment past 2038 still gives its own local day (no 32-bit clock on the way).
+  const later = analyzeAch(VALID, new Date(2040, 0, 2, 12));
+  assert.match(later.issues[0].message, /is in the past/);
+  assert.equal(analyzeAch(BROKEN.replace(/261201/g, '400102'), new Date(2040, 0, 2, 0, 30)).issues
+    .filter((i) => i.code === 'EFFECTIVE_BEFORE_TODAY').length, 0, 'the same local day is not in the past');
 });
 
 test('bytes decode as the browser decodes files, across chunk boundaries too', () => {
