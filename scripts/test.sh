@@ -49,7 +49,9 @@ run_node() {
   echo "== $name"
   "$@" >"$LOG" 2>&1
   local status=$?
-  grep -E "^not ok|^# (pass|fail|skipped)|Error|error:" "$LOG" | grep -v "^# Subtest" | head -60
+  # Each failing test with its details (the indented block under "not ok"), then the counts.
+  awk '/^not ok/ {show = 1; print; next} /^[^ ]/ {show = 0} show' "$LOG" | head -200
+  grep -E "^# (pass|fail|skipped)" "$LOG"
   count_node "$status"
 }
 

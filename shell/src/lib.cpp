@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -398,6 +399,12 @@ bool handle_command(std::string_view name, const nlohmann::json& args, const Res
 namespace {
 
 [[noreturn]] void fail(const std::string& line) {
+  // Two threads can fail at once (each X connection reports a lost display):
+  // the first one writes the one line and ends the program, the others wait.
+  static std::atomic<bool> failing{false};
+  if (failing.exchange(true)) {
+    for (;;) pause();
+  }
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   std::_Exit(kFailureStatus);

@@ -275,8 +275,10 @@ test('losing the display while running writes one line and exits with status 101
     await waitFor(() => spawnSync('xdotool', ['search', '--name', '^ACH Quillmere$'], { env, encoding: 'utf8' })
       .stdout.trim(), 'the window on its own display');
     xvfb.kill('SIGKILL');
-    assert.deepEqual(await ended, { code: 101, signal: null });
-    assert.equal(stderr, 'error while running ACH Quillmere: lost the connection to the display\n');
+    const { code, signal } = await ended;
+    assert.deepEqual({ code, signal, stderr }, {
+      code: 101, signal: null, stderr: 'error while running ACH Quillmere: lost the connection to the display\n',
+    });
   } finally {
     xvfb.kill('SIGKILL');
     if (app && app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
