@@ -20,10 +20,6 @@ std::u16string textArg(uintptr_t ptr, uint32_t byteLength) {
     return decodeUtf8Lenient({reinterpret_cast<const char*>(ptr), byteLength}, false);
 }
 
-std::u16string bytesArgDroppingBom(uintptr_t ptr, uint32_t byteLength) {
-    return decodeUtf8Lenient({reinterpret_cast<const char*>(ptr), byteLength}, true);
-}
-
 // ---- A whole text, in chunks ------------------------------------------------
 
 namespace {
@@ -113,8 +109,6 @@ uintptr_t textOutPtr() { return reinterpret_cast<uintptr_t>(textOut().data()); }
 uint32_t textOutLength() { return static_cast<uint32_t>(textOut().size()); }
 // Releases the out-text's memory once the page has read a large one.
 void clearTextOut() { std::u16string().swap(textOut()); }
-// Decodes file bytes (lenient UTF-8, one BOM dropped) into the out slot.
-uint32_t decodeFileBytes(uintptr_t ptr, uint32_t len) { return setTextOut(bytesArgDroppingBom(ptr, len)); }
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {
@@ -124,7 +118,6 @@ EMSCRIPTEN_BINDINGS(quillmere_transfer) {
     emscripten::function("textOutPtr", &textOutPtr);
     emscripten::function("textOutLength", &textOutLength);
     emscripten::function("clearTextOut", &clearTextOut);
-    emscripten::function("decodeFileBytes", &decodeFileBytes);
 }
 
 }  // namespace quillmere::wasm

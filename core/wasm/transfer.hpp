@@ -10,7 +10,6 @@
 namespace quillmere::wasm {
 
 std::u16string textArg(uintptr_t ptr, uint32_t byteLength);
-std::u16string bytesArgDroppingBom(uintptr_t ptr, uint32_t byteLength);
 
 // Large texts in: the page streams a whole text in chunks of UTF-8 into the
 // text builder (textBegin, textStage, textPush), which decodes each chunk as it

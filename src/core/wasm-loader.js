@@ -35,29 +35,12 @@ export function withText(str, fn) {
   }
 }
 
-// Runs fn(ptr, byteLength) with the bytes of a Uint8Array in wasm memory.
-export function withBytes(bytes, fn) {
-  const ptr = core._malloc(bytes.length + 1) >>> 0;
-  core.HEAPU8.set(bytes, ptr);
-  try {
-    return fn(ptr, bytes.length);
-  } finally {
-    core._free(ptr);
-  }
-}
-
 // Reads the core's current out-text (set by the call just made) as a JS string.
 export function takeText(length = core.textOutLength()) {
   const ptr = core.textOutPtr();
   const text = utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
   if (length > 65536) core.clearTextOut();
   return text;
-}
-
-// Decodes a file's bytes as the viewer reads files: lenient UTF-8, one BOM dropped.
-export function decodeFileBytes(bytes) {
-  const length = withBytes(bytes, (ptr, len) => core.decodeFileBytes(ptr, len));
-  return takeText(length);
 }
 
 // Large texts: streams a JS string into the core's text builder in chunks of
