@@ -10,9 +10,9 @@
 #include "duplicates.hpp"
 #include "engine_util.hpp"
 #include "messages.hpp"
-#include "quillmere/validate_controls.hpp"
-#include "quillmere/validate_entries.hpp"
-#include "quillmere/validate_headers.hpp"
+#include "validate_controls.hpp"
+#include "validate_entries.hpp"
+#include "validate_headers.hpp"
 
 namespace quillmere {
 
@@ -38,17 +38,6 @@ std::u16string_view statusName(AnalysisStatus s) {
         case AnalysisStatus::Fail: break;
     }
     return u"fail";
-}
-
-void IssueSink::add(Severity severity, std::u16string_view code, std::u16string message, std::optional<int32_t> line,
-                    const FieldDef* field) {
-    Issue issue{severity, code, std::move(message), line, std::nullopt, std::nullopt, {}};
-    if (field) {
-        issue.start = field->start;
-        issue.end = field->end;
-        issue.field = field->label;
-    }
-    issues->push_back(std::move(issue));
 }
 
 CalendarDate localCalendarDate(int64_t unixSeconds) {

@@ -2,6 +2,7 @@
 // empty rows dropped. One pass, one character of look-ahead.
 #include "quillmere/csv.hpp"
 
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 
 namespace quillmere {

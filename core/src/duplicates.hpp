@@ -2,6 +2,7 @@
 // account, amount and transaction code.
 #pragma once
 
+#include "issue_sink.hpp"
 #include "quillmere/analyze.hpp"
 
 namespace quillmere {

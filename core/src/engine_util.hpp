@@ -7,6 +7,7 @@
 
 #include "quillmere/lanes.hpp"
 #include "quillmere/layouts.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 
 namespace quillmere {

@@ -8,6 +8,7 @@
 #include "engine_util.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/repair_offer.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
 

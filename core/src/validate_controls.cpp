@@ -1,5 +1,5 @@
 // Batch and file control totals, their comparison with the control records, and blocking.
-#include "quillmere/validate_controls.hpp"
+#include "validate_controls.hpp"
 
 #include "engine_util.hpp"
 #include "messages.hpp"

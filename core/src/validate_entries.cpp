@@ -1,11 +1,11 @@
 // Checks of Entry Detail and addenda records.
-#include "quillmere/validate_entries.hpp"
+#include "validate_entries.hpp"
 
 #include <algorithm>
 
 #include "engine_util.hpp"
 #include "messages.hpp"
-#include "quillmere/validate_headers.hpp"
+#include "validate_headers.hpp"
 
 namespace quillmere {
 
@@ -217,60 +217,6 @@ std::u16string fourDigits(size_t n) {
 }
 
 }  // namespace
-
-namespace {
-
-size_t slotOf(int64_t key, size_t mask) {
-    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 17) & mask;
-}
-
-}  // namespace
-
-void TraceMap::reserve(size_t n) {
-    run_.reserve(n);
-    runLines_.reserve(n);
-}
-
-std::optional<int32_t> TraceMap::findOrAdd(int64_t trace, int32_t line) {
-    if (run_.empty() || trace > run_.back()) {
-        run_.push_back(trace);
-        runLines_.push_back(line);
-        return std::nullopt;
-    }
-    const auto at = std::lower_bound(run_.begin(), run_.end(), trace);
-    if (*at == trace) return runLines_[static_cast<size_t>(at - run_.begin())];
-    return findOrAddUnordered(trace, line);
-}
-
-std::optional<int32_t> TraceMap::findOrAddUnordered(int64_t trace, int32_t line) {
-    if ((size_ + 1) * 10 > keys_.size() * 7) grow();
-    const size_t mask = keys_.size() - 1;
-    for (size_t i = slotOf(trace, mask);; i = (i + 1) & mask) {
-        if (keys_[i] == trace) return lines_[i];
-        if (keys_[i] < 0) {
-            keys_[i] = trace;
-            lines_[i] = line;
-            ++size_;
-            return std::nullopt;
-        }
-    }
-}
-
-void TraceMap::grow() {
-    std::vector<int64_t> oldKeys = std::move(keys_);
-    std::vector<int32_t> oldLines = std::move(lines_);
-    const size_t capacity = oldKeys.empty() ? 1024 : oldKeys.size() * 2;
-    keys_.assign(capacity, -1);
-    lines_.assign(capacity, 0);
-    const size_t mask = capacity - 1;
-    for (size_t j = 0; j < oldKeys.size(); ++j) {
-        if (oldKeys[j] < 0) continue;
-        size_t i = slotOf(oldKeys[j], mask);
-        while (keys_[i] >= 0) i = (i + 1) & mask;
-        keys_[i] = oldKeys[j];
-        lines_[i] = oldLines[j];
-    }
-}
 
 BatchContext batchContext(const ParsedRecord& header) {
     const HeaderFields& f = headerFields();

@@ -1,5 +1,5 @@
 // Checks of the File Header and the Batch Headers, and the lower-case check.
-#include "quillmere/validate_headers.hpp"
+#include "validate_headers.hpp"
 
 #include "engine_util.hpp"
 #include "messages.hpp"

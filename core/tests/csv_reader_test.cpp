@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "quillmere/csv.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 
 using namespace quillmere;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
 

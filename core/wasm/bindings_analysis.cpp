@@ -18,6 +18,7 @@
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"
 #include "quillmere/result_json.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
 #include "analyses.hpp"

@@ -19,6 +19,7 @@
 #include "quillmere/codes.hpp"
 #include "quillmere/issue.hpp"
 #include "quillmere/layouts.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 
 namespace quillmere {
@@ -131,13 +132,5 @@ AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate
 CalendarDate localCalendarDate(int64_t unixSeconds);
 // The local calendar date now.
 CalendarDate localToday();
-
-// Where validators put their findings: the issue list of one analysis.
-struct IssueSink {
-    std::vector<Issue>* issues;
-    // Appends one finding; `field` (when given) supplies start, end and label.
-    void add(Severity severity, std::u16string_view code, std::u16string message,
-             std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr);
-};
 
 }  // namespace quillmere

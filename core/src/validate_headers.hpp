@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "issue_sink.hpp"
 #include "quillmere/analyze.hpp"
 
 namespace quillmere {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "issue_sink.hpp"
 #include "quillmere/analyze.hpp"
 
 namespace quillmere {

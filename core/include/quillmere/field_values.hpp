@@ -1,0 +1,72 @@
+// Reading and showing the values of record fields: trimming, digits and whole
+// numbers, routing numbers and their check digit, YYMMDD dates, money and
+// account masking. The engine, the repair and the tools share them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quillmere/lanes.hpp"
+
+namespace quillmere {
+
+inline constexpr int64_t HASH_MOD = 10'000'000'000LL;
+
+// White space removed by every trim in the system.
+bool isTrimSpace(char16_t c);
+// trimAll for text that starts or ends with a unit that may be white space.
+std::u16string_view trimAllSlow(std::u16string_view s);
+
+// Printable ASCII other than the blank is never white space: most fields end
+// in such units and come back as they are without a call.
+inline std::u16string_view trimAll(std::u16string_view s) {
+    const auto solid = [](char16_t c) { return c > u' ' && c < 0x7F; };
+    if (s.empty() || (solid(s.front()) && solid(s.back()))) return s;
+    return trimAllSlow(s);
+}
+
+// Not empty and only ASCII digits. No early exit: fields are short, and the
+// loop without one vectorises.
+inline bool isDigits(std::u16string_view s) {
+    unsigned outside = 0;
+    for (char16_t c : s) outside |= static_cast<unsigned>(static_cast<uint16_t>(c - u'0') > 9);
+    return !s.empty() && outside == 0;
+}
+
+// Decimal value when isDigits holds, otherwise nothing (the Parts' not-a-number).
+std::optional<int64_t> toIntLong(std::u16string_view s);
+inline std::optional<int64_t> toInt(std::u16string_view s) {
+    if (s.size() > 18) return toIntLong(s);  // more digits may not fit in 64 bits
+    if (!isDigits(s)) return std::nullopt;
+    int64_t v = 0;
+    size_t i = 0;
+    for (; i + 4 <= s.size(); i += 4) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        v = v * 10000 + static_cast<int64_t>(lanes::fourDigits(w));
+    }
+    for (; i < s.size(); ++i) v = v * 10 + (s[i] - u'0');
+    return v;
+}
+
+int abaCheckDigit(std::u16string_view eightDigits);
+bool isValidRouting(std::u16string_view r9);
+
+struct CalendarDate {
+    int year;
+    int month;
+    int day;
+    auto operator<=>(const CalendarDate&) const = default;
+};
+std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
+int weekday(const CalendarDate& d);  // 0 = Sunday .. 6 = Saturday
+std::u16string isoDate(const CalendarDate& d);  // YYYY-MM-DD
+
+// "$1,234.56", "-$1,234.56"; nothing gives "—".
+std::u16string formatMoney(std::optional<int64_t> cents);
+std::u16string maskAccount(std::u16string_view s);
+
+}  // namespace quillmere

@@ -1,0 +1,144 @@
+// The field value helpers: trimming, numbers, routing, dates, money, masking.
+#include "quillmere/field_values.hpp"
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace quillmere {
+
+bool isTrimSpace(char16_t c) {
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    switch (c) {
+        case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+        case 0x3000: case 0xFEFF:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::u16string_view trimAllSlow(std::u16string_view s) {
+    size_t b = 0;
+    size_t e = s.size();
+    // Fields are mostly blank-filled on the right: skip blanks four at a time first.
+    constexpr uint64_t kFourBlanks = lanes::kOnes * u' ';
+    while (e >= 4) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + e - 4, sizeof w);
+        if (w != kFourBlanks) break;
+        e -= 4;
+    }
+    while (b < e && isTrimSpace(s[b])) ++b;
+    while (e > b && isTrimSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::optional<int64_t> toIntLong(std::u16string_view s) {
+    if (!isDigits(s)) return std::nullopt;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    int64_t v = 0;
+    for (char16_t c : s) {
+        const int d = c - u'0';
+        if (v > (kMax - d) / 10) return std::nullopt;  // beyond 64 bits: not a usable number
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+int abaCheckDigit(std::u16string_view eightDigits) {
+    static constexpr std::array<int, 8> kWeights{3, 7, 1, 3, 7, 1, 3, 7};
+    int sum = 0;
+    for (size_t i = 0; i < kWeights.size() && i < eightDigits.size(); ++i) {
+        sum += (eightDigits[i] - u'0') * kWeights[i];
+    }
+    return (10 - sum % 10) % 10;
+}
+
+bool isValidRouting(std::u16string_view r9) {
+    return r9.size() == 9 && isDigits(r9) && abaCheckDigit(r9.substr(0, 8)) == r9[8] - u'0';
+}
+
+namespace {
+
+bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) {
+    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[static_cast<size_t>(m - 1)];
+}
+
+int twoDigits(std::u16string_view s, size_t at) { return (s[at] - u'0') * 10 + (s[at + 1] - u'0'); }
+
+void appendPadded(std::u16string& out, int64_t v, int width) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + v % 10));
+        v /= 10;
+    } while (v > 0);
+    if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), u'0');
+    out += digits;
+}
+
+}  // namespace
+
+std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd) {
+    if (yymmdd.size() != 6 || !isDigits(yymmdd)) return std::nullopt;
+    const CalendarDate d{2000 + twoDigits(yymmdd, 0), twoDigits(yymmdd, 2), twoDigits(yymmdd, 4)};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month)) return std::nullopt;
+    return d;
+}
+
+int weekday(const CalendarDate& d) {
+    // Sakamoto's method for the proleptic Gregorian calendar.
+    static constexpr std::array<int, 12> kOffsets{0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int y = d.month < 3 ? d.year - 1 : d.year;
+    return (y + y / 4 - y / 100 + y / 400 + kOffsets[static_cast<size_t>(d.month - 1)] + d.day) % 7;
+}
+
+std::u16string isoDate(const CalendarDate& d) {
+    std::u16string out;
+    appendPadded(out, d.year, 4);
+    out += u'-';
+    appendPadded(out, d.month, 2);
+    out += u'-';
+    appendPadded(out, d.day, 2);
+    return out;
+}
+
+std::u16string formatMoney(std::optional<int64_t> cents) {
+    if (!cents) return u"\u2014";
+    const bool negative = *cents < 0;
+    // Magnitude as unsigned so that the most negative value does not overflow.
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(*cents) : static_cast<uint64_t>(*cents);
+    uint64_t dollars = magnitude / 100;
+    const uint64_t rest = magnitude % 100;
+    std::u16string digits;
+    int group = 0;
+    do {
+        if (group == 3) {
+            digits += u',';
+            group = 0;
+        }
+        digits += static_cast<char16_t>(u'0' + dollars % 10);
+        dollars /= 10;
+        ++group;
+    } while (dollars > 0);
+    std::u16string out = negative ? u"-$" : u"$";
+    out.append(digits.rbegin(), digits.rend());
+    out += u'.';
+    out += static_cast<char16_t>(u'0' + rest / 10);
+    out += static_cast<char16_t>(u'0' + rest % 10);
+    return out;
+}
+
+std::u16string maskAccount(std::u16string_view s) {
+    const std::u16string_view t = trimAll(s);
+    if (t.size() <= 4) return std::u16string(t);
+    const size_t bullets = std::min<size_t>(t.size() - 4, 8);
+    std::u16string out(bullets, u'\u2022');
+    out += t.substr(t.size() - 4);
+    return out;
+}
+
+}  // namespace quillmere
