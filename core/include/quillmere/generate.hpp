@@ -1,0 +1,123 @@
+// Building ACH files from payment rows: the generator (one batch per file),
+// the destination bank presets and $0.00 prenote files.
+//
+// Rows are lists of text cells; a ColumnMap says which cell holds which value.
+// Settings come as form text and are cleaned here. Every check runs and every
+// failure is reported as a message; a file is written only when none failed.
+//
+//     GenerateResult r = csvToAch(table.rows, ColumnMap{}, config);
+//     if (r.errors.empty()) save(r.text);   // r.summaryLabel is set
+//
+// The file creation date and time are the local wall clock. The moment comes in
+// as an argument (LocalMoment) so that callers in the page and tests can fix
+// it; without one the machine's clock is read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/field_values.hpp"
+#include "quillmere/field_values.hpp"
+
+namespace quillmere {
+
+// The settings of one file. Every member is form text, trimmed or not; the
+// generator does its own cleaning (digits only for routing numbers, ASCII
+// folding and upper case for names, defaults for empty values).
+struct GeneratorConfig {
+    std::u16string destRouting;    // destination bank routing number; its first eight digits are the ODFI id
+    std::u16string destName;       // destination bank name
+    std::u16string originId;       // originator or tax id (required)
+    std::u16string originName;     // File Header origin name; empty takes companyName
+    std::u16string companyName;    // batch company name (required)
+    std::u16string companyId;      // batch company id; empty takes the originator id
+    std::u16string secCode;        // empty gives "PPD"
+    std::u16string entryDesc;      // empty gives "PAYROLL"
+    std::u16string effectiveDate;  // YYMMDD or YYYY-MM-DD
+    bool balancedOffset = false;   // add an offset entry when credits and debits differ
+    std::u16string offsetRouting;  // empty takes destRouting
+    std::u16string offsetAccount;  // required when an offset entry is added
+};
+
+// Which cell of a row holds each value (0-based). A column beyond a row's last
+// cell, or -1, reads as empty text; -1 is meant for the three optional columns.
+struct ColumnMap {
+    int nameCol = 0;
+    int routingCol = 1;
+    int accountCol = 2;
+    int amountCol = 3;
+    int typeCol = 4;     // -1: every row takes code 22
+    int idCol = 5;       // -1: no identification
+    int addendaCol = 6;  // -1: no addenda records
+};
+
+struct BankPreset {
+    std::u16string_view key;
+    std::u16string_view label;
+    std::u16string_view destRouting;
+    std::u16string_view destName;
+    bool balancedOffset;
+};
+
+// The destination bank presets in the order the lists show them; the first is
+// the one selected when a list is built.
+inline constexpr std::array<BankPreset, 4> BANK_PRESETS{{
+    {u"standard", u"Standard Unbalanced (Most Banks / Gusto / Mercury)", u"021000021", u"JPMORGAN CHASE", false},
+    {u"chase_balanced", u"JPMorgan Chase (Balanced Offset)", u"021000021", u"JPMORGAN CHASE", true},
+    {u"wells_balanced", u"Wells Fargo (Balanced Offset)", u"121000248", u"WELLS FARGO BANK", true},
+    {u"bofa", u"Bank of America (Unbalanced)", u"026009593", u"BANK OF AMERICA", false},
+}};
+
+// The preset with this key, or null.
+const BankPreset* bankPreset(std::u16string_view key);
+
+struct GenerateResult {
+    std::u16string text;              // the file, CR LF after every record; empty when any check failed
+    std::vector<std::u16string> errors;  // in the order found; empty on success
+    int64_t entryCount = 0;           // one per row, plus the balancing offset entry (also on failure)
+    int64_t totalCreditCents = 0;     // offset entry included; on failure what was summed
+    int64_t totalDebitCents = 0;
+    std::optional<std::u16string> summaryLabel;  // success only: "5 entries · CR $8,808.95 · DR $0.00"
+};
+
+// A local wall-clock moment: the calendar date and the time of day.
+struct LocalMoment {
+    CalendarDate date;
+    int hour = 0;    // 0-23
+    int minute = 0;  // 0-59
+};
+
+// The moment the machine's local time zone shows at `unixSeconds`, and now.
+LocalMoment localMomentAt(int64_t unixSeconds);
+LocalMoment localNow();
+
+using CsvRows = std::vector<std::vector<std::u16string>>;
+
+// The file for `rows`, read through `map`, with `config`; stamped with `now`
+// (the machine's clock when not given). Never fails otherwise: refusals are
+// messages in the result.
+GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now = std::nullopt);
+
+// A $0.00 prenote file for seven-cell rows (name, routing, account, amount,
+// type, id, addenda): each row's type picks its prenote code, amounts and
+// notes are ignored, the description is "PRENOTE" and no offset entry is added.
+GenerateResult buildPrenoteBatch(const CsvRows& rows, const GeneratorConfig& config,
+                                 std::optional<LocalMoment> now = std::nullopt);
+
+// Dollar text to cents: "$", "," and white space removed, then an optional
+// "-", digits, and optionally "." with one or two digits. Below zero, or any
+// other text, gives nothing. No upper bound is applied (values beyond
+// 10^15 cents read as 10^15, far above anything a file can carry).
+std::optional<int64_t> parseCents(std::u16string_view text);
+
+// A payment type (a word such as "savings debit" or a transaction code) to a
+// transaction code listed in TRANSACTION_CODES; empty text gives
+// `defaultCode`. Nothing when the type is not recognised.
+std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::u16string_view defaultCode = u"22");
+
+}  // namespace quillmere

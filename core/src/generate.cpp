@@ -1,0 +1,507 @@
+// The generator: payment rows and settings to a one-batch ACH file.
+//
+// One pass reads every row, runs every check and sums the totals; only when no
+// check failed does a second pass read the rows again and write the records.
+// Nothing is kept per row between the passes, so memory beyond the output text
+// does not grow with the number of rows.
+#include "quillmere/generate.hpp"
+
+#include <algorithm>
+#include <ctime>
+
+#include "messages.hpp"
+#include "quillmere/ascii.hpp"
+#include "quillmere/codes.hpp"
+#include "quillmere/layouts.hpp"
+#include "quillmere/record_writer.hpp"
+
+namespace quillmere {
+
+namespace {
+
+// Widths the generator checks itself instead of cutting.
+constexpr size_t kAccountWidth = 17;
+constexpr int64_t kMaxEntryCents = 9'999'999'999;       // 10 digits
+constexpr int64_t kMaxTotalCents = 999'999'999'999;     // 12 digits
+constexpr int64_t kMaxBatchRecords = 999'999;           // 6 digits in the Batch Control
+constexpr int64_t kCentsCeiling = 1'000'000'000'000'000;  // where parseCents stops counting
+
+// Every message the generator gives, declared once.
+namespace text {
+constexpr std::u16string_view DEST_ROUTING =
+    u"Destination bank routing number must be a valid 9-digit ABA routing number.";
+constexpr std::u16string_view ORIGIN_ID = u"Originator ID / Tax ID is required.";
+constexpr std::u16string_view COMPANY_NAME = u"Company Name is required.";
+constexpr std::u16string_view EFFECTIVE_DATE = u"Effective date must be YYMMDD or YYYY-MM-DD.";
+constexpr std::u16string_view ROW_NAME = u"CSV row ${rowNo}: Receiver Name is blank.";
+constexpr std::u16string_view ROW_ROUTING = u"CSV row ${rowNo}: Invalid routing number \"${routingCell}\".";
+constexpr std::u16string_view ROW_ACCOUNT = u"CSV row ${rowNo}: Account number is blank.";
+constexpr std::u16string_view ROW_ACCOUNT_LONG =
+    u"CSV row ${rowNo}: Account number \"${account}\" is longer than 17 characters.";
+constexpr std::u16string_view ROW_AMOUNT = u"CSV row ${rowNo}: Invalid amount \"${amountCell}\".";
+constexpr std::u16string_view ROW_AMOUNT_LARGE =
+    u"CSV row ${rowNo}: Amount \"${amountCell}\" is too large for one entry (at most $99,999,999.99).";
+constexpr std::u16string_view ROW_TYPE = u"CSV row ${rowNo}: Unrecognized transaction type \"${typeCell}\".";
+constexpr std::u16string_view ROW_PRENOTE_AMOUNT =
+    u"CSV row ${rowNo}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
+constexpr std::u16string_view ROW_ZERO_ADDENDA =
+    u"CSV row ${rowNo}: Zero-dollar transaction code ${tc} needs an addenda note.";
+constexpr std::u16string_view NO_ROWS = u"CSV contains no data rows.";
+constexpr std::u16string_view OFFSET_ROUTING = u"Balancing offset routing number must be a valid 9-digit routing number.";
+constexpr std::u16string_view OFFSET_ACCOUNT =
+    u"Balancing offset account number is required when \"Add balancing offset\" is enabled.";
+constexpr std::u16string_view OFFSET_ACCOUNT_LONG = u"Balancing offset account number is longer than 17 characters.";
+constexpr std::u16string_view OFFSET_AMOUNT_LARGE =
+    u"Balancing offset amount ${amount} is too large for one entry (at most $99,999,999.99).";
+constexpr std::u16string_view TOTAL_CREDIT_LARGE =
+    u"Total credit amount ${amount} is more than one batch can carry (at most $9,999,999,999.99).";
+constexpr std::u16string_view TOTAL_DEBIT_LARGE =
+    u"Total debit amount ${amount} is more than one batch can carry (at most $9,999,999,999.99).";
+constexpr std::u16string_view TOO_MANY_RECORDS =
+    u"The batch would hold ${count} entry and addenda records; at most 999,999 fit.";
+constexpr std::u16string_view SUMMARY = u"${count} entries \u00B7 CR ${credit} \u00B7 DR ${debit}";
+}  // namespace text
+
+// ---- Small text helpers --------------------------------------------------------
+
+std::u16string_view cellAt(const std::vector<std::u16string>& row, int col) {
+    if (col < 0 || static_cast<size_t>(col) >= row.size()) return {};
+    return row[static_cast<size_t>(col)];
+}
+
+std::u16string digitsOf(std::u16string_view s) {
+    std::u16string out;
+    for (char16_t c : s)
+        if (c >= u'0' && c <= u'9') out.push_back(c);
+    return out;
+}
+
+void upperAscii(std::u16string& s) {
+    for (char16_t& c : s)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+}
+
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+std::u16string lowerAscii(std::u16string_view s) {
+    std::u16string out(s);
+    for (char16_t& c : out) c = lowerAscii(c);
+    return out;
+}
+
+// Folded to printable ASCII and upper-cased.
+std::u16string foldUpper(std::u16string_view s) {
+    std::u16string out = toAsciiSafe(s);
+    upperAscii(out);
+    return out;
+}
+
+// Nothing but white space (after folding, a control character is a blank too).
+bool isBlank(std::u16string_view s) { return trimAll(s).empty(); }
+
+bool contains(std::u16string_view s, std::u16string_view word) { return s.find(word) != std::u16string_view::npos; }
+
+std::u16string rowMessage(std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
+    return fillMessage(tmpl, {decimal(rowNo), value});
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+struct Settings {
+    std::u16string destRouting;  // digits
+    std::u16string odfi;         // first eight of them
+    std::u16string destName;
+    std::u16string originId;
+    std::u16string originName;
+    std::u16string companyName;
+    std::u16string companyId;
+    std::u16string secCode;
+    std::u16string entryDesc;
+    std::u16string effectiveDate;  // six digits when valid
+};
+
+Settings readSettings(const GeneratorConfig& c, std::vector<std::u16string>& errors) {
+    Settings s;
+    s.destRouting = digitsOf(c.destRouting);
+    if (!isValidRouting(s.destRouting)) errors.emplace_back(text::DEST_ROUTING);
+    s.odfi = s.destRouting.substr(0, 8);
+    s.destName = foldUpper(c.destName);
+
+    s.originId = foldUpper(trimAll(c.originId));
+    if (isBlank(s.originId)) errors.emplace_back(text::ORIGIN_ID);
+    // A company id of blanks would be written blank: it takes the originator id like an empty one.
+    s.companyId = isBlank(c.companyId) ? s.originId : foldUpper(trimAll(c.companyId));
+
+    if (isBlank(foldUpper(c.companyName))) errors.emplace_back(text::COMPANY_NAME);
+    s.companyName = foldUpper(c.companyName);
+    s.originName = foldUpper(c.originName.empty() ? c.companyName : c.originName);
+
+    std::u16string date = digitsOf(c.effectiveDate);
+    if (date.size() == 8) date.erase(0, 2);
+    if (date.size() != 6) errors.emplace_back(text::EFFECTIVE_DATE);
+    s.effectiveDate = std::move(date);
+
+    s.secCode = isBlank(c.secCode) ? std::u16string(u"PPD") : c.secCode.substr(0, 3);
+    upperAscii(s.secCode);
+    s.entryDesc = isBlank(c.entryDesc) ? std::u16string(u"PAYROLL") : foldUpper(c.entryDesc);
+    return s;
+}
+
+// ---- Rows --------------------------------------------------------------------
+
+struct Entry {
+    std::u16string name;
+    std::u16string routing;  // digits
+    std::u16string account;
+    std::optional<int64_t> cents;
+    std::optional<std::u16string_view> code;
+    std::u16string id;
+    std::u16string addenda;
+};
+
+Entry readRow(const std::vector<std::u16string>& row, const ColumnMap& map) {
+    Entry e;
+    e.name = foldUpper(trimAll(cellAt(row, map.nameCol)));
+    e.routing = digitsOf(cellAt(row, map.routingCol));
+    e.account = toAsciiSafe(trimAll(cellAt(row, map.accountCol)));
+    e.cents = parseCents(cellAt(row, map.amountCol));
+    e.code = resolveTxCode(cellAt(row, map.typeCol), u"22");
+    e.id = foldUpper(trimAll(cellAt(row, map.idCol)));
+    e.addenda = foldUpper(trimAll(cellAt(row, map.addendaCol)));
+    return e;
+}
+
+// The value of the first eight digits of a digit string.
+int64_t eightDigitValue(std::u16string_view digits) {
+    int64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v * 10 + (digits[i] - u'0');
+    return v;
+}
+
+struct Tally {
+    int64_t credit = 0;
+    int64_t debit = 0;
+    int64_t hash = 0;
+    int64_t addenda = 0;
+    bool anyCredit = false;
+    bool anyDebit = false;
+
+    void count(const Entry& e) {
+        const TransactionCodeInfo* tx = transactionCode(e.code.value_or(u"22"));
+        const bool debitCode = tx != nullptr && tx->direction == TransactionDirection::Debit;
+        anyDebit = anyDebit || debitCode;
+        anyCredit = anyCredit || !debitCode;
+        if (e.routing.size() >= 8) hash = (hash + eightDigitValue(e.routing)) % HASH_MOD;
+        if (!e.addenda.empty()) ++addenda;
+    }
+};
+
+// The checks of one row, in their order; adds its amount to the totals.
+void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, int64_t rowNo,
+              Tally& tally, std::vector<std::u16string>& errors) {
+    if (isBlank(e.name)) errors.push_back(rowMessage(text::ROW_NAME, rowNo));
+    if (!isValidRouting(e.routing)) errors.push_back(rowMessage(text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol)));
+    if (isBlank(e.account)) errors.push_back(rowMessage(text::ROW_ACCOUNT, rowNo));
+    else if (e.account.size() > kAccountWidth) errors.push_back(rowMessage(text::ROW_ACCOUNT_LONG, rowNo, e.account));
+    const bool amountFits = e.cents && *e.cents <= kMaxEntryCents;
+    if (!e.cents) errors.push_back(rowMessage(text::ROW_AMOUNT, rowNo, cellAt(row, map.amountCol)));
+    else if (!amountFits) errors.push_back(rowMessage(text::ROW_AMOUNT_LARGE, rowNo, cellAt(row, map.amountCol)));
+    if (!e.code) errors.push_back(rowMessage(text::ROW_TYPE, rowNo, cellAt(row, map.typeCol)));
+    if (!e.code || !amountFits) return;
+    const TransactionCodeInfo* tx = transactionCode(*e.code);
+    const bool noMoney = tx->kind == TransactionKind::Prenote || tx->kind == TransactionKind::Zero;
+    if (noMoney && *e.cents != 0) errors.push_back(rowMessage(text::ROW_PRENOTE_AMOUNT, rowNo, *e.code));
+    // The format requires a zero-dollar entry to carry its remittance in an addenda record.
+    if (tx->kind == TransactionKind::Zero && e.addenda.empty())
+        errors.push_back(rowMessage(text::ROW_ZERO_ADDENDA, rowNo, *e.code));
+    if (tx->direction == TransactionDirection::Debit) tally.debit += *e.cents;
+    else tally.credit += *e.cents;
+}
+
+// The balancing offset entry for unequal totals, or nothing; its messages go to `errors`.
+std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Tally& tally,
+                                 std::vector<std::u16string>& errors) {
+    if (!c.balancedOffset || tally.credit == tally.debit) return std::nullopt;
+    Entry e;
+    e.routing = digitsOf(c.offsetRouting.empty() ? c.destRouting : c.offsetRouting);
+    if (!isValidRouting(e.routing)) errors.emplace_back(text::OFFSET_ROUTING);
+    e.account = toAsciiSafe(trimAll(c.offsetAccount));
+    if (isBlank(e.account)) errors.emplace_back(text::OFFSET_ACCOUNT);
+    else if (e.account.size() > kAccountWidth) errors.emplace_back(text::OFFSET_ACCOUNT_LONG);
+    const int64_t difference = tally.credit - tally.debit;
+    e.cents = difference > 0 ? difference : -difference;
+    e.code = resolveTxCode(difference > 0 ? u"27" : u"22");
+    if (difference > 0) tally.debit += *e.cents;
+    else tally.credit += *e.cents;
+    if (*e.cents > kMaxEntryCents) errors.push_back(fillMessage(text::OFFSET_AMOUNT_LARGE, {formatMoney(*e.cents)}));
+    e.id = u"OFFSET";
+    e.name = s.companyName;
+    return e;
+}
+
+// ---- Records -----------------------------------------------------------------
+
+// Writes one record's fields; the first refused write is kept as a message, so
+// that a value the checks let through by mistake never leaves a cut record.
+class RecordBuilder {
+public:
+    explicit RecordBuilder(const RecordLayout& layout) : layout_(layout), record_(blankRecord(layout)) {}
+
+    // Text fitted to its field: cut on the right, as names and descriptions may be.
+    RecordBuilder& cut(std::u16string_view key, std::u16string_view value) {
+        const FieldDef* f = fieldDef(layout_, key);
+        if (f) value = value.substr(0, static_cast<size_t>(f->width()));
+        return keep(f ? setText(record_, *f, value) : setText(record_, layout_, key, value), value);
+    }
+    // Text that must fit whole.
+    RecordBuilder& text(std::u16string_view key, std::u16string_view value) {
+        return keep(setText(record_, layout_, key, value), value);
+    }
+    // Digits or a number zero-filled on the left; never cut.
+    RecordBuilder& digits(std::u16string_view key, std::u16string_view value) {
+        return keep(setField(record_, layout_, key, value), value);
+    }
+    RecordBuilder& number(std::u16string_view key, int64_t value) {
+        return keep(setNumber(record_, layout_, key, value), decimal(value));
+    }
+
+    void appendTo(std::u16string& out, std::u16string& failure) {
+        if (failure.empty()) failure = failure_;
+        out += record_;
+        out += u"\r\n";
+    }
+
+private:
+    RecordBuilder& keep(const FieldWrite& w, std::u16string_view value) {
+        if (!w && failure_.empty()) failure_ = fieldWriteMessage(w, value);
+        return *this;
+    }
+
+    const RecordLayout& layout_;
+    std::u16string record_;
+    std::u16string failure_;
+};
+
+std::u16string sevenDigits(int64_t n) {
+    std::u16string s = decimal(n);
+    return s.size() < 7 ? std::u16string(7 - s.size(), u'0') + s : s;
+}
+
+void writeEntry(const Entry& e, int64_t number, const Settings& s, std::u16string& out, std::u16string& failure) {
+    const std::u16string seq = sevenDigits(number);
+    RecordBuilder(ENTRY_DETAIL)
+        .digits(u"transactionCode", *e.code)
+        .digits(u"rdfiId", std::u16string_view(e.routing).substr(0, 8))
+        .digits(u"checkDigit", std::u16string_view(e.routing).substr(8, 1))
+        .text(u"dfiAccountNumber", e.account)
+        .number(u"amount", *e.cents)
+        .cut(u"identificationNumber", e.id)
+        .cut(u"receiverName", e.name)
+        .digits(u"addendaIndicator", e.addenda.empty() ? u"0" : u"1")
+        .digits(u"traceNumber", s.odfi + seq)
+        .appendTo(out, failure);
+    if (e.addenda.empty()) return;
+    RecordBuilder(ADDENDA_05)
+        .digits(u"addendaTypeCode", u"05")
+        .cut(u"paymentRelatedInfo", e.addenda)
+        .digits(u"addendaSequenceNumber", u"0001")
+        .digits(u"entryDetailSequenceNumber", seq)
+        .appendTo(out, failure);
+}
+
+struct Written {
+    std::u16string text;
+    std::u16string failure;  // a refused write; empty when every field fitted
+};
+
+Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, const std::optional<Entry>& offset,
+                  const Tally& tally, const LocalMoment& now) {
+    const int64_t entries = static_cast<int64_t>(rows.size()) + (offset ? 1 : 0);
+    const int64_t entryAddenda = entries + tally.addenda;
+    const int64_t records = entryAddenda + 4;
+    const int64_t blocks = (records + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;
+    const std::u16string_view serviceClass =
+        tally.anyCredit && tally.anyDebit ? u"200" : tally.anyDebit ? u"225" : u"220";
+
+    Written w;
+    w.text.reserve(static_cast<size_t>(blocks * BLOCKING_FACTOR * (RECORD_LENGTH + 2)));
+    const auto two = [](int v) { return std::u16string{static_cast<char16_t>(u'0' + v / 10 % 10), static_cast<char16_t>(u'0' + v % 10)}; };
+    const CalendarDate& d = now.date;
+    RecordBuilder(FILE_HEADER)
+        .digits(u"priorityCode", u"01")
+        .text(u"immediateDestination", u" " + s.destRouting)
+        .cut(u"immediateOrigin", s.originId)
+        .digits(u"fileCreationDate", two(d.year % 100) + two(d.month) + two(d.day))
+        .digits(u"fileCreationTime", two(now.hour) + two(now.minute))
+        .text(u"fileIdModifier", u"A")
+        .digits(u"recordSize", u"094")
+        .digits(u"blockingFactor", u"10")
+        .digits(u"formatCode", u"1")
+        .cut(u"immediateDestinationName", s.destName)
+        .cut(u"immediateOriginName", s.originName)
+        .appendTo(w.text, w.failure);
+    RecordBuilder(BATCH_HEADER)
+        .digits(u"serviceClassCode", serviceClass)
+        .cut(u"companyName", s.companyName)
+        .cut(u"companyIdentification", s.companyId)
+        .cut(u"secCode", s.secCode)
+        .cut(u"companyEntryDescription", s.entryDesc)
+        .text(u"effectiveEntryDate", s.effectiveDate)
+        .text(u"originatorStatusCode", u"1")
+        .text(u"originatingDfi", s.odfi)
+        .digits(u"batchNumber", u"0000001")
+        .appendTo(w.text, w.failure);
+    int64_t number = 0;
+    for (const auto& row : rows) writeEntry(readRow(row, map), ++number, s, w.text, w.failure);
+    if (offset) writeEntry(*offset, ++number, s, w.text, w.failure);
+    RecordBuilder(BATCH_CONTROL)
+        .digits(u"serviceClassCode", serviceClass)
+        .number(u"entryAddendaCount", entryAddenda)
+        .number(u"entryHash", tally.hash)
+        .number(u"totalDebit", tally.debit)
+        .number(u"totalCredit", tally.credit)
+        .cut(u"companyIdentification", s.companyId)
+        .text(u"originatingDfi", s.odfi)
+        .digits(u"batchNumber", u"0000001")
+        .appendTo(w.text, w.failure);
+    RecordBuilder(FILE_CONTROL)
+        .number(u"batchCount", 1)
+        .number(u"blockCount", blocks)
+        .number(u"entryAddendaCount", entryAddenda)
+        .number(u"entryHash", tally.hash)
+        .number(u"totalDebit", tally.debit)
+        .number(u"totalCredit", tally.credit)
+        .appendTo(w.text, w.failure);
+    const std::u16string padding = std::u16string(RECORD_LENGTH, u'9') + u"\r\n";
+    for (int64_t n = records; n % BLOCKING_FACTOR != 0; ++n) w.text += padding;
+    return w;
+}
+
+}  // namespace
+
+const BankPreset* bankPreset(std::u16string_view key) {
+    for (const BankPreset& p : BANK_PRESETS)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+LocalMoment localMomentAt(int64_t unixSeconds) {
+    const auto t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min};
+}
+
+LocalMoment localNow() { return localMomentAt(static_cast<int64_t>(std::time(nullptr))); }
+
+std::optional<int64_t> parseCents(std::u16string_view input) {
+    std::u16string s;
+    s.reserve(input.size());
+    for (char16_t c : input)
+        if (c != u'$' && c != u',' && !isTrimSpace(c)) s.push_back(c);
+    size_t i = 0;
+    const bool negative = i < s.size() && s[i] == u'-';
+    if (negative) ++i;
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    int64_t dollars = 0;
+    const size_t firstDigit = i;
+    for (; i < s.size() && isDigit(s[i]); ++i) dollars = std::min(dollars * 10 + (s[i] - u'0'), kCentsCeiling);
+    if (i == firstDigit) return std::nullopt;
+    int64_t cents = 0;
+    if (i < s.size() && s[i] == u'.') {
+        const size_t decimals = s.size() - i - 1;
+        if (decimals < 1 || decimals > 2) return std::nullopt;
+        for (size_t k = i + 1; k < s.size(); ++k) {
+            if (!isDigit(s[k])) return std::nullopt;
+            cents = cents * 10 + (s[k] - u'0');
+        }
+        if (decimals == 1) cents *= 10;
+        i = s.size();
+    }
+    if (i != s.size()) return std::nullopt;
+    const int64_t total = std::min(dollars * 100 + cents, kCentsCeiling);
+    if (negative && total != 0) return std::nullopt;
+    return total;
+}
+
+std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::u16string_view defaultCode) {
+    const auto listed = [](std::u16string_view code) -> std::optional<std::u16string_view> {
+        for (const TransactionCode& row : transactionCodes())
+            if (row.code == code) return std::u16string_view(row.code);
+        return std::nullopt;
+    };
+    const std::u16string t = lowerAscii(trimAll(type));
+    if (t.empty()) return listed(defaultCode);
+    if (auto code = listed(t)) return code;
+    const bool prenote = contains(t, u"prenote");
+    const bool sav = contains(t, u"sav");
+    const bool deb = contains(t, u"deb");
+    if (prenote) return listed(sav && deb ? u"38" : sav ? u"33" : deb ? u"28" : u"23");
+    if (sav && deb) return listed(u"37");
+    if (sav) return listed(u"32");
+    if (deb || t == u"dr") return listed(u"27");
+    if (contains(t, u"cred") || t == u"cr") return listed(u"22");
+    return std::nullopt;
+}
+
+GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now) {
+    GenerateResult result;
+    std::vector<std::u16string>& errors = result.errors;
+    const Settings settings = readSettings(config, errors);
+
+    Tally tally;
+    int64_t rowNo = 1;
+    for (const auto& row : rows) {
+        const Entry e = readRow(row, map);
+        checkRow(e, row, map, ++rowNo, tally, errors);
+        tally.count(e);
+    }
+    if (rows.empty()) errors.emplace_back(text::NO_ROWS);
+    const std::optional<Entry> offset = offsetEntry(config, settings, tally, errors);
+    if (offset) tally.count(*offset);
+
+    result.entryCount = static_cast<int64_t>(rows.size()) + (offset ? 1 : 0);
+    result.totalCreditCents = tally.credit;
+    result.totalDebitCents = tally.debit;
+    if (tally.credit > kMaxTotalCents) errors.push_back(fillMessage(text::TOTAL_CREDIT_LARGE, {formatMoney(tally.credit)}));
+    if (tally.debit > kMaxTotalCents) errors.push_back(fillMessage(text::TOTAL_DEBIT_LARGE, {formatMoney(tally.debit)}));
+    if (result.entryCount + tally.addenda > kMaxBatchRecords)
+        errors.push_back(fillMessage(text::TOO_MANY_RECORDS, {decimal(result.entryCount + tally.addenda)}));
+    if (!errors.empty()) return result;
+
+    Written w = writeFile(rows, map, settings, offset, tally, now ? *now : localNow());
+    if (!w.failure.empty()) {
+        errors.push_back(std::move(w.failure));
+        return result;
+    }
+    result.text = std::move(w.text);
+    result.summaryLabel = fillMessage(text::SUMMARY, {decimal(result.entryCount), formatMoney(tally.credit),
+                                               formatMoney(tally.debit)});
+    return result;
+}
+
+GenerateResult buildPrenoteBatch(const CsvRows& rows, const GeneratorConfig& config, std::optional<LocalMoment> now) {
+    const auto prenoteCode = [](std::u16string_view type) -> std::u16string_view {
+        const std::u16string t = lowerAscii(type);
+        const bool sav = contains(t, u"sav");
+        const bool deb = contains(t, u"deb");
+        if ((sav && deb) || t == u"37" || t == u"38") return u"38";
+        if (sav || t == u"32" || t == u"33") return u"33";
+        if (deb || t == u"27" || t == u"28") return u"28";
+        return u"23";
+    };
+    CsvRows prenotes;
+    prenotes.reserve(rows.size());
+    for (const auto& row : rows) {
+        prenotes.push_back({std::u16string(cellAt(row, 0)), std::u16string(cellAt(row, 1)),
+                            std::u16string(cellAt(row, 2)), u"0.00", std::u16string(prenoteCode(cellAt(row, 4))),
+                            std::u16string(cellAt(row, 5)), u""});
+    }
+    GeneratorConfig settings = config;
+    settings.entryDesc = u"PRENOTE";
+    settings.balancedOffset = false;
+    return csvToAch(prenotes, ColumnMap{}, settings, now);
+}
+
+}  // namespace quillmere
