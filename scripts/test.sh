@@ -67,6 +67,8 @@ else
   FAILED=$((FAILED + 1))
 fi
 
+echo "== import circles among the page's modules"
+if node scripts/import-circles.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 TESTS_PAGE=$(ls tests/page/*.test.mjs 2>/dev/null)
 [ -n "$TESTS_PAGE" ] && run_node "page modules (node)" node --test --test-reporter=tap $TESTS_PAGE
 TESTS_E2E=$(ls tests/e2e/*.test.mjs 2>/dev/null)

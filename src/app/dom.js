@@ -1,7 +1,5 @@
 // Small helpers every screen shares: element lookup, escaping, toasts and the
-// display forms of counts, dates and account numbers.
-import { core } from './core.js';
-import { state } from './state.js';
+// display forms of counts and dates (account numbers: masking.js).
 
 export const $ = (id) => document.getElementById(id);
 
@@ -41,12 +39,6 @@ export function fmtDate(text) {
   if (text === null || text === undefined || text === '') return '—';
   const s = String(text);
   return /^\d{6}$/.test(s) ? `20${s.slice(0, 2)}-${s.slice(2, 4)}-${s.slice(4, 6)}` : s;
-}
-
-// An account number as the screens show it: masked while "Mask accounts" is on.
-export function acct(account) {
-  const s = account ?? '';
-  return state.mask && core.maskAccount ? core.maskAccount(s) : s;
 }
 
 let toastTimer = 0;

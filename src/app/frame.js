@@ -1,7 +1,7 @@
-// Screens and navigation: exactly one of the five screens is shown at a time.
-import { $, plural } from './dom.js';
-import { state } from './state.js';
-import { view } from './views.js';
+// The frame around the screens: exactly one of the five screens is shown at a
+// time, with its nav item marked and its title line written.
+import { $ } from './dom.js';
+import { workspace } from './workspace.js';
 
 export const SCREENS = ['empty', 'createWizard', 'payeeVault', 'csvGen', 'results'];
 
@@ -25,19 +25,12 @@ export function showScreen(id, navKey, title, scrollTop = true) {
 }
 
 export function goHome() {
-  showScreen('empty', 'home', state.result ? `${state.fileName} (loaded)` : 'Dashboard · Ready');
+  showScreen('empty', 'home', workspace.loaded ? `${workspace.name} (loaded)` : 'Dashboard · Ready');
 }
 
-// The File Inspector item: back to the inspector as it was left.
-export function openInspectorItem() {
-  if (!state.result) return;
-  showScreen('results', 'results', `${state.fileName} · ${plural(state.result.lineCount, 'record')}`, false);
-  if (!$('tab-raw').hidden) requestAnimationFrame(() => view.drawRawRows());
-}
-
-// Enables the controls that need a loaded file; they stay enabled from then on.
-export function enableFileControls() {
-  for (const id of ['navInspector', 'reverseBtn', 'quickCsvBtn', 'editAsProjectBtn', 'exportBtn']) {
-    $(id).disabled = false;
+// The buttons that lead home.
+export function wireFrame() {
+  for (const id of ['homeBtn', 'navHome', 'wizCloseBtn', 'vaultCloseBtn', 'csvCloseBtn']) {
+    $(id).addEventListener('click', goHome);
   }
 }

@@ -1,16 +1,10 @@
-// Bringing texts into the inspector: opening and dropping files, the samples,
-// the load step `loadText`, and the page address's query parameters.
-import { core } from './core.js';
-import { $, plural, toast } from './dom.js';
-import { enableFileControls, showScreen } from './frame.js';
-import { flags, state } from './state.js';
-import { clearUndo } from './undo.js';
-import { indexResult } from './line-index.js';
-import { renderCards, renderStatus } from './inspector.js';
-import { renderIssues } from './issues-list.js';
-import { renderEntries } from './entries-table.js';
-import { shownTab, switchTab, TABS } from './tabs.js';
-import { view } from './views.js';
+// Bringing files into the workspace: opening and dropping files, the
+// samples, and the page address's query parameters.
+import * as achTools from '../core/ach-tools.js';
+import { $, toast } from './dom.js';
+import { switchTab, TABS } from './inspector/tabs.js';
+import { ask } from './navigation.js';
+import { workspace } from './workspace.js';
 
 export const MAX_FILE_BYTES = 200 * 1024 * 1024;
 
@@ -41,7 +35,7 @@ export async function readFile(file) {
 
 function routeText(name, text) {
   if (/\.quillset$/i.test(name)) {
-    if (view.importProjectFromJson(text) === false) {
+    if (ask('openProject', text) === false) {
       toast('Opening project files (.quillset) is not available in this version yet.');
     }
     return;
@@ -50,20 +44,22 @@ function routeText(name, text) {
     importPain001(name, text);
     return;
   }
-  loadText(name, text);
+  workspace.load(name, text);
 }
 
+// The pain.001 import is looked up on the tools' module, which offers it once
+// the conversion is built; until then the road says it is missing.
 function importPain001(name, text) {
-  if (typeof core.pain001ToAch !== 'function') {
+  if (typeof achTools.pain001ToAch !== 'function') {
     toast('ISO 20022 pain.001 import is not available in this version yet.');
     return;
   }
-  const conv = core.pain001ToAch(text);
+  const conv = achTools.pain001ToAch(text);
   if (!conv.text) {
     toast(conv.errors?.[0] || 'Could not convert ISO 20022 pain.001 XML.');
     return;
   }
-  loadText(`${name.replace(/\.xml$/i, '')}.ach`, conv.text);
+  workspace.load(`${name.replace(/\.xml$/i, '')}.ach`, conv.text);
   const errorCount = conv.errors?.length ?? 0;
   toast(errorCount
     ? `Converted pain.001 XML with ${errorCount} error(s) — check routing/amounts`
@@ -81,44 +77,8 @@ export async function loadSample(name) {
     toast(`Could not load the sample ${name}.`);
     return false;
   }
-  loadText(name, text);
+  workspace.load(name, text);
   return true;
-}
-
-// The load step: every new or changed ACH text comes through here.
-export function loadText(name, text, keepUndo = false) {
-  if (!keepUndo) clearUndo();
-  const t0 = performance.now();
-  const result = core.analyzeAch(text, { today: new Date() });
-  state.result?.release();
-  state.fileName = name;
-  state.rawText = text;
-  state.result = result;
-  state.selectedLine = 0;
-  state.highlight = null;
-  state.search = '';
-  $('entrySearch').value = '';
-  indexResult(result);
-  const ms = Math.max(1, Math.round(performance.now() - t0));
-  showScreen('results', 'results',
-    `${name} · ${plural(result.lineCount, 'record')} · checked in ${ms} ms`);
-  enableFileControls();
-  render();
-  const s = result.summary;
-  switchTab(s.errors > 0 || s.warnings > 0 ? 'issues' : 'entries');
-}
-
-// Draws the inspector from `state`.
-export function render() {
-  renderStatus();
-  renderCards();
-  renderIssues();
-  flags.entriesDirty = true;
-  if (shownTab() === 'entries') {
-    renderEntries();
-    flags.entriesDirty = false;
-  }
-  view.renderRaw();
 }
 
 // Drag-and-drop over the whole window, on every screen.
@@ -172,6 +132,6 @@ export async function honourQuery() {
   const line = q.get('line');
   if (line) {
     const n = Number(line);
-    if (Number.isInteger(n) && n >= 1 && n <= state.result.lineCount) view.goToLine(n);
+    if (Number.isInteger(n) && n >= 1 && n <= workspace.analysis.lineCount) ask('goToLine', n);
   }
 }

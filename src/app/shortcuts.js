@@ -1,9 +1,13 @@
 // The window's one keyboard handler. The command key is Ctrl or Cmd; letters
 // are compared without regard to case, so Shift makes no difference.
 import { $ } from './dom.js';
-import { state } from './state.js';
-import { performUndo } from './undo.js';
-import { view } from './views.js';
+import { performUndo } from './history.js';
+import { ask } from './navigation.js';
+import { workspace } from './workspace.js';
+
+// The dialogs Escape closes. Each gets a "close" event, so that the screen
+// that opened it can forget what it was showing.
+const DIALOGS = ['editEntryModal', 'abaModal', 'profileModal'];
 
 // Elements that keep their own undo: every kind of input and multi-line text areas.
 function ownsUndo(el) {
@@ -11,9 +15,12 @@ function ownsUndo(el) {
 }
 
 function closeDialogs() {
-  if (!$('editEntryModal').hidden) view.closeEditModal();
-  $('abaModal').hidden = true;
-  $('profileModal').hidden = true;
+  for (const id of DIALOGS) {
+    const dialog = $(id);
+    if (dialog.hidden) continue;
+    dialog.hidden = true;
+    dialog.dispatchEvent(new Event('close'));
+  }
 }
 
 function onKey(e) {
@@ -30,15 +37,15 @@ function onKey(e) {
     case 's':
       if ($('createWizard').hidden) return;
       e.preventDefault();
-      view.saveProjectToFile();
+      ask('saveProject');
       break;
     case 'p':
-      if (!state.result) return;
+      if (!workspace.loaded) return;
       e.preventDefault();
-      view.doExport('print');
+      ask('export', 'print');
       break;
     case 'z':
-      if (state.undoStack.length === 0 || ownsUndo(document.activeElement)) return;
+      if (!workspace.canUndo || ownsUndo(document.activeElement)) return;
       e.preventDefault();
       performUndo();
       break;

@@ -1,71 +1,34 @@
 // Start-up of the page, in its fixed order, once the core modules are loaded.
-import { $ } from './dom.js';
-import { goHome, openInspectorItem } from './frame.js';
-import { flags, state } from './state.js';
+//
+// Screens: each screen's module exports wire(), which wires its controls,
+// subscribes to the workspace (workspace.js) and to "Mask accounts"
+// (masking.js), and answers the requests it serves (navigation.js); and
+// show(), which draws it when it comes into view. Screens never import one
+// another: the inspector's tab bar asks a tab to show itself, and anything
+// else goes through a request. Start-up wires each screen once.
+import { wireFrame } from './frame.js';
+import { installLeaveGuard, wireUndo } from './history.js';
+import * as inspector from './inspector/inspector.js';
 import { honourQuery, installDragAndDrop, wireLoading } from './loading.js';
-import { installLeaveGuard, performUndo } from './undo.js';
+import { wireMaskToggle } from './masking.js';
+import * as projects from './projects/projects.js';
 import { installShortcuts } from './shortcuts.js';
-import { wireInspector } from './inspector.js';
-import { wireIssues } from './issues-list.js';
-import { renderEntries, wireEntries } from './entries-table.js';
-import { switchTab } from './tabs.js';
-import { runStartHooks, view } from './views.js';
-import { wireRawView } from './rawview.js';
-import { wireExports } from './exports.js';
-
-// "Mask accounts": redraw every view of the loaded file that shows accounts.
-function wireMask() {
-  const box = $('maskToggle');
-  box.addEventListener('change', () => {
-    state.mask = box.checked;
-    if (state.result) {
-      renderEntries();
-      flags.entriesDirty = false;
-      view.drawRawRows();
-      view.renderDetail();
-    }
-    view.redrawPayees();
-  });
-}
-
-function wireTabs() {
-  for (const btn of document.querySelectorAll('.tab[data-tab]')) {
-    btn.addEventListener('click', () => switchTab(btn.dataset.tab));
-  }
-}
-
-function wireNavigation() {
-  for (const id of ['homeBtn', 'navHome', 'wizCloseBtn', 'vaultCloseBtn', 'csvCloseBtn']) {
-    $(id).addEventListener('click', goHome);
-  }
-  $('navInspector').addEventListener('click', openInspectorItem);
-  $('undoBtn').addEventListener('click', performUndo);
-  $('quickCsvBtn').addEventListener('click', () => view.doExport('entries'));
-  window.addEventListener('resize', () => {
-    if (state.result) view.drawRawRows();
-  });
-}
 
 export async function startViewer() {
-  // 1. The inspector state starts empty with "Mask accounts" on.
-  state.mask = $('maskToggle').checked = true;
-  // 2. The inspector's controls, drag-and-drop, shortcuts and Undo.
+  // The inspector starts empty with "Mask accounts" on.
+  wireMaskToggle();
+  // The screens' controls, loading, drag-and-drop, shortcuts and Undo.
   wireLoading();
-  wireMask();
-  wireTabs();
-  wireIssues();
-  wireEntries();
-  wireInspector();
-  wireRawView();
-  wireExports();
+  inspector.wire();
+  projects.wire();
   installDragAndDrop();
   installShortcuts();
-  runStartHooks();
-  // 5. Frame navigation.
-  wireNavigation();
-  // 12. The leave-page guard.
+  wireUndo();
+  // Frame navigation.
+  wireFrame();
+  // The leave-page guard.
   installLeaveGuard();
   document.documentElement.dataset.core = 'ready';
-  // 13. The page address's query parameters.
+  // The page address's query parameters.
   await honourQuery();
 }

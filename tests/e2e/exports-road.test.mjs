@@ -22,8 +22,8 @@ async function exportDownload(page, kind) {
 }
 
 const loadText = (page, name, text) => page.evaluate(async ([n, t]) => {
-  const { loadText: load } = await import('./app/loading.js');
-  load(n, t);
+  const { workspace } = await import('./app/workspace.js');
+  workspace.load(n, t);
 }, [name, text]);
 
 const toastText = (page) => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);
@@ -123,7 +123,7 @@ describe('names, line ends, reports of odd files, printing', () => {
 
   test('baseName drops the last extension only', async () => {
     const names = await page.evaluate(async () => {
-      const { baseName } = await import('./app/exports.js');
+      const { baseName } = await import('./app/inspector/exports.js');
       return ['pay.ach', 'a.b.ach', 'noext', 'ends.', '.ach', 'pay-fixed.ach', ''].map(baseName);
     });
     assert.deepEqual(names, ['pay', 'a.b', 'noext', 'ends.', 'ach-file', 'pay-fixed', 'ach-file']);
@@ -131,7 +131,7 @@ describe('names, line ends, reports of odd files, printing', () => {
 
   test('the report status reads FAILED, PASSED WITH or PASSED, counts singular or plural', async () => {
     const got = await page.evaluate(async () => {
-      const { statusText } = await import('./app/report.js');
+      const { statusText } = await import('./app/inspector/report.js');
       return [
         { status: 'fail', errors: 1, warnings: 4 }, { status: 'fail', errors: 1234, warnings: 0 },
         { status: 'warn', errors: 0, warnings: 1 }, { status: 'warn', errors: 0, warnings: 3 },
@@ -152,7 +152,7 @@ describe('names, line ends, reports of odd files, printing', () => {
 
   test('report values from the file are escaped; a file without header or control shows dashes', async () => {
     await loadText(page, 'x<y>.ach', readFileSync(EDGE, 'utf8'));
-    let html = await page.evaluate(async () => (await import('./app/report.js')).buildReport());
+    let html = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
     assert.ok(html.includes('<title>ACH Quillmere report – x&lt;y&gt;.ach</title>'));
     assert.ok(html.includes('ACME &lt;b&gt;&amp;&quot;&#39;CO'));
     assert.ok(!html.includes('<b>'));
@@ -160,7 +160,7 @@ describe('names, line ends, reports of odd files, printing', () => {
 
     const batchOnly = readFileSync(EDGE, 'utf8').split('\r\n').slice(1, 5).join('\r\n');
     await loadText(page, 'bare.ach', batchOnly);
-    html = await page.evaluate(async () => (await import('./app/report.js')).buildReport());
+    html = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
     assert.ok(html.includes('<tr><td>Destination</td><td> ()</td></tr>'));
     assert.ok(html.includes('<tr><td>File creation</td><td>—  · modifier </td></tr>'));
     assert.ok(html.includes('<tr><td>Entry hash (computed)</td><td>—</td></tr>'));
@@ -168,17 +168,12 @@ describe('names, line ends, reports of odd files, printing', () => {
 
   test('a report without issues says so', async () => {
     const clean = await page.evaluate(async () => {
-      const { state } = await import('./app/state.js');
-      const { buildReport } = await import('./app/report.js');
-      const real = state.result;
-      state.result = new Proxy(real, {
+      const { workspace } = await import('./app/workspace.js');
+      const { buildReport } = await import('./app/inspector/report.js');
+      const analysis = new Proxy(workspace.analysis, {
         get: (t, p) => (p === 'issues' ? { length: 0, get: () => undefined } : Reflect.get(t, p, t)),
       });
-      try {
-        return buildReport();
-      } finally {
-        state.result = real;
-      }
+      return buildReport(new Date(), { name: workspace.name, analysis });
     });
     assert.ok(clean.includes('Issues (0)</h2>\n<p>No issues found.</p>'));
   });

@@ -39,8 +39,8 @@ const web = useBrowser(() => {
 after(() => rmSync(dir, { recursive: true, force: true }));
 
 const goToLine = (page, line, highlight) => page.evaluate(async ([ln, hl]) => {
-  const { view } = await import('./app/views.js');
-  view.goToLine(ln, hl ?? undefined);
+  const { goToLine: go } = await import('./app/inspector/raw-view.js');
+  go(ln, hl ?? undefined);
 }, [line, highlight ?? null]);
 
 const nextFrame = (page) => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
@@ -304,7 +304,7 @@ describe('raw view of a long file', () => {
   test('drawing while the tab is hidden assumes 600 px: 28 rows plus 30', async () => {
     // A hidden scroller reads a scroll offset of 0.
     await page.click('.tab[data-tab="issues"]');
-    await page.evaluate(async () => (await import('./app/views.js')).view.drawRawRows());
+    await page.evaluate(async () => (await import('./app/inspector/raw-view.js')).drawRawRows());
     const w = await page.evaluate(() => {
       const rows = [...document.querySelectorAll('#rawRows .raw-row')];
       return { count: rows.length, first: Number(rows[0].dataset.line) };

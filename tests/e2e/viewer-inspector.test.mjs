@@ -78,7 +78,7 @@ test('the broken sample: fail banner, issue groups and counts, clicks jump to th
   assert.equal(await page.isVisible('#tab-raw'), true);
   assert.equal(await page.getAttribute('.tab[data-tab="raw"]', 'aria-selected'), 'true');
   assert.equal(await page.getAttribute('#rawRows .selected', 'data-line'), '4');
-  assert.deepEqual(await page.evaluate(async () => (await import('./app/state.js')).state.highlight), { line: 4, start: 4, end: 12 });
+  assert.deepEqual(await page.evaluate(async () => (await import('./app/inspector/selection.js')).selection.highlight), { line: 4, start: 4, end: 12 });
 
   // Entry rows carry their findings; a click on a row jumps to its line.
   await page.click('.tab[data-tab="entries"]');
@@ -230,7 +230,7 @@ test('banner offer and cards: a clean CRLF file, three effective dates, no File 
   assert.ok(fileIssue !== undefined);
   await page.click(`.issue[data-issue="${fileIssue}"]`);
   assert.equal(await page.isVisible('#tab-issues'), true);
-  assert.equal(await page.evaluate(async () => (await import('./app/state.js')).state.selectedLine), 0);
+  assert.equal(await page.evaluate(async () => (await import('./app/inspector/selection.js')).selection.line), 0);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

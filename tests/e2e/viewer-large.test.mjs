@@ -53,7 +53,7 @@ test('a file of exactly 200 MiB loads and stays responsive; one byte more is ref
   assert.equal(await text(page, '.sum-card:nth-child(3) .sum-value'), grouped(entries));
 
   // The issue list draws a first chunk; the group title counts every error.
-  const errors = await page.evaluate(async () => (await import('./app/state.js')).state.result.summary.errors);
+  const errors = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.analysis.summary.errors);
   assert.ok(errors > entries);
   assert.deepEqual(await texts(page, '.issue-group'), [`Errors (${grouped(errors)})`]);
   assert.equal(await text(page, '#status .status-big'), `Do not send: ${grouped(errors)} errors must be fixed`);

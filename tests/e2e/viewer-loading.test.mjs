@@ -10,7 +10,7 @@ import {
 
 const web = useBrowser();
 
-const state = (page, key) => page.evaluate(async (k) => (await import('./app/state.js')).state[k], key);
+const loaded = (page, key) => page.evaluate(async (k) => (await import('./app/workspace.js')).workspace[k], key);
 
 test('a file through the chooser: notes only open on the entries tab; an empty file opens on issues', async () => {
   const page = await openViewer(web.browser, web.server);
@@ -34,8 +34,8 @@ test('a file through the chooser: notes only open on the entries tab; an empty f
 
   // A project file goes to the project store whatever it holds; the inspector keeps its file.
   await page.evaluate(async () => {
-    const { view } = await import('./app/views.js');
-    view.importProjectFromJson = (t) => { window.projectText = t; };
+    const { answer } = await import('./app/navigation.js');
+    answer('openProject', (t) => { window.projectText = t; });
   });
   await chooseFile(page, { name: 'BATCH.QUILLSET', mimeType: 'text/plain', buffer: Buffer.from('101 not json') });
   await page.waitForFunction(() => window.projectText === '101 not json');
@@ -72,11 +72,11 @@ test('a drop anywhere loads its first file only; a drop without a file only hide
 test('undo after the repair restores text and name; a new load empties the history', async () => {
   const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'broken-payroll.ach');
-  const original = await state(page, 'rawText');
+  const original = await loaded(page, 'text');
   await page.click('#autoFixBtn');
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('broken-payroll-fixed.ach · '));
   assert.match(await lastToast(page), /^Fixed: .*Normalized line endings to CRLF/);
-  assert.notEqual(await state(page, 'rawText'), original);
+  assert.notEqual(await loaded(page, 'text'), original);
   assert.equal(await page.isDisabled('#undoBtn'), false);
 
   // The search box keeps its own undo; a button with the focus does not.
@@ -85,31 +85,26 @@ test('undo after the repair restores text and name; a new load empties the histo
   await page.keyboard.press('Control+z');
   await page.focus('#maskToggle');
   await page.keyboard.press('Control+z');
-  assert.equal(await state(page, 'fileName'), 'broken-payroll-fixed.ach');
+  assert.equal(await loaded(page, 'name'), 'broken-payroll-fixed.ach');
   await page.focus('#undoBtn');
   await page.keyboard.press('Control+Shift+Z');
   await waitForToast(page, 'Undid last change');
   assert.match(await text(page, '#fileName'), /^broken-payroll\.ach · 20 records/);
-  assert.equal(await state(page, 'rawText'), original);
+  assert.equal(await loaded(page, 'text'), original);
   assert.equal(await page.isDisabled('#undoBtn'), true);
 
   // Twenty-six in-place changes keep the last 25 snapshots.
   const left = await page.evaluate(async () => {
-    const { pushUndo } = await import('./app/undo.js');
-    const { loadText } = await import('./app/loading.js');
-    const { state: s } = await import('./app/state.js');
-    for (let k = 1; k <= 26; k++) {
-      pushUndo();
-      loadText(`change-${k}.ach`, `${s.rawText}\n`, true);
-    }
-    return s.undoStack.map((x) => x.name);
+    const { workspace } = await import('./app/workspace.js');
+    for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, `${workspace.text}\n`);
+    return workspace.undoNames;
   });
   assert.equal(left.length, 25);
   assert.deepEqual([left[0], left[24]], ['change-1.ach', 'change-25.ach']);
 
   await loadSample(page, 'valid-payroll.ach');
   assert.equal(await page.isDisabled('#undoBtn'), true);
-  assert.deepEqual(await state(page, 'undoStack'), []);
+  assert.deepEqual(await loaded(page, 'undoNames'), []);
   await page.close();
 });
 
@@ -211,7 +206,7 @@ test('shortcuts left to the web view where they do not apply; a list box has no 
   await page.focus('#probeList');
   await page.keyboard.press('Control+z');
   await waitForToast(page, 'Undid last change');
-  assert.equal(await state(page, 'fileName'), 'broken-payroll.ach');
+  assert.equal(await loaded(page, 'name'), 'broken-payroll.ach');
 
   // A toast that replaces another stays 2600 ms from its own start (on the page's fake clock).
   await page.clock.install();

@@ -11,12 +11,15 @@
 // (uncapped) offset so that the first and last positions of the scroller show
 // the first and last records, and the drawn rows are placed where that true
 // offset puts them in view. Rows keep their 22 px in every case.
-import { core } from './core.js';
-import { $, esc } from './dom.js';
-import { state } from './state.js';
-import { switchTab } from './tabs.js';
-import { view } from './views.js';
+import { RECORD_LENGTH } from '../../core/layouts.js';
+import { $, esc } from '../dom.js';
+import { acctPiece, onMaskChange } from '../masking.js';
+import { answer } from '../navigation.js';
+import { workspace } from '../workspace.js';
 import { renderDetail } from './detail.js';
+import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
+import { clearSelection, selection } from './selection.js';
+import { addTab, switchTab } from './tabs.js';
 
 export const ROW_H = 22;
 // Extra rows drawn around the visible ones: 15 above and about 15 below.
@@ -26,8 +29,7 @@ export const HIDDEN_VIEW_H = 600;
 // The tallest spacer the view builds (below 2^24, see above).
 export const MAX_SPACER_PX = 16_000_000;
 
-const RECORD_LEN = 94;
-const NINES = /^9+$/;
+const ROW_CLASS = { error: 'has-err', warning: 'has-warn', '': '' };
 
 // Ten-character groups numbering columns 10 to 90 at their last digit, then 94.
 export function rulerText() {
@@ -37,24 +39,7 @@ export function rulerText() {
 }
 
 function lineCount() {
-  return state.result ? state.result.lineCount : 0;
-}
-
-// The record as split (any length), or '' for a line that does not exist.
-export function recordText(ln) {
-  const r = state.result;
-  if (!r || ln < 1 || ln > r.lineCount) return '';
-  return r.lines.get(ln - 1) ?? '';
-}
-
-// The findings of a line, in the result's sorted order.
-export function issuesOfLine(ln) {
-  return state.result ? state.result.lineIssues(ln) : [];
-}
-
-// The layout of a record: padded to 94 characters, with its batch's SEC code.
-export function layoutOf(rec, ln) {
-  return core.layoutForLine(rec.length < RECORD_LEN ? rec.padEnd(RECORD_LEN) : rec, state.result.lineSec(ln));
+  return workspace.loaded ? workspace.analysis.lineCount : 0;
 }
 
 // How the scroller's positions map onto the rows: the spacer's height and the
@@ -74,7 +59,7 @@ function viewHeight() {
 // Draws the rows around the scroll position. Rows are counted from 0 here.
 export function drawRawRows() {
   const n = lineCount();
-  if (!state.result) return;
+  if (!workspace.loaded) return;
   const scroller = $('rawScroll');
   const viewH = viewHeight();
   const { spacerH, scale } = scrollGeometry(viewH);
@@ -94,59 +79,49 @@ export function drawRawRows() {
   rows.innerHTML = html;
 }
 
-function severityClass(findings) {
-  if (findings.some((i) => i.severity === 'error')) return 'has-err';
-  if (findings.some((i) => i.severity === 'warning')) return 'has-warn';
-  return '';
-}
-
 function highlighted(ln, f) {
-  const h = state.highlight;
+  const h = selection.highlight;
   if (!h || h.line !== ln || !h.start) return false;
   const end = h.end || h.start;
   return f.start <= end && f.end >= h.start;
 }
 
-// A masked account keeps its columns: trailing blanks cut, masked, then
-// filled or cut back to the piece's length.
-export function maskedPiece(piece) {
-  const masked = core.maskAccount(piece.replace(/ +$/, ''));
-  return masked.length >= piece.length ? masked.slice(0, piece.length) : masked.padEnd(piece.length);
-}
-
 function recordPiecesHtml(rec, ln) {
   const layout = layoutOf(rec, ln);
   if (!layout) {
-    const padding = NINES.test(rec) && rec.length >= RECORD_LEN;
+    // Without a layout, a record of nines is a whole line of them (a short
+    // one gets the File Control layout).
+    const padding = isPaddingRecord(rec);
     return `<span class="rf${padding ? ' pad' : ''}" title="${padding ? 'Block padding' : 'Unrecognised record'}">${esc(rec)}</span>`;
   }
-  const maskAcct = state.mask && rec[0] === '6';
+  const entry = rec[0] === '6';
   let html = '';
   layout.forEach((f, idx) => {
     let piece = rec.slice(f.start - 1, f.end);
     if (!piece) return;
-    if (maskAcct && f.key === 'dfiAccountNumber') piece = maskedPiece(piece);
+    if (entry && f.key === 'dfiAccountNumber') piece = acctPiece(piece);
     let cls = 'rf';
     if (idx % 2 === 1) cls += ' alt';
     if (highlighted(ln, f)) cls += ' hl';
     html += `<span class="${cls}" title="${esc(f.label)} (${f.start}–${f.end})">${esc(piece)}</span>`;
   });
   // Characters past column 94 belong to no field; they are shown as written.
-  if (rec.length > RECORD_LEN) html += `<span class="rf tail">${esc(rec.slice(RECORD_LEN))}</span>`;
+  if (rec.length > RECORD_LENGTH) html += `<span class="rf tail">${esc(rec.slice(RECORD_LENGTH))}</span>`;
   return html;
 }
 
 // The markup of one row, given its 1-based line number.
 export function rowHtml(ln) {
   const rec = recordText(ln);
-  let cls = `raw-row ${severityClass(issuesOfLine(ln))}`.trimEnd();
-  if (ln === state.selectedLine) cls += ' selected';
+  let cls = `raw-row ${ROW_CLASS[worstSeverity(issuesOfLine(ln))]}`.trimEnd();
+  if (ln === selection.line) cls += ' selected';
   return `<div class="${cls}" data-line="${ln}"><span class="raw-ln">${ln}</span>`
     + `<span class="raw-mark"></span><span class="raw-text">${recordPiecesHtml(rec, ln)}</span></div>`;
 }
 
-// The raw view after a load: ruler, spacer height, rows and detail.
-export function renderRaw() {
+// The raw view after a load: nothing selected; ruler, spacer height, rows and detail.
+function renderRaw() {
+  clearSelection();
   $('ruler').textContent = rulerText();
   const { spacerH } = scrollGeometry(viewHeight());
   $('rawSpacer').style.height = `${spacerH}px`;
@@ -167,8 +142,8 @@ function scrollToLine(ln) {
 // Selects a line, sets the highlight (the given one, or the line alone),
 // opens the raw tab and shows the line a third of the way down.
 export function goToLine(ln, highlight) {
-  state.selectedLine = ln;
-  state.highlight = highlight ?? { line: ln };
+  selection.line = ln;
+  selection.highlight = highlight ?? { line: ln };
   switchTab('raw');
   scrollToLine(ln);
   drawRawRows();
@@ -177,14 +152,19 @@ export function goToLine(ln, highlight) {
 
 // A click on a row selects its line and highlights its first finding's columns.
 function selectRow(ln) {
-  state.selectedLine = ln;
+  selection.line = ln;
   const first = issuesOfLine(ln).find((i) => i.start);
-  state.highlight = first ? { line: ln, start: first.start, end: first.end } : null;
+  selection.highlight = first ? { line: ln, start: first.start, end: first.end } : null;
   drawRawRows();
   renderDetail();
 }
 
-export function wireRawView() {
+// Showing the tab draws the rows once it has its size.
+export function show() {
+  requestAnimationFrame(drawRawRows);
+}
+
+export function wire() {
   const scroller = $('rawScroll');
   const ruler = $('ruler');
   let pending = false;
@@ -203,5 +183,15 @@ export function wireRawView() {
     const row = e.target.closest('.raw-row[data-line]');
     if (row) selectRow(Number(row.dataset.line));
   });
-  Object.assign(view, { renderRaw, drawRawRows, renderDetail, goToLine });
+  window.addEventListener('resize', () => {
+    if (workspace.loaded) drawRawRows();
+  });
+  workspace.subscribe(renderRaw);
+  onMaskChange(() => {
+    if (!workspace.loaded) return;
+    drawRawRows();
+    renderDetail();
+  });
+  answer('goToLine', goToLine);
+  addTab('raw', { show });
 }

@@ -3,19 +3,21 @@
 // findings, and one input per editable field. Saving the inputs, the Enter key
 // and the check-digit button belong to the editing controls, which find these
 // elements by their classes and data attributes.
-import { core } from './core.js';
-import { $, acct, esc, fmtDate } from './dom.js';
-import { state } from './state.js';
-import { issuesOfLine, layoutOf, recordText } from './rawview.js';
-
-const RECORD_LEN = 94;
-const NINES = /^9+$/;
+import { abaCheckDigit, formatMoney, isValidRouting } from '../../core/ach.js';
+import { RETURN_REASON_CODES, SEC_CODES, SERVICE_CLASS_CODES, TRANSACTION_CODES } from '../../core/codes.js';
+import { extract, RECORD_LENGTH, RECORD_NAMES } from '../../core/layouts.js';
+import { $, esc, fmtDate } from '../dom.js';
+import { acct, accountsMasked } from '../masking.js';
+import { workspace } from '../workspace.js';
+import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
+import { selection } from './selection.js';
 const ADDENDA_TYPES = {
   98: 'Notification of Change (NOC)',
   99: 'Return / Dishonored Return',
   '05': 'Payment-related addenda',
 };
 const SEVERITY_CLASS = { error: 'err', warning: 'warn', info: 'info' };
+const ROW_CLASS = { error: 'rd-err', warning: 'rd-warn', '': '' };
 
 const trimBlanks = (s) => s.replace(/^ +| +$/g, '');
 
@@ -23,12 +25,12 @@ const trimBlanks = (s) => s.replace(/^ +| +$/g, '');
 function noteHtml(f, value, padded) {
   const t = trimBlanks(value);
   let note;
-  if (f.key === 'transactionCode') note = core.TRANSACTION_CODES[value]?.label;
-  else if (f.type === 'AMOUNT') note = /^\d+$/.test(value) ? core.formatMoney(Number(value)) : undefined;
+  if (f.key === 'transactionCode') note = TRANSACTION_CODES[value]?.label;
+  else if (f.type === 'AMOUNT') note = /^\d+$/.test(value) ? formatMoney(Number(value)) : undefined;
   else if (f.type === 'DATE') note = fmtDate(value);
-  else if (f.key === 'serviceClassCode') note = core.SERVICE_CLASS_CODES[value];
-  else if (f.key === 'secCode') note = core.SEC_CODES[t];
-  else if (f.key === 'reasonCode') note = core.RETURN_REASON_CODES[t];
+  else if (f.key === 'serviceClassCode') note = SERVICE_CLASS_CODES[value];
+  else if (f.key === 'secCode') note = SEC_CODES[t];
+  else if (f.key === 'reasonCode') note = RETURN_REASON_CODES[t];
   else if (f.key === 'addendaTypeCode') note = ADDENDA_TYPES[t];
   else if (f.key === 'rdfiId') return routingNoteHtml(padded);
   return note ? `<div class="rd-note">${esc(note)}</div>` : '';
@@ -37,11 +39,11 @@ function noteHtml(f, value, padded) {
 // "Routing … ✓", or "… ✕ check digit" with the fix button when columns 4-11 are digits.
 function routingNoteHtml(padded) {
   const r9 = padded.slice(3, 12);
-  if (core.isValidRouting(r9)) return `<div class="rd-note">Routing ${esc(r9)} ✓</div>`;
+  if (isValidRouting(r9)) return `<div class="rd-note">Routing ${esc(r9)} ✓</div>`;
   let html = `<div class="rd-note">Routing ${esc(r9)} ✕ check digit</div>`;
   const r8 = padded.slice(3, 11);
   if (/^\d{8}$/.test(r8)) {
-    const cd = core.abaCheckDigit(r8);
+    const cd = abaCheckDigit(r8);
     html += `<button type="button" class="btn small raw-fix-cd" data-cd="${cd}">Fix check digit (${cd})</button>`;
   }
   return html;
@@ -55,7 +57,7 @@ function plainValueHtml(value) {
 function inputHtml(f, value, rec) {
   const attrs = `class="raw-edit-inp" data-start="${f.start}" data-end="${f.end}" data-type="${esc(f.type)}"`
     + ` maxlength="${f.end - f.start + 1}" spellcheck="false" autocomplete="off"`;
-  if (state.mask && rec[0] === '6' && f.key === 'dfiAccountNumber') {
+  if (accountsMasked() && rec[0] === '6' && f.key === 'dfiAccountNumber') {
     const hint = `${acct(trimBlanks(value))} (type to replace)`;
     return `<input type="text" ${attrs} data-masked="1" value="" placeholder="${esc(hint)}">`;
   }
@@ -66,13 +68,11 @@ function inputHtml(f, value, rec) {
 // The background of a field's row: the worst finding with both columns that overlaps it.
 function rowClass(f, findings) {
   const hits = findings.filter((i) => i.start && i.end && i.start <= f.end && i.end >= f.start);
-  if (hits.some((i) => i.severity === 'error')) return 'rd-err';
-  if (hits.some((i) => i.severity === 'warning')) return 'rd-warn';
-  return '';
+  return ROW_CLASS[worstSeverity(hits)];
 }
 
 function tableHtml(layout, rec, padded, padding, findings) {
-  const values = core.extract(padded, layout);
+  const values = extract(padded, layout);
   let html = '<table class="rd-table"><tbody>';
   for (const f of layout) {
     const value = values[f.key];
@@ -88,17 +88,17 @@ function tableHtml(layout, rec, padded, padding, findings) {
 // Rebuilds the record detail of the selected line.
 export function renderDetail() {
   const box = $('rawDetail');
-  const ln = state.selectedLine;
-  if (!ln || !state.result) {
+  const ln = selection.line;
+  if (!ln || !workspace.loaded) {
     box.innerHTML = '<span class="muted">Click a line to see its fields.</span>';
     return;
   }
   const rec = recordText(ln);
-  const padded = rec.padEnd(RECORD_LEN);
+  const padded = rec.padEnd(RECORD_LENGTH);
   const layout = layoutOf(rec, ln);
-  const padding = NINES.test(rec);
+  const padding = isPaddingRecord(rec);
   const findings = issuesOfLine(ln);
-  const name = padding ? 'Block padding' : (core.RECORD_NAMES[rec[0]] ?? 'Unknown record');
+  const name = padding ? 'Block padding' : (RECORD_NAMES[rec[0]] ?? 'Unknown record');
   let html = `<div class="rd-head"><span class="rd-title">Line ${ln} · ${esc(name)}</span>`;
   if (layout && !padding) html += '<button type="button" id="rawSaveBtn" class="btn primary small">Save &amp; Recalculate</button>';
   html += '</div>';

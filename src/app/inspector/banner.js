@@ -1,10 +1,9 @@
 // The inspector's status banner (with the Auto-fix offer) and summary cards.
-import { core } from './core.js';
-import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from './dom.js';
-import { state } from './state.js';
-import { fileHeader } from './line-index.js';
-import { pushUndo } from './undo.js';
-import { loadText } from './loading.js';
+import { formatMoney } from '../../core/ach.js';
+import { autoFixAch, autoFixWouldChangeAnalysis } from '../../core/repair.js';
+import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from '../dom.js';
+import { workspace } from '../workspace.js';
+import { fileHeader } from './readers.js';
 
 const BANNERS = {
   fail: {
@@ -25,24 +24,16 @@ const BANNERS = {
   },
 };
 
-// Whether the one-step repair would change the loaded text. The check runs in
-// the core on the text the analysis already holds, so nothing is sent again.
-function repairWouldChange(text) {
-  if (typeof core.autoFixWouldChangeAnalysis === 'function') return core.autoFixWouldChangeAnalysis(state.result);
-  if (typeof core.autoFixWouldChange === 'function') return core.autoFixWouldChange(text);
-  if (typeof core.autoFixAch === 'function') return !!core.autoFixAch(text).changed;
-  return false;
-}
-
-export function renderStatus() {
-  const s = state.result.summary;
+function renderStatus() {
+  const s = workspace.analysis.summary;
   const b = BANNERS[s.status] ?? BANNERS.pass;
   const el = $('status');
   el.className = `status ${s.status}`;
   el.innerHTML = `<div class="status-icon">${b.icon}</div>`
     + `<div class="status-text"><div class="status-big">${esc(b.big(s))}</div>`
     + `<div class="status-sub">${esc(b.sub(s))}</div></div>`
-    + (repairWouldChange(state.rawText)
+    // The offer check runs in the core on the text the analysis already holds.
+    + (autoFixWouldChangeAnalysis(workspace.analysis)
       ? '<div class="status-actions"><button type="button" id="autoFixBtn" class="btn primary">Auto-fix formatting &amp; totals</button></div>'
       : '');
 }
@@ -54,29 +45,27 @@ export function renamedWith(name, suffix) {
 
 // The banner's Auto-fix button: repair, keep the old file on the undo history, reload.
 function applyAutoFix() {
-  const fix = core.autoFixAch(state.rawText);
+  const fix = autoFixAch(workspace.text);
   if (!fix.changed) return;
-  const name = renamedWith(state.fileName, '-fixed.ach');
-  pushUndo();
-  loadText(name, fix.text, true);
+  workspace.change(renamedWith(workspace.name, '-fixed.ach'), fix.text);
   // A figure too wide for its field is left as it stood; say so beside the fixes.
   toast(`Fixed: ${[...fix.fixes, ...(fix.warnings ?? [])].join(' · ')}`);
 }
 
 function distinctDates() {
-  return [...new Set(state.result.effectiveDates().map(fmtDate))];
+  return [...new Set(workspace.analysis.effectiveDates().map(fmtDate))];
 }
 
-export function renderCards() {
-  const s = state.result.summary;
+function renderCards() {
+  const s = workspace.analysis.summary;
   const h = fileHeader();
   const dates = distinctDates();
   let dateHint = '';
   if (dates.length > 2) dateHint = `+${dates.length - 2} more`;
   else if (s.prenotes > 0) dateHint = plural(s.prenotes, 'prenote');
   const cards = [
-    ['Total credits', core.formatMoney(s.totalCreditCents), pluralEntries(s.creditCount)],
-    ['Total debits', core.formatMoney(s.totalDebitCents), pluralEntries(s.debitCount)],
+    ['Total credits', formatMoney(s.totalCreditCents), pluralEntries(s.creditCount)],
+    ['Total debits', formatMoney(s.totalDebitCents), pluralEntries(s.debitCount)],
     ['Entries', fmtCount(s.entryCount), `${pluralBatches(s.batchCount)} · ${pluralAddenda(s.addendaCount)}`],
     ['Effective date', dates.length ? dates.slice(0, 2).join(', ') : '—', dateHint],
     ['Destination bank', h?.immediateDestinationName || '—', h ? `Routing ${h.immediateDestination}` : ''],
@@ -89,8 +78,12 @@ export function renderCards() {
     + `<div class="sum-hint">${esc(hint)}</div></div>`).join('');
 }
 
-export function wireInspector() {
+export function wire() {
   $('status').addEventListener('click', (e) => {
     if (e.target.closest('#autoFixBtn')) applyAutoFix();
+  });
+  workspace.subscribe(() => {
+    renderStatus();
+    renderCards();
   });
 }

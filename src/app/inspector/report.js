@@ -2,9 +2,9 @@
 // with the status, the file's key figures, its batches, its issues and lines
 // for signatures. It shows no account number; every value taken from the file
 // and the generation time pass through esc.
-import { core } from './core.js';
-import { esc, fmtDate, plural } from './dom.js';
-import { state } from './state.js';
+import { formatMoney } from '../../core/ach.js';
+import { esc, fmtDate, plural } from '../dom.js';
+import { workspace } from '../workspace.js';
 
 const STATUS_COLOURS = { fail: '#d92d20', warn: '#b54708', pass: '#067647' };
 const HASH_DIGITS = 10;
@@ -43,22 +43,22 @@ function kvTable(h, s, computed) {
     ['Origin', `${esc(v('immediateOriginName'))} (${esc(v('immediateOrigin'))})`],
     ['File creation', `${esc(fmtDate(v('fileCreationDate')))} ${esc(v('fileCreationTime'))} · modifier ${esc(v('fileIdModifier'))}`],
     ['Batches / entries / addenda', [s.batchCount, s.entryCount, s.addendaCount].join(' / ')],
-    ['Total credits', `${core.formatMoney(s.totalCreditCents)} (${s.creditCount})`],
-    ['Total debits', `${core.formatMoney(s.totalDebitCents)} (${s.debitCount})`],
+    ['Total credits', `${formatMoney(s.totalCreditCents)} (${s.creditCount})`],
+    ['Total debits', `${formatMoney(s.totalDebitCents)} (${s.debitCount})`],
     ['Entry hash (computed)', hash],
   ];
   return `<table class="kv">\n${rows.map(([k, val]) => `<tr><td>${k}</td><td>${val}</td></tr>`).join('\n')}\n</table>`;
 }
 
-function batchesTable() {
+function batchesTable(r) {
   let html = '<table>\n<tr><th>#</th><th>Company</th><th>SEC</th><th>Description</th><th>Effective</th>'
     + '<th class="n">Entries</th><th class="n">Credits</th><th class="n">Debits</th></tr>\n';
-  const { batches } = state.result;
+  const { batches } = r;
   for (let i = 0; i < batches.length; i++) {
     const b = batches.get(i);
     const h = b.header;
-    const credits = b.computed ? core.formatMoney(b.computed.totalCredit) : '—';
-    const debits = b.computed ? core.formatMoney(b.computed.totalDebit) : '—';
+    const credits = b.computed ? formatMoney(b.computed.totalCredit) : '—';
+    const debits = b.computed ? formatMoney(b.computed.totalDebit) : '—';
     html += `<tr><td>${esc(h.batchNumber)}</td><td>${esc(h.companyName)}</td><td>${esc(h.secCode)}</td>`
       + `<td>${esc(h.companyEntryDescription)}</td><td>${esc(fmtDate(h.effectiveEntryDate))}</td>`
       + `<td class="n">${b.entries.length}</td><td class="n">${credits}</td><td class="n">${debits}</td></tr>\n`;
@@ -66,8 +66,8 @@ function batchesTable() {
   return `${html}</table>`;
 }
 
-function issuesPart() {
-  const { issues } = state.result;
+function issuesPart(r) {
+  const { issues } = r;
   const n = issues.length;
   let html = `<h2 style="font-size:15px">Issues (${n})</h2>\n`;
   if (n === 0) return `${html}<p>No issues found.</p>`;
@@ -80,20 +80,21 @@ function issuesPart() {
   return `${html}</table>`;
 }
 
-// The audit report of the loaded file as one HTML text.
-export function buildReport(now = new Date()) {
-  const r = state.result;
+// The audit report as one HTML text, generated at `now`, of `file`
+// ({ name, analysis }): the loaded file unless another is given.
+export function buildReport(now = new Date(), file = workspace) {
+  const { name, analysis: r } = file;
   const s = r.summary;
   const colour = STATUS_COLOURS[s.status] ?? STATUS_COLOURS.pass;
   return '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="UTF-8">\n'
-    + `<title>ACH Quillmere report – ${esc(state.fileName)}</title>\n`
+    + `<title>ACH Quillmere report – ${esc(name)}</title>\n`
     + `<style>\n${styleSheet(colour)}\n</style>\n</head>\n<body>\n`
     + '<h1>ACH Quillmere Report</h1>\n'
-    + `<div style="color:#667085">${esc(state.fileName)} · generated ${esc(now.toLocaleString())}</div>\n`
+    + `<div style="color:#667085">${esc(name)} · generated ${esc(now.toLocaleString())}</div>\n`
     + `<div class="status">${esc(statusText(s))}</div>\n`
     + `${kvTable(r.fileHeader, s, r.computed)}\n`
-    + `<h2 style="font-size:15px">Batches</h2>\n${batchesTable()}\n`
-    + `${issuesPart()}\n`
+    + `<h2 style="font-size:15px">Batches</h2>\n${batchesTable(r)}\n`
+    + `${issuesPart(r)}\n`
     + '<div class="sign"><div>Prepared by / date</div><div>Approved by / date</div></div>\n'
     + `<div class="foot">${FOOTER}</div>\n</body>\n</html>\n`;
 }

@@ -1,29 +1,31 @@
 // The batches and entries table: at most MAX_ENTRY_ROWS entry rows, addenda
 // rows under their entries, and the search box. With a query, the matching
 // entries are found by the core (findEntries), never by building an object per
-// entry of the file here.
-import { core } from './core.js';
-import { $, acct, esc, fmtCount, fmtDate, pluralEntries } from './dom.js';
-import { MAX_ENTRY_ROWS, state } from './state.js';
-import { batchAt, batchCount, entryAt, findEntries, issuesOfLine } from './line-index.js';
-import { view } from './views.js';
+// entry of the file here. While its tab is hidden the table is not rebuilt:
+// it is marked stale and drawn when the tab shows itself.
+import { formatMoney } from '../../core/ach.js';
+import { RETURN_REASON_CODES, SEC_CODES, SERVICE_CLASS_CODES } from '../../core/codes.js';
+import { $, esc, fmtCount, fmtDate, pluralEntries } from '../dom.js';
+import { acct, onMaskChange } from '../masking.js';
+import { ask } from '../navigation.js';
+import { workspace } from '../workspace.js';
+import { batchAt, batchCount, entryAt, findEntries, issuesOfLine, worstSeverity } from './readers.js';
+import { addTab, shownTab } from './tabs.js';
 
+export const MAX_ENTRY_ROWS = 250;
 export const SEARCH_DELAY_MS = 120;
 
 const COLUMNS = '<tr><th>Line</th><th>Type</th><th>Routing</th><th>Account</th><th class="num">Amount</th>'
   + '<th>Receiver</th><th>ID</th><th>Trace</th><th class="edit-col">Edit</th></tr>';
 
-// Whether an entry passes the search (`query` trimmed and in lower case); the
-// core applies the rule, the same one its search over all entries uses.
-export function entryMatches(entry, batch, query) {
-  if (!query) return true;
-  return state.result.entryMatches(batch.index, entry.index, query);
-}
+const ROW_CLASS = { error: ' row-err', warning: ' row-warn', '': '' };
 
+let search = '';      // the search box's text
+let stale = false;    // the table no longer matches the loaded file
 function addendaText(a) {
   if (a.paymentRelatedInfo !== undefined) return a.paymentRelatedInfo;
   if (a.reasonCode) {
-    const desc = core.RETURN_REASON_CODES[a.reasonCode];
+    const desc = RETURN_REASON_CODES[a.reasonCode];
     return `${a.reasonCode}${desc ? ` (${desc})` : ''} · ${a.detail ?? ''}`;
   }
   return a.content ?? '';
@@ -37,12 +39,10 @@ function addendaKind(type) {
 
 function entryRowHtml(e) {
   const findings = [e.line, ...e.addenda.map((a) => a.line)].flatMap((ln) => issuesOfLine(ln));
-  let cls = 'entry-row';
-  if (findings.some((i) => i.severity === 'error')) cls += ' row-err';
-  else if (findings.some((i) => i.severity === 'warning')) cls += ' row-warn';
+  const cls = `entry-row${ROW_CLASS[worstSeverity(findings)]}`;
   const tip = findings.map((i) => i.message).join('\n');
   const debit = e.tx?.direction === 'debit';
-  const amount = Number.isFinite(e.amountCents) ? core.formatMoney(e.amountCents) : '—';
+  const amount = Number.isFinite(e.amountCents) ? formatMoney(e.amountCents) : '—';
   const type = e.tx ? e.tx.label : `Unknown (${e.transactionCode})`;
   let html = `<tr class="${cls}" data-line="${e.line}"${tip ? ` title="${esc(tip)}"` : ''}>`
     + `<td class="mono">${e.line}</td><td>${esc(type)}</td>`
@@ -62,15 +62,15 @@ function batchHeadHtml(b) {
   const h = b.header;
   const errors = [b.line, b.control?.line].filter(Boolean)
     .reduce((n, ln) => n + issuesOfLine(ln).filter((i) => i.severity === 'error').length, 0);
-  const service = core.SERVICE_CLASS_CODES[h.serviceClassCode] ?? `Service class ${h.serviceClassCode}`;
+  const service = SERVICE_CLASS_CODES[h.serviceClassCode] ?? `Service class ${h.serviceClassCode}`;
   let html = '<div class="batch-head">'
     + `<span class="batch-title">Batch ${esc(h.batchNumber)} · ${esc(h.companyName)}</span>`
-    + `<span class="pill" title="${esc(core.SEC_CODES[h.secCode] ?? '')}">${esc(h.secCode)}</span>`
+    + `<span class="pill" title="${esc(SEC_CODES[h.secCode] ?? '')}">${esc(h.secCode)}</span>`
     + `<span class="muted">${esc(h.companyEntryDescription)} · ${esc(service)} · Effective ${esc(fmtDate(h.effectiveEntryDate))}</span>`;
   if (errors > 0) html += `<span class="pill err">${errors} batch-level error${errors > 1 ? 's' : ''}</span>`;
   if (b.computed) {
-    html += `<span class="batch-totals"><span class="cr">CR ${esc(core.formatMoney(b.computed.totalCredit))}</span>`
-      + ` · <span class="dr">DR ${esc(core.formatMoney(b.computed.totalDebit))}</span>`
+    html += `<span class="batch-totals"><span class="cr">CR ${esc(formatMoney(b.computed.totalCredit))}</span>`
+      + ` · <span class="dr">DR ${esc(formatMoney(b.computed.totalDebit))}</span>`
       + ` · ${pluralEntries(b.computed.entryCount)}</span>`;
   }
   return `${html}</div>`;
@@ -110,8 +110,9 @@ function selection(query) {
   return { batches: out, full: cut || shown >= MAX_ENTRY_ROWS };
 }
 
-export function renderEntries() {
-  const query = state.search.trim().toLowerCase();
+function renderEntries() {
+  stale = false;
+  const query = search.trim().toLowerCase();
   const { batches, full } = selection(query);
   let html = '';
   for (const [b, entries] of batches) {
@@ -124,19 +125,37 @@ export function renderEntries() {
   $('batches').innerHTML = html || '<div class="entries-empty">No entries match your search.</div>';
 }
 
+// Draws the table when it no longer matches the loaded file.
+export function show() {
+  if (stale && workspace.loaded) renderEntries();
+}
+
+// A new file clears the search; the table is drawn now when its tab is shown.
+function onLoad() {
+  search = '';
+  $('entrySearch').value = '';
+  stale = true;
+  if (shownTab() === 'entries') renderEntries();
+}
+
 let searchTimer = 0;
 
-export function wireEntries() {
+export function wire() {
   $('entrySearch').addEventListener('input', () => {
     clearTimeout(searchTimer);
     searchTimer = setTimeout(() => {
-      state.search = $('entrySearch').value;
-      if (state.result) renderEntries();
+      search = $('entrySearch').value;
+      if (workspace.loaded) renderEntries();
     }, SEARCH_DELAY_MS);
   });
   $('batches').addEventListener('click', (e) => {
     if (e.target.closest('.e-edit, .e-del')) return;
     const row = e.target.closest('tr.entry-row');
-    if (row) view.goToLine(Number(row.dataset.line));
+    if (row) ask('goToLine', Number(row.dataset.line));
   });
+  workspace.subscribe(onLoad);
+  onMaskChange(() => {
+    if (workspace.loaded) renderEntries();
+  });
+  addTab('entries', { show });
 }

@@ -6,10 +6,11 @@
 // scrolls near the end of what is drawn. A block that scrolls far out of view
 // keeps its measured height and drops its cards, and gets them back when it
 // comes near the view again, so only a few blocks of cards exist at any time.
-import { $, esc, fmtCount } from './dom.js';
-import { state } from './state.js';
-import { issueAt, issueCount } from './line-index.js';
-import { view } from './views.js';
+import { $, esc, fmtCount } from '../dom.js';
+import { ask } from '../navigation.js';
+import { workspace } from '../workspace.js';
+import { issueAt, issueCount } from './readers.js';
+import { addTab } from './tabs.js';
 
 export const ISSUE_CHUNK = 200;
 const NEAR = '1200px';   // how far outside the view a block keeps its cards
@@ -77,7 +78,7 @@ function drawMore() {
   $('issueMore').hidden = drawn >= issueCount();
 }
 
-export function renderIssues() {
+function renderIssues() {
   const total = issueCount();
   $('issueCount').textContent = fmtCount(total);
   appendObserver?.disconnect();
@@ -88,7 +89,7 @@ export function renderIssues() {
     panel.innerHTML = '<div class="issue-empty">✓ No issues found.</div>';
     return;
   }
-  const s = state.result.summary;
+  const s = workspace.analysis.summary;
   const e = s.errors;
   const w = s.errors + s.warnings;
   bounds = [[0, e], [e, w], [w, total]];
@@ -115,12 +116,17 @@ export function renderIssues() {
   appendObserver.observe(more);
 }
 
-export function wireIssues() {
+// The list is drawn on every load; showing the tab has nothing left to draw.
+export function show() {}
+
+export function wire() {
   $('tab-issues').addEventListener('click', (e) => {
     const card = e.target.closest('.issue[data-issue]');
     if (!card) return;
     const it = issueAt(Number(card.dataset.issue));
     if (!it.line) return;
-    view.goToLine(it.line, { line: it.line, start: it.start, end: it.end });
+    ask('goToLine', it.line, { line: it.line, start: it.start, end: it.end });
   });
+  workspace.subscribe(renderIssues);
+  addTab('issues', { show });
 }

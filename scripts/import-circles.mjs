@@ -1,0 +1,124 @@
+#!/usr/bin/env node
+// Lists the import circles among the page's modules: reads the static import
+// and re-export statements of every .js/.mjs file under src/ (or the folder
+// given), follows the relative ones, and prints each group of modules that
+// import one another in a circle, with one circle through it. Exits 1 when
+// there is any, 0 when there is none.
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'src'));
+
+// `import x from '…'`, `import '…'`, `export … from '…'`, over several lines too.
+const STATEMENT = /(?:^|[;\n])\s*(?:import|export)\s*(?:[\w*${}\s,]*?\s*from\s*)?['"]([^'"\n]+)['"]/g;
+
+function modules(dir) {
+  const out = [];
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) out.push(...modules(path));
+    else if (/\.m?js$/.test(entry.name)) out.push(path);
+  }
+  return out;
+}
+
+// Comments are blanked first so that an example in a comment is no import.
+function importsOf(file, known) {
+  const source = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, ' ');
+  const out = new Set();
+  for (const [, spec] of source.matchAll(STATEMENT)) {
+    if (!spec.startsWith('.')) continue;
+    const target = resolve(dirname(file), spec);
+    if (known.has(target)) out.add(target);
+  }
+  return [...out];
+}
+
+// Tarjan's strongly connected components, iteratively (no deep recursion).
+function components(graph) {
+  let next = 0;
+  const index = new Map();
+  const low = new Map();
+  const onStack = new Set();
+  const stack = [];
+  const out = [];
+  for (const start of graph.keys()) {
+    if (index.has(start)) continue;
+    const work = [[start, 0]];
+    index.set(start, next);
+    low.set(start, next++);
+    stack.push(start);
+    onStack.add(start);
+    while (work.length) {
+      const top = work[work.length - 1];
+      const [node, i] = top;
+      const edges = graph.get(node);
+      if (i < edges.length) {
+        top[1] += 1;
+        const to = edges[i];
+        if (!index.has(to)) {
+          index.set(to, next);
+          low.set(to, next++);
+          stack.push(to);
+          onStack.add(to);
+          work.push([to, 0]);
+        } else if (onStack.has(to)) {
+          low.set(node, Math.min(low.get(node), index.get(to)));
+        }
+        continue;
+      }
+      work.pop();
+      if (work.length) {
+        const parent = work[work.length - 1][0];
+        low.set(parent, Math.min(low.get(parent), low.get(node)));
+      }
+      if (low.get(node) === index.get(node)) {
+        const group = [];
+        let m;
+        do {
+          m = stack.pop();
+          onStack.delete(m);
+          group.push(m);
+        } while (m !== node);
+        out.push(group);
+      }
+    }
+  }
+  return out;
+}
+
+// One circle inside a group: a shortest way back from its first module to itself.
+function circleThrough(graph, group) {
+  const members = new Set(group);
+  const first = [...group].sort()[0];
+  const from = new Map([[first, null]]);
+  const queue = [first];
+  while (queue.length) {
+    const node = queue.shift();
+    for (const to of graph.get(node)) {
+      if (!members.has(to)) continue;
+      if (to === first) {
+        const path = [first];
+        for (let n = node; n !== first; n = from.get(n)) path.splice(1, 0, n);
+        return [...path, first];
+      }
+      if (!from.has(to)) {
+        from.set(to, node);
+        queue.push(to);
+      }
+    }
+  }
+  return [first, first];
+}
+
+const files = modules(root);
+const known = new Set(files);
+const graph = new Map(files.map((f) => [f, importsOf(f, known)]));
+const circles = components(graph)
+  .filter((g) => g.length > 1 || graph.get(g[0]).includes(g[0]))
+  .map((g) => circleThrough(graph, g).map((f) => relative(root, f)));
+
+for (const circle of circles) console.log(`import circle: ${circle.join(' -> ')}`);
+console.log(`${files.length} modules under ${relative(process.cwd(), root) || '.'}, ${circles.length} import circle(s)`);
+process.exit(circles.length ? 1 : 0);

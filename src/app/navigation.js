@@ -1,0 +1,31 @@
+// Requests that one part of the page makes of a screen without importing it.
+// The screen that serves a request answers it once at start-up; a later answer
+// replaces the earlier one (a screen taking over from a stand-in). Asking a
+// request nobody answers does nothing and gives undefined.
+//
+//   goToLine(line, highlight?)  the raw view selects `line`, highlights
+//                               { line, start?, end? } and shows it
+//   export(kind)                the export menu saves or prints one kind
+//                               ("ach", "pain001", "report", "print", "entries", "issues")
+//   openProject(text)           a project file's text (.quillset) without a path;
+//                               false when projects cannot be opened
+//   saveProject()               saves the active project to its file
+//
+// Redrawing after a change of the loaded file is not a request: screens
+// subscribe to the workspace (workspace.js) and to "Mask accounts" (masking.js).
+export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject']);
+
+const answers = new Map();
+
+function known(name) {
+  if (!REQUESTS.includes(name)) throw new TypeError(`Unknown request: ${name}`);
+  return name;
+}
+
+export function answer(name, fn) {
+  answers.set(known(name), fn);
+}
+
+export function ask(name, ...args) {
+  return answers.get(known(name))?.(...args);
+}

@@ -1,0 +1,100 @@
+// The loaded file: its name, its analysis (which holds its text) and the undo
+// history. This module is the only one that changes them; screens read them
+// here and redraw themselves when told of a change.
+//
+//   workspace.loaded       whether a file is loaded
+//   workspace.name         the loaded file's name ('' before the first load)
+//   workspace.analysis     its AnalysisResult (src/core/ach.js), or null; released
+//                          by the workspace when a later load replaces it
+//   workspace.text         its text, read from the analysis (one copy, kept in the core)
+//   workspace.canUndo      whether undo() has a snapshot to go back to
+//   workspace.undoNames    the names of the snapshots, oldest first
+//
+//   workspace.load(name, text, { keepUndo = false } = {})
+//       Analyses `text` and makes it the loaded file: opening, dropping, samples,
+//       converted and generated files. A new file starts a fresh undo history
+//       unless keepUndo is set. Returns the analysis.
+//   workspace.change(name, text)
+//       An in-place change of the loaded file (repair, edit, merge, reversal):
+//       the file as it stands goes onto the undo history (at most UNDO_LIMIT
+//       snapshots, the oldest dropped; an empty file is not kept), then the
+//       changed text loads. If the analysis fails, it throws and nothing
+//       changes, the history included.
+//   workspace.undo()
+//       Goes back to the last snapshot; false when there is none.
+//   workspace.subscribe(fn)
+//       Calls fn({ how, ms }) after every change of the loaded file, in the order
+//       of subscription; how is 'load', 'change' or 'undo', ms the analysis time.
+//       Returns a function that ends the subscription.
+//
+// Nothing else writes this state: a screen that changes the file calls
+// change(), and every screen showing the file redraws from its subscription.
+import { analyzeAch } from '../core/ach.js';
+
+export const UNDO_LIMIT = 25;
+
+let current = { name: '', analysis: null };
+const history = [];      // snapshots { name, text }, oldest first
+const listeners = [];
+
+function notify(how, ms) {
+  for (const fn of [...listeners]) fn({ how, ms });
+}
+
+// Analyses `text` and puts it in place of the loaded file; the caller has made
+// any change to the history already, so that a failed analysis leaves all as it was.
+function install(name, text, how, beforeSwap) {
+  const t0 = performance.now();
+  const analysis = analyzeAch(text, { today: new Date() });
+  const ms = Math.max(1, Math.round(performance.now() - t0));
+  beforeSwap?.();
+  current.analysis?.release();
+  current = { name, analysis };
+  notify(how, ms);
+  return analysis;
+}
+
+// The loaded file as an undo snapshot; an empty text has nothing to go back to.
+function snapshot() {
+  const text = workspace.text;
+  return text ? { name: current.name, text } : null;
+}
+
+export const workspace = Object.freeze({
+  get loaded() { return current.analysis !== null; },
+  get name() { return current.name; },
+  get analysis() { return current.analysis; },
+  get text() { return current.analysis ? current.analysis.text() : ''; },
+  get canUndo() { return history.length > 0; },
+  get undoNames() { return history.map((s) => s.name); },
+
+  load(name, text, { keepUndo = false } = {}) {
+    return install(String(name ?? ''), text, 'load', () => {
+      if (!keepUndo) history.length = 0;
+    });
+  },
+
+  change(name, text) {
+    const before = snapshot();
+    return install(String(name ?? ''), text, 'change', () => {
+      if (!before) return;
+      history.push(before);
+      if (history.length > UNDO_LIMIT) history.shift();
+    });
+  },
+
+  undo() {
+    const snap = history.at(-1);
+    if (!snap) return false;
+    install(snap.name, snap.text, 'undo', () => history.pop());
+    return true;
+  },
+
+  subscribe(fn) {
+    listeners.push(fn);
+    return () => {
+      const i = listeners.indexOf(fn);
+      if (i >= 0) listeners.splice(i, 1);
+    };
+  },
+});
