@@ -11,8 +11,9 @@
 //                               false when projects cannot be opened
 //   saveProject()               saves the active project to its file
 //
-// Redrawing after a change of the loaded file is not a request: screens
-// subscribe to the workspace (workspace.js) and to "Mask accounts" (masking.js).
+// A screen that serves a new request adds its name and meaning here. Redrawing
+// after a change of the loaded file is not a request: screens subscribe to the
+// workspace (workspace.js) and to "Mask accounts" (masking.js).
 export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject']);
 
 const answers = new Map();

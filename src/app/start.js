@@ -1,11 +1,17 @@
 // Start-up of the page, in its fixed order, once the core modules are loaded.
 //
-// Screens: each screen's module exports wire(), which wires its controls,
-// subscribes to the workspace (workspace.js) and to "Mask accounts"
-// (masking.js), and answers the requests it serves (navigation.js); and
-// show(), which draws it when it comes into view. Screens never import one
-// another: the inspector's tab bar asks a tab to show itself, and anything
-// else goes through a request. Start-up wires each screen once.
+// The screens' contract. A screen lives in its own folder (inspector/,
+// vault/, generator/, wizard/, projects/); its main module exports
+//   wire()  wires its controls once at start-up: subscribes to the workspace
+//           (workspace.js) and to "Mask accounts" (masking.js) to redraw
+//           itself, and answers the requests it serves (navigation.js);
+//   show()  brings it into view and draws what it left for later (a screen
+//           of the frame through frame.js's showScreen; a tab of the
+//           inspector is asked by the tab bar, inspector/tabs.js).
+// Screens never import one another: they change the loaded file through the
+// workspace and reach another screen through a request. Shared helpers:
+// dom.js (esc, toast, plural, fmtDate), masking.js (acct), save-text.js
+// (saveText). Start-up below wires each screen once.
 import { wireFrame } from './frame.js';
 import { installLeaveGuard, wireUndo } from './history.js';
 import * as inspector from './inspector/inspector.js';

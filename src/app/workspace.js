@@ -28,7 +28,8 @@
 //       Returns a function that ends the subscription.
 //
 // Nothing else writes this state: a screen that changes the file calls
-// change(), and every screen showing the file redraws from its subscription.
+// change(), and every screen showing the file redraws from its subscription
+// (the screens' contract: start.js).
 import { analyzeAch } from '../core/ach.js';
 
 export const UNDO_LIMIT = 25;
