@@ -1,0 +1,79 @@
+// ISO 20022 pain.001.001.03 customer credit transfer initiation, both ways:
+// `pain001ToAch` reads such a message into an ACH file (one batch per payment
+// information block, built by the generator and joined by the merge), and
+// `achToPain001` writes a loaded file's analysis as one (one payment
+// information block per batch, one credit transfer per entry).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/analyze.hpp"
+#include "quillmere/split.hpp"
+
+namespace quillmere {
+
+// ---- Reading ---------------------------------------------------------------
+
+struct ConversionMeta {
+    int64_t batches = 0;  // payment information blocks found
+    int64_t entries = 0;  // transactions in the blocks that hold any, converted or not
+};
+
+struct ConversionResult {
+    std::u16string text;                 // the ACH file (CR LF records); empty when no block converted
+    std::vector<std::u16string> errors;  // in the order found
+    std::vector<std::u16string> warnings;  // values replaced by defaults, in the order found
+    ConversionMeta meta;
+};
+
+// The moment a conversion reads: the local calendar date and time of day
+// (fall-back effective dates, the file's creation date and time).
+struct LocalMoment {
+    CalendarDate date{};
+    int hour = 0;
+    int minute = 0;
+};
+LocalMoment localMomentNow();
+
+// More transactions than this cannot make an ACH file that the viewer loads
+// (its 200 MiB limit holds fewer records of 96 bytes); such a document is
+// refused before any row is built.
+inline constexpr int64_t PAIN001_MAX_TRANSACTIONS = 2'000'000;
+
+// Never fails otherwise: every fault is a message of the result.
+ConversionResult pain001ToAch(std::u16string_view xml, const LocalMoment& now);
+ConversionResult pain001ToAch(std::u16string_view xml);  // reads the clock
+
+// ---- Writing ---------------------------------------------------------------
+
+struct Pain001Options {
+    std::u16string fileName;    // the loaded file's name (the message id)
+    bool maskAccounts = false;  // every account character but the last four becomes "*"
+};
+
+// The whole document; `unixSeconds` is the present moment (creation time, and
+// the UTC date for a batch without a valid effective date). Never fails.
+std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds);
+std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options);  // reads the clock
+
+// The number of code units achToPain001 writes, worked out without writing.
+size_t pain001Length(const AnalysisResult& result, const Pain001Options& options);
+
+// The messages of the reader, declared once.
+namespace pain001_messages {
+std::u16string notPain001();
+std::u16string noPaymentBlocks();
+std::u16string noTransactions(int64_t batchNo);
+std::u16string inBatch(int64_t batchNo, std::u16string_view message);
+std::u16string secDefaulted(int64_t batchNo, std::u16string_view rawSec);
+std::u16string dateDefaulted(int64_t batchNo, std::u16string_view rawDate, std::u16string_view effectiveDate);
+std::u16string routingPlaceholder(int64_t batchNo);
+std::u16string tooManyTransactions(int64_t count);
+}  // namespace pain001_messages
+
+}  // namespace quillmere

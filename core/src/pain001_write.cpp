@@ -1,0 +1,309 @@
+// Writing a loaded file's analysis as a pain.001 message, in a fixed layout
+// of lines. The layout is written once, to a sink: a counting sink works out
+// the length (so the text is allocated once, at its final size) and a string
+// sink writes it.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "quillmere/layouts.hpp"
+#include "quillmere/pain001.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/split.hpp"
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::u16string_view DEFAULT_MSG_ID = u"ACH-QUILLMERE";
+constexpr std::u16string_view DEFAULT_PARTY_ID = u"1234567890";
+constexpr std::u16string_view DEFAULT_AGENT = u"021000021";
+constexpr size_t MSG_ID_MAX = 35;
+
+struct CountSink {
+    size_t n = 0;
+    void put(std::u16string_view s) { n += s.size(); }
+    void put(char16_t) { ++n; }
+};
+
+struct TextSink {
+    std::u16string out;
+    void put(std::u16string_view s) { out.append(s); }
+    void put(char16_t c) { out.push_back(c); }
+};
+
+std::u16string_view escapeOf(char16_t c) {
+    switch (c) {
+        case u'&': return u"&amp;";
+        case u'<': return u"&lt;";
+        case u'>': return u"&gt;";
+        case u'"': return u"&quot;";
+        case u'\'': return u"&apos;";
+        default: return {};
+    }
+}
+
+// The same as xmlEscape, written straight into the sink.
+template <class Sink>
+void putEscaped(Sink& sink, std::u16string_view text) {
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::u16string_view entity = escapeOf(text[i]);
+        if (entity.empty()) continue;
+        sink.put(text.substr(from, i - from));
+        sink.put(entity);
+        from = i + 1;
+    }
+    sink.put(text.substr(from));
+}
+
+// "1234.56": cents as dollars with two decimals, no grouping.
+std::u16string dollars(int64_t cents) {
+    std::u16string s = zp(cents / 100, 1);
+    s.push_back(u'.');
+    s += zp(cents % 100, 2);
+    return s;
+}
+
+// One line: `indent` blanks, the opening text, the escaped value, the closing text.
+template <class Sink>
+void line(Sink& sink, int indent, std::u16string_view open, std::u16string_view value = {},
+          std::u16string_view close = {}) {
+    for (int i = 0; i < indent; ++i) sink.put(u' ');
+    sink.put(open);
+    putEscaped(sink, value);
+    sink.put(close);
+    sink.put(u'\n');
+}
+
+// The same with a value written as it is (amounts, counts, dates, codes).
+template <class Sink>
+void plainLine(Sink& sink, int indent, std::u16string_view open, std::u16string_view value,
+               std::u16string_view close) {
+    for (int i = 0; i < indent; ++i) sink.put(u' ');
+    sink.put(open);
+    sink.put(value);
+    sink.put(close);
+    sink.put(u'\n');
+}
+
+std::u16string_view orDefault(std::u16string_view value, std::u16string_view fallback) {
+    return value.empty() ? fallback : value;
+}
+
+// The loaded file's name less its last extension, cut to 35 units.
+std::u16string_view messageId(std::u16string_view fileName) {
+    const size_t dot = fileName.rfind(u'.');
+    if (dot != std::u16string_view::npos && dot + 1 < fileName.size()) fileName = fileName.substr(0, dot);
+    return orDefault(fileName.substr(0, MSG_ID_MAX), DEFAULT_MSG_ID);
+}
+
+std::u16string initiatingPartyId(const AnalysisResult& r) {
+    if (r.fileHeader) {
+        const auto origin = r.fileHeader->value(u"immediateOrigin");
+        if (!origin.empty()) return std::u16string(origin);
+    }
+    if (!r.batches.empty()) {
+        const auto company = r.batches.front().header.value(u"companyIdentification");
+        if (!company.empty()) return std::u16string(company);
+    }
+    return std::u16string(DEFAULT_PARTY_ID);
+}
+
+// The debtor agent: the File Header's Immediate Destination when it holds
+// exactly nine digits, else the batch's ODFI identification with its check
+// digit, else the placeholder.
+std::u16string debtorAgent(const AnalysisResult& r, const ParsedBatch& b) {
+    if (r.fileHeader) {
+        std::u16string digits;
+        for (char16_t c : r.fileHeader->value(u"immediateDestination"))
+            if (c >= u'0' && c <= u'9') digits.push_back(c);
+        if (digits.size() == 9) return digits;
+    }
+    const auto odfi = b.header.value(u"originatingDfi");
+    if (odfi.size() == 8 && isDigits(odfi)) {
+        std::u16string routing(odfi);
+        routing.push_back(static_cast<char16_t>(u'0' + abaCheckDigit(odfi)));
+        return routing;
+    }
+    return std::u16string(DEFAULT_AGENT);
+}
+
+// "YYYY-MM-DD" of a six-digit YYMMDD, else the UTC date given.
+std::u16string executionDate(std::u16string_view yymmdd, std::u16string_view utcDate) {
+    if (yymmdd.size() != 6 || !isDigits(yymmdd)) return std::u16string(utcDate);
+    std::u16string s = u"20";
+    s.append(yymmdd.substr(0, 2)).append(u"-").append(yymmdd.substr(2, 2)).append(u"-").append(yymmdd.substr(4, 2));
+    return s;
+}
+
+// The Payment Related Information of the type-05 addenda, empty ones left out,
+// joined by one blank.
+std::u16string remittance(const ParsedEntry& e) {
+    static const FieldDef* info = fieldDef(ADDENDA_05, u"paymentRelatedInfo");
+    std::u16string text;
+    for (const ParsedAddenda& a : e.addenda) {
+        if (a.value(u"addendaTypeCode") != u"05") continue;
+        const auto v = a.value(*info);
+        if (v.empty()) continue;
+        if (!text.empty()) text.push_back(u' ');
+        text.append(v);
+    }
+    return std::u16string(trimAll(text));
+}
+
+std::u16string maskedAccount(std::u16string_view account, bool mask) {
+    std::u16string s(account);
+    if (mask && s.size() > 4) s.replace(0, s.size() - 4, s.size() - 4, u'*');
+    return s;
+}
+
+std::u16string endToEndId(const ParsedEntry& e, size_t batchNo, size_t txNo) {
+    auto id = e.record.value(u"identificationNumber");
+    if (id.empty()) id = e.record.value(u"traceNumber");
+    if (!id.empty()) return std::u16string(id);
+    return u"TX-" + zp(static_cast<int64_t>(batchNo), 1) + u"-" + zp(static_cast<int64_t>(txNo), 1);
+}
+
+bool isSavings(const ParsedEntry& e) { return e.tx != nullptr && e.tx->account == u"Savings"; }
+
+template <class Sink>
+void writeTransfer(Sink& s, const ParsedEntry& e, size_t batchNo, size_t txNo, bool mask) {
+    line(s, 12, u"<CdtTrfTxInf>");
+    line(s, 16, u"<PmtId>");
+    line(s, 20, u"<EndToEndId>", endToEndId(e, batchNo, txNo), u"</EndToEndId>");
+    line(s, 16, u"</PmtId>");
+    line(s, 16, u"<Amt>");
+    plainLine(s, 20, u"<InstdAmt Ccy=\"USD\">", dollars(e.amountCents.value_or(0)), u"</InstdAmt>");
+    line(s, 16, u"</Amt>");
+    line(s, 16, u"<CdtrAgt>");
+    line(s, 20, u"<FinInstnId>");
+    line(s, 24, u"<ClrSysMmbId>");
+    line(s, 28, u"<ClrSysId><Cd>USABA</Cd></ClrSysId>");
+    line(s, 28, u"<MmbId>", e.routing, u"</MmbId>");
+    line(s, 24, u"</ClrSysMmbId>");
+    line(s, 20, u"</FinInstnId>");
+    line(s, 16, u"</CdtrAgt>");
+    line(s, 16, u"<Cdtr>");
+    line(s, 20, u"<Nm>", e.record.value(u"receiverName"), u"</Nm>");
+    line(s, 16, u"</Cdtr>");
+    line(s, 16, u"<CdtrAcct>");
+    line(s, 20, u"<Id><Othr><Id>", maskedAccount(e.record.value(u"dfiAccountNumber"), mask), u"</Id></Othr></Id>");
+    plainLine(s, 20, u"<Tp><Cd>", isSavings(e) ? u"SVGS" : u"CACC", u"</Cd></Tp>");
+    line(s, 16, u"</CdtrAcct>");
+    const std::u16string rmt = remittance(e);
+    if (!rmt.empty()) line(s, 16, u"<RmtInf><Ustrd>", rmt, u"</Ustrd></RmtInf>");
+    line(s, 12, u"</CdtTrfTxInf>");
+}
+
+template <class Sink>
+void writeBlock(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size_t batchNo, bool mask,
+                std::u16string_view utcDate) {
+    const ParsedRecord& h = b.header;
+    const auto number = h.value(u"batchNumber");
+    line(s, 8, u"<PmtInf>");
+    line(s, 12, u"<PmtInfId>BATCH-", number.empty() ? zp(static_cast<int64_t>(batchNo), 1) : std::u16string(number),
+         u"</PmtInfId>");
+    line(s, 12, u"<PmtMtd>TRF</PmtMtd>");
+    line(s, 12, u"<PmtTpInf>");
+    line(s, 16, u"<LclInstrm><Cd>", orDefault(h.value(u"secCode"), u"PPD"), u"</Cd></LclInstrm>");
+    line(s, 16, u"<CtgyPurp><Prtry>", orDefault(h.value(u"companyEntryDescription"), u"PAYMENT"),
+         u"</Prtry></CtgyPurp>");
+    line(s, 12, u"</PmtTpInf>");
+    plainLine(s, 12, u"<ReqdExctnDt>", executionDate(h.value(u"effectiveEntryDate"), utcDate), u"</ReqdExctnDt>");
+    line(s, 12, u"<Dbtr>");
+    line(s, 16, u"<Nm>", h.value(u"companyName"), u"</Nm>");
+    line(s, 16, u"<Id><OrgId><Othr><Id>", h.value(u"companyIdentification"), u"</Id></Othr></OrgId></Id>");
+    line(s, 12, u"</Dbtr>");
+    line(s, 12, u"<DbtrAgt>");
+    line(s, 16, u"<FinInstnId>");
+    line(s, 20, u"<ClrSysMmbId>");
+    line(s, 24, u"<ClrSysId><Cd>USABA</Cd></ClrSysId>");
+    plainLine(s, 24, u"<MmbId>", debtorAgent(r, b), u"</MmbId>");
+    line(s, 20, u"</ClrSysMmbId>");
+    line(s, 16, u"</FinInstnId>");
+    line(s, 12, u"</DbtrAgt>");
+    if (b.entries.empty()) s.put(u'\n');
+    for (size_t i = 0; i < b.entries.size(); ++i) writeTransfer(s, b.entries[i], batchNo, i + 1, mask);
+    line(s, 8, u"</PmtInf>");
+}
+
+template <class Sink>
+void writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
+                   std::u16string_view utcDate) {
+    int64_t count = 0;
+    int64_t sum = 0;
+    for (const ParsedBatch& b : r.batches) {
+        count += static_cast<int64_t>(b.entries.size());
+        for (const ParsedEntry& e : b.entries) sum += e.amountCents.value_or(0);
+    }
+    line(s, 0, u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+    line(s, 0, u"<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">");
+    line(s, 4, u"<CstmrCdtTrfInitn>");
+    line(s, 8, u"<GrpHdr>");
+    line(s, 12, u"<MsgId>", messageId(o.fileName), u"</MsgId>");
+    plainLine(s, 12, u"<CreDtTm>", createdAt, u"</CreDtTm>");
+    plainLine(s, 12, u"<NbOfTxs>", zp(count, 1), u"</NbOfTxs>");
+    plainLine(s, 12, u"<CtrlSum>", dollars(sum), u"</CtrlSum>");
+    line(s, 12, u"<InitgPty>");
+    line(s, 16, u"<Id><OrgId><Othr><Id>", initiatingPartyId(r), u"</Id></Othr></OrgId></Id>");
+    line(s, 12, u"</InitgPty>");
+    line(s, 8, u"</GrpHdr>");
+    if (r.batches.empty()) s.put(u'\n');
+    for (size_t i = 0; i < r.batches.size(); ++i) writeBlock(s, r, r.batches[i], i + 1, o.maskAccounts, utcDate);
+    line(s, 4, u"</CstmrCdtTrfInitn>");
+    line(s, 0, u"</Document>");
+}
+
+// Days since 1970-01-01 to a proleptic Gregorian date.
+CalendarDate civilFromDays(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(d)};
+}
+
+struct UtcStamp {
+    std::u16string date;      // YYYY-MM-DD
+    std::u16string dateTime;  // YYYY-MM-DDTHH:MM:SSZ
+};
+
+UtcStamp utcStamp(int64_t unixSeconds) {
+    const int64_t days = (unixSeconds >= 0 ? unixSeconds : unixSeconds - 86399) / 86400;
+    const int64_t secs = unixSeconds - days * 86400;
+    UtcStamp s;
+    s.date = isoDate(civilFromDays(days));
+    s.dateTime = s.date + u"T" + zp(secs / 3600, 2) + u":" + zp(secs / 60 % 60, 2) + u":" +
+                 zp(secs % 60, 2) + u"Z";
+    return s;
+}
+
+}  // namespace
+
+size_t pain001Length(const AnalysisResult& result, const Pain001Options& options) {
+    // Dates and the creation time have fixed widths, so any moment counts the same.
+    const UtcStamp stamp = utcStamp(0);
+    CountSink sink;
+    writeDocument(sink, result, options, stamp.dateTime, stamp.date);
+    return sink.n;
+}
+
+std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds) {
+    const UtcStamp stamp = utcStamp(unixSeconds);
+    TextSink sink;
+    sink.out.reserve(pain001Length(result, options));
+    writeDocument(sink, result, options, stamp.dateTime, stamp.date);
+    return std::move(sink.out);
+}
+
+std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options) {
+    return achToPain001(result, options, static_cast<int64_t>(std::time(nullptr)));
+}
+
+}  // namespace quillmere

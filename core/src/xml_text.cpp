@@ -1,0 +1,175 @@
+#include "quillmere/xml_text.hpp"
+
+#include <array>
+
+#include "quillmere/field_values.hpp"
+#include "quillmere/split.hpp"
+
+namespace quillmere {
+
+namespace {
+
+bool asciiAlnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+// XML white space, which may follow a tag's name.
+bool xmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Where a tag's name begins when the tag starts at `at` (just after "<" or
+// "</"): after an optional prefix and its colon. The prefix run is scanned
+// once; text between two "<" is never scanned from two of them.
+size_t nameStart(std::u16string_view xml, size_t at, bool dashInPrefix) {
+    size_t i = at;
+    while (i < xml.size() && (asciiAlnum(xml[i]) || xml[i] == u'_' || (dashInPrefix && xml[i] == u'-'))) ++i;
+    return i > at && i < xml.size() && xml[i] == u':' ? i + 1 : at;
+}
+
+bool nameAt(std::u16string_view xml, size_t at, std::u16string_view name) {
+    return xml.size() - at >= name.size() && sameName(xml.substr(at, name.size()), name);
+}
+
+struct OpenTag {
+    size_t begin;  // the "<"
+    size_t end;    // just after its ">"
+};
+
+// The first opening tag `name` at or after `from`.
+std::optional<OpenTag> findOpen(std::u16string_view xml, std::u16string_view name, size_t from, bool dashInPrefix) {
+    size_t pos = from;
+    while (pos < xml.size()) {
+        const size_t lt = xml.find(u'<', pos);
+        if (lt == std::u16string_view::npos) return std::nullopt;
+        pos = lt + 1;
+        const size_t at = nameStart(xml, lt + 1, dashInPrefix);
+        if (!nameAt(xml, at, name)) continue;
+        const size_t after = at + name.size();
+        if (after >= xml.size()) return std::nullopt;
+        if (xml[after] == u'>') return OpenTag{lt, after + 1};
+        if (!xmlSpace(xml[after])) continue;
+        const size_t gt = xml.find(u'>', after);
+        if (gt == std::u16string_view::npos) return std::nullopt;
+        // "<x ... />" opens nothing; every candidate before this ">" ends at it too.
+        if (xml[gt - 1] == u'/') {
+            pos = gt + 1;
+            continue;
+        }
+        return OpenTag{lt, gt + 1};
+    }
+    return std::nullopt;
+}
+
+struct CloseTag {
+    size_t begin;
+    size_t end;
+};
+
+// The first closing tag `name` at or after `from`.
+std::optional<CloseTag> findClose(std::u16string_view xml, std::u16string_view name, size_t from) {
+    size_t pos = from;
+    while (pos < xml.size()) {
+        const size_t lt = xml.find(u"</", pos);
+        if (lt == std::u16string_view::npos) return std::nullopt;
+        pos = lt + 2;
+        const size_t at = nameStart(xml, lt + 2, true);
+        if (!nameAt(xml, at, name)) continue;
+        size_t i = at + name.size();
+        while (i < xml.size() && xmlSpace(xml[i])) ++i;
+        if (i < xml.size() && xml[i] == u'>') return CloseTag{lt, i + 1};
+    }
+    return std::nullopt;
+}
+
+struct Entity {
+    std::u16string_view name;  // between "&" and ";", inclusive of ";"
+    char16_t ch;
+};
+
+constexpr std::array<Entity, 5> ENTITIES{{
+    {u"lt;", u'<'}, {u"gt;", u'>'}, {u"quot;", u'"'}, {u"apos;", u'\''}, {u"amp;", u'&'},
+}};
+
+}  // namespace
+
+std::u16string xmlDecode(std::u16string_view text) {
+    text = trimAll(text);
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t amp = text.find(u'&', i);
+        if (amp == std::u16string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, amp - i));
+        i = amp + 1;
+        const std::u16string_view rest = text.substr(i);
+        const Entity* hit = nullptr;
+        for (const Entity& e : ENTITIES)
+            if (rest.starts_with(e.name)) hit = &e;
+        if (hit == nullptr) {
+            out.push_back(u'&');
+            continue;
+        }
+        out.push_back(hit->ch);
+        i += hit->name.size();
+    }
+    // None of the five characters is white space, so trimming before decoding
+    // gives what trimming after it would.
+    return out;
+}
+
+std::u16string xmlEscape(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char16_t c : text) {
+        switch (c) {
+            case u'&': out += u"&amp;"; break;
+            case u'<': out += u"&lt;"; break;
+            case u'>': out += u"&gt;"; break;
+            case u'"': out += u"&quot;"; break;
+            case u'\'': out += u"&apos;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::optional<XmlElement> xmlFind(std::u16string_view xml, std::u16string_view name, size_t from) {
+    const auto open = findOpen(xml, name, from, true);
+    if (!open) return std::nullopt;
+    const auto close = findClose(xml, name, open->end);
+    if (!close) return std::nullopt;
+    return XmlElement{open->end, close->begin, close->end};
+}
+
+std::u16string_view xmlInner(std::u16string_view xml, std::u16string_view name) {
+    const auto el = xmlFind(xml, name);
+    return el ? xml.substr(el->innerBegin, el->innerEnd - el->innerBegin) : std::u16string_view{};
+}
+
+std::u16string xmlTag(std::u16string_view xml, std::u16string_view name) { return xmlDecode(xmlInner(xml, name)); }
+
+std::vector<std::u16string_view> xmlBlocks(std::u16string_view xml, std::u16string_view name) {
+    std::vector<std::u16string_view> out;
+    size_t pos = 0;
+    while (const auto el = xmlFind(xml, name, pos)) {
+        out.push_back(xml.substr(el->innerBegin, el->innerEnd - el->innerBegin));
+        pos = el->end;
+    }
+    return out;
+}
+
+bool xmlHasOpenTag(std::u16string_view xml, std::u16string_view name) {
+    return findOpen(xml, name, 0, false).has_value();
+}
+
+}  // namespace quillmere
