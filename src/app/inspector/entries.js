@@ -22,6 +22,7 @@ const ROW_CLASS = { error: ' row-err', warning: ' row-warn', '': '' };
 
 let search = '';      // the search box's text
 let stale = false;    // the table no longer matches the loaded file
+
 function addendaText(a) {
   if (a.paymentRelatedInfo !== undefined) return a.paymentRelatedInfo;
   if (a.reasonCode) {
