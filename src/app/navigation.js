@@ -10,11 +10,15 @@
 //   openProject(text)           a project file's text (.quillset) without a path;
 //                               false when projects cannot be opened
 //   saveProject()               saves the active project to its file
+//   openVault()                 the Payee Vault screen comes into view
+//   projectsInMemory()          { activeId, projects } of the project store in memory,
+//                               for re-encrypting them under a new vault passphrase
 //
 // A screen that serves a new request adds its name and meaning here. Redrawing
 // after a change of the loaded file is not a request: screens subscribe to the
 // workspace (workspace.js) and to "Mask accounts" (masking.js).
-export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject']);
+export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject', 'openVault',
+  'projectsInMemory']);
 
 const answers = new Map();
 

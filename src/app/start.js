@@ -19,6 +19,7 @@ import { honourQuery, installDragAndDrop, wireLoading } from './loading.js';
 import { wireMaskToggle } from './masking.js';
 import * as projects from './projects/projects.js';
 import { installShortcuts } from './shortcuts.js';
+import * as vault from './vault/vault.js';
 
 export async function startViewer() {
   // The inspector starts empty with "Mask accounts" on.
@@ -27,6 +28,7 @@ export async function startViewer() {
   wireLoading();
   inspector.wire();
   projects.wire();
+  vault.wire();
   installDragAndDrop();
   installShortcuts();
   wireUndo();

@@ -8,7 +8,8 @@
 //   readEntry / writeEntry / removeEntry
 //                            local storage with failures turned into messages for the user
 //   onVaultEvent(fn)         fn('unlocked' | 'locked') after the vault opens or closes;
-//                            'unlocked' waits for every promise the listeners answer
+//                            the action waits for the promises the listeners answer
+//                            (the project store loads or drops its projects)
 //
 // Every read and write of the vault's entry goes through one queue, so a slow
 // encryption that started first can never overwrite a later change, a reset or an
@@ -17,6 +18,9 @@
 import { encryptVault, MIN_PASSPHRASE_LENGTH } from '../../core/vault.js';
 
 export const VAULT_STORAGE_KEY = 'ach_quillmere_vault_v1';
+// The project store's entry, encrypted under the vault's passphrase: the project
+// store reads and writes it, the passphrase change re-encrypts it.
+export const PROJECTS_KEY = 'ach_quillmere_projects_v1';
 
 const STORAGE_UNAVAILABLE = 'Local storage is not available in this window.';
 const STORAGE_FULL = 'Local storage refused the write: it is full or turned off.';
@@ -96,8 +100,9 @@ export function onVaultEvent(fn) {
   listeners.push(fn);
 }
 
+// A listener's failure is its own to report; the vault's action goes on.
 export async function announceVault(event) {
-  await Promise.all(listeners.map((fn) => fn(event)));
+  await Promise.allSettled(listeners.map(async (fn) => fn(event)));
 }
 
 function contents() {
