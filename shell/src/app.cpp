@@ -12,6 +12,7 @@
 
 #include "assets.hpp"
 #include "embedded.hpp"
+#include "messages.hpp"
 
 namespace quillmere::shell {
 
@@ -26,10 +27,17 @@ std::optional<Context> assemble_context() {
 namespace {
 
 constexpr const char* kChannel = "quillmere";
+// Request paths of the bridge's byte transport under the page's own origin.
+constexpr std::string_view kBodyPath = "/.bridge/body/";  // GET: an answer's bytes
+constexpr std::string_view kCallPath = "/.bridge/call/";  // POST: a call with bytes
+// The most bytes one call may send (the page sends far smaller slices).
+constexpr std::size_t kMaxCallBody = 64u << 20;
 
 struct AppState {
   Builder builder;
   Context context;
+  CommandTable commands;
+  Env env;
   bool automation = false;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -38,27 +46,69 @@ struct AppState {
 
 std::string cstr(std::string_view s) { return std::string(s); }
 
-std::string not_found(std::string_view cmd) { return "Command " + std::string(cmd) + " not found"; }
+// The one text form of an answer: {"ok": value}, {"body": token} (the value's
+// bytes wait under the token for the page to fetch them) or {"err": message}.
+std::string answer_text(Session& session, Result<Reply> result) {
+  nlohmann::json body;
+  if (!result)
+    body = {{"err", result.error}};
+  else if (result.value->body)
+    body = {{"body", session.put_body(std::move(*result.value->body))}};
+  else
+    body = {{"ok", std::move(result.value->value)}};
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ------------------------------------------------------------------ file work off the main thread
+
+// One piece of work on the pool; what it gives back runs on the main thread,
+// where the job is also freed (so its captures die there).
+struct Job {
+  std::function<Continuation()> work;
+  Continuation then;
+};
+
+gboolean finish_job(gpointer data) {
+  std::unique_ptr<Job> job(static_cast<Job*>(data));
+  if (job->then) job->then();
+  return G_SOURCE_REMOVE;
+}
+
+void run_job(gpointer data, gpointer) {
+  auto* job = static_cast<Job*>(data);
+  try {
+    job->then = job->work();
+  } catch (...) {
+    job->then = nullptr;  // the call's responder answers when it is dropped
+  }
+  g_idle_add(finish_job, job);
+}
+
+Offload thread_pool_offload() {
+  static GThreadPool* pool = g_thread_pool_new(run_job, nullptr, 4, FALSE, nullptr);
+  return [](std::function<Continuation()> work) {
+    g_thread_pool_push(pool, new Job{std::move(work), nullptr}, nullptr);
+  };
+}
 
 // ------------------------------------------------------------------ replies
 
 // Owns one bridge call's reply; answers it exactly once, also when dropped.
-class Reply {
+class ChannelReply {
  public:
-  Reply(WebKitScriptMessageReply* reply, JSCContext* js)
-      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  ~Reply() {
-    if (!sent_) send(Answer{false, nullptr, "The command gave no answer"});
+  ChannelReply(WebKitScriptMessageReply* reply, JSCContext* js, std::shared_ptr<Session> session)
+      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))), session_(std::move(session)) {}
+  ChannelReply(const ChannelReply&) = delete;
+  ChannelReply& operator=(const ChannelReply&) = delete;
+  ~ChannelReply() {
+    if (!sent_) send(failure(std::string(msg::no_answer)));
     webkit_script_message_reply_unref(reply_);
     g_object_unref(js_);
   }
-  void send(const Answer& answer) {
+  void send(Result<Reply> result) {
     if (sent_) return;
     sent_ = true;
-    const nlohmann::json body = answer.ok ? nlohmann::json{{"ok", answer.value}} : nlohmann::json{{"err", answer.error}};
-    const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = answer_text(*session_, std::move(result));
     JSCValue* value = jsc_value_new_string(js_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -67,11 +117,51 @@ class Reply {
  private:
   WebKitScriptMessageReply* reply_;
   JSCContext* js_;
+  std::shared_ptr<Session> session_;
   bool sent_ = false;
 };
 
-Responder responder_for(std::shared_ptr<Reply> reply) {
-  return [reply](Answer answer) { reply->send(answer); };
+// Finishes a request of the byte transport with a body of its own.
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view type, std::string body) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, cstr(type).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// The answer to a call of the byte transport, sent as the request's response.
+class RequestReply {
+ public:
+  RequestReply(WebKitURISchemeRequest* request, std::shared_ptr<Session> session)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), session_(std::move(session)) {}
+  RequestReply(const RequestReply&) = delete;
+  RequestReply& operator=(const RequestReply&) = delete;
+  ~RequestReply() {
+    if (!sent_) send(failure(std::string(msg::no_answer)));
+    g_object_unref(request_);
+  }
+  void send(Result<Reply> result) {
+    if (sent_) return;
+    sent_ = true;
+    finish_request(request_, 200, "application/json", answer_text(*session_, std::move(result)));
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  std::shared_ptr<Session> session_;
+  bool sent_ = false;
+};
+
+template <class R>
+Responder responder_for(std::shared_ptr<R> reply) {
+  return [reply](Result<Reply> result) { reply->send(std::move(result)); };
 }
 
 // ------------------------------------------------------------------ dialogs
@@ -107,28 +197,36 @@ std::string string_option(const nlohmann::json& args, const char* key) {
 }
 
 struct PendingDialog {
+  AppState* app;
   Responder respond;
   bool multiple;
 };
 
+// Answers the chosen paths, which the file commands then serve. A path that is
+// not UTF-8 cannot reach the page unchanged, so it is refused, never altered.
 void on_dialog_response(GtkNativeDialog* dialog, int response, gpointer) {
   auto* pending = static_cast<PendingDialog*>(g_object_get_data(G_OBJECT(dialog), "pending"));
-  nlohmann::json value = nullptr;
+  std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    nlohmann::json paths = nlohmann::json::array();
-    for (GSList* f = files; f; f = f->next) paths.push_back(static_cast<char*>(f->data));
+    for (GSList* f = files; f; f = f->next) paths.emplace_back(static_cast<char*>(f->data));
     g_slist_free_full(files, g_free);
-    if (!paths.empty()) value = pending->multiple ? paths : paths.front();
   }
-  pending->respond(Answer{true, value, {}});
+  Result<Reply> answer = Result<Reply>::ok(Reply{});
+  for (const auto& p : paths)
+    if (!valid_utf8(p)) answer = failure(std::string(msg::path_not_utf8));
+  if (answer && !paths.empty()) {
+    for (const auto& p : paths) pending->app->env.session->chosen.insert(p);
+    answer.value->value = pending->multiple ? nlohmann::json(paths) : nlohmann::json(paths.front());
+  }
+  pending->respond(std::move(answer));
   g_object_unref(dialog);
 }
 
 // The open and save dialogs run alongside the event loop; the call is answered
 // when the user has chosen.
-void run_dialog(AppState& app, std::string_view command, const nlohmann::json& args, Responder respond) {
-  const bool save = command == "save";
+void run_dialog(AppState& app, bool save, Call call) {
+  const nlohmann::json& args = call.options;
   const std::string title = string_option(args, "title");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.empty() ? (save ? "Save File" : "Open File") : title.c_str(), GTK_WINDOW(app.window),
@@ -153,47 +251,57 @@ void run_dialog(AppState& app, std::string_view command, const nlohmann::json& a
   }
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
 
-  g_object_set_data_full(G_OBJECT(dialog), "pending", new PendingDialog{std::move(respond), multiple},
+  g_object_set_data_full(G_OBJECT(dialog), "pending", new PendingDialog{&app, std::move(call.respond), multiple},
                          [](gpointer p) { delete static_cast<PendingDialog*>(p); });
   g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), nullptr);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// The program's commands and, with the dialog service, "dialog|open" and
+// "dialog|save": the one table every call is looked up in.
+CommandTable command_table(AppState& app) {
+  CommandTable table = app.builder.commands;
+  if (app.builder.dialogs) {
+    table.push_back({"dialog|open", {}, [&app](Env&, Call call) { run_dialog(app, false, std::move(call)); }});
+    table.push_back({"dialog|save", {}, [&app](Env&, Call call) { run_dialog(app, true, std::move(call)); }});
+  }
+  return table;
+}
+
 // ------------------------------------------------------------------ the bridge
 
 bool is_local(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   const std::string prefix = cstr(kScheme) + ":";
   return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
 }
 
-// One page call: a shell service command "<service>|<command>" passes the
-// permission table; any other name goes to the program's command handler.
-void dispatch(AppState& app, const std::string& cmd, const nlohmann::json& args, Responder respond) {
+// One page call, from the message channel or the byte transport. Only local
+// content calls anything; a shell service's command ("<service>|<command>")
+// must pass the permission table; then the command table runs it.
+void dispatch_call(AppState& app, const std::string& cmd, const nlohmann::json& args, std::string body,
+                   Responder respond) {
   const std::string_view window = app.context.window.label;
   const bool local = is_local(app.view);
-  if (!local) return respond(Answer{false, nullptr, "Command " + cmd + " is not allowed for remote content"});
+  if (!local) return respond(failure(msg::not_for_remote(cmd)));
 
   const auto bar = cmd.find('|');
   if (bar != std::string::npos) {
     const std::string service = cmd.substr(0, bar), command = cmd.substr(bar + 1);
     switch (check_access(app.context.permissions, service, command, window, local)) {
-      case Access::unknown: return respond(Answer{false, nullptr, not_found(cmd)});
-      case Access::refused: return respond(Answer{false, nullptr, refusal_text(service, command, window)});
+      case Access::unknown: return respond(failure(msg::not_found(cmd)));
+      case Access::refused: return respond(failure(refusal_text(service, command, window)));
       case Access::allowed: break;
     }
-    if (service == "dialog" && app.builder.dialogs && (command == "open" || command == "save"))
-      return run_dialog(app, command, args, std::move(respond));
-    return respond(Answer{false, nullptr, not_found(cmd)});
   }
-  if (!app.builder.handler || !app.builder.handler(cmd, args, respond))
-    respond(Answer{false, nullptr, not_found(cmd)});
+  if (!dispatch(app.commands, app.env, cmd, args, std::move(body), respond)) respond(failure(msg::not_found(cmd)));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto& app = *static_cast<AppState*>(data);
-  Responder respond = responder_for(std::make_shared<Reply>(reply, jsc_value_get_context(value)));
+  Responder respond =
+      responder_for(std::make_shared<ChannelReply>(reply, jsc_value_get_context(value), app.env.session));
   nlohmann::json message;
   if (jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
@@ -201,20 +309,93 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     g_free(text);
   }
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    respond(Answer{false, nullptr, "Malformed bridge message"});
+    respond(failure(std::string(msg::malformed_message)));
     return TRUE;
   }
   const nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
-  dispatch(app, message["cmd"].get<std::string>(), args, std::move(respond));
+  dispatch_call(app, message["cmd"].get<std::string>(), args, {}, std::move(respond));
   return TRUE;
+}
+
+// A call of the byte transport: POST /.bridge/call/<command>?<arguments as JSON,
+// URI-encoded>, its body the bytes. The body is read without blocking the loop.
+struct BodyRead {
+  AppState* app;
+  std::string command;
+  nlohmann::json args;
+  std::string body;
+  Responder respond;
+  GInputStream* stream;
+};
+
+void read_call_body(BodyRead* read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!chunk) {
+    read->respond(failure(std::string(error ? error->message : msg::no_answer)));
+    if (error) g_error_free(error);
+    g_object_unref(read->stream);
+    return;
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (size == 0 || read->body.size() + size > kMaxCallBody) {
+    g_bytes_unref(chunk);
+    g_object_unref(read->stream);
+    if (size != 0) return read->respond(failure(std::string(msg::body_too_large)));
+    return dispatch_call(*read->app, read->command, read->args, std::move(read->body), std::move(read->respond));
+  }
+  read->body.append(bytes, size);
+  g_bytes_unref(chunk);
+  read_call_body(read.release());
+}
+
+void read_call_body(BodyRead* read) {
+  g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
+}
+
+void serve_bridge_request(AppState& app, WebKitURISchemeRequest* request, std::string_view path) {
+  if (!is_local(webkit_uri_scheme_request_get_web_view(request)))
+    return finish_request(request, 403, "text/plain", "Forbidden");
+  if (path.substr(0, kBodyPath.size()) == kBodyPath) {
+    auto body = app.env.session->take_body(path.substr(kBodyPath.size()));
+    if (!body) return finish_request(request, 404, "text/plain", "Not Found");
+    return finish_request(request, 200, "application/octet-stream", std::move(*body));
+  }
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (path.substr(0, kCallPath.size()) != kCallPath || !method || std::strcmp(method, "POST") != 0)
+    return finish_request(request, 404, "text/plain", "Not Found");
+
+  Responder respond = responder_for(std::make_shared<RequestReply>(request, app.env.session));
+  nlohmann::json args = nlohmann::json::object();
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (const char* query = uri ? std::strchr(uri, '?') : nullptr) {
+    gchar* text = g_uri_unescape_string(query + 1, nullptr);
+    args = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    g_free(text);
+  }
+  if (!args.is_object()) return respond(failure(std::string(msg::malformed_message)));
+  auto* read = new BodyRead{&app, std::string(path.substr(kCallPath.size())), std::move(args), {}, std::move(respond),
+                            webkit_uri_scheme_request_get_http_body(request)};
+  if (!read->stream) {
+    std::unique_ptr<BodyRead> done(read);
+    return dispatch_call(app, done->command, done->args, {}, std::move(done->respond));
+  }
+  read_call_body(read);
 }
 
 // ------------------------------------------------------------------ the page
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& app = *static_cast<AppState*>(data);
   gchar* path = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
-  const std::string key = key_for_path(path ? path : "");
+  const std::string request_path = path ? path : "";
   g_free(path);
+  if (request_path.rfind("/.bridge/", 0) == 0) return serve_bridge_request(app, request, request_path);
+  const std::string key = key_for_path(request_path);
 
   auto bytes = asset_bytes(key);
   const bool found = bytes.has_value();
@@ -241,7 +422,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // Local storage (the vault and the projects) lives under the user's data folder.
-WebKitWebContext* make_web_context(const AppState& app) {
+WebKitWebContext* make_web_context(AppState& app) {
   gchar* base = g_build_filename(g_get_user_data_dir(), app.context.package.package_name.data(), nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), app.context.package.package_name.data(), nullptr);
   WebKitWebsiteDataManager* data =
@@ -252,7 +433,8 @@ WebKitWebContext* make_web_context(const AppState& app) {
   g_object_unref(data);
 
   const std::string scheme = cstr(kScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request,
+                                         &app, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -403,6 +585,12 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
   gtk_window_set_title(GTK_WINDOW(app.window), title && *title ? title : cstr(app.context.window.title).c_str());
 }
 
+// A page that starts loading anew can no longer fetch earlier answers' bodies or
+// finish its earlier saves.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<AppState*>(data)->env.session->forget_transfers();
+}
+
 void on_activate(GApplication* application, gpointer data) {
   auto& app = *static_cast<AppState*>(data);
   if (app.window) return gtk_window_present(GTK_WINDOW(app.window));
@@ -436,6 +624,7 @@ void on_activate(GApplication* application, gpointer data) {
   g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), &app);
   g_signal_connect(app.view, "close", G_CALLBACK(on_page_close), &app);
   g_signal_connect(app.view, "notify::title", G_CALLBACK(on_title), &app);
+  g_signal_connect(app.view, "load-changed", G_CALLBACK(on_load_changed), &app);
 
   const std::string entry = cstr(kOrigin) + "/" + cstr(w.page);
   webkit_web_view_load_uri(app.view, entry.c_str());
@@ -458,15 +647,16 @@ int on_display_lost(Display*) {
 
 }  // namespace
 
-std::optional<std::string> build_and_run(Builder builder, Context context, FailureHandler fail) {
+Result<Nothing> build_and_run(Builder builder, Context context, FailureHandler fail) {
   g_log_set_writer_func(drop_log, nullptr, nullptr);
-  if (!gtk_init_check(nullptr, nullptr)) return "cannot open display";
+  if (!gtk_init_check(nullptr, nullptr)) return failure("cannot open display");
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
     display_failure = fail;
     XSetIOErrorHandler(on_display_lost);
   }
 
-  AppState app{std::move(builder), std::move(context)};
+  AppState app{std::move(builder), std::move(context), {}, Env{std::make_shared<Session>(), thread_pool_offload()}};
+  app.commands = command_table(app);
   const char* automation = std::getenv(kAutomationVariable);
   app.automation = automation && std::strcmp(automation, "1") == 0;
 
@@ -476,8 +666,8 @@ std::optional<std::string> build_and_run(Builder builder, Context context, Failu
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &app);
   const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
   g_object_unref(application);
-  if (status != 0) return "the event loop ended with status " + std::to_string(status);
-  return std::nullopt;
+  if (status != 0) return failure("the event loop ended with status " + std::to_string(status));
+  return Result<Nothing>::ok({});
 }
 
 }  // namespace quillmere::shell

@@ -14,15 +14,14 @@
 
 namespace quillmere::shell {
 
-// The program's handler for page calls that no shell service takes.
-using CommandHandler = std::function<bool(std::string_view, const nlohmann::json&, const Responder&)>;
-
-// The native file dialogs the page may ask for through the bridge.
+// The native file dialogs the page may ask for through the bridge: they add the
+// commands "dialog|open" and "dialog|save" to the table when the application is
+// built.
 struct DialogService {};
 
 struct Builder {
   std::optional<DialogService> dialogs;
-  CommandHandler handler;  // the shell's default declines every call
+  CommandTable commands;  // the program's commands; the shell's default has none
 };
 
 // Everything the application needs, assembled once at start-up and owned by the
@@ -45,9 +44,10 @@ std::optional<Context> assemble_context();
 using FailureHandler = void (*)(const std::string& reason);
 
 // Builds the application from the builder and the context and runs the event loop
-// until the user quits. Gives the reason when building or running fails; a failure
-// that cannot return to the caller (the display connection lost) goes to `fail`.
-std::optional<std::string> build_and_run(Builder builder, Context context, FailureHandler fail);
+// until the user quits. Fails with the reason when building or running fails; a
+// failure that cannot return to the caller (the display connection lost) goes to
+// `fail`.
+Result<Nothing> build_and_run(Builder builder, Context context, FailureHandler fail);
 
 // Set in the environment by the window-test harness only: lets WebKitWebDriver
 // drive the window.

@@ -6,15 +6,34 @@
  *
  *   window.__QUILLMERE__ = {
  *     invoke(cmd: string, args?: object): Promise<any>
- *         Calls a native command. Resolves with its value, rejects with its message
- *         text (a string). The program's commands:
+ *         Calls a native command. Resolves with its value; rejects with an Error
+ *         whose message is the command's message sentence. The program's
+ *         commands:
  *           invoke("read_text_file", { path })           -> Promise<string>
  *           invoke("save_text_file", { path, contents }) -> Promise<null>
- *         The shell's own services are addressed as "<service>|<command>" (the
- *         dialog methods below use "dialog|open" and "dialog|save"); a service
- *         command outside the window's permissions, such as "dialog|message", is
- *         refused, and any other unknown name rejects with
- *         "Command <cmd> not found".
+ *         Both serve only paths that dialog.open or dialog.save returned during
+ *         this run of the program. A file's text crosses as bytes, not inside a
+ *         JSON text. The shell's own services are addressed as
+ *         "<service>|<command>" (the dialog methods below use "dialog|open" and
+ *         "dialog|save"); a service command outside the window's permissions,
+ *         such as "dialog|message", is refused, and any other unknown name
+ *         rejects with "Command <cmd> not found".
+ *     beginSave(path: string): Promise<SaveWriter>
+ *         Starts saving a text that is made piece by piece (an export too large
+ *         to hold as one string). The pieces go to a private temporary file
+ *         beside the target, which replaces the target only when the save
+ *         finishes; the path is checked as save_text_file checks it.
+ *           SaveWriter.append(text: string) -> Promise<void>
+ *               adds the next piece; call it again only after it resolved
+ *               (calls made sooner wait for the one before). A rejection ends
+ *               the save and removes the temporary file.
+ *           SaveWriter.finish() -> Promise<null>   writes the target
+ *           SaveWriter.abort()  -> Promise<null>   drops the save
+ *     busy: boolean
+ *         true while file work of the bridge is under way (read_text_file,
+ *         save_text_file, an unfinished SaveWriter). Each change is announced
+ *         before the work starts and after it ends by the window event
+ *         "quillmere-busy", whose detail is { busy: boolean }.
  *     dialog: {
  *       open({ filters?: [{ name: string, extensions: string[] }],
  *              multiple?: boolean, defaultPath?: string, title?: string })
@@ -30,7 +49,7 @@
  *   }
  *
  * Extensions are given without a dot ("ach", "quillset") and match in any case.
- * Both properties are read-only.
+ * Every property is read-only.
  */
 (() => {
   'use strict';
@@ -38,28 +57,164 @@
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillmere;
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
+  const has = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
+  const asError = (e) => (e instanceof Error ? e : new Error(String(e && e.message !== undefined ? e.message : e)));
 
-  // Every call is one JSON text; every answer is {"ok": value} or {"err": text}.
-  function invoke(cmd, args) {
+  // ---- busy state
+
+  let running = 0;
+  function setBusy(delta) {
+    const before = running > 0;
+    running += delta;
+    if (before !== running > 0) {
+      window.dispatchEvent(new CustomEvent('quillmere-busy', { detail: { busy: running > 0 } }));
+    }
+  }
+  // Runs `start` (which gives a promise) marked busy from before it starts until it settles.
+  function whileBusy(start) {
+    setBusy(1);
+    let p;
+    try {
+      p = Promise.resolve(start());
+    } catch (e) {
+      p = Promise.reject(e);
+    }
+    return p.finally(() => setBusy(-1));
+  }
+
+  // ---- answers
+
+  // Every answer is {"ok": value}, {"err": message} or {"body": token}: the
+  // value's bytes (a file's UTF-8 text) wait in the shell under the token.
+  async function settle(text) {
+    const answer = JSON.parse(text);
+    if (has(answer, 'err')) throw new Error(answer.err);
+    if (has(answer, 'body')) {
+      const res = await fetch(`/.bridge/body/${encodeURIComponent(answer.body)}`);
+      if (!res.ok) throw new Error(`The answer's data could not be fetched (${res.status}).`);
+      return new TextDecoder().decode(await res.arrayBuffer());
+    }
+    return answer.ok;
+  }
+
+  // A call through the message channel: one JSON text.
+  function call(cmd, args) {
     let message;
     try {
       message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
     } catch (e) {
-      return Promise.reject(String(e && e.message !== undefined ? e.message : e));
+      return Promise.reject(asError(e));
     }
-    return post(message).then(
-      (reply) => {
-        const answer = JSON.parse(reply);
-        if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
-        return answer.ok;
-      },
-      (e) => {
-        throw String(e && e.message !== undefined ? e.message : e);
-      });
+    return post(message).then(settle, (e) => {
+      throw asError(e);
+    });
   }
 
+  // A call that carries bytes: a request of the page's own origin whose body they are.
+  function callWithBytes(cmd, args, bytes) {
+    const url = `/.bridge/call/${encodeURIComponent(cmd)}?${encodeURIComponent(JSON.stringify(args))}`;
+    return fetch(url, { method: 'POST', body: bytes }).then((res) => res.text(), (e) => {
+      throw asError(e);
+    }).then(settle);
+  }
+
+  // ---- saving in pieces
+
+  // Code units per request: at most 3 MiB of UTF-8.
+  const SLICE_UNITS = 1 << 20;
+  const encoder = new TextEncoder();
+  const isHighSurrogate = (c) => c >= 0xd800 && c <= 0xdbff;
+
+  async function sendText(token, text) {
+    for (let i = 0; i < text.length;) {
+      let end = Math.min(text.length, i + SLICE_UNITS);
+      if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;  // a pair stays whole
+      await callWithBytes('append_save', { token }, encoder.encode(text.slice(i, end)));
+      i = end;
+    }
+  }
+
+  async function beginSave(path) {
+    setBusy(1);
+    let token;
+    try {
+      token = await call('begin_save', { path });
+    } catch (e) {
+      setBusy(-1);
+      throw e;
+    }
+    let open = true;
+    let held = '';  // a high surrogate at the end of a piece waits for its pair
+    let queue = Promise.resolve();
+    const end = () => {
+      if (open) setBusy(-1);
+      open = false;
+    };
+    const inTurn = (step) => {
+      const p = queue.then(step);
+      queue = p.catch(() => {});
+      return p;
+    };
+    const append = (text) => inTurn(async () => {
+      let piece = held + String(text);
+      held = '';
+      if (piece.length && isHighSurrogate(piece.charCodeAt(piece.length - 1))) {
+        held = piece.slice(-1);
+        piece = piece.slice(0, -1);
+      }
+      try {
+        await sendText(token, piece);
+      } catch (e) {
+        end();  // the shell has dropped the save
+        throw e;
+      }
+    });
+    const finish = () => inTurn(async () => {
+      try {
+        if (held) await sendText(token, held);
+        return await call('finish_save', { token });
+      } finally {
+        end();
+      }
+    });
+    const abort = () => inTurn(async () => {
+      try {
+        return await call('abort_save', { token });
+      } finally {
+        end();
+      }
+    });
+    return Object.freeze({ append, finish, abort });
+  }
+
+  async function saveWhole(path, contents) {
+    const writer = await beginSave(path);
+    try {
+      await writer.append(contents);
+    } catch (e) {
+      await writer.abort().catch(() => {});
+      throw e;
+    }
+    return writer.finish();
+  }
+
+  // ---- invoke
+
+  function invoke(cmd, args) {
+    if (cmd === 'save_text_file' && has(args, 'path') && typeof args.path === 'string' &&
+        typeof args.contents === 'string') {
+      return whileBusy(() => saveWhole(args.path, args.contents));
+    }
+    if (cmd === 'read_text_file' || cmd === 'save_text_file') return whileBusy(() => call(cmd, args));
+    return call(cmd, args);
+  }
+
+  const bridge = {};
+  Object.defineProperty(bridge, 'invoke', { value: invoke, enumerable: true });
+  Object.defineProperty(bridge, 'beginSave', { value: beginSave, enumerable: true });
+  Object.defineProperty(bridge, 'busy', { get: () => running > 0, enumerable: true });
   Object.defineProperty(window, '__QUILLMERE__', {
-    value: Object.defineProperty({}, 'invoke', { value: invoke, enumerable: true }),
+    value: bridge,
     enumerable: false,
     writable: false,
     configurable: false,

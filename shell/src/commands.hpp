@@ -1,59 +1,103 @@
-// The page's two native commands, read_text_file and save_text_file, their path
-// check and the handler that dispatches a bridge call to them.
+// The bridge's commands: one table of every command the page may call, the
+// session the commands share during one run of the program, and the dispatch
+// of a call to its command.
 #ifndef QUILLMERE_SHELL_COMMANDS_HPP
 #define QUILLMERE_SHELL_COMMANDS_HPP
 
-#include <cstdint>
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "files.hpp"
+#include "result.hpp"
+
 namespace quillmere::shell {
 
-// A value or one message sentence; never both.
-template <class T>
-struct Result {
-  std::optional<T> value;
-  std::string error;
-  static Result ok(T v) { return {std::move(v), {}}; }
-  static Result fail(std::string message) { return {std::nullopt, std::move(message)}; }
-  bool has_value() const { return value.has_value(); }
+// What a command answers: a JSON value, or bytes (a file's text) that the page
+// fetches as the body of the answer instead of reading them out of JSON.
+struct Reply {
+  nlohmann::json value = nullptr;
+  std::optional<std::string> body;
 };
 
-struct Nothing {};
+// Takes a command's one answer.
+using Responder = std::function<void(Result<Reply>)>;
 
-inline constexpr std::uint64_t kMaxReadBytes = 209'715'200;  // 200 MiB
+// Runs `work` on a worker thread, then what it returns on the main thread. The
+// program runs file work this way so that the window keeps answering; tests run
+// both at once.
+using Continuation = std::function<void()>;
+using Offload = std::function<void(std::function<Continuation()> work)>;
 
-// The trimmed path, or why it is refused (empty, a ".." component, no or an
-// unsupported extension).
-Result<std::string> validate_path(std::string_view path);
+// What the commands remember during one run of the program. Used on the main
+// thread only.
+struct Session {
+  // The paths the native dialogs returned: the only ones the file commands serve.
+  std::set<std::string> chosen;
+  // Saves under way (begin_save ... finish_save), by token.
+  std::map<std::string, std::shared_ptr<PendingSave>> saves;
+  // Answer bodies not yet fetched by the page, by token, oldest first.
+  std::deque<std::pair<std::string, std::string>> bodies;
 
-// The whole text of a regular UTF-8 file of at most kMaxReadBytes.
-Result<std::string> read_text_file(std::string_view path);
-
-// Writes `contents` to `path`, creating missing folders. The text goes to a
-// temporary file in the target's folder that is then renamed over the target, so a
-// failed save leaves any existing file as it was.
-Result<Nothing> save_text_file(std::string_view path, std::string_view contents);
-
-// "<system text> (os error N)" for an errno value.
-std::string os_error_text(int err);
-
-// The one answer to a bridge call: a JSON value, or an error text.
-struct Answer {
-  bool ok;
-  nlohmann::json value;  // when ok
-  std::string error;     // when not
+  // Keeps `body` for the page to fetch once; gives its token.
+  std::string put_body(std::string body);
+  // The body for `token`, which is then forgotten.
+  std::optional<std::string> take_body(std::string_view token);
+  // Drops bodies and saves that the page can no longer finish (it was reloaded).
+  void forget_transfers();
 };
-using Responder = std::function<void(Answer)>;
 
-// The program's command handler. Takes "save_text_file" and "read_text_file"
-// (answering exactly once through `respond`) and declines every other name by
-// returning false without answering.
-bool handle_command(std::string_view name, const nlohmann::json& args, const Responder& respond);
+// At most this many saves and unfetched bodies are kept at a time.
+inline constexpr std::size_t kMaxTransfers = 8;
+
+// One call as it reaches its command.
+struct Call {
+  std::vector<std::string> args;  // the command's string arguments, in its order
+  nlohmann::json options;         // the whole argument object
+  std::string body;               // bytes sent with the call
+  Responder respond;
+};
+
+struct Env {
+  std::shared_ptr<Session> session;
+  Offload offload;
+};
+
+// One command of the bridge: its name, its required string arguments (checked in
+// this order before it runs) and what it does.
+struct Command {
+  std::string_view name;
+  std::vector<const char*> args;
+  std::function<void(Env&, Call)> run;
+};
+using CommandTable = std::vector<Command>;
+
+// The program's file commands: read_text_file and save_text_file, and the
+// chunked save (begin_save, append_save with the bytes as the call's body,
+// finish_save, abort_save).
+CommandTable file_commands();
+
+// Runs the command `name` of `table` with `args` (a JSON object) and `body`,
+// answering exactly once through `respond`; false, answering nothing, when the
+// table has no such command.
+bool dispatch(const CommandTable& table, Env& env, std::string_view name, const nlohmann::json& args,
+              std::string body, Responder respond);
+
+// The path a file command may use: `path` checked by validate_path and chosen in
+// a native dialog during this run.
+Result<std::string> chosen_path(const Session& session, std::string_view path);
+
+// A token no page can guess.
+std::string random_token();
 
 }  // namespace quillmere::shell
 

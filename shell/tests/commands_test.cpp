@@ -6,12 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "commands.hpp"
+#include "files.hpp"
 
 namespace fs = std::filesystem;
 using namespace quillmere::shell;
@@ -119,6 +122,60 @@ TEST_F(ReadTextFile, ReadsThroughASymbolicLink) {
   EXPECT_EQ(*read_text_file(at("link.ach")).value, "through the link");
 }
 
+TEST_F(ReadTextFile, ALinkMustLeadToAFileTheNameWouldAllow) {
+  write("secret", "not for the page");
+  fs::create_directories(dir / "folder.ach");
+  ASSERT_EQ(::mkfifo(at("pipe.ach").c_str(), 0600), 0);
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "secret", "File must have an allowed extension."},
+      {"/proc/self/environ", "File must have an allowed extension."},
+      {dir / "folder.ach", "Target path is not a regular file."},
+      {dir / "pipe.ach", "Target path is not a regular file."},
+  };
+  for (const auto& [target, message] : cases) {
+    const fs::path link = dir / ("link-" + target.filename().string() + ".txt");
+    fs::create_symlink(target, link);
+    EXPECT_EQ(error_of(read_text_file(link.string())), message) << target;
+  }
+}
+
+TEST_F(ReadTextFile, DecodesUtf16AfterItsByteOrderMark) {
+  // "\uFEFF" "A\r\n" U+00E9 U+20AC U+1F600, in both byte orders.
+  const std::string le("\xFF\xFE" "A\0\r\0\n\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE", 16);
+  const std::string be("\xFE\xFF" "\0A\0\r\0\n\0\xE9\x20\xAC\xD8\x3D\xDE\x00", 16);
+  const std::string utf8 = "\xEF\xBB\xBF" "A\r\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  write("le.txt", le);
+  write("be.txt", be);
+  EXPECT_EQ(error_of(read_text_file(at("le.txt"))), "<ok>");
+  EXPECT_EQ(*read_text_file(at("le.txt")).value, utf8);
+  EXPECT_EQ(*read_text_file(at("be.txt")).value, utf8);
+
+  const std::string malformed[] = {
+      std::string("\xFF\xFE" "A\0B", 5),          // odd byte count
+      std::string("\xFF\xFE" "A\0\x3D\xD8", 6),   // a high surrogate at the end
+      std::string("\xFF\xFE" "\x00\xDE" "A\0", 6),  // a low surrogate alone
+      std::string("\xFE\xFF" "\xD8\x3D\0A", 6),   // a high surrogate before a plain unit
+  };
+  for (const auto& bytes : malformed) {
+    write("bad.txt", bytes);
+    EXPECT_EQ(error_of(read_text_file(at("bad.txt"))), "stream did not contain valid UTF-16");
+  }
+}
+
+TEST(ReadAtMost, StopsAtTheLimitWhateverTheSizeSaid) {
+  // A pipe has no size to check beforehand: only the read can stop it.
+  for (const auto& [bytes, limit, message] : {std::tuple{std::string(10, 'x'), 10u, std::string("<ok>")},
+                                              std::tuple{std::string(11, 'x'), 10u,
+                                                         std::string("File exceeds maximum allowed size (200 MB).")}}) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(p[1]);
+    EXPECT_EQ(error_of(read_at_most(p[0], limit)), message);
+    ::close(p[0]);
+  }
+}
+
 TEST_F(ReadTextFile, RefusesWhatIsNotAReadableRegularFile) {
   fs::create_directories(dir / "folder.ach");
   EXPECT_EQ(error_of(read_text_file(at("folder.ach"))), "Target path is not a regular file.");
@@ -219,6 +276,58 @@ TEST_F(SaveTextFile, SavingThroughASymbolicLinkReplacesItsTarget) {
   EXPECT_EQ(slurp(at("real/file.ach")), "new");
 }
 
+TEST_F(SaveTextFile, TheTemporaryFileIsPrivateFromItsFirstByte) {
+  const mode_t old = ::umask(0);  // the umask would not hide a wrong mode
+  auto save = begin_save(at("fresh.ach"));
+  ASSERT_TRUE(save.has_value()) << save.error;
+  const std::string temp = save.value->temp_path();
+  EXPECT_EQ(fs::path(temp).parent_path(), dir);
+  EXPECT_EQ(fs::file_size(temp), 0u);
+  EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(append_save(*save.value, "secret").has_value());
+  EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ::umask(022);
+  ASSERT_TRUE(finish_save(std::move(*save.value)).has_value());
+  ::umask(old);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(slurp(at("fresh.ach")), "secret");
+  EXPECT_EQ(fs::status(dir / "fresh.ach").permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+}
+
+TEST_F(SaveTextFile, TheNewFileTakesTheOldOnesModeAndGroup) {
+  write("shared.ach", "old");
+  fs::permissions(dir / "shared.ach", static_cast<fs::perms>(0640));
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(at("shared.ach").c_str(), static_cast<uid_t>(-1), 65534), 0);
+  ASSERT_TRUE(save_text_file(at("shared.ach"), "new").has_value());
+  struct stat st;
+  ASSERT_EQ(::stat(at("shared.ach").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST_F(SaveTextFile, AnAbandonedSaveLeavesNothingBehind) {
+  write("kept.ach", "old");
+  {
+    auto save = begin_save(at("kept.ach"));
+    ASSERT_TRUE(save.has_value()) << save.error;
+    ASSERT_TRUE(append_save(*save.value, "half of the new text").has_value());
+  }
+  EXPECT_EQ(slurp(at("kept.ach")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveTextFile, ALinkMustLeadToAFileTheNameWouldAllow) {
+  write("profile", "export PATH=/usr/bin");
+  fs::create_symlink(dir / "profile", dir / "x.ach");
+  EXPECT_EQ(error_of(save_text_file(at("x.ach"), "new")), "File must have an allowed extension.");
+  EXPECT_EQ(slurp(at("profile")), "export PATH=/usr/bin");
+  ASSERT_EQ(::mkfifo(at("pipe.ach").c_str(), 0600), 0);
+  fs::create_symlink(dir / "pipe.ach", dir / "y.ach");
+  EXPECT_EQ(error_of(save_text_file(at("y.ach"), "new")), "Target path is not a regular file.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);  // no temporary left
+}
+
 TEST_F(SaveTextFile, RefusalsAndSystemErrors) {
   fs::create_directories(dir / "folder.ach");
   EXPECT_EQ(error_of(save_text_file(at("folder.ach"), "x")), "Is a directory (os error 21)");
@@ -290,47 +399,106 @@ TEST_F(SaveTextFile, AReadOnlyFileInAWritableFolderIsNotReplaced) {
 
 // ------------------------------------------------------------------ dispatch
 
-using Dispatch = TempDir;
-
 namespace {
-struct Call {
-  bool taken;
-  std::vector<Answer> answers;
+struct Bridge {
+  CommandTable table = file_commands();
+  // File work runs at once on the calling thread.
+  Env env{std::make_shared<Session>(), [](std::function<Continuation()> work) { work()(); }};
+
+  struct Call {
+    bool taken;
+    std::vector<Result<Reply>> answers;
+    std::string error() const { return answers.size() == 1 && !answers[0] ? answers[0].error : "<not one failure>"; }
+    const Reply& reply() const { return *answers.at(0).value; }
+  };
+  Call call(std::string_view name, const nlohmann::json& args, std::string body = {}) {
+    Call c{};
+    c.taken = dispatch(table, env, name, args, std::move(body), [&](Result<Reply> r) { c.answers.push_back(std::move(r)); });
+    return c;
+  }
+  void choose(const std::string& path) { env.session->chosen.insert(path); }
 };
-Call call(std::string_view name, const nlohmann::json& args) {
-  Call c{};
-  c.taken = handle_command(name, args, [&](Answer a) { c.answers.push_back(std::move(a)); });
-  return c;
-}
 }  // namespace
 
+using Dispatch = TempDir;
+
 TEST_F(Dispatch, RunsBothCommandsAndAnswersOnce) {
+  Bridge bridge;
   const std::string p = at("d/round.ach");
-  const auto saved = call("save_text_file", {{"path", p}, {"contents", "hello\r\n"}, {"extra", 1}});
+  bridge.choose(p);
+  const auto saved = bridge.call("save_text_file", {{"path", p}, {"contents", "hello\r\n"}, {"extra", 1}});
   ASSERT_TRUE(saved.taken);
   ASSERT_EQ(saved.answers.size(), 1u);
-  EXPECT_TRUE(saved.answers[0].ok) << saved.answers[0].error;
-  EXPECT_TRUE(saved.answers[0].value.is_null());
+  ASSERT_TRUE(saved.answers[0].has_value()) << saved.answers[0].error;
+  EXPECT_TRUE(saved.reply().value.is_null());
+  EXPECT_FALSE(saved.reply().body);
 
-  const auto read = call("read_text_file", {{"path", p}});
+  // The text is answered as a body, not inside the JSON value.
+  const auto read = bridge.call("read_text_file", {{"path", p}});
   ASSERT_EQ(read.answers.size(), 1u);
-  EXPECT_EQ(read.answers[0].value, "hello\r\n");
+  EXPECT_TRUE(read.reply().value.is_null());
+  EXPECT_EQ(read.reply().body, "hello\r\n");
 
-  const auto failed = call("read_text_file", {{"path", at("none.ach")}});
-  ASSERT_EQ(failed.answers.size(), 1u);
-  EXPECT_FALSE(failed.answers[0].ok);
-  EXPECT_EQ(failed.answers[0].error, "No such file or directory (os error 2)");
+  bridge.choose(at("none.ach"));
+  EXPECT_EQ(bridge.call("read_text_file", {{"path", at("none.ach")}}).error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(Dispatch, ServesOnlyPathsTheDialogsReturned) {
+  Bridge bridge;
+  write("mine.ach", "text");
+  const std::string not_chosen = "Only files chosen in this program's open or save dialog can be read or saved.";
+  EXPECT_EQ(bridge.call("read_text_file", {{"path", at("mine.ach")}}).error(), not_chosen);
+  EXPECT_EQ(bridge.call("save_text_file", {{"path", at("mine.ach")}, {"contents", "x"}}).error(), not_chosen);
+  EXPECT_EQ(bridge.call("begin_save", {{"path", at("new.ach")}}).error(), not_chosen);
+  // The path's own faults are named first.
+  EXPECT_EQ(bridge.call("read_text_file", {{"path", at("mine.json")}}).error(), "Unsupported file extension '.json'.");
+  EXPECT_EQ(slurp(at("mine.ach")), "text");
+  EXPECT_FALSE(fs::exists(dir / "new.ach"));
+
+  bridge.choose(at("mine.ach"));
+  EXPECT_EQ(bridge.call("read_text_file", {{"path", " " + at("mine.ach") + "\t"}}).reply().body, "text");
+  EXPECT_EQ(bridge.call("read_text_file", {{"path", at("./mine.ach")}}).error(), not_chosen);
+}
+
+TEST_F(Dispatch, SavesInPiecesThroughOneTemporaryFile) {
+  Bridge bridge;
+  write("big.csv", "old");
+  bridge.choose(at("big.csv"));
+  const auto begun = bridge.call("begin_save", {{"path", at("big.csv")}});
+  ASSERT_EQ(begun.answers.size(), 1u);
+  ASSERT_TRUE(begun.answers[0].has_value()) << begun.answers[0].error;
+  const std::string token = begun.reply().value.get<std::string>();
+  ASSERT_EQ(token.size(), 32u);
+  for (const char* piece : {"a,b\r\n", "", "1,2\r\n"})
+    EXPECT_TRUE(bridge.call("append_save", {{"token", token}}, piece).answers.at(0).has_value());
+  EXPECT_EQ(slurp(at("big.csv")), "old");  // nothing replaced before the end
+  EXPECT_TRUE(bridge.call("finish_save", {{"token", token}}).answers.at(0).has_value());
+  EXPECT_EQ(slurp(at("big.csv")), "a,b\r\n1,2\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  const std::string unknown = "There is no save under way with this token.";
+  EXPECT_EQ(bridge.call("append_save", {{"token", token}}, "late").error(), unknown);
+  EXPECT_EQ(bridge.call("finish_save", {{"token", token}}).error(), unknown);
+
+  const auto other = bridge.call("begin_save", {{"path", at("big.csv")}}).reply().value.get<std::string>();
+  bridge.call("append_save", {{"token", other}}, "dropped");
+  EXPECT_TRUE(bridge.call("abort_save", {{"token", other}}).answers.at(0).has_value());
+  EXPECT_EQ(slurp(at("big.csv")), "a,b\r\n1,2\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(Dispatch, DeclinesOtherNamesWithoutAnswering) {
+  Bridge bridge;
   for (const char* name : {"Save_text_file", "read_text_file ", "", "dialog|open", "delete_file"}) {
-    const auto c = call(name, {{"path", at("x.ach")}});
+    const auto c = bridge.call(name, {{"path", at("x.ach")}});
     EXPECT_FALSE(c.taken) << name;
     EXPECT_TRUE(c.answers.empty()) << name;
   }
 }
 
 TEST_F(Dispatch, ArgumentErrorsInTheirOrder) {
+  Bridge bridge;
+  bridge.choose(at("z.ach"));
   const std::pair<nlohmann::json, std::string> cases[] = {
       {nlohmann::json::object(),
        "invalid argument `path` for command `save_text_file`: command save_text_file missing required key path"},
@@ -344,19 +512,13 @@ TEST_F(Dispatch, ArgumentErrorsInTheirOrder) {
       {{{"path", at("z.ach")}, {"contents", {1, 2}}},
        "invalid argument `contents` for command `save_text_file`: invalid type: sequence, expected a string"},
   };
-  for (const auto& [args, message] : cases) {
-    const auto c = call("save_text_file", args);
-    ASSERT_EQ(c.answers.size(), 1u);
-    EXPECT_EQ(c.answers[0].error, message) << args.dump();
-  }
+  for (const auto& [args, message] : cases) EXPECT_EQ(bridge.call("save_text_file", args).error(), message) << args.dump();
   EXPECT_FALSE(fs::exists(dir / "z.ach"));
 
-  const auto read = call("read_text_file", {{"contents", "x"}});
-  EXPECT_EQ(read.answers.at(0).error,
-            "invalid argument `path` for command `read_text_file`: command read_text_file missing required key path");
-  const auto not_object = call("read_text_file", nlohmann::json::array());
-  EXPECT_EQ(not_object.answers.at(0).error, read.answers.at(0).error);
-  const auto boolean = call("read_text_file", {{"path", true}});
-  EXPECT_EQ(boolean.answers.at(0).error,
+  const std::string missing_path =
+      "invalid argument `path` for command `read_text_file`: command read_text_file missing required key path";
+  EXPECT_EQ(bridge.call("read_text_file", {{"contents", "x"}}).error(), missing_path);
+  EXPECT_EQ(bridge.call("read_text_file", nlohmann::json::array()).error(), missing_path);
+  EXPECT_EQ(bridge.call("read_text_file", {{"path", true}}).error(),
             "invalid argument `path` for command `read_text_file`: invalid type: boolean `true`, expected a string");
 }
