@@ -204,7 +204,7 @@ TEST(AnalyzeWalk, StructuralMessagesAndModel) {
 
 TEST(AnalyzeWalk, FirstRecordNotAHeaderMessages) {
     const AnalysisResult r = analyze({batchHeader()});
-    ASSERT_GE(r.issues.size(), 2u);
+    ASSERT_EQ(found(r), (Codes{"NO_FILE_HEADER", "NO_FILE_CONTROL", "NO_FILE_HEADER@1", "MISSING_BATCH_CONTROL@1"}));
     EXPECT_EQ(utf8(r.issues[0].message), "No File Header (record type 1) found.");
     EXPECT_FALSE(r.issues[0].line.has_value());
     EXPECT_EQ(utf8(r.issues[1].message), "No File Control (record type 9) found.");

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "corpus_required.hpp"
 #include "engine_fixture.hpp"
 
 using namespace quillmere;
@@ -47,7 +48,10 @@ bool isStructuralOrTotal(std::u16string_view code) {
 }  // namespace
 
 TEST(Corpus, EveryFileAnalysesWithFindingsOnRealLinesAndColumns) {
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "third-party corpus not found at " << kCorpus;
+    if (!fs::is_directory(kCorpus)) {
+        if (fixture::corpusRequired()) FAIL() << "third-party corpus not found at " << kCorpus;
+        GTEST_SKIP() << "third-party corpus not found at " << kCorpus;
+    }
     const std::vector<fs::path> files = corpusFiles(kCorpus);
     ASSERT_FALSE(files.empty());
     for (const fs::path& p : files) {
@@ -74,7 +78,10 @@ TEST(Corpus, EveryFileAnalysesWithFindingsOnRealLinesAndColumns) {
 
 TEST(Corpus, FilesMeantToBeValidRaiseNoStructuralOrTotalError) {
     const fs::path dir = kCorpus / "sec";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "third-party corpus not found at " << dir;
+    if (!fs::is_directory(dir)) {
+        if (fixture::corpusRequired()) FAIL() << "third-party corpus not found at " << dir;
+        GTEST_SKIP() << "third-party corpus not found at " << dir;
+    }
     for (const fs::path& p : corpusFiles(dir)) {
         // Automated accounting advices use entry and control layouts of their own
         // (12-digit amounts, 20-digit totals), which this record model does not describe.

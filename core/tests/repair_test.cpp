@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "corpus_required.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
@@ -425,7 +426,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 TEST(AutoFix, BrokenSampleRepairsWithExactlyFiveMessages) {
     const std::filesystem::path path = QUILLMERE_SOURCE_DIR "/src/samples/broken-payroll.ach";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no broken sample at " << path;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::u16string text = decodeUtf8Lenient(readFile(path), true);
     const FixResult r = autoFixAch(text);
     EXPECT_EQ(r.fixes, (std::vector<std::u16string>{m::normalizedLineEndings(), m::paddedTrimmed(1),
@@ -439,7 +440,10 @@ TEST(AutoFix, BrokenSampleRepairsWithExactlyFiveMessages) {
 // in whole blocks, and repairing the result changes nothing.
 TEST(AutoFix, CorpusRoundTrip) {
     const std::filesystem::path dir = QUILLMERE_CORPUS_DIR;
-    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    if (!std::filesystem::is_directory(dir)) {
+        if (fixture::corpusRequired()) FAIL() << "no corpus at " << dir;
+        GTEST_SKIP() << "no corpus at " << dir;
+    }
     int files = 0;
     for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
         if (!item.is_regular_file() || item.path().extension() != ".ach") continue;
@@ -481,7 +485,7 @@ bool reports(std::u16string_view text, std::u16string_view code, int line) {
 
 TEST(AutoFixAndEngine, BrokenSampleKeepsOnlyWhatRepairCannotMend) {
     const std::filesystem::path path = QUILLMERE_SOURCE_DIR "/src/samples/broken-payroll.ach";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no broken sample at " << path;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::u16string text = decodeUtf8Lenient(readFile(path), true);
     EXPECT_GE(mendedFindings(text).size(), 3u);
     const std::u16string fixed = autoFixAch(text).text;
@@ -503,7 +507,10 @@ bool structurallyBroken(std::u16string_view text) {
 
 TEST(AutoFixAndEngine, CorpusFilesKeepNoMendedFinding) {
     const std::filesystem::path dir = QUILLMERE_CORPUS_DIR;
-    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    if (!std::filesystem::is_directory(dir)) {
+        if (fixture::corpusRequired()) FAIL() << "no corpus at " << dir;
+        GTEST_SKIP() << "no corpus at " << dir;
+    }
     int checked = 0;
     for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
         if (!item.is_regular_file() || item.path().extension() != ".ach") continue;

@@ -53,6 +53,18 @@ test('entries and issues CSV of a loaded file', () => {
   assert.throws(() => issuesToCsv({}), TypeError);
 });
 
-test('the repair operations are offered here too', () => {
-  assert.equal(typeof autoFixAch, 'function');
+test('the repair operations are offered here too, and they work', async () => {
+  const tools = await import('../../src/core/ach-tools.js');
+  const repair = await import('../../src/core/repair.js');
+  assert.ok(Object.keys(repair).length > 0);
+  for (const [name, value] of Object.entries(repair)) assert.equal(tools[name], value, name);
+  const fixed = autoFixAch(BROKEN);
+  assert.deepEqual(fixed.fixes, [
+    'Normalized line endings to CRLF',
+    'Padded/trimmed 1 record(s) to 94 characters',
+    'Uppercased alphanumeric text in 1 record(s)',
+    'Recalculated 1 Batch Control record(s)',
+    'Recalculated File Control totals and block count',
+  ]);
+  assert.equal(autoFixAch(fixed.text).changed, false);
 });
