@@ -27,3 +27,4 @@ export function parseCsv(text) {
 export const SAMPLE_CSV = core.sampleCsv();
 
 export * from './repair.js';
+export * from './generator.js';

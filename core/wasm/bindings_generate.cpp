@@ -1,0 +1,241 @@
+// The generator for the page. Values cross as transfer.hpp describes.
+//
+// Settings come as eleven texts in the order of kConfigTexts (then, for rows
+// sent from the page, one packed text of rows); numbers and the switch are
+// arguments. A CSV the page loads for the converter is read here once and kept
+// behind a handle, so that the preview that runs on every keystroke sends no
+// rows. A result is kept behind a handle too: its small parts go out as JSON,
+// its text and full message list only when the page asks.
+//
+// Packed rows: for each row its cell count, then for each cell its length in
+// code units and the cell itself, every count followed by U+001F.
+#include <emscripten/bind.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "quillmere/csv.hpp"
+#include "quillmere/generate.hpp"
+#include "quillmere/result_json.hpp"
+#include "quillmere/text.hpp"
+#include "transfer.hpp"
+
+namespace quillmere::wasm {
+
+namespace {
+
+template <typename T>
+struct Store {
+    std::unordered_map<uint32_t, std::unique_ptr<T>> items;
+    uint32_t next = 0;
+
+    uint32_t put(T value) {
+        items[++next] = std::make_unique<T>(std::move(value));
+        return next;
+    }
+    T* find(uint32_t handle) {
+        auto it = items.find(handle);
+        return it == items.end() ? nullptr : it->second.get();
+    }
+    void release(uint32_t handle) { items.erase(handle); }
+};
+
+Store<CsvTable>& tables() {
+    static Store<CsvTable> s;
+    return s;
+}
+
+Store<GenerateResult>& results() {
+    static Store<GenerateResult> s;
+    return s;
+}
+
+// destRouting, destName, originId, originName, companyName, companyId,
+// secCode, entryDesc, effectiveDate, offsetRouting, offsetAccount.
+constexpr size_t kConfigTexts = 11;
+
+GeneratorConfig configFrom(TextArgs& texts, bool balancedOffset) {
+    GeneratorConfig c;
+    std::u16string* members[kConfigTexts] = {&c.destRouting, &c.destName,   &c.originId,      &c.originName,
+                                             &c.companyName, &c.companyId,  &c.secCode,       &c.entryDesc,
+                                             &c.effectiveDate, &c.offsetRouting, &c.offsetAccount};
+    for (size_t i = 0; i < kConfigTexts; ++i) *members[i] = std::move(texts[i]);
+    c.balancedOffset = balancedOffset;
+    return c;
+}
+
+// YYYYMMDD and HHMM of the page's local clock.
+LocalMoment momentOf(int32_t ymd, int32_t hhmm) {
+    return {{ymd / 10000, ymd / 100 % 100, ymd % 100}, hhmm / 100, hhmm % 100};
+}
+
+// Reads one count of the packed form; false at the end or on a malformed count.
+bool readCount(std::u16string_view s, size_t& at, size_t& count) {
+    count = 0;
+    const size_t start = at;
+    while (at < s.size() && s[at] >= u'0' && s[at] <= u'9' && at - start < 10) count = count * 10 + (s[at++] - u'0');
+    if (at == start || at >= s.size() || s[at] != u'\u001F') return false;
+    ++at;
+    return true;
+}
+
+CsvRows unpackRows(std::u16string_view packed) {
+    CsvRows rows;
+    size_t at = 0, cells = 0, length = 0;
+    while (readCount(packed, at, cells)) {
+        auto& row = rows.emplace_back();
+        for (size_t i = 0; i < cells && readCount(packed, at, length); ++i) {
+            row.emplace_back(packed.substr(at, length));
+            at += std::min(length, packed.size() - at);
+        }
+    }
+    return rows;
+}
+
+void appendMember(std::u16string& out, std::u16string_view key, std::u16string_view json) {
+    if (out.size() > 1) out += u',';
+    json::appendString(out, key);
+    out += u':';
+    out += json;
+}
+
+std::u16string number(int64_t v) { return widen(std::to_string(v)); }
+
+std::u16string stringList(const std::vector<std::u16string>& items, size_t limit) {
+    std::u16string out = u"[";
+    for (size_t i = 0; i < items.size() && i < limit; ++i) {
+        if (i > 0) out += u',';
+        json::appendString(out, items[i]);
+    }
+    return out + u"]";
+}
+
+// Keeps the result and puts its small parts in the out slot: handle, the first
+// `errorLimit` messages, their full count, the counts and totals, the label
+// (null on failure) and the text's length.
+uint32_t keep(GenerateResult r, uint32_t errorLimit) {
+    std::u16string out = u"{";
+    std::u16string label = u"null";
+    if (r.summaryLabel) {
+        label.clear();
+        json::appendString(label, *r.summaryLabel);
+    }
+    appendMember(out, u"errors", stringList(r.errors, errorLimit));
+    appendMember(out, u"errorCount", number(static_cast<int64_t>(r.errors.size())));
+    appendMember(out, u"entryCount", number(r.entryCount));
+    appendMember(out, u"totalCreditCents", number(r.totalCreditCents));
+    appendMember(out, u"totalDebitCents", number(r.totalDebitCents));
+    appendMember(out, u"summaryLabel", label);
+    appendMember(out, u"textLength", number(static_cast<int64_t>(r.text.size())));
+    const uint32_t handle = results().put(std::move(r));
+    appendMember(out, u"handle", number(handle));
+    out += u'}';
+    return textOut(std::move(out));
+}
+
+// ---- CSV tables ----------------------------------------------------------------
+
+// Reads the text sent; { handle, headers, rowCount }.
+uint32_t csvTableOpen() {
+    CsvTable table = parseCsv(takeText());
+    std::u16string out = u"{";
+    appendMember(out, u"headers", stringList(table.headers, table.headers.size()));
+    appendMember(out, u"rowCount", number(static_cast<int64_t>(table.rows.size())));
+    appendMember(out, u"handle", number(tables().put(std::move(table))));
+    out += u'}';
+    return textOut(std::move(out));
+}
+
+// Rows `from` to `from + count` of a kept table as a JSON list of lists.
+uint32_t csvTableRows(uint32_t handle, uint32_t from, uint32_t count) {
+    const CsvTable* t = tables().find(handle);
+    std::u16string out = u"[";
+    for (size_t i = from; t && i < t->rows.size() && i - from < count; ++i) {
+        if (out.size() > 1) out += u',';
+        out += stringList(t->rows[i], t->rows[i].size());
+    }
+    return textOut(out + u"]");
+}
+
+void csvTableRelease(uint32_t handle) { tables().release(handle); }
+
+// ---- Generating --------------------------------------------------------------
+
+// csvToAch over a kept table; the settings texts were sent.
+uint32_t generateFromTable(uint32_t table, int32_t nameCol, int32_t routingCol, int32_t accountCol,
+                           int32_t amountCol, int32_t typeCol, int32_t idCol, int32_t addendaCol,
+                           bool balancedOffset, int32_t ymd, int32_t hhmm, uint32_t errorLimit) {
+    TextArgs texts = takeTexts();
+    static const CsvTable none;
+    const CsvTable* t = tables().find(table);
+    const ColumnMap map{nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol};
+    return keep(csvToAch((t ? *t : none).rows, map, configFrom(texts, balancedOffset), momentOf(ymd, hhmm)),
+                errorLimit);
+}
+
+// csvToAch (or, with `prenote`, buildPrenoteBatch) over packed rows sent after the settings texts.
+uint32_t generateFromRows(int32_t nameCol, int32_t routingCol, int32_t accountCol, int32_t amountCol,
+                          int32_t typeCol, int32_t idCol, int32_t addendaCol, bool balancedOffset, bool prenote,
+                          int32_t ymd, int32_t hhmm, uint32_t errorLimit) {
+    TextArgs texts = takeTexts();
+    const CsvRows rows = unpackRows(texts[kConfigTexts]);
+    const GeneratorConfig config = configFrom(texts, balancedOffset);
+    const LocalMoment now = momentOf(ymd, hhmm);
+    if (prenote) return keep(buildPrenoteBatch(rows, config, now), errorLimit);
+    const ColumnMap map{nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol};
+    return keep(csvToAch(rows, map, config, now), errorLimit);
+}
+
+// The text of a kept result (a view: the result keeps it).
+uint32_t generatedText(uint32_t handle) {
+    const GenerateResult* r = results().find(handle);
+    return r ? textViewOut(r->text) : textOut({});
+}
+
+// Every message of a kept result as a JSON list.
+uint32_t generatedErrors(uint32_t handle) {
+    const GenerateResult* r = results().find(handle);
+    return textOut(r ? stringList(r->errors, r->errors.size()) : u"[]");
+}
+
+void generatedRelease(uint32_t handle) { results().release(handle); }
+
+// BANK_PRESETS as a JSON list of { key, label, destRouting, destName, balancedOffset }.
+uint32_t bankPresets() {
+    std::u16string out = u"[";
+    for (const BankPreset& p : BANK_PRESETS) {
+        if (out.size() > 1) out += u',';
+        std::u16string item = u"{";
+        using Member = std::pair<std::u16string_view, std::u16string_view>;
+        for (const auto& [key, value] : std::initializer_list<Member>{
+                 {u"key", p.key}, {u"label", p.label}, {u"destRouting", p.destRouting}, {u"destName", p.destName}}) {
+            std::u16string quoted;
+            json::appendString(quoted, value);
+            appendMember(item, key, quoted);
+        }
+        appendMember(item, u"balancedOffset", p.balancedOffset ? u"true" : u"false");
+        out += item + u"}";
+    }
+    return textOut(out + u"]");
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillmere_generate) {
+    using emscripten::function;
+    function("csvTableOpen", &csvTableOpen);
+    function("csvTableRows", &csvTableRows);
+    function("csvTableRelease", &csvTableRelease);
+    function("generateFromTable", &generateFromTable);
+    function("generateFromRows", &generateFromRows);
+    function("generatedText", &generatedText);
+    function("generatedErrors", &generatedErrors);
+    function("generatedRelease", &generatedRelease);
+    function("bankPresets", &bankPresets);
+}
+
+}  // namespace quillmere::wasm

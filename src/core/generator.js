@@ -1,0 +1,168 @@
+// The generator for the page, served from the core's WebAssembly module.
+//
+//   BANK_PRESETS                      { key: { label, destRouting, destName, balancedOffset } },
+//                                     in the order the preset lists show them
+//   csvToAch(rows, map, config, now?) a GenerateResult for rows of text cells
+//   buildPrenoteBatch(rows, config, now?)
+//                                     a $0.00 prenote file for seven-cell rows
+//
+// GenerateResult: { text, errors, entryCount, totalCreditCents, totalDebitCents,
+// summaryLabel (on success only) }. `map` is a ColumnMap { nameCol, routingCol,
+// accountCol, amountCol, typeCol, idCol, addendaCol } (missing members take 0 to 6
+// in that order); `config` a GeneratorConfig of form texts plus `balancedOffset`.
+// `now` (a Date or a time in milliseconds, the present moment by default) gives the
+// file creation date and time on the local clock.
+//
+// The CSV converter re-runs the generator on every keystroke over tables of up to
+// hundreds of thousands of rows, so its rows stay in the core:
+//   openCsvTable(text)               a CsvTable { headers, rowCount, rows(from, count),
+//                                    release() }, or null when the text has no header
+//                                    row or no data rows
+//   csvTableToAch(table, map, config, now?, errorLimit?)
+//                                    a GeneratedFile: the GenerateResult kept in the core,
+//                                    its text and its full message list read on first use;
+//                                    `firstErrors` holds at most `errorLimit` messages and
+//                                    `errorCount` counts them all; release() frees it.
+import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+
+const CONFIG_TEXTS = ['destRouting', 'destName', 'originId', 'originName', 'companyName', 'companyId',
+  'secCode', 'entryDesc', 'effectiveDate', 'offsetRouting', 'offsetAccount'];
+const MAP_KEYS = ['nameCol', 'routingCol', 'accountCol', 'amountCol', 'typeCol', 'idCol', 'addendaCol'];
+const ALL = 0xffffffff;  // no limit on the messages sent with a result
+
+export const BANK_PRESETS = Object.freeze(Object.fromEntries(takeJson(core.bankPresets())
+  .map(({ key, ...preset }) => [key, Object.freeze(preset)])));
+
+// [YYYYMMDD, HHMM] of the local clock at `now`.
+function localClock(now) {
+  const moment = now ?? Date.now();
+  const d = new Date(moment instanceof Date ? moment.getTime() : Number(moment));
+  const at = Number.isFinite(d.getTime()) ? d : new Date();
+  return [at.getFullYear() * 10000 + (at.getMonth() + 1) * 100 + at.getDate(), at.getHours() * 100 + at.getMinutes()];
+}
+
+function mapArgs(map) {
+  return MAP_KEYS.map((key, i) => {
+    const col = Number(map?.[key] ?? i);
+    return Number.isInteger(col) ? col : -1;
+  });
+}
+
+function sendConfig(config, ...more) {
+  sendTexts(...CONFIG_TEXTS.map((key) => String(config?.[key] ?? '')), ...more);
+}
+
+// Rows as one text: per row its cell count, per cell its length and the cell,
+// each count followed by U+001F (cells may hold any character).
+function packRows(rows) {
+  const parts = [];
+  for (const row of rows ?? []) {
+    const cells = Array.from(row ?? [], (c) => String(c ?? ''));
+    parts.push(`${cells.length}\u001f`);
+    for (const cell of cells) parts.push(`${cell.length}\u001f`, cell);
+  }
+  return parts.join('');
+}
+
+export class GeneratedFile {
+  constructor(head) {
+    this._handle = head.handle;
+    this.entryCount = head.entryCount;
+    this.totalCreditCents = head.totalCreditCents;
+    this.totalDebitCents = head.totalDebitCents;
+    if (head.summaryLabel !== null) this.summaryLabel = head.summaryLabel;
+    this.errorCount = head.errorCount;
+    this.firstErrors = head.errors;
+    this._errors = head.errors.length === head.errorCount ? head.errors : null;
+    this._text = head.textLength === 0 ? '' : null;
+  }
+
+  _live() {
+    if (!this._handle) throw new Error('This generated file was released.');
+    return this._handle;
+  }
+
+  get errors() {
+    this._errors ??= takeJson(core.generatedErrors(this._live()));
+    return this._errors;
+  }
+
+  get text() {
+    this._text ??= takeText(core.generatedText(this._live()));
+    return this._text;
+  }
+
+  // A plain GenerateResult (reads the text and the messages).
+  toResult() {
+    const { text, errors, entryCount, totalCreditCents, totalDebitCents } = this;
+    const result = { text, errors, entryCount, totalCreditCents, totalDebitCents };
+    if (this.summaryLabel !== undefined) result.summaryLabel = this.summaryLabel;
+    return result;
+  }
+
+  release() {
+    if (this._handle) core.generatedRelease(this._handle);
+    this._handle = 0;
+  }
+}
+
+function plain(head) {
+  const file = new GeneratedFile(head);
+  try {
+    return file.toResult();
+  } finally {
+    file.release();
+  }
+}
+
+export function csvToAch(rows, map, config, now) {
+  sendConfig(config, packRows(rows));
+  const [ymd, hhmm] = localClock(now);
+  return plain(takeJson(core.generateFromRows(...mapArgs(map), !!config?.balancedOffset, false, ymd, hhmm, ALL)));
+}
+
+export function buildPrenoteBatch(rows, config, now) {
+  sendConfig(config, packRows(rows));
+  const [ymd, hhmm] = localClock(now);
+  return plain(takeJson(core.generateFromRows(...mapArgs(null), false, true, ymd, hhmm, ALL)));
+}
+
+export class CsvTable {
+  constructor(head) {
+    this._handle = head.handle;
+    this.headers = head.headers;
+    this.rowCount = head.rowCount;
+  }
+
+  _live() {
+    if (!this._handle) throw new Error('This CSV table was released.');
+    return this._handle;
+  }
+
+  // Rows `from` to `from + count` as lists of cells.
+  rows(from = 0, count = this.rowCount) {
+    return takeJson(core.csvTableRows(this._live(), from, count));
+  }
+
+  release() {
+    if (this._handle) core.csvTableRelease(this._handle);
+    this._handle = 0;
+  }
+}
+
+export function openCsvTable(text) {
+  sendTexts(text);
+  const table = new CsvTable(takeJson(core.csvTableOpen()));
+  if (table.headers.length && table.rowCount) return table;
+  table.release();
+  return null;
+}
+
+export function csvTableToAch(table, map, config, now, errorLimit = ALL) {
+  if (!(table instanceof CsvTable)) throw new TypeError('Expected a CsvTable from openCsvTable.');
+  sendConfig(config);
+  const [ymd, hhmm] = localClock(now);
+  const limit = Math.max(0, Math.min(ALL, Math.trunc(errorLimit) || 0));
+  return new GeneratedFile(takeJson(core.generateFromTable(table._live(), ...mapArgs(map),
+    !!config?.balancedOffset, ymd, hhmm, limit)));
+}
