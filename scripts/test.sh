@@ -10,28 +10,34 @@ bash scripts/build.sh || { echo "build failed"; echo "0 passed, 1 failed"; exit 
 
 PASSED=0
 FAILED=0
+SKIPPED=0
 LOG=$(mktemp)
 trap 'rm -f "$LOG"' EXIT
 
-# Adds the counts of a ctest run (from its summary line) to the totals.
+# Adds the counts of a ctest run (from its summary line) to the totals; ctest
+# counts a skipped test among the passed ones, this script does not.
 count_ctest() {
-  local line total failed
+  local line total failed skipped
   line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$LOG" | tail -1)
   if [ -z "$line" ]; then FAILED=$((FAILED + 1)); return; fi
   failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  PASSED=$((PASSED + total - failed))
+  skipped=$(grep -cE "^[[:space:]]*[0-9]+ - .* \(Skipped\)$" "$LOG")
+  PASSED=$((PASSED + total - failed - skipped))
   FAILED=$((FAILED + failed))
+  SKIPPED=$((SKIPPED + skipped))
 }
 
 # Adds the counts of a node test run (TAP summary) to the totals; a run
 # that exits non-zero without a failing test still counts as one failure.
 count_node() {
-  local status=$1 pass fail
+  local status=$1 pass fail skipped
   pass=$(grep -E "^# pass [0-9]+" "$LOG" | tail -1 | awk '{print $3}')
   fail=$(grep -E "^# fail [0-9]+" "$LOG" | tail -1 | awk '{print $3}')
+  skipped=$(grep -E "^# skipped [0-9]+" "$LOG" | tail -1 | awk '{print $3}')
   pass=${pass:-0}
   fail=${fail:-0}
+  SKIPPED=$((SKIPPED + ${skipped:-0}))
   if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then fail=1; fi
   PASSED=$((PASSED + pass))
   FAILED=$((FAILED + fail))
@@ -67,6 +73,50 @@ else
   FAILED=$((FAILED + 1))
 fi
 
+# The libFuzzer targets (clang only): every fuzz_* binary the fuzz build makes
+# runs FUZZ_RUNS inputs with a fixed seed, from its seeds in
+# core/fuzz/seeds/<binary>/ (an empty corpus when it has none), all at once.
+# A broken property or a sanitizer report fails the target; the input that
+# did it is kept under build/fuzz/crashes/.
+FUZZ_RUNS=${FUZZ_RUNS:-2000}
+echo "== fuzz targets (libFuzzer, $FUZZ_RUNS inputs each)"
+if ! command -v clang++ >/dev/null; then
+  echo "clang++ not found: fuzz targets not run"
+else
+  if [ ! -f build/fuzz/CMakeCache.txt ]; then
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMERE_FUZZ=ON \
+      -DQUILLMERE_BUILD_SHELL=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null
+  fi
+  if ninja -C build/fuzz --quiet fuzz_targets; then
+    FUZZ_WORK=$(mktemp -d)
+    mkdir -p build/fuzz/crashes
+    for bin in build/fuzz/core/fuzz/fuzz_*; do
+      [ -f "$bin" ] && [ -x "$bin" ] || continue
+      name=$(basename "$bin")
+      seeds=()
+      [ -d "core/fuzz/seeds/$name" ] && seeds=("core/fuzz/seeds/$name")
+      mkdir "$FUZZ_WORK/$name"
+      # The first folder takes the new inputs, so the seeds in the tree stay as they are.
+      "$bin" -runs="$FUZZ_RUNS" -seed=1 -timeout=60 -artifact_prefix="build/fuzz/crashes/$name-" \
+        "$FUZZ_WORK/$name" "${seeds[@]}" >"$FUZZ_WORK/$name.log" 2>&1 &
+      echo "$! $name" >>"$FUZZ_WORK/jobs"
+    done
+    while read -r pid name; do
+      if wait "$pid"; then
+        echo "ok $name"
+        PASSED=$((PASSED + 1))
+      else
+        echo "not ok $name"
+        grep -E "property failed|ERROR:|SUMMARY:|Test unit written" "$FUZZ_WORK/$name.log" | head -20
+        FAILED=$((FAILED + 1))
+      fi
+    done < <(cat "$FUZZ_WORK/jobs" 2>/dev/null)
+    rm -rf "$FUZZ_WORK"
+  else
+    FAILED=$((FAILED + 1))
+  fi
+fi
+
 echo "== import circles among the page's modules"
 if node scripts/import-circles.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 TESTS_PAGE=$(ls tests/page/*.test.mjs 2>/dev/null)
@@ -80,5 +130,6 @@ if [ -f scripts/test-shell.sh ]; then
 fi
 
 echo
+[ "$SKIPPED" -gt 0 ] && echo "$SKIPPED skipped (not counted as passed)"
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

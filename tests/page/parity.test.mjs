@@ -61,8 +61,14 @@ test('the samples analyse alike in wasm and natively', { skip: skipNative }, (t)
   compareAll(t, filesUnder(join(ROOT, 'src', 'samples')));
 });
 
+// Where QUILLMERE_REQUIRE_CORPUS is set (the CI run, where the corpus is always
+// present), a missing corpus fails the test instead of skipping it.
+const corpusRequired = !['', '0', undefined].includes(process.env.QUILLMERE_REQUIRE_CORPUS);
+const corpusAbsent = existsSync(CORPUS) ? false : `corpus absent (${CORPUS})`;
+
 test('the moov-ach corpus analyses alike in wasm and natively', {
-  skip: skipNative || (existsSync(CORPUS) ? false : `corpus absent (${CORPUS})`),
+  skip: skipNative || (corpusRequired ? false : corpusAbsent),
 }, (t) => {
+  assert.equal(corpusAbsent, false);
   compareAll(t, filesUnder(CORPUS));
 });
