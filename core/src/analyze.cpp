@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <unordered_set>
 #include <utility>
 
 #include "duplicates.hpp"
@@ -40,6 +41,16 @@ std::u16string_view statusName(AnalysisStatus s) {
     return u"fail";
 }
 
+std::vector<std::u16string_view> distinctEffectiveDates(const AnalysisResult& result) {
+    std::vector<std::u16string_view> seen;
+    std::unordered_set<std::u16string_view> known;
+    for (const ParsedBatch& b : result.batches) {
+        const std::u16string_view date = b.header.value(u"effectiveEntryDate");
+        if (known.insert(date).second) seen.push_back(date);
+    }
+    return seen;
+}
+
 CalendarDate localCalendarDate(int64_t unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
@@ -52,11 +63,6 @@ CalendarDate localToday() { return localCalendarDate(static_cast<int64_t>(std::t
 namespace {
 
 constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
-
-bool isPadding(std::u16string_view record) {
-    return record.size() == kRecordLength &&
-           std::all_of(record.begin(), record.end(), [](char16_t c) { return c == u'9'; });
-}
 
 // The first unit outside printable ASCII, or the end.
 std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
@@ -168,7 +174,7 @@ private:
         const std::u16string_view rec = records_[i];
         const auto line = static_cast<int32_t>(i + 1);
         if (state_ == State::AfterFileControl) {
-            if (isPadding(rec)) {
+            if (isPaddingRecord(rec)) {
                 ++r_.paddingLines;
             } else {
                 add_.add(Severity::Error, code::AFTER_FILE_CONTROL, std::u16string(msg::AFTER_FILE_CONTROL), line);
@@ -276,7 +282,7 @@ private:
     }
 
     void typeNine(std::u16string_view rec, int32_t line) {
-        if (isPadding(rec)) {
+        if (isPaddingRecord(rec)) {
             ++r_.paddingLines;
             add_.add(Severity::Error, code::PADDING_BEFORE_CONTROL, std::u16string(msg::PADDING_BEFORE_CONTROL), line);
             return;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "quillmere/field_values.hpp"
+
 namespace quillmere {
 
 namespace {
@@ -16,26 +18,6 @@ bool needsGuard(char16_t c) {
 
 bool needsQuotes(std::u16string_view s) {
     return s.find_first_of(u"\",\n") != std::u16string_view::npos;
-}
-
-void appendDecimal(std::u16string& out, int64_t n) {
-    if (n < 0) {
-        out.push_back(u'-');
-        n = -n;  // magnitudes here are far below INT64_MAX
-    }
-    std::array<char16_t, 20> digits{};
-    size_t k = 0;
-    do {
-        digits[k++] = static_cast<char16_t>(u'0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0) out.push_back(digits[--k]);
-}
-
-std::u16string decimal(int64_t n) {
-    std::u16string s;
-    appendDecimal(s, n);
-    return s;
 }
 
 }  // namespace

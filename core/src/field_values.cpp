@@ -46,6 +46,25 @@ std::optional<int64_t> toIntLong(std::u16string_view s) {
     return v;
 }
 
+void appendDecimal(std::u16string& out, int64_t v) {
+    const bool negative = v < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    char16_t buf[24];
+    size_t i = sizeof(buf) / sizeof(buf[0]);
+    do {
+        buf[--i] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative) buf[--i] = u'-';
+    out.append(buf + i, buf + sizeof(buf) / sizeof(buf[0]));
+}
+
+std::u16string decimal(int64_t v) {
+    std::u16string out;
+    appendDecimal(out, v);
+    return out;
+}
+
 int abaCheckDigit(std::u16string_view eightDigits) {
     static constexpr std::array<int, 8> kWeights{3, 7, 1, 3, 7, 1, 3, 7};
     int sum = 0;

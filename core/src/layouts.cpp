@@ -24,13 +24,6 @@ RecordLayout deriveEntryDetailCtx(const RecordLayout& entry) {
     return ctx;
 }
 
-bool allNines(std::u16string_view line) {
-    if (line.empty()) return false;
-    for (char16_t c : line)
-        if (c != u'9') return false;
-    return true;
-}
-
 }  // namespace
 
 std::u16string_view fieldTypeName(FieldType type) {
@@ -149,6 +142,11 @@ const std::vector<const RecordLayout*>& allLayouts() {
     return all;
 }
 
+const RecordLayout* layoutAt(int32_t index) {
+    const auto& all = allLayouts();
+    return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
+}
+
 std::optional<std::u16string_view> recordName(char16_t firstChar) {
     switch (firstChar) {
         case u'1': return u"File Header";
@@ -174,7 +172,7 @@ const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u
             return &ADDENDA_GENERIC;
         }
         case u'8': return &BATCH_CONTROL;
-        case u'9': return allNines(line) ? nullptr : &FILE_CONTROL;
+        case u'9': return isNinesOnly(line) ? nullptr : &FILE_CONTROL;
         default: return nullptr;
     }
 }

@@ -20,17 +20,4 @@ std::u16string fillMessage(std::u16string_view tmpl, std::initializer_list<std::
     return out;
 }
 
-std::u16string decimal(int64_t v) {
-    const bool negative = v < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    char16_t buf[24];
-    size_t i = sizeof(buf) / sizeof(buf[0]);
-    do {
-        buf[--i] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude > 0);
-    if (negative) buf[--i] = u'-';
-    return std::u16string(buf + i, buf + sizeof(buf) / sizeof(buf[0]));
-}
-
 }  // namespace quillmere

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/field_values.hpp"
+
 namespace quillmere {
 
 // Replaces each ${...} of `tmpl`, left to right, by the next of `values`.
 std::u16string fillMessage(std::u16string_view tmpl, std::initializer_list<std::u16string_view> values);
-// A whole number in plain decimal (no grouping, no leading zeros).
-std::u16string decimal(int64_t v);
 
 namespace code {
 // Splitting and the walk.

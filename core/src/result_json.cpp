@@ -1,24 +1,12 @@
 #include "quillmere/result_json.hpp"
 
+#include "quillmere/field_values.hpp"
+
 namespace quillmere::json {
 
 namespace {
 
 constexpr char16_t HEX[] = u"0123456789abcdef";
-
-void appendInt(std::u16string& out, int64_t n) {
-    if (n < 0) {
-        out.push_back(u'-');
-        n = -n;
-    }
-    char16_t digits[20];
-    int k = 0;
-    do {
-        digits[k++] = static_cast<char16_t>(u'0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0) out.push_back(digits[--k]);
-}
 
 void appendKey(std::u16string& out, std::u16string_view key) {
     out.push_back(u'"');
@@ -28,26 +16,26 @@ void appendKey(std::u16string& out, std::u16string_view key) {
 
 template <class T>
 void appendOptionalInt(std::u16string& out, const std::optional<T>& v) {
-    if (v) appendInt(out, *v);
+    if (v) appendDecimal(out, *v);
     else out.append(u"null");
 }
 
 void appendBatchTotals(std::u16string& out, const BatchTotals& t) {
-    out.append(u"{\"entryAddendaCount\":"); appendInt(out, t.entryAddendaCount);
-    out.append(u",\"entryHash\":"); appendInt(out, t.entryHash);
-    out.append(u",\"totalDebit\":"); appendInt(out, t.totalDebit);
-    out.append(u",\"totalCredit\":"); appendInt(out, t.totalCredit);
-    out.append(u",\"entryCount\":"); appendInt(out, t.entryCount);
+    out.append(u"{\"entryAddendaCount\":"); appendDecimal(out, t.entryAddendaCount);
+    out.append(u",\"entryHash\":"); appendDecimal(out, t.entryHash);
+    out.append(u",\"totalDebit\":"); appendDecimal(out, t.totalDebit);
+    out.append(u",\"totalCredit\":"); appendDecimal(out, t.totalCredit);
+    out.append(u",\"entryCount\":"); appendDecimal(out, t.entryCount);
     out.push_back(u'}');
 }
 
 void appendFileTotals(std::u16string& out, const FileTotals& t) {
-    out.append(u"{\"batchCount\":"); appendInt(out, t.batchCount);
-    out.append(u",\"blockCount\":"); appendInt(out, t.blockCount);
-    out.append(u",\"entryAddendaCount\":"); appendInt(out, t.entryAddendaCount);
-    out.append(u",\"entryHash\":"); appendInt(out, t.entryHash);
-    out.append(u",\"totalDebit\":"); appendInt(out, t.totalDebit);
-    out.append(u",\"totalCredit\":"); appendInt(out, t.totalCredit);
+    out.append(u"{\"batchCount\":"); appendDecimal(out, t.batchCount);
+    out.append(u",\"blockCount\":"); appendDecimal(out, t.blockCount);
+    out.append(u",\"entryAddendaCount\":"); appendDecimal(out, t.entryAddendaCount);
+    out.append(u",\"entryHash\":"); appendDecimal(out, t.entryHash);
+    out.append(u",\"totalDebit\":"); appendDecimal(out, t.totalDebit);
+    out.append(u",\"totalCredit\":"); appendDecimal(out, t.totalCredit);
     out.push_back(u'}');
 }
 
@@ -75,11 +63,29 @@ void appendString(std::u16string& out, std::u16string_view s) {
     out.push_back(u'"');
 }
 
+namespace {
+
+template <class T>
+std::u16string stringArray(std::span<const T> items) {
+    std::u16string out = u"[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out.push_back(u',');
+        appendString(out, items[i]);
+    }
+    out.push_back(u']');
+    return out;
+}
+
+}  // namespace
+
+std::u16string strings(std::span<const std::u16string> items) { return stringArray(items); }
+std::u16string strings(std::span<const std::u16string_view> items) { return stringArray(items); }
+
 void appendRecord(std::u16string& out, const ParsedRecord& r, bool withLine) {
     out.push_back(u'{');
     if (withLine) {
         appendKey(out, u"line");
-        appendInt(out, r.line);
+        appendDecimal(out, r.line);
         out.push_back(u',');
     }
     if (r.layout) {
@@ -112,13 +118,13 @@ void appendIssue(std::u16string& out, const Issue& i) {
     appendString(out, i.message);
     if (i.line) {
         out.append(u",\"line\":");
-        appendInt(out, *i.line);
+        appendDecimal(out, *i.line);
     }
     if (i.start) {
         out.append(u",\"start\":");
-        appendInt(out, *i.start);
+        appendDecimal(out, *i.start);
         out.append(u",\"end\":");
-        appendInt(out, i.end.value_or(*i.start));
+        appendDecimal(out, i.end.value_or(*i.start));
         out.append(u",\"field\":");
         appendString(out, i.field);
     }
@@ -139,7 +145,7 @@ void appendSummary(std::u16string& out, const AnalysisSummary& s) {
     for (const auto& [key, value] : counts) {
         out.push_back(u',');
         appendKey(out, key);
-        appendInt(out, value);
+        appendDecimal(out, value);
     }
     out.push_back(u'}');
 }
@@ -164,7 +170,7 @@ void appendEntry(std::u16string& out, const ParsedEntry& e) {
 
 void appendBatch(std::u16string& out, const ParsedBatch& b) {
     out.append(u"{\"line\":");
-    appendInt(out, b.line);
+    appendDecimal(out, b.line);
     out.append(u",\"header\":");
     appendRecord(out, b.header, false);
     out.append(u",\"control\":");
@@ -176,7 +182,7 @@ void appendBatch(std::u16string& out, const ParsedBatch& b) {
     if (b.computed) appendBatchTotals(out, *b.computed);
     else out.append(u"null");
     out.append(u",\"entryCount\":");
-    appendInt(out, static_cast<int64_t>(b.entries.size()));
+    appendDecimal(out, static_cast<int64_t>(b.entries.size()));
     out.push_back(u'}');
 }
 
@@ -185,22 +191,22 @@ std::u16string head(const AnalysisResult& r) {
     out.append(u"{\"lineEnding\":");
     appendString(out, lineEndingName(r.lineEnding));
     out.append(u",\"lineCount\":");
-    appendInt(out, r.lineCount);
+    appendDecimal(out, r.lineCount);
     out.append(u",\"fileHeader\":");
     appendOptionalRecord(out, r.fileHeader);
     out.append(u",\"fileControl\":");
     appendOptionalRecord(out, r.fileControl);
     out.append(u",\"paddingLines\":");
-    appendInt(out, r.paddingLines);
+    appendDecimal(out, r.paddingLines);
     out.append(u",\"computed\":");
     if (r.computed) appendFileTotals(out, *r.computed);
     else out.append(u"null");
     out.append(u",\"summary\":");
     appendSummary(out, r.summary);
     out.append(u",\"batchCount\":");
-    appendInt(out, static_cast<int64_t>(r.batches.size()));
+    appendDecimal(out, static_cast<int64_t>(r.batches.size()));
     out.append(u",\"issueCount\":");
-    appendInt(out, static_cast<int64_t>(r.issues.size()));
+    appendDecimal(out, static_cast<int64_t>(r.issues.size()));
     out.push_back(u'}');
     return out;
 }

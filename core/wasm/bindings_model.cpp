@@ -1,5 +1,6 @@
-// The record model and code tables for the page: tables come across once as
-// plain objects; layoutForLine and extract run here on short record texts.
+// The record model and code tables for the page: the tables go out once as
+// JSON; layoutForLine and extract run here on short record texts. A layout is
+// named by its index in allLayouts(). Values cross as transfer.hpp describes.
 #include <emscripten/bind.h>
 
 #include <optional>
@@ -7,110 +8,119 @@
 
 #include "quillmere/codes.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/text.hpp"
+#include "quillmere/result_json.hpp"
 #include "transfer.hpp"
-
-using emscripten::val;
 
 namespace quillmere::wasm {
 
 namespace {
 
-val str(std::u16string_view s) { return val(encodeUtf8(s)); }
+using json::appendString;
 
-val fieldObject(const FieldDef& f) {
-    val o = val::object();
-    o.set("key", str(f.key));
-    o.set("label", str(f.label));
-    o.set("start", f.start);
-    o.set("end", f.end);
-    o.set("type", str(fieldTypeName(f.type)));
-    return o;
+void appendMember(std::u16string& out, std::u16string_view key, std::u16string_view value, bool first = false) {
+    if (!first) out.push_back(u',');
+    appendString(out, key);
+    out.push_back(u':');
+    appendString(out, value);
 }
 
-val layoutsTable() {
-    val out = val::array();
+// [{"name":..,"fields":[{"key","label","start","end","type"},..]},..] in allLayouts() order.
+uint32_t layoutsTable() {
+    std::u16string out = u"[";
     for (const RecordLayout* layout : allLayouts()) {
-        val fields = val::array();
-        for (const FieldDef& f : layout->fields) fields.call<void>("push", fieldObject(f));
-        val o = val::object();
-        o.set("name", str(layout->name));
-        o.set("fields", fields);
-        out.call<void>("push", o);
+        if (out.size() > 1) out.push_back(u',');
+        out.push_back(u'{');
+        appendMember(out, u"name", layout->name, true);
+        out.append(u",\"fields\":[");
+        for (size_t i = 0; i < layout->fields.size(); ++i) {
+            const FieldDef& f = layout->fields[i];
+            out.append(i ? u",{" : u"{");
+            appendMember(out, u"key", f.key, true);
+            appendMember(out, u"label", f.label);
+            out.append(u",\"start\":");
+            appendDecimal(out, f.start);
+            out.append(u",\"end\":");
+            appendDecimal(out, f.end);
+            appendMember(out, u"type", fieldTypeName(f.type));
+            out.push_back(u'}');
+        }
+        out.append(u"]}");
     }
-    return out;
+    out.push_back(u']');
+    return textOut(std::move(out));
 }
 
-val recordNamesTable() {
-    val o = val::object();
-    for (char16_t c : std::u16string_view(u"156789"))
-        o.set(encodeUtf8(std::u16string(1, c)), str(*recordName(c)));
-    return o;
+uint32_t recordNamesTable() {
+    std::u16string out = u"{";
+    for (char16_t c : std::u16string_view(u"156789")) appendMember(out, std::u16string(1, c), *recordName(c), out.size() == 1);
+    out.push_back(u'}');
+    return textOut(std::move(out));
 }
 
-// The name of the layout for a record ("" for none).
-std::string layoutNameForLine(uintptr_t ptr, uint32_t len, uintptr_t secPtr, uint32_t secLen, bool hasSec) {
-    const std::u16string line = textArg(ptr, len);
-    std::optional<std::u16string> sec;
-    if (hasSec) sec = textArg(secPtr, secLen);
-    std::optional<std::u16string_view> secView;
-    if (sec) secView = *sec;
-    const RecordLayout* layout = layoutForLine(line, secView);
-    return layout ? encodeUtf8(layout->name) : std::string();
+// The index of the layout for the record sent (and, when `hasSec`, the SEC
+// code sent after it), or -1 for none.
+int32_t layoutIndexForLine(bool hasSec) {
+    TextArgs texts = takeTexts();
+    std::optional<std::u16string_view> sec;
+    if (hasSec) sec = texts[1];
+    const RecordLayout* layout = layoutForLine(texts[0], sec);
+    const auto& all = allLayouts();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == layout) return static_cast<int32_t>(i);
+    return -1;
 }
 
-const RecordLayout* layoutByName(const std::string& name) {
-    for (const RecordLayout* layout : allLayouts())
-        if (encodeUtf8(layout->name) == name) return layout;
-    return nullptr;
+// The untrimmed field values of the record sent, in layout order, as a JSON array.
+uint32_t extractFields(int32_t layoutIndex) {
+    const std::u16string line = takeText();
+    const RecordLayout* layout = layoutAt(layoutIndex);
+    std::vector<std::u16string_view> values;
+    if (layout)
+        for (const auto& [key, value] : extract(line, *layout)) values.push_back(value);
+    return textOut(json::strings(values));
 }
 
-// The untrimmed field values of a record, in layout order.
-val extractFields(uintptr_t ptr, uint32_t len, const std::string& layoutName) {
-    val out = val::array();
-    const RecordLayout* layout = layoutByName(layoutName);
-    if (!layout) return out;
-    const std::u16string line = textArg(ptr, len);
-    for (const auto& [key, value] : extract(line, *layout)) out.call<void>("push", str(value));
-    return out;
-}
+bool isPadding() { return isPaddingRecord(takeText()); }
 
-val codeTable(const CodeTable& table) {
-    val out = val::array();
+void appendCodeTable(std::u16string& out, std::u16string_view name, const CodeTable& table) {
+    out.push_back(u',');
+    appendString(out, name);
+    out.append(u":[");
+    bool first = true;
     for (const auto& [code, description] : table) {
-        val pair = val::array();
-        pair.call<void>("push", str(code));
-        pair.call<void>("push", str(description));
-        out.call<void>("push", pair);
+        out.append(first ? u"[" : u",[");
+        first = false;
+        appendString(out, code);
+        out.push_back(u',');
+        appendString(out, description);
+        out.push_back(u']');
     }
-    return out;
+    out.push_back(u']');
 }
 
-val codeSet(const std::vector<std::u16string_view>& set) {
-    val out = val::array();
-    for (auto code : set) out.call<void>("push", str(code));
-    return out;
-}
-
-val codeTables() {
-    val tx = val::array();
+uint32_t codeTables() {
+    std::u16string out = u"{\"transactionCodes\":[";
+    bool first = true;
     for (const TransactionCode& row : transactionCodes()) {
-        val o = val::object();
-        o.set("code", str(row.code));
-        o.set("label", str(row.info.label));
-        o.set("account", str(row.info.account));
-        o.set("direction", str(directionName(row.info.direction)));
-        o.set("kind", str(kindName(row.info.kind)));
-        tx.call<void>("push", o);
+        out.append(first ? u"{" : u",{");
+        first = false;
+        appendMember(out, u"code", row.code, true);
+        appendMember(out, u"label", row.info.label);
+        appendMember(out, u"account", row.info.account);
+        appendMember(out, u"direction", directionName(row.info.direction));
+        appendMember(out, u"kind", kindName(row.info.kind));
+        out.push_back(u'}');
     }
-    val o = val::object();
-    o.set("transactionCodes", tx);
-    o.set("serviceClassCodes", codeTable(serviceClassCodes()));
-    o.set("secCodes", codeTable(secCodes()));
-    o.set("returnReasonCodes", codeTable(returnReasonCodes()));
-    o.set("singleAddendaSec", codeSet(singleAddendaSec()));
-    o.set("debitOnlySec", codeSet(debitOnlySec()));
-    return o;
+    out.push_back(u']');
+    appendCodeTable(out, u"serviceClassCodes", serviceClassCodes());
+    appendCodeTable(out, u"secCodes", secCodes());
+    appendCodeTable(out, u"returnReasonCodes", returnReasonCodes());
+    out.append(u",\"singleAddendaSec\":");
+    out.append(json::strings(singleAddendaSec()));
+    out.append(u",\"debitOnlySec\":");
+    out.append(json::strings(debitOnlySec()));
+    out.push_back(u'}');
+    return textOut(std::move(out));
 }
 
 }  // namespace
@@ -120,8 +130,9 @@ EMSCRIPTEN_BINDINGS(quillmere_model) {
     emscripten::constant("BLOCKING_FACTOR", BLOCKING_FACTOR);
     emscripten::function("layoutsTable", &layoutsTable);
     emscripten::function("recordNamesTable", &recordNamesTable);
-    emscripten::function("layoutNameForLine", &layoutNameForLine);
+    emscripten::function("layoutIndexForLine", &layoutIndexForLine);
     emscripten::function("extractFields", &extractFields);
+    emscripten::function("isPaddingRecord", &isPadding);
     emscripten::function("codeTables", &codeTables);
 }
 

@@ -1,52 +1,56 @@
-// The repair and its text helpers for the page. Short texts come in as UTF-8
-// pointer and length; a whole file comes through the text builder (the page
-// encodes each chunk straight into wasm memory, and it is decoded as it comes). Texts go back
-// through the out slot; counts and messages as a small plain object.
+// The repair and its text helpers for the page. Values cross as transfer.hpp
+// describes: a repaired text is held back while its counts and messages go out
+// as JSON.
 #include <emscripten/bind.h>
 
 #include <string>
 #include <vector>
 
+#include "analyses.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
-#include "quillmere/text.hpp"
-#include "analyses.hpp"
+#include "quillmere/result_json.hpp"
 #include "transfer.hpp"
-
-using emscripten::val;
 
 namespace quillmere::wasm {
 
 namespace {
 
-val str(std::u16string_view s) { return val(encodeUtf8(s)); }
-
-val strings(const std::vector<std::u16string>& items) {
-    val out = val::array();
-    for (const auto& s : items) out.call<void>("push", str(s));
-    return out;
+void appendStrings(std::u16string& out, std::u16string_view key, const std::vector<std::u16string>& items) {
+    out.append(u",\"");
+    out.append(key);
+    out.append(u"\":");
+    out.append(json::strings(items));
 }
 
-// ---- A whole text, sent through the text builder (transfer.hpp) ------------
-
-// { length, fixes, changed, warnings }; the repaired text is in the out slot.
-val autoFixBuilt() {
-    FixResult r = autoFixAch(takeBuiltText());
-    val out = val::object();
-    out.set("fixes", strings(r.fixes));
-    out.set("changed", r.changed);
-    out.set("warnings", strings(r.warnings));
-    out.set("length", setTextOut(std::move(r.text)));
-    return out;
+// {"length","changed","fixes","warnings"}; the repaired text is held.
+uint32_t fixOut(FixResult r) {
+    std::u16string out = u"{\"length\":";
+    appendDecimal(out, holdText(std::move(r.text)));
+    out.append(r.changed ? u",\"changed\":true" : u",\"changed\":false");
+    appendStrings(out, u"fixes", r.fixes);
+    appendStrings(out, u"warnings", r.warnings);
+    out.push_back(u'}');
+    return textOut(std::move(out));
 }
 
-// Whether the repair would change the sent text; nothing is built.
-bool autoFixWouldChangeBuilt() { return autoFixWouldChange(takeBuiltText()); }
+// The repair of the text sent.
+uint32_t autoFixText() { return fixOut(autoFixAch(takeText())); }
 
-// The same for the text an analysis read, which is already in the core: the
-// page sends nothing. False for a released or unknown handle.
+// The repair of the text an analysis read, which is already in the core: the
+// page sends nothing. Null for a released or unknown handle.
+uint32_t autoFixAnalysis(uint32_t handle) {
+    const AnalysisResult* r = analysisByHandle(handle);
+    if (r == nullptr || !r->text) return textOut(u"null");
+    return fixOut(autoFixAch(*r->text));
+}
+
+// Whether the repair would change the text sent; nothing is built.
+bool autoFixWouldChangeText() { return autoFixWouldChange(takeText()); }
+
+// The same for the text an analysis read. False for a released or unknown handle.
 bool autoFixWouldChangeAnalysis(uint32_t handle) {
     const AnalysisResult* r = analysisByHandle(handle);
     return r != nullptr && autoFixWouldChange(*r);
@@ -54,42 +58,37 @@ bool autoFixWouldChangeAnalysis(uint32_t handle) {
 
 // ---- Short texts -------------------------------------------------------------
 
-uint32_t toAsciiSafeOf(uintptr_t ptr, uint32_t len) { return setTextOut(toAsciiSafe(textArg(ptr, len))); }
+uint32_t toAsciiSafeOf() { return textOut(toAsciiSafe(takeText())); }
 
-uint32_t padOf(uintptr_t ptr, uint32_t len, int n) { return setTextOut(pad(textArg(ptr, len), n)); }
+uint32_t padOf(int n) { return textOut(pad(takeText(), n)); }
 
-uint32_t zpOf(double value, int n) { return setTextOut(zp(value, n)); }
+uint32_t zpOf(double value, int n) { return textOut(zp(value, n)); }
 
-uint32_t setSliceOf(uintptr_t ptr, uint32_t len, int first, int last, uintptr_t valuePtr, uint32_t valueLen) {
-    return setTextOut(setSlice(textArg(ptr, len), first, last, textArg(valuePtr, valueLen)));
+// The record sent with columns first..last replaced by the value sent after it.
+uint32_t setSliceOf(int first, int last) {
+    TextArgs texts = takeTexts();
+    return textOut(setSlice(texts[0], first, last, texts[1]));
 }
 
-const RecordLayout* layoutNamed(const std::string& name) {
-    const std::u16string wanted = widen(name);
-    for (const RecordLayout* layout : allLayouts())
-        if (layout->name == wanted) return layout;
-    return nullptr;
+// The record sent, then the keys to pass over: {"line","changed"}, or null for
+// an unknown layout.
+uint32_t uppercaseLayoutFieldsOf(int32_t layoutIndex) {
+    TextArgs texts = takeTexts();
+    const RecordLayout* layout = layoutAt(layoutIndex);
+    if (layout == nullptr) return textOut(u"null");
+    std::vector<std::u16string_view> skip;
+    for (size_t i = 1; i < texts.size(); ++i) skip.push_back(texts[i]);
+    const UppercaseResult r = uppercaseLayoutFields(texts[0], *layout, skip);
+    std::u16string out = u"{\"line\":";
+    json::appendString(out, r.line);
+    out.append(r.changed ? u",\"changed\":true}" : u",\"changed\":false}");
+    return textOut(std::move(out));
 }
 
-// { line, changed }, or null for an unknown layout name.
-val uppercaseLayoutFieldsOf(uintptr_t ptr, uint32_t len, std::string layoutName, val skipKeys) {
-    const RecordLayout* layout = layoutNamed(layoutName);
-    if (layout == nullptr) return val::null();
-    std::vector<std::u16string> keys;
-    const unsigned count = skipKeys["length"].as<unsigned>();
-    for (unsigned i = 0; i < count; ++i) keys.push_back(widen(skipKeys[i].as<std::string>()));
-    const std::vector<std::u16string_view> skip(keys.begin(), keys.end());
-    const UppercaseResult r = uppercaseLayoutFields(textArg(ptr, len), *layout, skip);
-    val out = val::object();
-    out.set("line", str(r.line));
-    out.set("changed", r.changed);
-    return out;
-}
-
-// `count` records joined by line feeds in; the body joined by line feeds in the
-// out slot, and { length, batchFixed, fileControlFixed, padAdded, warnings }.
-val recalcControlsAndPadOf(uintptr_t ptr, uint32_t len, uint32_t count, bool stripTrailingPadFirst) {
-    const std::u16string joined = textArg(ptr, len);
+// `count` records joined by line feeds in; the body joined by line feeds is
+// held, and {"length","count","batchFixed","fileControlFixed","padAdded","warnings"} goes out.
+uint32_t recalcControlsAndPadOf(uint32_t count, bool stripTrailingPadFirst) {
+    const std::u16string joined = takeText();
     std::vector<std::u16string> records;
     records.reserve(count);
     size_t at = 0;
@@ -105,22 +104,27 @@ val recalcControlsAndPadOf(uintptr_t ptr, uint32_t len, uint32_t count, bool str
         if (i > 0) body.push_back(u'\n');
         body += r.body[i];
     }
-    val out = val::object();
-    out.set("count", static_cast<uint32_t>(r.body.size()));
-    out.set("batchFixed", static_cast<double>(r.batchFixed));
-    out.set("fileControlFixed", r.fileControlFixed);
-    out.set("padAdded", static_cast<double>(r.padAdded));
-    out.set("warnings", strings(r.warnings));
-    out.set("length", setTextOut(std::move(body)));
-    return out;
+    std::u16string out = u"{\"length\":";
+    appendDecimal(out, holdText(std::move(body)));
+    out.append(u",\"count\":");
+    appendDecimal(out, static_cast<int64_t>(r.body.size()));
+    out.append(u",\"batchFixed\":");
+    appendDecimal(out, r.batchFixed);
+    out.append(r.fileControlFixed ? u",\"fileControlFixed\":true" : u",\"fileControlFixed\":false");
+    out.append(u",\"padAdded\":");
+    appendDecimal(out, r.padAdded);
+    appendStrings(out, u"warnings", r.warnings);
+    out.push_back(u'}');
+    return textOut(std::move(out));
 }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillmere_repair) {
     using emscripten::function;
-    function("autoFixBuilt", &autoFixBuilt);
-    function("autoFixWouldChangeBuilt", &autoFixWouldChangeBuilt);
+    function("autoFixText", &autoFixText);
+    function("analysisAutoFix", &autoFixAnalysis);
+    function("autoFixWouldChangeText", &autoFixWouldChangeText);
     function("analysisAutoFixWouldChange", &autoFixWouldChangeAnalysis);
     function("toAsciiSafeText", &toAsciiSafeOf);
     function("padText", &padOf);

@@ -3,22 +3,12 @@
 #include <emscripten/bind.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "quillmere/text.hpp"
 
 namespace quillmere::wasm {
-
-namespace {
-std::u16string& textOut() {
-    static std::u16string slot;
-    return slot;
-}
-}  // namespace
-
-std::u16string textArg(uintptr_t ptr, uint32_t byteLength) {
-    return decodeUtf8Lenient({reinterpret_cast<const char*>(ptr), byteLength}, false);
-}
 
 // ---- A whole text, in chunks ------------------------------------------------
 
@@ -29,10 +19,17 @@ namespace {
 // buffer and decoded with the next chunk, so the result equals decoding the
 // whole input at once.
 struct TextBuilder {
+    std::vector<std::u16string> done;  // the texts sent for the coming call
     std::u16string text;
     std::vector<char> stage;
     size_t carry = 0;
     bool bomPending = false;
+
+    void reset() {
+        done.clear();
+        text = std::u16string();
+        carry = 0;
+    }
 
     void begin(uint32_t capacityUnits, bool dropBom) {
         text = std::u16string();
@@ -73,6 +70,8 @@ struct TextBuilder {
         if (last) {
             carry = 0;
             std::vector<char>().swap(stage);
+            done.push_back(std::move(text));
+            text = std::u16string();
         }
     }
 };
@@ -82,42 +81,108 @@ TextBuilder& builder() {
     return b;
 }
 
-// The page's side: begin with the expected size in code units (and whether a
-// leading BOM is dropped, as for a file's bytes), then for each chunk ask for
-// room, write the UTF-8 bytes there and push them.
+// The page's side: reset before the first text of a call; for each text begin
+// with the expected size in code units (and whether a leading BOM is dropped,
+// as for a file's bytes), then for each chunk ask for room, write the UTF-8
+// bytes there and push them (the last push ends the text).
+void textsReset() { builder().reset(); }
 void textBegin(uint32_t capacityUnits, bool dropBom) { builder().begin(capacityUnits, dropBom); }
 uintptr_t textStage(uint32_t bytes) { return reinterpret_cast<uintptr_t>(builder().stageFor(bytes)); }
 void textPush(uint32_t bytes, bool last) { builder().push(bytes, last); }
 
 }  // namespace
 
-std::u16string takeBuiltText() {
+TextArgs takeTexts() {
+    std::vector<std::u16string> texts;
+    texts.swap(builder().done);
+    return TextArgs(std::move(texts));
+}
+
+std::u16string takeText() { return std::move(takeTexts()[0]); }
+
+std::u16string textArg(uintptr_t ptr, uint32_t byteLength) {
+    return decodeUtf8Lenient({reinterpret_cast<const char*>(ptr), byteLength}, false);
+}
+
+// ---- Out -----------------------------------------------------------------------
+
+namespace {
+
+// The out slot: what the last call produced, owned here or viewed where the core keeps it.
+struct OutSlot {
     std::u16string text;
-    text.swap(builder().text);
+    std::vector<int32_t> ints;
+    const void* at = nullptr;
+    uint32_t length = 0;  // code units or integers
+
+    uint32_t point(const void* where, size_t n) {
+        at = where;
+        length = static_cast<uint32_t>(n);
+        return length;
+    }
+
+    void clear() {
+        std::u16string().swap(text);
+        std::vector<int32_t>().swap(ints);
+        point(nullptr, 0);
+    }
+};
+
+OutSlot& out() {
+    static OutSlot slot;
+    return slot;
+}
+
+std::u16string& held() {
+    static std::u16string text;
     return text;
 }
 
-// ---- Texts out ----------------------------------------------------------------
-
-uint32_t setTextOut(std::u16string text) {
-    textOut() = std::move(text);
-    return static_cast<uint32_t>(textOut().size());
+uintptr_t outPtr() { return reinterpret_cast<uintptr_t>(out().at); }
+uint32_t outLength() { return out().length; }
+// Releases the slot's memory once the page has read a large block.
+void outClear() { out().clear(); }
+// Moves the held text to the out slot.
+uint32_t heldText() {
+    std::u16string text;
+    text.swap(held());
+    return textOut(std::move(text));
 }
 
-namespace {
-uintptr_t textOutPtr() { return reinterpret_cast<uintptr_t>(textOut().data()); }
-uint32_t textOutLength() { return static_cast<uint32_t>(textOut().size()); }
-// Releases the out-text's memory once the page has read a large one.
-void clearTextOut() { std::u16string().swap(textOut()); }
 }  // namespace
 
+uint32_t textOut(std::u16string text) {
+    OutSlot& o = out();
+    o.text = std::move(text);
+    return o.point(o.text.data(), o.text.size());
+}
+
+uint32_t textViewOut(std::u16string_view text) {
+    return out().point(text.data(), text.size());
+}
+
+uint32_t intsOut(std::vector<int32_t> values) {
+    OutSlot& o = out();
+    o.ints = std::move(values);
+    return o.point(o.ints.data(), o.ints.size());
+}
+
+uint32_t holdText(std::u16string text) {
+    held() = std::move(text);
+    return static_cast<uint32_t>(held().size());
+}
+
+uint32_t intsOut(std::span<const int32_t> values) { return intsOut(std::vector<int32_t>(values.begin(), values.end())); }
+
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {
+    emscripten::function("textsReset", &textsReset);
     emscripten::function("textBegin", &textBegin);
     emscripten::function("textStage", &textStage);
     emscripten::function("textPush", &textPush);
-    emscripten::function("textOutPtr", &textOutPtr);
-    emscripten::function("textOutLength", &textOutLength);
-    emscripten::function("clearTextOut", &clearTextOut);
+    emscripten::function("outPtr", &outPtr);
+    emscripten::function("outLength", &outLength);
+    emscripten::function("outClear", &outClear);
+    emscripten::function("heldText", &heldText);
 }
 
 }  // namespace quillmere::wasm

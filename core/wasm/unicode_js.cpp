@@ -1,21 +1,25 @@
-// NFKD through the page's String.prototype.normalize (wasm build). The text
-// crosses as UTF-16 code units in wasm memory both ways; the result is written
-// into a buffer that this side frees. Pointers reach this code as signed 32-bit
-// numbers: they are read unsigned (>>>), so memory above 2 GiB works.
+// The Unicode services of the wasm build, through the page's own string
+// functions: NFKD through String.prototype.normalize, lower-casing through
+// String.prototype.toLowerCase. The text crosses as UTF-16 code units in wasm
+// memory both ways; the result is written into a buffer that this side frees.
+// Pointers reach this code as signed 32-bit numbers: they are read unsigned
+// (>>>), so memory above 2 GiB works.
 #include <emscripten.h>
 
 #include <cstdlib>
 
+#include "quillmere/lower.hpp"
 #include "quillmere/nfkd.hpp"
 
-// Normalises `length` units at `units`; returns a malloc'd buffer and stores its length.
-EM_JS(char16_t*, quillmere_nfkd_js, (const char16_t* units, int length, int* outLength), {
+// Applies operation `op` (0: NFKD, 1: lower case) to `length` units at `units`;
+// returns a malloc'd buffer and stores its length.
+EM_JS(char16_t*, quillmere_unicode_js, (int op, const char16_t* units, int length, int* outLength), {
     const first = units >>> 1;
     let source = "";
     for (let i = 0; i < length; i += 8192) {
         source += String.fromCharCode.apply(null, HEAPU16.subarray(first + i, first + Math.min(length, i + 8192)));
     }
-    const result = source.normalize('NFKD');
+    const result = op === 0 ? source.normalize('NFKD') : source.toLowerCase();
     const out = _malloc(result.length * 2 + 2);
     const at = out >>> 1;
     for (let i = 0; i < result.length; i++) HEAPU16[at + i] = result.charCodeAt(i);
@@ -25,14 +29,22 @@ EM_JS(char16_t*, quillmere_nfkd_js, (const char16_t* units, int length, int* out
 
 namespace quillmere {
 
-std::u16string nfkd(std::u16string_view text) {
+namespace {
+
+std::u16string viaPage(int op, std::u16string_view text) {
     if (text.empty()) return {};
     int length = 0;
-    char16_t* units = quillmere_nfkd_js(text.data(), static_cast<int>(text.size()), &length);
+    char16_t* units = quillmere_unicode_js(op, text.data(), static_cast<int>(text.size()), &length);
     if (units == nullptr) return std::u16string(text);
     std::u16string out(units, static_cast<size_t>(length));
     std::free(units);
     return out;
 }
+
+}  // namespace
+
+std::u16string nfkd(std::u16string_view text) { return viaPage(0, text); }
+
+std::u16string toLowerUnicode(std::u16string_view text) { return viaPage(1, text); }
 
 }  // namespace quillmere

@@ -21,10 +21,10 @@ export function issuesToCsv(result) {
 // { headers, rows }: the first non-empty row and the rows after it, cells trimmed.
 export function parseCsv(text) {
   sendText(text);
-  return JSON.parse(takeText(core.parseCsvBuilt()));
+  return JSON.parse(takeText(core.parseCsvText()));
 }
 
-export const SAMPLE_CSV = core.sampleCsv();
+export const SAMPLE_CSV = takeText(core.sampleCsv());
 
 export * from './repair.js';
 export * from './generator.js';

@@ -54,14 +54,11 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, sendBytes, sendText, takeText } from './wasm-loader.js';
+import { core, sendBytes, sendText, takeInts, takeJson, takeText } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
-const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 const PAGE = 256;              // items fetched from the core at a time
 const MAX_PAGES = 64;          // pages kept per list
-
-const takeJson = (length) => JSON.parse(takeText(length));
 
 // The local calendar date of `now` as YYYYMMDD, or 0 when no date is wanted.
 function localYmd(now) {
@@ -182,11 +179,7 @@ export class AnalysisResult {
   }
 
   _line(i) {
-    const h = this._live();
-    const length = core.analysisLineLength(h, i);
-    if (!length) return '';
-    const ptr = core.analysisLinePtr(h, i);
-    return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+    return takeText(core.analysisLine(this._live(), i));
   }
 
   _batch(b, index) {
@@ -199,7 +192,7 @@ export class AnalysisResult {
   }
 
   lineIssueIndices(line) {
-    return takeJson(core.analysisLineIssues(this._live(), line));
+    return Array.from(takeInts(core.analysisLineIssues(this._live(), line)));
   }
 
   lineIssues(line) {
@@ -207,7 +200,7 @@ export class AnalysisResult {
   }
 
   lineSec(line) {
-    return core.analysisLineSec(this._live(), line);
+    return takeText(core.analysisLineSec(this._live(), line));
   }
 
   effectiveDates() {
@@ -215,21 +208,19 @@ export class AnalysisResult {
   }
 
   searchEntries(query, limit = 0) {
-    const found = core.analysisSearch(this._live(), String(query ?? ''), limit > 0 ? limit : 0);
-    const ptr = core.analysisSearchHitsPtr();
-    return new Int32Array(core.HEAP32.buffer.slice(ptr, ptr + found * 8));
+    const h = this._live();
+    sendText(query);
+    return takeInts(core.analysisSearch(h, limit > 0 ? limit : 0));
   }
 
   entryMatches(batchIndex, entryIndex, query) {
-    return core.analysisEntryMatches(this._live(), batchIndex, entryIndex, String(query ?? ''));
+    const h = this._live();
+    sendText(query);
+    return core.analysisEntryMatches(h, batchIndex, entryIndex);
   }
 
   text() {
-    const h = this._live();
-    const length = core.analysisTextLength(h);
-    if (!length) return '';
-    const ptr = core.analysisTextPtr(h);
-    return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+    return takeText(core.analysisText(this._live()));
   }
 
   autoFixWouldChange() {
@@ -256,12 +247,12 @@ function entryObject(e, batchIndex, index) {
 
 export function analyzeAch(text, now) {
   sendText(text);
-  return new AnalysisResult(core.analyzeBuilt(localYmd(now)));
+  return new AnalysisResult(core.analyzeText(localYmd(now)));
 }
 
 export function analyzeAchBytes(bytes, now) {
   sendBytes(bytes);
-  return new AnalysisResult(core.analyzeBuilt(localYmd(now)));
+  return new AnalysisResult(core.analyzeText(localYmd(now)));
 }
 
 // ---- Splitting and value helpers ------------------------------------------------------
@@ -272,30 +263,38 @@ export const HASH_MOD = core.hashMod();
 export function splitRecords(text) {
   const str = String(text ?? '');
   sendText(str);
-  const count = core.splitBuilt();
-  const { lineEnding, issues } = takeJson();
-  const ranges = new Int32Array(core.HEAP32.buffer, core.splitRangesPtr(), count * 2).slice();
-  const lines = new Array(count);
-  for (let i = 0; i < count; i++) lines[i] = str.slice(ranges[2 * i], ranges[2 * i] + ranges[2 * i + 1]);
+  const { lineEnding, issues, ranges } = takeJson(core.splitText());
+  const lines = new Array(ranges.length / 2);
+  for (let i = 0; i < lines.length; i++) lines[i] = str.slice(ranges[2 * i], ranges[2 * i] + ranges[2 * i + 1]);
   return { lines, lineEnding, issues };
 }
 
-export const abaCheckDigit = (d8) => core.abaCheckDigit(String(d8 ?? ''));
-export const isValidRouting = (r9) => core.isValidRouting(String(r9 ?? ''));
-export const isDigits = (s) => core.isDigits(String(s ?? ''));
-export const toInt = (s) => core.toInt(String(s ?? ''));
-export const maskAccount = (s) => core.maskAccount(String(s ?? ''));
-export const formatMoney = (cents) => core.formatMoney(typeof cents === 'number' ? cents : Number(cents));
+// Runs the core's `fn` on one text argument.
+const onText = (fn) => (s) => {
+  sendText(s);
+  return fn();
+};
+
+export const abaCheckDigit = onText(() => core.abaCheckDigit());
+export const isValidRouting = onText(() => core.isValidRouting());
+export const isDigits = onText(() => core.isDigits());
+export const toInt = onText(() => core.toInt());
+export const maskAccount = onText(() => takeText(core.maskAccount()));
+export const formatMoney = (cents) => takeText(core.formatMoney(typeof cents === 'number' ? cents : Number(cents)));
 
 // A Date at 00:00 UTC for a valid YYMMDD text, else null.
 export function parseYYMMDD(s) {
-  const iso = core.parseYYMMDD(String(s ?? ''));
+  sendText(s);
+  const iso = takeText(core.parseYYMMDD());
   return iso ? utcDate(iso) : null;
 }
 
 // A new object with the same keys in the same order, every value trimmed.
 export function trimAll(map) {
   const out = {};
-  for (const [key, value] of Object.entries(map ?? {})) out[key] = core.trimText(String(value ?? ''));
+  for (const [key, value] of Object.entries(map ?? {})) {
+    sendText(value);
+    out[key] = takeText(core.trimText());
+  }
   return out;
 }

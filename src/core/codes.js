@@ -1,8 +1,8 @@
 // The ACH code tables for the page, served from the core module. Lookups are
 // exact and case-sensitive: plain objects without a prototype, keyed by code.
-import { core } from './wasm-loader.js';
+import { core, takeJson } from './wasm-loader.js';
 
-const tables = core.codeTables();
+const tables = takeJson(core.codeTables());
 
 function table(pairs) {
   const out = Object.create(null);

@@ -1,12 +1,14 @@
 // The NACHA record model for the page, served from the core module: the nine
 // layouts, RECORD_NAMES and the operations on them.
-import { core, withText } from './wasm-loader.js';
+import { core, sendTexts, takeJson } from './wasm-loader.js';
 
 export const RECORD_LENGTH = core.RECORD_LENGTH;
 export const BLOCKING_FACTOR = core.BLOCKING_FACTOR;
 
+// The layouts in the core's order: a layout crosses to the core as its index here.
+const table = takeJson(core.layoutsTable());
 const layouts = {};
-for (const { name, fields } of core.layoutsTable()) layouts[name] = Object.freeze(fields.map(Object.freeze));
+for (const { name, fields } of table) layouts[name] = Object.freeze(fields.map(Object.freeze));
 
 // Fields that the CTX entry shares with the standard entry are the same objects.
 const byColumns = new Map(layouts.ENTRY_DETAIL.map((f) => [`${f.key}:${f.start}:${f.end}`, f]));
@@ -24,28 +26,42 @@ export const ADDENDA_GENERIC = layouts.ADDENDA_GENERIC;
 export const BATCH_CONTROL = layouts.BATCH_CONTROL;
 export const FILE_CONTROL = layouts.FILE_CONTROL;
 
-export const RECORD_NAMES = Object.freeze(core.recordNamesTable());
+export const RECORD_NAMES = Object.freeze(takeJson(core.recordNamesTable()));
 
-const nameOf = new Map(Object.entries(layouts).map(([name, layout]) => [layout, name]));
+const ordered = table.map(({ name }) => layouts[name]);
+const indexOf = new Map(ordered.map((layout, i) => [layout, i]));
+
+// The core's index of `layout` (one of the layouts above, or its name), or -1.
+export function layoutIndex(layout) {
+  return indexOf.get(typeof layout === 'string' ? layouts[layout] : layout) ?? -1;
+}
 
 // The layout describing one record, or null.
 export function layoutForLine(line, secCode) {
   const hasSec = secCode !== undefined && secCode !== null;
-  const name = withText(line, (p, n) =>
-    withText(hasSec ? secCode : '', (sp, sn) => core.layoutNameForLine(p, n, sp, sn, hasSec)),
-  );
-  return name ? layouts[name] : null;
+  sendTexts(line, hasSec ? secCode : '');
+  return ordered[core.layoutIndexForLine(hasSec)] ?? null;
 }
 
 // Each field's untrimmed columns of `line` by key, in layout order.
 export function extract(line, layout) {
-  const name = nameOf.get(layout);
-  const values = name ? withText(line, (p, n) => core.extractFields(p, n, name)) : [];
+  const index = layoutIndex(layout);
+  let values = [];
+  if (index >= 0) {
+    sendTexts(line);
+    values = takeJson(core.extractFields(index));
+  }
   const out = {};
   layout.forEach((f, i) => {
     out[f.key] = values[i] ?? '';
   });
   return out;
+}
+
+// Whether `line` is a padding record: exactly 94 "9" characters.
+export function isPaddingRecord(line) {
+  sendTexts(line);
+  return core.isPaddingRecord();
 }
 
 // The first field of `layout` whose key equals `key`, or null.

@@ -11,27 +11,27 @@
 //                                        { body, batchFixed, fileControlFixed, padAdded, warnings }
 //   autoFixAch(text)                     { text, fixes, changed, warnings }
 //   autoFixWouldChange(text)             autoFixAch(text).changed, without building the text
+//   autoFixAnalysis(result)              autoFixAch on the text an AnalysisResult of ach.js read,
+//                                        repaired where it already is (nothing is sent)
 //   autoFixWouldChangeAnalysis(result)   the same for the text an AnalysisResult of ach.js read,
 //                                        checked in the core where it already is (nothing is
 //                                        sent again): the inspector's test after a load
 //
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
-import { core, withText, takeText, sendText } from './wasm-loader.js';
-import * as layouts from './layouts.js';
+import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { layoutIndex } from './layouts.js';
 
 const text = (value) => String(value ?? '');
 
-const LAYOUT_NAMES = ['FILE_HEADER', 'BATCH_HEADER', 'ENTRY_DETAIL', 'ENTRY_DETAIL_CTX', 'ADDENDA_05',
-  'ADDENDA_RETURN', 'ADDENDA_GENERIC', 'BATCH_CONTROL', 'FILE_CONTROL'];
-const layoutName = new Map(LAYOUT_NAMES.map((name) => [layouts[name], name]));
-
 export function toAsciiSafe(value) {
-  return takeText(withText(text(value), (ptr, len) => core.toAsciiSafeText(ptr, len)));
+  sendTexts(text(value));
+  return takeText(core.toAsciiSafeText());
 }
 
 export function pad(value, n) {
-  return takeText(withText(text(value), (ptr, len) => core.padText(ptr, len, n | 0)));
+  sendTexts(text(value));
+  return takeText(core.padText(n | 0));
 }
 
 export function zp(value, n) {
@@ -39,24 +39,23 @@ export function zp(value, n) {
 }
 
 export function setSlice(record, first, last, value) {
-  return takeText(withText(text(record), (ptr, len) =>
-    withText(text(value), (vptr, vlen) => core.setSliceText(ptr, len, first | 0, last | 0, vptr, vlen))));
+  sendTexts(text(record), text(value));
+  return takeText(core.setSliceText(first | 0, last | 0));
 }
 
 export function uppercaseLayoutFields(record, layout, skip = []) {
-  const name = typeof layout === 'string' ? layout : layoutName.get(layout);
-  const result = withText(text(record), (ptr, len) =>
-    core.uppercaseLayoutFieldsOf(ptr, len, String(name ?? ''), Array.from(skip ?? [], String)));
-  if (!result) throw new TypeError(`Unknown record layout: ${name}`);
+  sendTexts(text(record), ...Array.from(skip ?? [], String));
+  const result = takeJson(core.uppercaseLayoutFieldsOf(layoutIndex(layout)));
+  if (!result) throw new TypeError(`Unknown record layout: ${typeof layout === 'string' ? layout : '(not one of layouts.js)'}`);
   return result;
 }
 
 // `records` are record texts (no line breaks inside, as splitRecords gives them).
 export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   const list = Array.from(records ?? [], text);
-  const r = withText(list.join('\n'), (ptr, len) =>
-    core.recalcControlsAndPadText(ptr, len, list.length, !!stripTrailingPadFirst));
-  const joined = takeText(r.length);
+  sendTexts(list.join('\n'));
+  const r = takeJson(core.recalcControlsAndPadText(list.length, !!stripTrailingPadFirst));
+  const joined = takeText(core.heldText());
   return {
     body: r.count === 0 ? [] : joined.split('\n'),
     batchFixed: r.batchFixed,
@@ -66,16 +65,25 @@ export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   };
 }
 
+// { text, fixes, changed, warnings } from the small parts in the out slot and the held text.
+function fixResult(r) {
+  return r && { text: takeText(core.heldText()), fixes: r.fixes, changed: r.changed, warnings: r.warnings };
+}
+
 export function autoFixAch(value) {
-  sendText(text(value));
-  const r = core.autoFixBuilt();
-  return { text: takeText(r.length), fixes: r.fixes, changed: r.changed, warnings: r.warnings };
+  sendTexts(text(value));
+  return fixResult(takeJson(core.autoFixText()));
+}
+
+// The repair of the text an analysis read, in the core where it already is.
+export function autoFixAnalysis(result) {
+  return fixResult(takeJson(core.analysisAutoFix(result._live())));
 }
 
 // The inspector's test for offering the repair: one walk in the core, no text back.
 export function autoFixWouldChange(value) {
-  sendText(text(value));
-  return core.autoFixWouldChangeBuilt();
+  sendTexts(text(value));
+  return core.autoFixWouldChangeText();
 }
 
 // The offer check on an analysis's own text (result.autoFixWouldChange() of ach.js).

@@ -1,5 +1,12 @@
 // Loads the core's WebAssembly module once, in the browser and in node alike,
-// and moves text in and out of it in one block copy each way.
+// and moves values in and out of it as core/wasm/transfer.hpp describes:
+//
+// In: numbers and booleans are plain arguments; texts are sent first, in
+// order, with sendTexts (or a file's bytes with sendBytes), and the call that
+// follows takes them.
+// Out: a call that gives more than a number returns a length, and its result
+// waits in the core's out slot: read it at once with takeText, takeJson or
+// takeInts, before the next call.
 import createCoreModule from './wasm/quillmere-core.mjs';
 
 const isNode = typeof process === 'object' && !!process.versions?.node;
@@ -17,39 +24,41 @@ const encoder = new TextEncoder();
 // ignoreBOM: a leading U+FEFF is text here (a file may begin with one), never a marker to drop.
 const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
 
-// Copies `str` into wasm memory as UTF-8; the caller frees the pointer.
-function putText(str) {
-  const max = str.length * 3 + 1;
-  const ptr = core._malloc(max) >>> 0;  // addresses above 2 GiB come back negative
-  const { written } = encoder.encodeInto(str, core.HEAPU8.subarray(ptr, ptr + max));
-  return [ptr, written];
-}
+// Addresses above 2 GiB come back from the module as negative numbers.
+const outAddress = () => core.outPtr() >>> 0;
+const LARGE = 65536;  // out-blocks at least this long are released once read
 
-// Runs fn(ptr, byteLength) with `str` in wasm memory, then frees it.
-export function withText(str, fn) {
-  const [ptr, len] = putText(String(str ?? ''));
-  try {
-    return fn(ptr, len);
-  } finally {
-    core._free(ptr);
-  }
-}
+// ---- Out -------------------------------------------------------------------------------
 
-// Reads the core's current out-text (set by the call just made) as a JS string.
-export function takeText(length = core.textOutLength()) {
-  const ptr = core.textOutPtr();
+// The text in the out slot, `length` code units long (by default all of it).
+export function takeText(length = core.outLength()) {
+  if (!length) return '';
+  const ptr = outAddress();
   const text = utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
-  if (length > 65536) core.clearTextOut();
+  if (length >= LARGE) core.outClear();
   return text;
 }
 
-// Large texts: streams a JS string into the core's text builder in chunks of
-// UTF-8 (decoded there), so that no copy of the whole text exists twice in
-// wasm memory. The next builder call (analysis, split, CSV read) takes it.
+// The JSON value in the out slot.
+export const takeJson = (length = core.outLength()) => JSON.parse(takeText(length));
+
+// A copy of the `count` 32-bit integers in the out slot.
+export function takeInts(count = core.outLength()) {
+  if (!count) return new Int32Array(0);
+  const ptr = outAddress();
+  const ints = new Int32Array(core.HEAP32.buffer.slice(ptr, ptr + count * 4));
+  if (count >= LARGE) core.outClear();
+  return ints;
+}
+
+// ---- In --------------------------------------------------------------------------------
+
+// Streams each text into the core's text builder in chunks of UTF-8 (decoded
+// there), so that no copy of a whole large text exists twice in wasm memory.
 const CHUNK_UNITS = 1 << 22;  // code units per chunk: at most 12 MiB of UTF-8
 const CHUNK_BYTES = 1 << 24;
 
-export function sendText(text) {
+function sendOne(text) {
   const str = String(text ?? '');
   core.textBegin(str.length, false);
   let at = 0;
@@ -58,23 +67,47 @@ export function sendText(text) {
     const hi = str.charCodeAt(end - 1);
     if (end < str.length && hi >= 0xd800 && hi <= 0xdbff) end -= 1;  // keep surrogate pairs whole
     const max = (end - at) * 3;
-    const ptr = core.textStage(max);
+    const ptr = core.textStage(max) >>> 0;
     const { written } = encoder.encodeInto(str.substring(at, end), core.HEAPU8.subarray(ptr, ptr + max));
     core.textPush(written, end >= str.length);
     at = end;
   } while (at < str.length);
 }
 
-// The same for a file's bytes: lenient UTF-8, one leading byte-order mark dropped.
+// Sends the text arguments of the next call, in order.
+export function sendTexts(...texts) {
+  core.textsReset();
+  for (const text of texts) sendOne(text);
+}
+
+export const sendText = (text) => sendTexts(text);
+
+// A file's bytes as the one text argument: lenient UTF-8, one leading byte-order mark dropped.
 export function sendBytes(input) {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
+  core.textsReset();
   core.textBegin(bytes.length, true);
   let at = 0;
   do {
     const end = Math.min(bytes.length, at + CHUNK_BYTES);
-    const ptr = core.textStage(end - at);
+    const ptr = core.textStage(end - at) >>> 0;
     core.HEAPU8.set(bytes.subarray(at, end), ptr);
     core.textPush(end - at, end >= bytes.length);
     at = end;
   } while (at < bytes.length);
+}
+
+// ---- Earlier form, kept while callers move to sendTexts --------------------------------
+
+// Runs fn(ptr, byteLength) with `str` in wasm memory as UTF-8, then frees it.
+export function withText(str, fn) {
+  const s = String(str ?? '');
+  const max = s.length * 3 + 1;
+  const ptr = core._malloc(max) >>> 0;
+  const { written } = encoder.encodeInto(s, core.HEAPU8.subarray(ptr, ptr + max));
+  try {
+    return fn(ptr, written);
+  } finally {
+    core._free(ptr);
+  }
 }

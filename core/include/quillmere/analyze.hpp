@@ -128,6 +128,9 @@ AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> 
 // The same, taking over `text` without copying it (for very large inputs).
 AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today = std::nullopt);
 
+// The batches' distinct trimmed Effective Entry Dates, in order of first appearance.
+std::vector<std::u16string_view> distinctEffectiveDates(const AnalysisResult& result);
+
 // The calendar date that the machine's local time zone shows at `unixSeconds`.
 CalendarDate localCalendarDate(int64_t unixSeconds);
 // The local calendar date now.

@@ -52,6 +52,10 @@ inline std::optional<int64_t> toInt(std::u16string_view s) {
     return v;
 }
 
+// A whole number in plain decimal (no grouping, no leading zeros; "-" when negative).
+std::u16string decimal(int64_t v);
+void appendDecimal(std::u16string& out, int64_t v);
+
 int abaCheckDigit(std::u16string_view eightDigits);
 bool isValidRouting(std::u16string_view r9);
 

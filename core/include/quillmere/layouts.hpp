@@ -3,6 +3,7 @@
 // record, cut a record into field values and find a field by key.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,8 @@ extern const RecordLayout FILE_CONTROL;
 
 // All nine layouts, in the order above.
 const std::vector<const RecordLayout*>& allLayouts();
+// The layout at `index` of allLayouts(), or nullptr outside it.
+const RecordLayout* layoutAt(int32_t index);
 
 // RECORD_NAMES: the display name of a record kind by its first character
 // ("File Header", ...), or nothing for any other character.
@@ -64,6 +67,21 @@ FieldValues extract(std::u16string_view line, const RecordLayout& layout);
 
 // The columns of one field of `line` (clipped like `extract`).
 std::u16string_view fieldText(std::u16string_view line, const FieldDef& field);
+
+// A padding record: exactly 94 "9" characters. A record that begins with "9"
+// and is not one is a File Control. The engine, the repair and the edits agree on this.
+inline bool isNinesOnly(std::u16string_view record) {
+    if (record.empty()) return false;
+    for (char16_t c : record)
+        if (c != u'9') return false;
+    return true;
+}
+inline bool isPaddingRecord(std::u16string_view record) {
+    return record.size() == static_cast<size_t>(RECORD_LENGTH) && isNinesOnly(record);
+}
+inline bool isFileControlRecord(std::u16string_view record) {
+    return !record.empty() && record[0] == u'9' && !isPaddingRecord(record);
+}
 
 // The first field of `layout` whose key equals `key`, or nullptr.
 const FieldDef* fieldDef(const RecordLayout& layout, std::u16string_view key);

@@ -3,7 +3,9 @@
 // this way, one row at a time, and the native tools print the same form.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "quillmere/analyze.hpp"
 
@@ -11,6 +13,9 @@ namespace quillmere::json {
 
 // Appends `s` as a JSON string (quoted, escaped).
 void appendString(std::u16string& out, std::u16string_view s);
+// A JSON array of strings.
+std::u16string strings(std::span<const std::u16string> items);
+std::u16string strings(std::span<const std::u16string_view> items);
 
 // {"line":..,<key>:<trimmed>,..,"raw":{<key>:<as written>,..}}; `withLine` false
 // leaves out the line (a Batch Header, whose batch holds it).
