@@ -1,0 +1,361 @@
+// The Payee Vault's life cycle in Chromium: create, unlock, lock, reset, passphrase
+// change, backup export and import, and the order of its stored writes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { artifactPath, useBrowser } from './harness.mjs';
+import {
+  createVault, lockCardError, openVaultPage, stored, VAULT_KEY, PROJECTS_KEY, vaultState,
+  waitForToast, waitUnlocked,
+} from './vault-helpers.mjs';
+
+const web = useBrowser();
+const PASS = 'correct horse battery';
+const NEW_PASS = 'new staple passphrase';
+
+// Decrypts a stored entry inside the page with the codec; { error } when it fails.
+async function openEntry(page, key, passphrase, purpose) {
+  return page.evaluate(async ([k, p, pu]) => {
+    const { decryptVault } = await import('./core/vault.js');
+    try {
+      return { value: await decryptVault(localStorage.getItem(k), p, { purpose: pu }) };
+    } catch (e) {
+      return { error: e.message };
+    }
+  }, [key, passphrase, purpose]);
+}
+
+test('creating: length check, demo choice, status bar, nothing secret outside memory', async () => {
+  const page = await openVaultPage(web);
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Not created');
+  assert.equal(await page.textContent('#vaultLockTitle'), 'Create Encrypted Payee Vault');
+  assert.equal(await page.textContent('#vaultUnlockBtn'), 'Create & Unlock');
+  assert.equal(await page.isVisible('#vaultDemoWrap'), true);
+  assert.equal(await page.isVisible('#vaultResetWrap'), false);
+  assert.equal(await page.getAttribute('#vaultPassInput', 'type'), 'password');
+
+  await createVault(page, 'x'.repeat(11));
+  assert.equal(await lockCardError(page), 'Choose a passphrase of at least 12 characters.');
+  assert.equal(await stored(page, VAULT_KEY), null);
+
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Unlocked (4 payees)');
+  const state = await vaultState(page);
+  assert.deepEqual(state.payees.map((p) => p.id), ['p1', 'p2', 'p3', 'p4']);
+  assert.deepEqual(state.selected, ['p1', 'p2', 'p3', 'p4']);
+  assert.deepEqual(state.originators.map((o) => o.id), ['orig_chase', 'orig_wf']);
+  assert.equal(await page.inputValue('#vaultPassInput'), '');
+
+  const entry = await stored(page, VAULT_KEY);
+  assert.equal(JSON.parse(entry).v, 2);
+  const everything = await page.evaluate(() => [
+    document.documentElement.outerHTML, document.title,
+    ...Object.keys(localStorage).map((k) => localStorage.getItem(k)),
+  ].join('\n'));
+  for (const secret of [PASS, 'GLOBEX', '000123456789']) {
+    assert.equal(everything.includes(secret), false, `${secret} is not in markup, title or storage`);
+  }
+  assert.deepEqual((await openEntry(page, VAULT_KEY, PASS, 'vault')).value.payees.length, 4);
+  await page.close();
+
+  // Unticked demo box: no payees, still the two demo profiles.
+  const bare = await openVaultPage(web);
+  await bare.uncheck('#vaultDemoCheck');
+  await createVault(bare, PASS);
+  await waitUnlocked(bare);
+  assert.equal(await bare.textContent('#statusVault'), 'Vault: Unlocked (0 payees)');
+  assert.equal((await vaultState(bare)).originators.length, 2);
+  await bare.close();
+});
+
+test('a failed first write stores nothing and leaves the vault locked', async () => {
+  const page = await openVaultPage(web);
+  await page.evaluate(() => {
+    Storage.prototype.setItem = () => { throw new DOMException('quota', 'QuotaExceededError'); };
+  });
+  await createVault(page, PASS);
+  assert.equal(await lockCardError(page), 'Local storage refused the write: it is full or turned off.');
+  assert.equal((await vaultState(page)).unlocked, false);
+  assert.equal(await stored(page, VAULT_KEY), null);
+  assert.equal(await page.inputValue('#vaultPassInput'), PASS, 'the field keeps its text');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Not created');
+  await page.close();
+});
+
+test('unlocking: wrong and empty passphrases, busy state, lock blanks three settings fields', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  const entry = await stored(page, VAULT_KEY);
+  await page.click('#vaultLockBtn');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Locked');
+  assert.equal(await page.textContent('#vaultLockTitle'), 'Unlock Encrypted Payee Vault');
+  assert.equal(await page.textContent('#vaultUnlockBtn'), 'Unlock Vault');
+  assert.equal(await page.isVisible('#vaultDemoWrap'), false);
+  assert.equal(await page.isVisible('#vaultResetWrap'), true);
+  const locked = await vaultState(page);
+  assert.deepEqual([locked.unlocked, locked.payees, locked.originators, locked.selected], [false, [], [], []]);
+
+  // The CSV screen's destination routing, originator id and offset account are blanked.
+  const fields = await page.evaluate(() => Object.fromEntries(
+    ['cfgDestRouting', 'cfgOriginId', 'cfgOffsetAccount', 'cfgDestName', 'cfgCompanyName', 'cfgCompanyId', 'cfgDesc']
+      .filter((id) => document.getElementById(id)).map((id) => [id, document.getElementById(id).value])));
+  assert.deepEqual([fields.cfgDestRouting, fields.cfgOriginId, fields.cfgOffsetAccount], ['', '', '']);
+  assert.equal(fields.cfgDestName, 'JPMORGAN CHASE');
+  assert.equal(fields.cfgCompanyName, 'ACME WIDGETS INC');
+
+  await createVault(page, '');
+  assert.equal(await lockCardError(page), 'Passphrase must be at least 12 characters.');
+  await createVault(page, 'abcd');
+  assert.equal(await lockCardError(page), 'Incorrect passphrase or corrupted encrypted data.');
+  await createVault(page, `${PASS}!`);
+  assert.equal(await lockCardError(page), 'Incorrect passphrase or corrupted encrypted data.');
+  assert.equal((await vaultState(page)).unlocked, false);
+  assert.equal(await stored(page, VAULT_KEY), entry, 'a failed unlock leaves the entry alone');
+
+  // While the key is derived the card is busy and its controls are disabled.
+  await page.fill('#vaultPassInput', PASS);
+  const busy = page.waitForFunction(() => document.getElementById('vaultLockCard').getAttribute('aria-busy') === 'true'
+    && document.getElementById('vaultUnlockBtn').disabled && document.getElementById('vaultPassInput').disabled,
+  null, { polling: 'raf' });
+  await page.click('#vaultUnlockBtn');
+  await busy;
+  await waitUnlocked(page);
+  assert.equal(await page.isDisabled('#vaultUnlockBtn'), false);
+  assert.deepEqual((await vaultState(page)).selected, ['p1', 'p2', 'p3', 'p4']);
+  assert.equal(await stored(page, VAULT_KEY), entry, 'unlocking writes nothing');
+  await page.close();
+});
+
+test('reset: a first click arms for 3500 ms; a second deletes only the vault entry', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await page.evaluate((k) => localStorage.setItem(k, 'projects stay'), PROJECTS_KEY);
+  await page.click('#vaultLockBtn');
+
+  await page.click('#vaultResetBtn');
+  assert.equal(await page.textContent('#vaultResetBtn'), 'Click again to permanently delete vault');
+  await page.waitForFunction(() => document.getElementById('vaultResetBtn').textContent === 'Reset / Delete local vault',
+    null, { timeout: 5000 });
+  await page.click('#vaultResetBtn');
+  assert.equal(await page.textContent('#vaultResetBtn'), 'Click again to permanently delete vault',
+    'a click after the timer only arms again');
+  assert.notEqual(await stored(page, VAULT_KEY), null);
+  await page.click('#vaultResetBtn');
+  await waitForToast(page, 'Local vault deleted');
+  assert.equal(await stored(page, VAULT_KEY), null);
+  assert.equal(await stored(page, PROJECTS_KEY), 'projects stay');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Not created');
+  assert.equal(await page.textContent('#vaultLockTitle'), 'Create Encrypted Payee Vault');
+  assert.equal(await page.textContent('#vaultResetBtn'), 'Reset / Delete local vault');
+  await page.close();
+});
+
+async function changePassphrase(page, next, confirm = next) {
+  await page.click('#vaultChangePassBtn');
+  await page.fill('#vaultNewPass', next);
+  await page.fill('#vaultConfirmPass', confirm);
+  await page.click('#vaultPassSaveBtn');
+}
+
+test('passphrase change re-encrypts both entries, or on any failure puts both back', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  // A projects entry under the current passphrase.
+  await page.evaluate(async ([k, p]) => {
+    const { encryptVault } = await import('./core/vault.js');
+    localStorage.setItem(k, await encryptVault({ activeId: 'proj_1', projects: [{ id: 'proj_1' }] }, p,
+      { purpose: 'projects' }));
+  }, [PROJECTS_KEY, PASS]);
+
+  await changePassphrase(page, 'x'.repeat(11));
+  assert.equal(await page.textContent('#vaultPassErr'), 'New passphrase must be between 12 and 1024 characters.');
+  await changePassphrase(page, NEW_PASS, `${NEW_PASS}x`);
+  assert.equal(await page.textContent('#vaultPassErr'), 'Passphrases do not match.');
+  assert.equal(await page.getAttribute('#vaultNewPass', 'maxlength'), '1024');
+
+  // The vault's write fails after the projects' write: both entries are put back.
+  const before = { vault: await stored(page, VAULT_KEY), projects: await stored(page, PROJECTS_KEY) };
+  await page.evaluate((k) => {
+    const real = Storage.prototype.setItem;
+    window.restoreSetItem = () => { Storage.prototype.setItem = real; };
+    Storage.prototype.setItem = function setItem(key, value) {
+      if (key === k) throw new DOMException('quota', 'QuotaExceededError');
+      return real.call(this, key, value);
+    };
+  }, VAULT_KEY);
+  await changePassphrase(page, NEW_PASS);
+  await page.waitForFunction(() => document.getElementById('vaultPassErr').textContent !== '');
+  assert.equal(await page.textContent('#vaultPassErr'),
+    'Could not change passphrase: Local storage refused the write: it is full or turned off.');
+  assert.equal(await page.isVisible('#vaultPassModal'), true);
+  assert.equal(await page.isDisabled('#vaultPassSaveBtn'), false);
+  assert.deepEqual({ vault: await stored(page, VAULT_KEY), projects: await stored(page, PROJECTS_KEY) }, before);
+  assert.equal((await vaultState(page)).passphrase, PASS);
+  await page.evaluate(() => window.restoreSetItem());
+
+  await changePassphrase(page, NEW_PASS);
+  await waitForToast(page, 'Vault passphrase changed; vault and saved projects re-encrypted.');
+  assert.equal(await page.isVisible('#vaultPassModal'), false);
+  assert.equal(await page.inputValue('#vaultNewPass'), '');
+  for (const [key, purpose] of [[VAULT_KEY, 'vault'], [PROJECTS_KEY, 'projects']]) {
+    assert.equal((await openEntry(page, key, PASS, purpose)).error, 'Incorrect passphrase or corrupted encrypted data.');
+    assert.ok((await openEntry(page, key, NEW_PASS, purpose)).value, `${key} opens with the new passphrase`);
+  }
+  assert.deepEqual((await openEntry(page, PROJECTS_KEY, NEW_PASS, 'projects')).value.projects, [{ id: 'proj_1' }]);
+
+  // The card can stay open across a lock; re-encrypting then does nothing.
+  await page.click('#vaultChangePassBtn');
+  await page.click('#vaultLockBtn');
+  const lockedEntry = await stored(page, VAULT_KEY);
+  await page.fill('#vaultNewPass', 'yet another passphrase');
+  await page.fill('#vaultConfirmPass', 'yet another passphrase');
+  await page.click('#vaultPassSaveBtn');
+  assert.equal(await stored(page, VAULT_KEY), lockedEntry);
+  await page.close();
+});
+
+test('passphrase change with no stored projects stores the ones in memory; a later failure removes them', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await page.evaluate(async () => {
+    const { answer } = await import('./app/navigation.js');
+    answer('projectsInMemory', () => ({ activeId: 'proj_9', projects: [{ id: 'proj_9', projectName: 'draft' }] }));
+  });
+  await page.evaluate((k) => {
+    const real = Storage.prototype.setItem;
+    Storage.prototype.setItem = function setItem(key, value) {
+      if (key === k) throw new DOMException('quota', 'QuotaExceededError');
+      return real.call(this, key, value);
+    };
+    window.restoreSetItem = () => { Storage.prototype.setItem = real; };
+  }, VAULT_KEY);
+  await changePassphrase(page, NEW_PASS);
+  await page.waitForFunction(() => document.getElementById('vaultPassErr').textContent !== '');
+  assert.equal(await stored(page, PROJECTS_KEY), null);
+  await page.evaluate(() => window.restoreSetItem());
+  await changePassphrase(page, NEW_PASS);
+  await waitForToast(page, 'Vault passphrase changed; vault and saved projects re-encrypted.');
+  const projects = (await openEntry(page, PROJECTS_KEY, NEW_PASS, 'projects')).value;
+  assert.equal(projects.activeId, 'proj_9');
+  assert.deepEqual(projects.projects, [{ id: 'proj_9', projectName: 'draft' }]);
+  await page.close();
+});
+
+test('a vault under a short passphrase stays version 1 until the passphrase changes', async () => {
+  const page = await openVaultPage(web, (p) => p.evaluate(async (k) => {
+    const { encryptVault } = await import('./core/vault.js');
+    localStorage.setItem(k, await encryptVault({ payees: [], originators: [], updatedAt: '' }, 'short1',
+      { allowLegacyPassphrase: true }));
+  }, VAULT_KEY));
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Locked');
+  await createVault(page, 'short1');
+  await waitUnlocked(page);
+  assert.equal((await vaultState(page)).originators.length, 2, 'an empty profile list opens with the demo profiles');
+  await page.evaluate(async () => (await import('./app/vault/store.js')).saveVaultToStorage());
+  const resaved = JSON.parse(await stored(page, VAULT_KEY));
+  assert.deepEqual([resaved.v, resaved.iter], [1, 200000]);
+  assert.equal((await openEntry(page, VAULT_KEY, 'short1', 'vault')).value.originators.length, 2);
+  await changePassphrase(page, NEW_PASS);
+  await waitForToast(page, 'Vault passphrase changed; vault and saved projects re-encrypted.');
+  assert.equal(JSON.parse(await stored(page, VAULT_KEY)).v, 2);
+  await page.close();
+});
+
+async function importBackup(page, path, passphrase) {
+  await page.fill('#vaultPassInput', passphrase);
+  await page.setInputFiles('#vaultImportInput', path);
+}
+
+test('backup: exported unchanged, imported after a reset, import failures change nothing', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  const entry = await stored(page, VAULT_KEY);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#vaultBackupBtn')]);
+  assert.equal(download.suggestedFilename(), 'payees-backup.quillsafe');
+  const backup = artifactPath('vault-backup.quillsafe');
+  await download.saveAs(backup);
+  assert.equal(readFileSync(backup, 'utf8'), entry);
+
+  await page.click('#vaultLockBtn');
+  await page.click('#vaultResetBtn');
+  await page.click('#vaultResetBtn');
+  await waitForToast(page, 'Local vault deleted');
+  let downloads = 0;
+  page.on('download', () => { downloads += 1; });
+  await page.evaluate(async () => (await import('./app/vault/lifecycle.js')).exportVaultBackup());
+  assert.equal(downloads, 0, 'no backup without a stored vault');
+
+  const projectFile = artifactPath('not-a-vault.quillsafe');
+  const noLists = artifactPath('no-lists.quillsafe');
+  const [projectText, noListsText] = await page.evaluate(async (p) => {
+    const { encryptVault } = await import('./core/vault.js');
+    return Promise.all([encryptVault({ format: 'ach-quillmere-project' }, p, { purpose: 'projects' }),
+      encryptVault({ payees: [] }, p)]);
+  }, PASS);
+  writeFileSync(projectFile, projectText);
+  writeFileSync(noLists, noListsText);
+  const failures = [
+    [backup, '', 'Enter the backup passphrase in the vault passphrase field first.'],
+    [backup, 'wrong passphrase!', 'Incorrect passphrase or corrupted encrypted data.'],
+    [projectFile, PASS, 'Encrypted file is for a different purpose or uses unsupported parameters.'],
+    [noLists, PASS, 'Backup does not contain a valid payee vault.'],
+  ];
+  for (const [file, pass, message] of failures) {
+    await importBackup(page, file, pass);
+    await waitForToast(page, `Vault backup was not imported: ${message}`);
+    assert.equal(await stored(page, VAULT_KEY), null, message);
+    assert.equal(await page.inputValue('#vaultImportInput'), '', 'the chooser is cleared');
+  }
+
+  await importBackup(page, backup, PASS);
+  await waitForToast(page, 'Encrypted vault backup imported and unlocked.');
+  await waitUnlocked(page);
+  assert.equal(await stored(page, VAULT_KEY), entry, 'the backup is stored unchanged');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Unlocked (4 payees)');
+  assert.equal(await page.inputValue('#vaultPassInput'), '');
+  await page.close();
+});
+
+test('two overlapping saves end with the later state stored', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  const last = await page.evaluate(async () => {
+    // The first key derivation is held back, so the first save would finish last.
+    const { subtle } = crypto;
+    const real = subtle.deriveKey.bind(subtle);
+    let first = true;
+    subtle.deriveKey = async (...args) => {
+      if (first) {
+        first = false;
+        await new Promise((ok) => setTimeout(ok, 1500));
+      }
+      return real(...args);
+    };
+    const { saveVaultToStorage, vaultState } = await import('./app/vault/store.js');
+    vaultState.payees[0].amount = '1.00';
+    const a = saveVaultToStorage();
+    vaultState.payees[0].amount = '2.00';
+    const b = saveVaultToStorage();
+    vaultState.payees[0].amount = '3.00';
+    const c = saveVaultToStorage();
+    await Promise.all([a, b, c]);
+    subtle.deriveKey = real;
+    return b === c;
+  });
+  assert.equal(last, true, 'saves waiting in the queue are merged');
+  assert.equal((await openEntry(page, VAULT_KEY, PASS, 'vault')).value.payees[0].amount, '3.00');
+  await page.close();
+});
+
+test('at start-up a stored vault shows as locked', async () => {
+  const page = await openVaultPage(web, (p) => p.evaluate((k) => localStorage.setItem(k, '{"v":2}'), VAULT_KEY));
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Locked');
+  await page.close();
+});
