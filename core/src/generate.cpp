@@ -19,8 +19,7 @@ namespace quillmere {
 
 namespace {
 
-// Widths the generator checks itself instead of cutting.
-constexpr size_t kAccountWidth = 17;
+// Limits the generator checks itself instead of cutting.
 constexpr int64_t kMaxEntryCents = 9'999'999'999;       // 10 digits
 constexpr int64_t kMaxTotalCents = 999'999'999'999;     // 12 digits
 constexpr int64_t kMaxBatchRecords = 999'999;           // 6 digits in the Batch Control
@@ -64,6 +63,11 @@ constexpr std::u16string_view SUMMARY = u"${count} entries \u00B7 CR ${credit} \
 
 // ---- Small text helpers --------------------------------------------------------
 
+size_t widthOf(const RecordLayout& layout, std::u16string_view key) {
+    return static_cast<size_t>(fieldDef(layout, key)->width());
+}
+size_t accountWidth() { return widthOf(ENTRY_DETAIL, u"dfiAccountNumber"); }
+
 std::u16string_view cellAt(const std::vector<std::u16string>& row, int col) {
     if (col < 0 || static_cast<size_t>(col) >= row.size()) return {};
     return row[static_cast<size_t>(col)];
@@ -99,6 +103,19 @@ std::u16string foldUpper(std::u16string_view s) {
 // Nothing but white space (after folding, a control character is a blank too).
 bool isBlank(std::u16string_view s) { return trimAll(s).empty(); }
 
+// A trimmed value folded to printable ASCII and trimmed again, so that the
+// blanks folded from control characters at its ends are not written.
+std::u16string cleaned(std::u16string_view s) { return std::u16string(trimAll(toAsciiSafe(trimAll(s)))); }
+
+std::u16string cleanedUpper(std::u16string_view s) {
+    std::u16string out = cleaned(s);
+    upperAscii(out);
+    return out;
+}
+
+// Whether the part of `s` that fits in `width` columns is blank: what a field of that width would show.
+bool blankInWidth(std::u16string_view s, size_t width) { return isBlank(s.substr(0, width)); }
+
 bool contains(std::u16string_view s, std::u16string_view word) { return s.find(word) != std::u16string_view::npos; }
 
 std::u16string rowMessage(std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
@@ -127,13 +144,15 @@ Settings readSettings(const GeneratorConfig& c, std::vector<std::u16string>& err
     s.odfi = s.destRouting.substr(0, 8);
     s.destName = foldUpper(c.destName);
 
-    s.originId = foldUpper(trimAll(c.originId));
+    s.originId = cleanedUpper(c.originId);
     if (isBlank(s.originId)) errors.emplace_back(text::ORIGIN_ID);
     // A company id of blanks would be written blank: it takes the originator id like an empty one.
-    s.companyId = isBlank(c.companyId) ? s.originId : foldUpper(trimAll(c.companyId));
+    s.companyId = cleanedUpper(c.companyId);
+    if (s.companyId.empty()) s.companyId = s.originId;
 
-    if (isBlank(foldUpper(c.companyName))) errors.emplace_back(text::COMPANY_NAME);
+    // Checked as written: a name whose text lies beyond its 16 columns would be written blank.
     s.companyName = foldUpper(c.companyName);
+    if (blankInWidth(s.companyName, widthOf(BATCH_HEADER, u"companyName"))) errors.emplace_back(text::COMPANY_NAME);
     s.originName = foldUpper(c.originName.empty() ? c.companyName : c.originName);
 
     std::u16string date = digitsOf(c.effectiveDate);
@@ -143,7 +162,8 @@ Settings readSettings(const GeneratorConfig& c, std::vector<std::u16string>& err
 
     s.secCode = isBlank(c.secCode) ? std::u16string(u"PPD") : c.secCode.substr(0, 3);
     upperAscii(s.secCode);
-    s.entryDesc = isBlank(c.entryDesc) ? std::u16string(u"PAYROLL") : foldUpper(c.entryDesc);
+    s.entryDesc = foldUpper(c.entryDesc);
+    if (blankInWidth(s.entryDesc, widthOf(BATCH_HEADER, u"companyEntryDescription"))) s.entryDesc = u"PAYROLL";
     return s;
 }
 
@@ -161,13 +181,13 @@ struct Entry {
 
 Entry readRow(const std::vector<std::u16string>& row, const ColumnMap& map) {
     Entry e;
-    e.name = foldUpper(trimAll(cellAt(row, map.nameCol)));
+    e.name = cleanedUpper(cellAt(row, map.nameCol));
     e.routing = digitsOf(cellAt(row, map.routingCol));
-    e.account = toAsciiSafe(trimAll(cellAt(row, map.accountCol)));
+    e.account = cleaned(cellAt(row, map.accountCol));
     e.cents = parseCents(cellAt(row, map.amountCol));
     e.code = resolveTxCode(cellAt(row, map.typeCol), u"22");
-    e.id = foldUpper(trimAll(cellAt(row, map.idCol)));
-    e.addenda = foldUpper(trimAll(cellAt(row, map.addendaCol)));
+    e.id = cleanedUpper(cellAt(row, map.idCol));
+    e.addenda = cleanedUpper(cellAt(row, map.addendaCol));
     return e;
 }
 
@@ -202,7 +222,7 @@ void checkRow(const Entry& e, const std::vector<std::u16string>& row, const Colu
     if (isBlank(e.name)) errors.push_back(rowMessage(text::ROW_NAME, rowNo));
     if (!isValidRouting(e.routing)) errors.push_back(rowMessage(text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol)));
     if (isBlank(e.account)) errors.push_back(rowMessage(text::ROW_ACCOUNT, rowNo));
-    else if (e.account.size() > kAccountWidth) errors.push_back(rowMessage(text::ROW_ACCOUNT_LONG, rowNo, e.account));
+    else if (e.account.size() > accountWidth()) errors.push_back(rowMessage(text::ROW_ACCOUNT_LONG, rowNo, e.account));
     const bool amountFits = e.cents && *e.cents <= kMaxEntryCents;
     if (!e.cents) errors.push_back(rowMessage(text::ROW_AMOUNT, rowNo, cellAt(row, map.amountCol)));
     else if (!amountFits) errors.push_back(rowMessage(text::ROW_AMOUNT_LARGE, rowNo, cellAt(row, map.amountCol)));
@@ -225,9 +245,9 @@ std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Ta
     Entry e;
     e.routing = digitsOf(c.offsetRouting.empty() ? c.destRouting : c.offsetRouting);
     if (!isValidRouting(e.routing)) errors.emplace_back(text::OFFSET_ROUTING);
-    e.account = toAsciiSafe(trimAll(c.offsetAccount));
+    e.account = cleaned(c.offsetAccount);
     if (isBlank(e.account)) errors.emplace_back(text::OFFSET_ACCOUNT);
-    else if (e.account.size() > kAccountWidth) errors.emplace_back(text::OFFSET_ACCOUNT_LONG);
+    else if (e.account.size() > accountWidth()) errors.emplace_back(text::OFFSET_ACCOUNT_LONG);
     const int64_t difference = tally.credit - tally.debit;
     e.cents = difference > 0 ? difference : -difference;
     e.code = resolveTxCode(difference > 0 ? u"27" : u"22");

@@ -175,7 +175,7 @@ TEST(CsvToAch, SettingsMessagesComeFirstAndInOrder) {
     GeneratorConfig c = defaults();
     c.destRouting = u"021000022";
     c.originId = u"  ";
-    c.companyName = u" \u0001 ";  // folds to blanks
+    c.companyName = u"\u0001               ACME";  // folds to blanks in its 16 columns
     c.effectiveDate = u"2025/3/14";
     const GenerateResult r = run({}, c);
     EXPECT_EQ(utf8(r.errors), (std::vector<std::string>{
@@ -276,7 +276,7 @@ TEST(CsvToAch, ReadsSettingsWithTheirDefaults) {
     c.entryDesc = u"";
     c.effectiveDate = u"250314";
     c.destName = u"small bank";
-    const auto rec = records(run({row(u"  j\u00F6rg  ", u"021000021", u"ab-1", u"1")}, c));
+    const auto rec = records(run({row(u" \u0001j\u00F6rg  ", u"021000021", u"ab-1", u"1")}, c));
     EXPECT_EQ(cols(rec[0], 14, 23), "9876543210");
     EXPECT_EQ(cols(rec[0], 41, 63), "SMALL BANK             ");
     EXPECT_EQ(cols(rec[0], 64, 86), "CAFE STRASSE HOLDINGS G");  // the company name, folded and cut
@@ -287,12 +287,13 @@ TEST(CsvToAch, ReadsSettingsWithTheirDefaults) {
     EXPECT_EQ(cols(rec[2], 13, 29), "ab-1             ");  // account case kept
     EXPECT_EQ(cols(rec[2], 55, 76), "JORG                  ");
 
-    // Blank company id and SEC code take their defaults like empty ones (a blank field would be refused on load).
+    // Blank company id, SEC code and description take their defaults like empty ones (a blank field would be refused on load).
     c.companyId = u"   ";
     c.secCode = u" ";
+    c.entryDesc = u"          PAY";  // blank in its 10 columns
     c.effectiveDate = u"2025-03-14";
     const auto blank = records(run({row(u"A", u"021000021", u"1", u"1")}, c));
-    EXPECT_EQ(cols(blank[1], 41, 53), "9876543210PPD");
+    EXPECT_EQ(cols(blank[1], 41, 63), "9876543210PPDPAYROLL   ");
     EXPECT_EQ(cols(blank[1], 70, 75), "250314");
 }
 
