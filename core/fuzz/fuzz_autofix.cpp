@@ -74,13 +74,13 @@ void checkRepairedAnalysis(std::u16string_view in, const FixResult& r) {
 // The position of a message in the repair's fixed order of kinds; -1 for none.
 int messageRank(std::u16string_view m) {
     static const std::u16string_view starts[] = {
-        u"Removed UTF-8 BOM", u"Normalized line endings", u"Converted non-ASCII", u"Padded/trimmed",
+        u"Removed UTF-8 BOM", u"Normalized line endings", u"Converted non-ASCII", u"Split ", u"Padded/trimmed",
         u"Uppercased", u"Removed ", u"Recalculated ", u"Recalculated File Control", u"Adjusted block-padding"};
     const auto countFollows = [&](size_t at) { return m.size() > at && m[at] >= u'0' && m[at] <= u'9'; };
-    for (int k : {0, 1, 2, 3, 4, 7, 8})
+    for (int k : {0, 1, 2, 3, 4, 5, 8, 9})
         if (m.starts_with(starts[k])) return k;
-    if (m.starts_with(starts[5]) && countFollows(starts[5].size())) return 5;
     if (m.starts_with(starts[6]) && countFollows(starts[6].size())) return 6;
+    if (m.starts_with(starts[7]) && countFollows(starts[7].size())) return 7;
     return -1;
 }
 
@@ -132,11 +132,16 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
     bool fileControlSeen = false;
     for (std::u16string_view line : split.lines) {
         if (fileControlSeen && onlyNines(line)) continue;
-        std::u16string rec(line.substr(0, 94));
-        rec.resize(94, u' ');
-        if (onlyNines(rec)) continue;
-        if (rec[0] == u'9') fileControlSeen = true;
-        kept.push_back(std::move(rec));
+        // A line of several whole records with text past column 94 is split into them; any other is cut.
+        const bool textBeyond = line.size() > 94 && line.substr(94).find_first_not_of(u' ') != std::u16string_view::npos;
+        const size_t pieces = textBeyond && line.size() % 94 == 0 ? line.size() / 94 : 1;
+        for (size_t p = 0; p < pieces; ++p) {
+            std::u16string rec(line.substr(p * 94, 94));
+            rec.resize(94, u' ');
+            if (onlyNines(rec)) continue;
+            if (rec[0] == u'9') fileControlSeen = true;
+            kept.push_back(std::move(rec));
+        }
     }
     require(r.text.size() >= kept.size() * 96, "every kept record is in the output");
     for (size_t k = 0; k < kept.size(); ++k) {

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <optional>
 
+#include "control_walk.hpp"
 #include "engine_util.hpp"
 #include "quillmere/codes.hpp"
+#include "quillmere/record_writer.hpp"
 #include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
@@ -24,6 +26,13 @@ std::u16string removedBom() { return u"Removed UTF-8 BOM"; }
 std::u16string normalizedLineEndings() { return u"Normalized line endings to CRLF"; }
 std::u16string convertedNonAscii(int64_t records) {
     return u"Converted non-ASCII characters to ASCII in " + num(records) + u" record(s)";
+}
+std::u16string splitLines(int64_t lines, int64_t records) {
+    return u"Split " + num(lines) + u" line(s) holding several records into " + num(records) +
+           u" records of 94 characters";
+}
+std::u16string cutCharacters(int64_t line, int64_t count) {
+    return u"Line " + num(line) + u": " + num(count) + u" character(s) beyond column 94 were cut off";
 }
 std::u16string paddedTrimmed(int64_t records) {
     return u"Padded/trimmed " + num(records) + u" record(s) to 94 characters";
@@ -142,204 +151,31 @@ UppercaseResult uppercaseLayoutFields(std::u16string_view record, const RecordLa
 
 namespace {
 
-constexpr size_t WIDTH = RECORD_LENGTH;
+using detail::WIDTH;
+using detail::paddingLine;
+using detail::paddingNeeded;
 
-bool isPaddingLine(std::u16string_view r) {
-    if (r.size() != WIDTH) return false;
-    for (char16_t c : r)
-        if (c != u'9') return false;
-    return true;
-}
-
-bool isNinesRun(std::u16string_view r) {
-    if (r.empty()) return false;
-    for (char16_t c : r)
-        if (c != u'9') return false;
-    return true;
-}
-
-bool isFileControl(std::u16string_view r) { return !r.empty() && r[0] == u'9' && !isPaddingLine(r); }
-
-// Cuts or blank-fills `record` to 94 units; true when its length changed.
-bool normalizeLength(std::u16string& record) {
-    if (record.size() == WIDTH) return false;
-    record.resize(WIDTH, u' ');
-    return true;
-}
-
-std::u16string_view columns(std::u16string_view r, int first, int last) {
-    return r.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-}
-
-void copyColumns(std::u16string& to, int toFirst, std::u16string_view from, int first, int last) {
-    to.replace(static_cast<size_t>(toFirst - 1), static_cast<size_t>(last - first + 1), columns(from, first, last));
-}
-
-// The value of a short run of ASCII digits (at most 18), or -1 when any unit is not a digit.
-int64_t fixedDigits(std::u16string_view s) {
-    int64_t value = 0;
-    unsigned bad = 0;
-    for (char16_t c : s) {
-        const unsigned d = static_cast<uint16_t>(c - u'0');
-        bad |= static_cast<unsigned>(d > 9);
-        value = value * 10 + d;
-    }
-    return bad ? -1 : value;
-}
-
-struct ControlFields {
-    const FieldDef& batchCount;
-    const FieldDef& batchHash;
-    const FieldDef& batchDebit;
-    const FieldDef& batchCredit;
-    const FieldDef& fileBatches;
-    const FieldDef& fileBlocks;
-    const FieldDef& fileCount;
-    const FieldDef& fileHash;
-    const FieldDef& fileDebit;
-    const FieldDef& fileCredit;
+// Collects the recalculated records as a list.
+struct BodySink {
+    std::vector<std::u16string>& body;
+    void record(std::u16string_view r) { body.emplace_back(r); }
 };
-
-const ControlFields& controlFields() {
-    static const ControlFields fields{
-        *fieldDef(BATCH_CONTROL, u"entryAddendaCount"), *fieldDef(BATCH_CONTROL, u"entryHash"),
-        *fieldDef(BATCH_CONTROL, u"totalDebit"),        *fieldDef(BATCH_CONTROL, u"totalCredit"),
-        *fieldDef(FILE_CONTROL, u"batchCount"),         *fieldDef(FILE_CONTROL, u"blockCount"),
-        *fieldDef(FILE_CONTROL, u"entryAddendaCount"),  *fieldDef(FILE_CONTROL, u"entryHash"),
-        *fieldDef(FILE_CONTROL, u"totalDebit"),         *fieldDef(FILE_CONTROL, u"totalCredit")};
-    return fields;
-}
-
-struct Figures {
-    int64_t count = 0;
-    int64_t hash = 0;
-    int64_t debit = 0;
-    int64_t credit = 0;
-
-    void add(const Figures& batch) {
-        count += batch.count;
-        hash = (hash + batch.hash % HASH_MOD) % HASH_MOD;
-        debit += batch.debit;
-        credit += batch.credit;
-    }
-};
-
-// Walks records in order and rewrites each control record in place from the
-// records before it. Works one record at a time, so the repair can stream.
-class ControlWalker {
-public:
-    explicit ControlWalker(std::vector<std::u16string>& warnings) : warnings_(warnings) {}
-
-    // `record` is 94 units; `position` its 1-based place in the output.
-    void visit(std::u16string& record, int64_t position) {
-        switch (record[0]) {
-            case u'5': openBatch(record); break;
-            case u'6': if (open_) addEntry(record); break;
-            case u'7': if (open_) open_->figures.count += 1; break;
-            case u'8': if (open_) closeBatch(record, position); break;
-            case u'9': if (!isPaddingLine(record)) rewriteFileControl(record, position); break;
-            default: break;
-        }
-    }
-
-    int64_t batchFixed = 0;
-    bool fileControlFixed = false;
-
-private:
-    struct OpenBatch {
-        std::u16string header;
-        Figures figures;
-    };
-
-    void openBatch(const std::u16string& header) { open_ = OpenBatch{header, {}}; }
-
-    void addEntry(std::u16string_view entry) {
-        Figures& f = open_->figures;
-        f.count += 1;
-        const int64_t rdfi = fixedDigits(columns(entry, 4, 11));
-        if (rdfi >= 0) f.hash += rdfi;
-        const TransactionCodeInfo* tx = transactionCode(columns(entry, 2, 3));
-        if (tx == nullptr) return;
-        const int64_t cents = fixedDigits(columns(entry, 30, 39));
-        if (cents >= 0) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += cents;
-    }
-
-    // Writes `value` into the field unless it has more digits than the field holds.
-    void putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position) {
-        std::u16string digits = zp(value, f.width());
-        if (static_cast<int>(digits.size()) > f.width()) {
-            warnings_.push_back(fix_messages::figureTooWide(position, f.label, value, f.width()));
-            return;
-        }
-        record.replace(static_cast<size_t>(f.start - 1), digits.size(), digits);
-    }
-
-    void closeBatch(std::u16string& control, int64_t position) {
-        const ControlFields& cf = controlFields();
-        const std::u16string before = control;
-        const std::u16string& header = open_->header;
-        Figures& f = open_->figures;
-        f.hash %= HASH_MOD;
-        copyColumns(control, 2, header, 2, 4);
-        putFigure(control, cf.batchCount, f.count, position);
-        putFigure(control, cf.batchHash, f.hash, position);
-        putFigure(control, cf.batchDebit, f.debit, position);
-        putFigure(control, cf.batchCredit, f.credit, position);
-        copyColumns(control, 45, header, 41, 50);
-        copyColumns(control, 80, header, 80, 87);
-        copyColumns(control, 88, header, 88, 94);
-        if (control != before) ++batchFixed;
-        ++batchesClosed_;
-        file_.add(f);
-        open_.reset();
-    }
-
-    void rewriteFileControl(std::u16string& control, int64_t position) {
-        const ControlFields& cf = controlFields();
-        const std::u16string before = control;
-        putFigure(control, cf.fileBatches, batchesClosed_, position);
-        putFigure(control, cf.fileBlocks, (position + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR, position);
-        putFigure(control, cf.fileCount, file_.count, position);
-        putFigure(control, cf.fileHash, file_.hash, position);
-        putFigure(control, cf.fileDebit, file_.debit, position);
-        putFigure(control, cf.fileCredit, file_.credit, position);
-        control.replace(55, WIDTH - 55, WIDTH - 55, u' ');
-        if (control != before) fileControlFixed = true;
-    }
-
-    std::vector<std::u16string>& warnings_;
-    std::optional<OpenBatch> open_;
-    int64_t batchesClosed_ = 0;
-    Figures file_;
-};
-
-int64_t paddingNeeded(int64_t records) {
-    return (BLOCKING_FACTOR - records % BLOCKING_FACTOR) % BLOCKING_FACTOR;
-}
-
-const std::u16string& paddingLine() {
-    static const std::u16string line(WIDTH, u'9');
-    return line;
-}
 
 }  // namespace
 
 RecalcResult recalcControlsAndPad(std::vector<std::u16string> records, bool stripTrailingPadFirst) {
     RecalcResult result;
-    ControlWalker walker(result.warnings);
-    bool fileControlKept = false;
     result.body.reserve(records.size() + BLOCKING_FACTOR);
+    BodySink sink{result.body};
+    detail::RecalcStream<BodySink> stream(sink, stripTrailingPadFirst, result.warnings);
+    int64_t line = 0;
     for (std::u16string& record : records) {
-        normalizeLength(record);
-        if (stripTrailingPadFirst && fileControlKept && isPaddingLine(record)) continue;
-        fileControlKept = fileControlKept || isFileControl(record);
-        walker.visit(record, static_cast<int64_t>(result.body.size()) + 1);
-        result.body.push_back(std::move(record));
+        stream.add(record, ++line);
+        std::u16string().swap(record);  // each input record goes once it is copied
     }
-    result.padAdded = paddingNeeded(static_cast<int64_t>(result.body.size()));
-    result.body.insert(result.body.end(), static_cast<size_t>(result.padAdded), paddingLine());
-    result.batchFixed = walker.batchFixed;
-    result.fileControlFixed = walker.fileControlFixed;
+    result.padAdded = stream.finish();
+    result.batchFixed = stream.batchFixed();
+    result.fileControlFixed = stream.fileControlFixed();
     return result;
 }
 
@@ -360,9 +196,15 @@ bool foldToAscii(std::u16string& record, std::u16string_view sec) {
     for (const FieldDef& f : layout->fields) {
         const std::u16string_view text = fieldText(before, f);
         if (isPrintableAscii(text)) continue;
-        record.replace(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width()), pad(toAsciiSafe(text), f.width()));
+        // A fold that grows the text is cut to the field, so no other field moves.
+        setText(record, f, pad(toAsciiSafe(text), f.width()));
     }
     return record != before;
+}
+
+const FieldDef& batchSecCode() {
+    static const FieldDef& field = *fieldDef(BATCH_HEADER, u"secCode");
+    return field;
 }
 
 const RecordLayout* uppercaseLayout(char16_t kind, std::u16string_view sec) {
@@ -402,22 +244,6 @@ bool upperForRepair(std::u16string& record, const RecordLayout& layout) {
     return changed;
 }
 
-// Collects the repaired text.
-struct TextSink {
-    std::u16string out;
-    void record(const std::u16string& r) {
-        out += r;
-        out += u"\r\n";
-    }
-    void padding(int64_t lines) {
-        for (int64_t i = 0; i < lines; ++i) record(paddingLine());
-    }
-    // No record kept: the empty join still ends with its one CR LF.
-    void end() {
-        if (out.empty()) out = u"\r\n";
-    }
-};
-
 // Compares what the repair would write with the input, without writing it.
 struct CompareSink {
     std::u16string_view input;
@@ -442,11 +268,28 @@ struct CompareSink {
 
 struct WalkCounts {
     int64_t fixedLen = 0;
+    int64_t splitLines = 0;
+    int64_t splitRecords = 0;
     int64_t asciiFixed = 0;
     int64_t upper = 0;
     int64_t removedEarlyPadding = 0;
     int64_t existingTrailingPad = 0;
 };
+
+// Counts how a line was fitted to records; a cut that loses text is named in `warnings`.
+void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts, std::vector<std::u16string>& warnings) {
+    switch (fit.kind) {
+        case detail::FitKind::Exact: return;
+        case detail::FitKind::Split:
+            ++counts.splitLines;
+            counts.splitRecords += static_cast<int64_t>(fit.records);
+            return;
+        case detail::FitKind::Cut:
+            warnings.push_back(fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut)));
+            [[fallthrough]];
+        default: ++counts.fixedLen;
+    }
+}
 
 // The repair's one walk. Returns false when the text holds no record.
 // `lines` and `lineEnding` are those splitRecords gives for `text`.
@@ -456,38 +299,40 @@ bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>
     if (lines.empty()) return false;
 
     WalkCounts counts;
-    ControlWalker walker(result.warnings);
+    detail::ControlWalker walker(result.warnings);
     bool fileControlSeen = false;
     int64_t kept = 0;
     int64_t paddingRun = 0;  // padding lines since the last kept record, before any File Control
+    int64_t lineNumber = 0;
     std::u16string sec;
     std::u16string record;
     record.reserve(WIDTH + 2);
 
     for (std::u16string_view line : lines) {
-        if (fileControlSeen && isNinesRun(line)) {
+        ++lineNumber;
+        if (fileControlSeen && isNinesOnly(line)) {
             ++counts.existingTrailingPad;
             continue;
         }
-        record.assign(line.substr(0, WIDTH));
-        if (line.size() != WIDTH) {
-            normalizeLength(record);
-            ++counts.fixedLen;
+        const detail::Fitted fit = detail::fitLine(line);
+        countFit(fit, lineNumber, counts, result.warnings);
+        for (size_t piece = 0; piece < fit.records; ++piece) {
+            detail::fittedRecord(line, fit, piece, record);
+            if (foldToAscii(record, sec)) ++counts.asciiFixed;
+            if (record[0] == u'5') sec = std::u16string(trimAll(fieldText(record, batchSecCode())));
+            if (isPaddingRecord(record)) {
+                if (!fileControlSeen) ++paddingRun;
+                continue;
+            }
+            // Padding followed by a record was misplaced.
+            counts.removedEarlyPadding += paddingRun;
+            paddingRun = 0;
+            if (record[0] == u'9') fileControlSeen = true;
+            if (const RecordLayout* layout = uppercaseLayout(record[0], sec))
+                if (upperForRepair(record, *layout)) ++counts.upper;
+            walker.visit(record, ++kept);
+            sink.record(record);
         }
-        if (foldToAscii(record, sec)) ++counts.asciiFixed;
-        if (record[0] == u'5') sec = std::u16string(trimAll(columns(record, 51, 53)));
-        if (isPaddingLine(record)) {
-            if (!fileControlSeen) ++paddingRun;
-            continue;
-        }
-        // Padding followed by a record was misplaced.
-        counts.removedEarlyPadding += paddingRun;
-        paddingRun = 0;
-        if (record[0] == u'9') fileControlSeen = true;
-        if (const RecordLayout* layout = uppercaseLayout(record[0], sec))
-            if (upperForRepair(record, *layout)) ++counts.upper;
-        walker.visit(record, ++kept);
-        sink.record(record);
     }
     // A closing run of padding in a text without a File Control is its block
     // padding, found and rebuilt like padding after a File Control; counting it
@@ -503,6 +348,7 @@ bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>
     if (!text.empty() && text[0] == u'\uFEFF') fixes.push_back(m::removedBom());
     if (lineEnding != LineEnding::CRLF && lines.size() >= 2) fixes.push_back(m::normalizedLineEndings());
     if (counts.asciiFixed) fixes.push_back(m::convertedNonAscii(counts.asciiFixed));
+    if (counts.splitLines) fixes.push_back(m::splitLines(counts.splitLines, counts.splitRecords));
     if (counts.fixedLen) fixes.push_back(m::paddedTrimmed(counts.fixedLen));
     if (counts.upper) fixes.push_back(m::uppercased(counts.upper));
     if (counts.removedEarlyPadding) fixes.push_back(m::removedMisplacedPadding(counts.removedEarlyPadding));
@@ -531,7 +377,7 @@ FixResult preview(std::u16string_view text, const std::vector<std::u16string_vie
 
 FixResult autoFixAch(std::u16string_view text) {
     FixResult result;
-    TextSink sink;
+    detail::CrLfText sink;
     sink.out.reserve(text.size() + 2 * (text.size() / WIDTH) + 16 * (WIDTH + 2));
     const SplitResult split = splitRecords(text);
     if (!repairInto(text, split.lines, split.lineEnding, sink, result)) {

@@ -79,7 +79,12 @@ namespace fix_messages {
 std::u16string removedBom();
 std::u16string normalizedLineEndings();
 std::u16string convertedNonAscii(int64_t records);
+// A line whose length is a whole multiple of 94 with text beyond column 94 is
+// split into its records, not cut.
+std::u16string splitLines(int64_t lines, int64_t records);
 std::u16string paddedTrimmed(int64_t records);
+// A warning: a line cut to 94 lost characters that were not blanks.
+std::u16string cutCharacters(int64_t line, int64_t count);
 std::u16string uppercased(int64_t records);
 std::u16string removedMisplacedPadding(int64_t lines);
 std::u16string recalculatedBatchControls(int64_t records);

@@ -1,0 +1,80 @@
+// The four edits of one record of an ACH text: change an Entry Detail's
+// fields, add an Entry Detail to a batch, write column ranges of any record,
+// delete an Entry Detail with its addenda.
+//
+// Each takes the whole text and gives the whole new text: the text is split
+// into records (line numbers are the engine's), one change is made, every
+// record is fitted to 94 units, each Batch Control and File Control is
+// recomputed, padding lines after the File Control are rebuilt to a multiple
+// of ten records and every record ends with CR LF. A failed check gives its
+// one message in `error` and the input text unchanged.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// The values of one Entry Detail. For updateAchEntry an absent member leaves
+// its field as it is; for addAchEntry every member but identificationNumber is needed.
+struct EntryPatch {
+    std::optional<std::u16string> transactionCode;  // a key of TRANSACTION_CODES
+    std::optional<std::u16string> routing;          // non-digits are removed before it is checked
+    std::optional<std::u16string> account;
+    std::optional<double> amountCents;              // zero or more, below 10,000,000,000
+    std::optional<std::u16string> receiverName;
+    std::optional<std::u16string> identificationNumber;
+};
+
+enum class Align { Left, Right };
+
+// One change of a column range of a record (1-based, inclusive).
+struct FieldPatch {
+    int start = 0;
+    int end = 0;
+    std::u16string value;             // folded to ASCII before it is written
+    std::optional<char16_t> padChar;  // the fill; a blank when absent
+    Align align = Align::Left;        // Right keeps the value's last units, filled on the left
+};
+
+struct EditResult {
+    std::u16string text;                   // the new text, or the input unchanged on failure
+    std::optional<std::u16string> error;   // the failed check's message
+    std::vector<std::u16string> warnings;  // figures too wide for their fields; lines cut with text lost
+};
+
+// Writes the members of `patch` into the Entry Detail at `lineNumber`.
+EditResult updateAchEntry(std::u16string_view text, int64_t lineNumber, const EntryPatch& patch);
+
+// Adds a new Entry Detail as the last entry of batch `batchIndex` (1-based, in
+// the order of the Batch Headers); its trace number is the batch's originating
+// DFI and one more than the highest trace sequence in the whole text.
+EditResult addAchEntry(std::u16string_view text, const EntryPatch& entry, int64_t batchIndex = 1);
+
+// Writes each patch into the record at `lineNumber`, in order. A patch whose
+// range is empty or reaches outside columns 1-94 is skipped.
+EditResult updateAchRawLine(std::u16string_view text, int64_t lineNumber, const std::vector<FieldPatch>& patches);
+
+// Removes the Entry Detail at `lineNumber` and the addenda right behind it.
+// Any other line number gives the input text exactly as it was.
+EditResult deleteAchEntry(std::u16string_view text, int64_t lineNumber);
+
+// The edits' messages, declared once.
+namespace edit_messages {
+std::u16string notEntryDetail();
+std::u16string invalidTransactionCode(std::u16string_view code);
+std::u16string routingCheckDigit(std::u16string_view routing);
+std::u16string accountBlank();
+std::u16string accountTooLong(std::u16string_view account);
+std::u16string amountNegative();
+std::u16string amountTooLarge();
+std::u16string nameBlank();
+std::u16string noBatch();
+std::u16string noTraceLeft();
+std::u16string lineMissing(int64_t lineNumber);
+}  // namespace edit_messages
+
+}  // namespace quillmere

@@ -1,0 +1,61 @@
+// Building new ACH texts out of whole texts: the merge of several files into
+// one, and the reversal of a file. Both end with the repair (autoFixAch), so
+// what they give back has 94-unit records ended by CR LF, recomputed controls
+// and block padding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+struct MergeResult {
+    std::u16string text;                   // the merged and repaired file; empty when the merge failed
+    int64_t batchCount = 0;                // Batch Headers taken over; 0 when the merge failed
+    std::vector<std::u16string> errors;    // why the merge failed; empty on success
+    std::vector<std::u16string> warnings;  // on success: trace numbers renumbered, lines cut, figures too wide
+};
+
+// Joins the batches of every text, in order, under the first text's File
+// Header and a File Control, numbering the batches 0000001 upward. Fails when
+// fewer than two texts are given, when a text lacks a File Header or a File
+// Control (one message each) and when no text holds a batch. When the merged
+// file would repeat a trace number, every entry is renumbered: it keeps its
+// trace's first eight units (its batch's originating DFI) and takes the next
+// sequence of the file, and addenda that quoted the old number quote the new
+// one; `warnings` says so.
+MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts);
+
+// The transaction codes a reversal exchanges, each pair in both directions.
+inline constexpr std::pair<std::u16string_view, std::u16string_view> REVERSAL_TX_MAP[] = {
+    {u"22", u"27"}, {u"27", u"22"}, {u"23", u"28"}, {u"28", u"23"}, {u"32", u"37"},
+    {u"37", u"32"}, {u"33", u"38"}, {u"38", u"33"}, {u"42", u"47"}, {u"47", u"42"},
+    {u"43", u"48"}, {u"48", u"43"}, {u"52", u"55"}, {u"55", u"52"},
+};
+
+struct ReversalResult {
+    std::u16string text;                   // the repaired reversal
+    int64_t flippedCount = 0;              // Entry Details whose transaction code was exchanged
+    std::vector<std::u16string> warnings;  // lines cut, figures too wide
+};
+
+// Every credit becomes a debit and every debit a credit (REVERSAL_TX_MAP),
+// service classes 220 and 225 change places in Batch Headers and Batch
+// Controls, and every batch is described as "REVERSAL". Never fails.
+ReversalResult reverseAchFile(std::u16string_view text);
+
+// The merge's messages, declared once.
+namespace merge_messages {
+std::u16string tooFewFiles();
+std::u16string missingHeaderOrControl(int64_t fileNo);
+std::u16string noBatches();
+std::u16string tooManyEntries();
+std::u16string renumberedTraces(int64_t entries);
+// A warning about one of the merged texts.
+std::u16string inFile(int64_t fileNo, std::u16string_view warning);
+}  // namespace merge_messages
+
+}  // namespace quillmere

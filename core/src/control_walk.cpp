@@ -1,0 +1,148 @@
+#include "control_walk.hpp"
+
+#include <algorithm>
+
+#include "quillmere/codes.hpp"
+#include "quillmere/record_writer.hpp"
+
+namespace quillmere::detail {
+
+const std::u16string& paddingLine() {
+    static const std::u16string line(WIDTH, u'9');
+    return line;
+}
+
+int64_t paddingNeeded(int64_t records) { return (BLOCKING_FACTOR - records % BLOCKING_FACTOR) % BLOCKING_FACTOR; }
+
+// ---------------------------------------------------------------------------
+// Fitting lines to records
+
+Fitted fitLine(std::u16string_view line) {
+    if (line.size() == WIDTH) return {};
+    if (line.size() < WIDTH) return {FitKind::Filled, 1, 0};
+    const std::u16string_view beyond = line.substr(WIDTH);
+    const size_t cut = beyond.size();
+    if (beyond.find_first_not_of(u' ') == std::u16string_view::npos) return {FitKind::Trimmed, 1, cut};
+    if (line.size() % WIDTH == 0) return {FitKind::Split, line.size() / WIDTH, 0};
+    return {FitKind::Cut, 1, cut};
+}
+
+void fittedRecord(std::u16string_view line, const Fitted& fit, size_t i, std::u16string& out) {
+    out.assign(line.substr(fit.kind == FitKind::Split ? i * WIDTH : 0, WIDTH));
+    out.resize(WIDTH, u' ');
+}
+
+// ---------------------------------------------------------------------------
+// The control walk
+
+namespace {
+
+// The value of a short run of ASCII digits (at most 18), or -1 when any unit is not a digit.
+int64_t fixedDigits(std::u16string_view s) {
+    int64_t value = 0;
+    unsigned bad = 0;
+    for (char16_t c : s) {
+        const unsigned d = static_cast<uint16_t>(c - u'0');
+        bad |= static_cast<unsigned>(d > 9);
+        value = value * 10 + d;
+    }
+    return bad || s.empty() ? -1 : value;
+}
+
+// The fields the walk reads and writes, looked up once.
+struct WalkFields {
+    const FieldDef& entryCode = *fieldDef(ENTRY_DETAIL, u"transactionCode");
+    const FieldDef& entryRdfi = *fieldDef(ENTRY_DETAIL, u"rdfiId");
+    const FieldDef& entryAmount = *fieldDef(ENTRY_DETAIL, u"amount");
+
+    const FieldDef& batchCount = *fieldDef(BATCH_CONTROL, u"entryAddendaCount");
+    const FieldDef& batchHash = *fieldDef(BATCH_CONTROL, u"entryHash");
+    const FieldDef& batchDebit = *fieldDef(BATCH_CONTROL, u"totalDebit");
+    const FieldDef& batchCredit = *fieldDef(BATCH_CONTROL, u"totalCredit");
+
+    const FieldDef& fileBatches = *fieldDef(FILE_CONTROL, u"batchCount");
+    const FieldDef& fileBlocks = *fieldDef(FILE_CONTROL, u"blockCount");
+    const FieldDef& fileCount = *fieldDef(FILE_CONTROL, u"entryAddendaCount");
+    const FieldDef& fileHash = *fieldDef(FILE_CONTROL, u"entryHash");
+    const FieldDef& fileDebit = *fieldDef(FILE_CONTROL, u"totalDebit");
+    const FieldDef& fileCredit = *fieldDef(FILE_CONTROL, u"totalCredit");
+    const FieldDef& fileReserved = *fieldDef(FILE_CONTROL, u"reserved");
+};
+
+const WalkFields& walkFields() {
+    static const WalkFields fields;
+    return fields;
+}
+
+// The Batch Header fields a Batch Control takes over, each by the same key.
+constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"companyIdentification",
+                                                      u"originatingDfi", u"batchNumber"};
+
+}  // namespace
+
+void ControlWalker::Figures::add(const Figures& batch) {
+    count += batch.count;
+    hash = (hash + batch.hash % HASH_MOD) % HASH_MOD;
+    debit += batch.debit;
+    credit += batch.credit;
+}
+
+void ControlWalker::visit(std::u16string& record, int64_t position) {
+    switch (record[0]) {
+        case u'5': open_ = OpenBatch{record, {}}; break;
+        case u'6': if (open_) addEntry(record); break;
+        case u'7': if (open_) open_->figures.count += 1; break;
+        case u'8': if (open_) closeBatch(record, position); break;
+        case u'9': if (!isPaddingRecord(record)) rewriteFileControl(record, position); break;
+        default: break;
+    }
+}
+
+void ControlWalker::addEntry(std::u16string_view entry) {
+    const WalkFields& wf = walkFields();
+    Figures& f = open_->figures;
+    f.count += 1;
+    const int64_t rdfi = fixedDigits(fieldText(entry, wf.entryRdfi));
+    if (rdfi >= 0) f.hash += rdfi;
+    const TransactionCodeInfo* tx = transactionCode(fieldText(entry, wf.entryCode));
+    if (tx == nullptr) return;
+    const int64_t cents = fixedDigits(fieldText(entry, wf.entryAmount));
+    if (cents >= 0) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += cents;
+}
+
+void ControlWalker::putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position) {
+    if (!setNumber(record, f, value)) warnings_.push_back(fix_messages::figureTooWide(position, f.label, value, f.width()));
+}
+
+void ControlWalker::closeBatch(std::u16string& control, int64_t position) {
+    const WalkFields& wf = walkFields();
+    const std::u16string before = control;
+    const std::u16string& header = open_->header;
+    Figures& f = open_->figures;
+    f.hash %= HASH_MOD;
+    for (std::u16string_view key : COPIED_FROM_HEADER)
+        setText(control, BATCH_CONTROL, key, fieldText(header, *fieldDef(BATCH_HEADER, key)));
+    putFigure(control, wf.batchCount, f.count, position);
+    putFigure(control, wf.batchHash, f.hash, position);
+    putFigure(control, wf.batchDebit, f.debit, position);
+    putFigure(control, wf.batchCredit, f.credit, position);
+    if (control != before) ++batchFixed;
+    ++batchesClosed_;
+    file_.add(f);
+    open_.reset();
+}
+
+void ControlWalker::rewriteFileControl(std::u16string& control, int64_t position) {
+    const WalkFields& wf = walkFields();
+    const std::u16string before = control;
+    putFigure(control, wf.fileBatches, batchesClosed_, position);
+    putFigure(control, wf.fileBlocks, (position + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR, position);
+    putFigure(control, wf.fileCount, file_.count, position);
+    putFigure(control, wf.fileHash, file_.hash, position);
+    putFigure(control, wf.fileDebit, file_.debit, position);
+    putFigure(control, wf.fileCredit, file_.credit, position);
+    setText(control, wf.fileReserved, u"");
+    if (control != before) fileControlFixed = true;
+}
+
+}  // namespace quillmere::detail

@@ -1,0 +1,147 @@
+// What the repair, the edits, the merge and the reversal share when they turn
+// lines into records and rewrite the control records: fitting a line to
+// 94-unit records, the walk that recomputes every Batch Control and File
+// Control, and the block padding.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmere/field_values.hpp"
+#include "quillmere/layouts.hpp"
+#include "quillmere/repair.hpp"
+
+namespace quillmere::detail {
+
+inline constexpr size_t WIDTH = RECORD_LENGTH;
+
+const std::u16string& paddingLine();
+// Padding lines needed to bring `records` to a multiple of BLOCKING_FACTOR.
+int64_t paddingNeeded(int64_t records);
+
+// How a line became records.
+enum class FitKind {
+    Exact,   // 94 units: one record as it stands
+    Filled,  // shorter: blank-filled to 94
+    Trimmed, // longer, nothing but blanks beyond column 94: cut to 94
+    Split,   // a whole multiple of 94 with text beyond column 94: one record per 94 units
+    Cut,     // longer, neither of the above: cut to 94, losing non-blank characters
+};
+
+struct Fitted {
+    FitKind kind = FitKind::Exact;
+    size_t records = 1;  // records made of the line
+    size_t cut = 0;      // units removed (Trimmed and Cut)
+};
+
+// How `line` is made into records; `record(line, fit, i)` gives the i-th (0-based).
+Fitted fitLine(std::u16string_view line);
+// The i-th record of a fitted line, written into `out` (exactly 94 units).
+void fittedRecord(std::u16string_view line, const Fitted& fit, size_t i, std::u16string& out);
+
+// Walks records in order and rewrites each control record in place from the
+// records before it: a Batch Control from its open batch and Batch Header, a
+// File Control from the batches closed before it. Works one record at a time,
+// so callers can stream. Figures too wide for their fields are left as the
+// record held them and named in `warnings`.
+class ControlWalker {
+public:
+    explicit ControlWalker(std::vector<std::u16string>& warnings) : warnings_(warnings) {}
+
+    // `record` is 94 units; `position` its 1-based place in the output.
+    void visit(std::u16string& record, int64_t position);
+
+    int64_t batchFixed = 0;
+    bool fileControlFixed = false;
+
+private:
+    struct Figures {
+        int64_t count = 0;
+        int64_t hash = 0;
+        int64_t debit = 0;
+        int64_t credit = 0;
+        void add(const Figures& batch);
+    };
+    struct OpenBatch {
+        std::u16string header;
+        Figures figures;
+    };
+
+    void addEntry(std::u16string_view entry);
+    void putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position);
+    void closeBatch(std::u16string& control, int64_t position);
+    void rewriteFileControl(std::u16string& control, int64_t position);
+
+    std::vector<std::u16string>& warnings_;
+    std::optional<OpenBatch> open_;
+    int64_t batchesClosed_ = 0;
+    Figures file_;
+};
+
+// Records joined with CR LF after each, as every changed text is written.
+struct CrLfText {
+    std::u16string out;
+    void record(std::u16string_view r) {
+        out += r;
+        out += u"\r\n";
+    }
+    void padding(int64_t lines) {
+        for (int64_t i = 0; i < lines; ++i) record(paddingLine());
+    }
+    // No record at all: the empty join still ends with its one CR LF.
+    void end() {
+        if (out.empty()) out = u"\r\n";
+    }
+};
+
+// The control recalculation over a stream of lines: each line is fitted to
+// records of 94 units, every control record is rewritten and padding lines
+// are appended at the end. With `stripTrailingPadFirst`, a run of nines that
+// stands after the first File Control (a padding line, or a shorter run) is
+// dropped, as the repair drops it, and rebuilt as padding.
+template <class Sink>
+class RecalcStream {
+public:
+    RecalcStream(Sink& sink, bool stripTrailingPadFirst, std::vector<std::u16string>& warnings)
+        : sink_(sink), strip_(stripTrailingPadFirst), warnings_(warnings), walker_(warnings) {
+        record_.reserve(WIDTH);
+    }
+
+    // `lineNumber` names the line in warnings.
+    void add(std::u16string_view line, int64_t lineNumber) {
+        if (strip_ && fileControlKept_ && isNinesOnly(line)) return;
+        const Fitted fit = fitLine(line);
+        if (fit.kind == FitKind::Cut) warnings_.push_back(fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut)));
+        for (size_t i = 0; i < fit.records; ++i) {
+            fittedRecord(line, fit, i, record_);
+            if (strip_ && fileControlKept_ && isPaddingRecord(record_)) continue;
+            fileControlKept_ = fileControlKept_ || isFileControlRecord(record_);
+            walker_.visit(record_, ++written_);
+            sink_.record(record_);
+        }
+    }
+
+    // Appends the padding; returns how many padding lines were added.
+    int64_t finish() {
+        const int64_t added = paddingNeeded(written_);
+        for (int64_t i = 0; i < added; ++i) sink_.record(paddingLine());
+        return added;
+    }
+
+    int64_t batchFixed() const { return walker_.batchFixed; }
+    bool fileControlFixed() const { return walker_.fileControlFixed; }
+
+private:
+    Sink& sink_;
+    bool strip_;
+    std::vector<std::u16string>& warnings_;
+    ControlWalker walker_;
+    std::u16string record_;
+    bool fileControlKept_ = false;
+    int64_t written_ = 0;
+};
+
+}  // namespace quillmere::detail

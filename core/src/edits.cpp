@@ -1,0 +1,316 @@
+#include "quillmere/edits.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control_walk.hpp"
+#include "quillmere/ascii.hpp"
+#include "quillmere/codes.hpp"
+#include "quillmere/field_values.hpp"
+#include "quillmere/layouts.hpp"
+#include "quillmere/record_writer.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/split.hpp"
+#include "quillmere/text.hpp"
+#include "quillmere/upper.hpp"
+
+namespace quillmere {
+
+namespace edit_messages {
+
+namespace {
+std::u16string quoted(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
+}  // namespace
+
+std::u16string notEntryDetail() { return u"Target line is not an Entry Detail record."; }
+std::u16string invalidTransactionCode(std::u16string_view code) {
+    return u"Invalid transaction code " + quoted(code) + u".";
+}
+std::u16string routingCheckDigit(std::u16string_view routing) {
+    return u"Routing number " + quoted(routing) + u" fails the ABA check digit.";
+}
+std::u16string accountBlank() { return u"Account number cannot be blank."; }
+std::u16string accountTooLong(std::u16string_view account) {
+    return u"Account number " + quoted(account) + u" is longer than 17 characters.";
+}
+std::u16string amountNegative() { return u"Amount must be zero or positive."; }
+std::u16string amountTooLarge() { return u"Amount cannot be more than $99,999,999.99."; }
+std::u16string nameBlank() { return u"Receiver name cannot be blank."; }
+std::u16string noBatch() { return u"Could not find a valid batch (5/8 records) to add the entry to."; }
+std::u16string noTraceLeft() {
+    return u"No trace number is left: the file already uses the highest trace sequence, 9999999.";
+}
+std::u16string lineMissing(int64_t lineNumber) {
+    return u"Line " + widen(std::to_string(lineNumber)) + u" does not exist.";
+}
+
+}  // namespace edit_messages
+
+namespace {
+
+namespace msg = edit_messages;
+using Check = std::optional<std::u16string>;  // a failed check's message
+
+constexpr double MAX_AMOUNT_CENTS = 9'999'999'999.0;
+constexpr int64_t MAX_TRACE_SEQUENCE = 9'999'999;
+constexpr std::u16string_view DEFAULT_TRACE_PREFIX = u"02100002";
+constexpr int TRACE_PREFIX_WIDTH = 8;
+constexpr int TRACE_SEQUENCE_WIDTH = 7;
+
+const FieldDef& field(const RecordLayout& layout, std::u16string_view key) { return *fieldDef(layout, key); }
+
+EditResult failed(std::u16string_view text, std::u16string message) {
+    return EditResult{std::u16string(text), std::move(message), {}};
+}
+
+bool isKind(std::u16string_view line, char16_t kind) { return !line.empty() && line[0] == kind; }
+
+// ---- The shared frame --------------------------------------------------------
+
+// One change of the list of records: `removed` records go at `at`, and
+// `inserted` (when present) takes their place.
+struct Change {
+    size_t at = 0;
+    size_t removed = 0;
+    std::optional<std::u16string> inserted;
+};
+
+// The records with the change made, recalculated, padded and joined with CR LF.
+EditResult rewrite(std::u16string_view text, const std::vector<std::u16string_view>& lines, const Change& change) {
+    EditResult result;
+    detail::CrLfText sink;
+    sink.out.reserve(text.size() + 2 * lines.size() + (BLOCKING_FACTOR + 1) * (RECORD_LENGTH + 2));
+    detail::RecalcStream<detail::CrLfText> stream(sink, true, result.warnings);
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        if (i == change.at && change.inserted) stream.add(*change.inserted, static_cast<int64_t>(i) + 1);
+        if (i == lines.size()) break;
+        if (i >= change.at && i < change.at + change.removed) continue;
+        stream.add(lines[i], static_cast<int64_t>(i) + 1);
+    }
+    stream.finish();
+    sink.end();
+    result.text = std::move(sink.out);
+    return result;
+}
+
+// The 0-based index of `lineNumber` when it names a record.
+std::optional<size_t> indexOf(const std::vector<std::u16string_view>& lines, int64_t lineNumber) {
+    if (lineNumber < 1 || lineNumber > static_cast<int64_t>(lines.size())) return std::nullopt;
+    return static_cast<size_t>(lineNumber - 1);
+}
+
+// ---- Checks of an entry's values ------------------------------------------------
+
+std::u16string digitsOf(std::u16string_view s) {
+    std::u16string digits;
+    for (char16_t c : s)
+        if (c >= u'0' && c <= u'9') digits.push_back(c);
+    return digits;
+}
+
+Check checkCode(std::u16string_view code) {
+    if (transactionCode(code) == nullptr) return msg::invalidTransactionCode(code);
+    return std::nullopt;
+}
+
+Check checkRouting(std::u16string_view routing) {
+    if (!isValidRouting(digitsOf(routing))) return msg::routingCheckDigit(routing);
+    return std::nullopt;
+}
+
+// An account longer than its field is refused: cut, it would name another account.
+Check checkAccount(std::u16string_view account) {
+    if (account.empty()) return msg::accountBlank();
+    if (account.size() > static_cast<size_t>(field(ENTRY_DETAIL, u"dfiAccountNumber").width()))
+        return msg::accountTooLong(account);
+    return std::nullopt;
+}
+
+Check checkAmount(double cents) {
+    if (!std::isfinite(cents) || cents < 0) return msg::amountNegative();
+    if (std::round(cents) > MAX_AMOUNT_CENTS) return msg::amountTooLarge();
+    return std::nullopt;
+}
+
+// ---- Writing an entry's fields ----------------------------------------------------
+
+void writeRouting(std::u16string& record, std::u16string_view routing) {
+    const std::u16string digits = digitsOf(routing);
+    setText(record, ENTRY_DETAIL, u"rdfiId", std::u16string_view(digits).substr(0, 8));
+    setText(record, ENTRY_DETAIL, u"checkDigit", std::u16string_view(digits).substr(8, 1));
+}
+
+void writeAmount(std::u16string& record, double cents) {
+    setNumber(record, ENTRY_DETAIL, u"amount", static_cast<int64_t>(std::round(cents)));
+}
+
+// Text fields are written left-aligned and cut to their width.
+void writeCut(std::u16string& record, const RecordLayout& layout, std::u16string_view key, std::u16string_view text) {
+    const FieldDef& f = field(layout, key);
+    setText(record, f, pad(text, f.width()));
+}
+
+// The SEC code of the last Batch Header before `index`, trimmed.
+std::u16string_view secBefore(const std::vector<std::u16string_view>& lines, size_t index) {
+    for (size_t i = index; i-- > 0;)
+        if (isKind(lines[i], u'5')) return trimAll(fieldText(lines[i], field(BATCH_HEADER, u"secCode")));
+    return {};
+}
+
+const RecordLayout& entryLayout(std::u16string_view sec) { return sec == u"CTX" ? ENTRY_DETAIL_CTX : ENTRY_DETAIL; }
+
+Check patchEntry(std::u16string& record, const EntryPatch& patch, const RecordLayout& layout) {
+    if (patch.transactionCode) {
+        if (Check c = checkCode(*patch.transactionCode)) return c;
+        setText(record, ENTRY_DETAIL, u"transactionCode", *patch.transactionCode);
+    }
+    if (patch.routing) {
+        if (Check c = checkRouting(*patch.routing)) return c;
+        writeRouting(record, *patch.routing);
+    }
+    if (patch.account) {
+        const std::u16string_view account = trimAll(*patch.account);
+        if (Check c = checkAccount(account)) return c;
+        setText(record, ENTRY_DETAIL, u"dfiAccountNumber", account);
+    }
+    if (patch.amountCents) {
+        if (Check c = checkAmount(*patch.amountCents)) return c;
+        writeAmount(record, *patch.amountCents);
+    }
+    if (patch.identificationNumber)
+        writeCut(record, layout, u"identificationNumber", toUpperUnicode(*patch.identificationNumber));
+    if (patch.receiverName) writeCut(record, layout, u"receiverName", toUpperUnicode(*patch.receiverName));
+    return std::nullopt;
+}
+
+// ---- Adding an entry ----------------------------------------------------------------
+
+// What addAchEntry reads from the records in its one walk.
+struct AddTarget {
+    std::optional<size_t> insertAt;  // the target batch's Batch Control
+    std::u16string prefix;           // the target batch's originating DFI, trimmed
+    std::u16string sec;              // the target batch's SEC code, trimmed
+    int64_t highestSequence = 0;     // over every entry of the text
+};
+
+AddTarget findTarget(const std::vector<std::u16string_view>& lines, int64_t batchIndex) {
+    const FieldDef& odfi = field(BATCH_HEADER, u"originatingDfi");
+    const FieldDef& sec = field(BATCH_HEADER, u"secCode");
+    const FieldDef& trace = field(ENTRY_DETAIL, u"traceNumber");
+    AddTarget target;
+    int64_t headers = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string_view line = lines[i];
+        if (isKind(line, u'5') && ++headers == batchIndex) {
+            target.prefix = trimAll(fieldText(line, odfi));
+            target.sec = trimAll(fieldText(line, sec));
+        } else if (isKind(line, u'6')) {
+            const std::u16string_view traceText = fieldText(line, trace);
+            if (traceText.size() <= TRACE_PREFIX_WIDTH) continue;
+            if (auto sequence = toInt(trimAll(traceText.substr(TRACE_PREFIX_WIDTH))))
+                target.highestSequence = std::max(target.highestSequence, *sequence);
+        } else if (isKind(line, u'8') && headers == batchIndex && !target.insertAt) {
+            target.insertAt = i;
+        }
+    }
+    return target;
+}
+
+struct NewEntryValues {
+    std::u16string account;
+    std::u16string name;
+};
+
+Check checkNewEntry(const EntryPatch& entry, NewEntryValues& values) {
+    if (Check c = checkCode(entry.transactionCode.value_or(u""))) return c;
+    if (Check c = checkRouting(entry.routing.value_or(u""))) return c;
+    values.account = toAsciiSafe(trimAll(entry.account.value_or(u"")));
+    if (Check c = checkAccount(values.account)) return c;
+    if (Check c = checkAmount(entry.amountCents.value_or(NAN))) return c;
+    values.name = toUpperUnicode(toAsciiSafe(trimAll(entry.receiverName.value_or(u""))));
+    if (values.name.empty()) return msg::nameBlank();
+    return std::nullopt;
+}
+
+std::u16string newEntry(const EntryPatch& entry, const NewEntryValues& values, const AddTarget& target,
+                        int64_t sequence) {
+    const RecordLayout& layout = entryLayout(target.sec);
+    std::u16string record = blankRecord(layout);
+    setText(record, layout, u"transactionCode", *entry.transactionCode);
+    writeRouting(record, *entry.routing);
+    setText(record, layout, u"dfiAccountNumber", values.account);
+    writeAmount(record, *entry.amountCents);
+    writeCut(record, layout, u"identificationNumber",
+             toUpperUnicode(toAsciiSafe(entry.identificationNumber.value_or(u""))));
+    writeCut(record, layout, u"receiverName", values.name);
+    if (&layout == &ENTRY_DETAIL_CTX) setNumber(record, layout, u"numberOfAddenda", 0);  // the new entry has none
+    setText(record, layout, u"addendaIndicator", u"0");
+    const std::u16string_view prefix = target.prefix.empty() ? DEFAULT_TRACE_PREFIX : std::u16string_view(target.prefix);
+    std::u16string trace = pad(prefix, TRACE_PREFIX_WIDTH) + zp(sequence, TRACE_SEQUENCE_WIDTH);
+    setText(record, layout, u"traceNumber", trace);
+    return record;
+}
+
+// ---- Raw column patches -------------------------------------------------------------
+
+// The patch's value fitted to its width: folded to ASCII, then its first
+// (left) or last (right) units, filled on the other side.
+std::u16string patchValue(const FieldPatch& p, size_t width) {
+    std::u16string value = toAsciiSafe(p.value);
+    const char16_t fill = p.padChar.value_or(u' ');
+    if (p.align == Align::Right) {
+        if (value.size() >= width) return value.substr(value.size() - width);
+        return std::u16string(width - value.size(), fill) + value;
+    }
+    value.resize(std::min(value.size(), width));
+    value.resize(width, fill);
+    return value;
+}
+
+}  // namespace
+
+EditResult updateAchEntry(std::u16string_view text, int64_t lineNumber, const EntryPatch& patch) {
+    const SplitResult split = splitRecords(text);
+    const std::optional<size_t> at = indexOf(split.lines, lineNumber);
+    if (!at || !isKind(split.lines[*at], u'6')) return failed(text, msg::notEntryDetail());
+    // The writer fills a short record to 94 units and keeps anything past column 94 for the fit.
+    std::u16string record(split.lines[*at]);
+    if (Check c = patchEntry(record, patch, entryLayout(secBefore(split.lines, *at)))) return failed(text, *c);
+    return rewrite(text, split.lines, Change{*at, 1, std::move(record)});
+}
+
+EditResult addAchEntry(std::u16string_view text, const EntryPatch& entry, int64_t batchIndex) {
+    const SplitResult split = splitRecords(text);
+    NewEntryValues values;
+    if (Check c = checkNewEntry(entry, values)) return failed(text, *c);
+    const AddTarget target = findTarget(split.lines, batchIndex);
+    if (!target.insertAt) return failed(text, msg::noBatch());
+    if (target.highestSequence >= MAX_TRACE_SEQUENCE) return failed(text, msg::noTraceLeft());
+    std::u16string record = newEntry(entry, values, target, target.highestSequence + 1);
+    return rewrite(text, split.lines, Change{*target.insertAt, 0, std::move(record)});
+}
+
+EditResult updateAchRawLine(std::u16string_view text, int64_t lineNumber, const std::vector<FieldPatch>& patches) {
+    const SplitResult split = splitRecords(text);
+    const std::optional<size_t> at = indexOf(split.lines, lineNumber);
+    if (!at) return failed(text, msg::lineMissing(lineNumber));
+    std::u16string record(split.lines[*at]);
+    if (record.size() < static_cast<size_t>(RECORD_LENGTH)) record.resize(RECORD_LENGTH, u' ');
+    for (const FieldPatch& p : patches) {
+        if (p.start < 1 || p.end > RECORD_LENGTH || p.end < p.start) continue;
+        const FieldDef columns{u"", u"", p.start, p.end, FieldType::AN};
+        setText(record, columns, patchValue(p, static_cast<size_t>(columns.width())));
+    }
+    return rewrite(text, split.lines, Change{*at, 1, std::move(record)});
+}
+
+EditResult deleteAchEntry(std::u16string_view text, int64_t lineNumber) {
+    const SplitResult split = splitRecords(text);
+    const std::optional<size_t> at = indexOf(split.lines, lineNumber);
+    if (!at || !isKind(split.lines[*at], u'6')) return EditResult{std::u16string(text), std::nullopt, {}};
+    size_t removed = 1;
+    while (*at + removed < split.lines.size() && isKind(split.lines[*at + removed], u'7')) ++removed;
+    return rewrite(text, split.lines, Change{*at, removed, std::nullopt});
+}
+
+}  // namespace quillmere

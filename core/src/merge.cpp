@@ -1,0 +1,250 @@
+#include "quillmere/merge.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "control_walk.hpp"
+#include "quillmere/field_values.hpp"
+#include "quillmere/layouts.hpp"
+#include "quillmere/record_writer.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/split.hpp"
+#include "quillmere/text.hpp"
+
+namespace quillmere {
+
+namespace merge_messages {
+
+namespace {
+std::u16string num(int64_t n) { return widen(std::to_string(n)); }
+}  // namespace
+
+std::u16string tooFewFiles() { return u"Select at least 2 ACH files to merge."; }
+std::u16string missingHeaderOrControl(int64_t fileNo) {
+    return u"File #" + num(fileNo) + u" is missing a File Header or File Control record.";
+}
+std::u16string noBatches() { return u"No batches found in the selected files."; }
+std::u16string tooManyEntries() {
+    return u"The merged files repeat trace numbers and hold more than 9999999 entries, too many to number them anew.";
+}
+std::u16string renumberedTraces(int64_t entries) {
+    return u"The merged files repeated trace numbers, so all " + num(entries) +
+           u" entries were renumbered (each keeps its originating DFI, sequence 0000001 to " + zp(entries, 7) +
+           u"); returns and changes will quote the new trace numbers";
+}
+std::u16string inFile(int64_t fileNo, std::u16string_view warning) {
+    return u"File #" + num(fileNo) + u": " + std::u16string(warning);
+}
+
+}  // namespace merge_messages
+
+namespace {
+
+namespace msg = merge_messages;
+using detail::WIDTH;
+constexpr size_t STRIDE = WIDTH + 2;  // a record and its CR LF
+constexpr int64_t MAX_SEQUENCE = 9'999'999;
+constexpr size_t TRACE_PREFIX = 8;
+
+MergeResult failure(std::vector<std::u16string> errors) {
+    MergeResult r;
+    r.errors = std::move(errors);
+    return r;
+}
+
+// Walks the records of `text` fitted to 94 units; `each(record)` may change the record.
+template <class Each>
+void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings, int64_t fileNo, Each&& each) {
+    const SplitResult split = splitRecords(text);
+    std::u16string record;
+    int64_t lineNumber = 0;
+    for (std::u16string_view line : split.lines) {
+        ++lineNumber;
+        const detail::Fitted fit = detail::fitLine(line);
+        if (fit.kind == detail::FitKind::Cut) {
+            const std::u16string cut = fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut));
+            warnings.push_back(fileNo > 0 ? msg::inFile(fileNo, cut) : cut);
+        }
+        for (size_t i = 0; i < fit.records; ++i) {
+            detail::fittedRecord(line, fit, i, record);
+            each(record);
+        }
+    }
+}
+
+// ---- Trace numbers of the merged records ------------------------------------------
+
+std::u16string_view traceOf(std::u16string_view record) {
+    return fieldText(record, *fieldDef(ENTRY_DETAIL, u"traceNumber"));
+}
+
+// Whether two entries of `joined` (records every STRIDE units from `from`) share a trace number.
+bool repeatsTrace(std::u16string_view joined, size_t from) {
+    std::vector<int64_t> numeric;
+    std::vector<std::u16string_view> other;
+    for (size_t at = from; at + WIDTH <= joined.size(); at += STRIDE) {
+        if (joined[at] != u'6') continue;
+        const std::u16string_view trace = traceOf(joined.substr(at, WIDTH));
+        if (auto value = toInt(trace); value && trace.size() <= 18) numeric.push_back(*value);
+        else other.push_back(trace);
+    }
+    std::sort(numeric.begin(), numeric.end());
+    std::sort(other.begin(), other.end());
+    return std::adjacent_find(numeric.begin(), numeric.end()) != numeric.end() ||
+           std::adjacent_find(other.begin(), other.end()) != other.end();
+}
+
+// Writes `value` into field `key` of the record at `at` of `joined`.
+void writeAt(std::u16string& joined, size_t at, const RecordLayout& layout, std::u16string_view key,
+             std::u16string_view value) {
+    std::u16string record(joined, at, WIDTH);
+    setText(record, layout, key, value);
+    std::copy(record.begin(), record.end(), joined.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// An addenda record that quoted its entry's old trace number (or sequence) quotes the new one.
+void followEntry(std::u16string& joined, size_t at, std::u16string_view oldTrace, std::u16string_view newTrace) {
+    const std::u16string_view record(joined.data() + at, WIDTH);
+    if (layoutForLine(record) == &ADDENDA_RETURN) {
+        if (fieldText(record, *fieldDef(ADDENDA_RETURN, u"traceNumber")) == oldTrace)
+            writeAt(joined, at, ADDENDA_RETURN, u"traceNumber", newTrace);
+        return;
+    }
+    const FieldDef& sequence = *fieldDef(ADDENDA_05, u"entryDetailSequenceNumber");
+    if (oldTrace.size() > TRACE_PREFIX && fieldText(record, sequence) == oldTrace.substr(TRACE_PREFIX))
+        writeAt(joined, at, ADDENDA_05, u"entryDetailSequenceNumber", newTrace.substr(TRACE_PREFIX));
+}
+
+// Numbers every entry anew: its trace's first eight units and the file's next
+// sequence. Returns the number of entries, or nothing when there are too many.
+std::optional<int64_t> renumberTraces(std::u16string& joined, size_t from) {
+    int64_t sequence = 0;
+    std::u16string oldTrace;
+    std::u16string newTrace;
+    bool inEntry = false;
+    for (size_t at = from; at + WIDTH <= joined.size(); at += STRIDE) {
+        const char16_t kind = joined[at];
+        if (kind == u'7' && inEntry) {
+            followEntry(joined, at, oldTrace, newTrace);
+            continue;
+        }
+        inEntry = kind == u'6';
+        if (!inEntry) continue;
+        if (++sequence > MAX_SEQUENCE) return std::nullopt;
+        oldTrace = traceOf(std::u16string_view(joined.data() + at, WIDTH));
+        newTrace = oldTrace.substr(0, TRACE_PREFIX) + zp(sequence, 7);
+        writeAt(joined, at, ENTRY_DETAIL, u"traceNumber", newTrace);
+    }
+    return sequence;
+}
+
+// ---- Reversal --------------------------------------------------------------------------
+
+std::optional<std::u16string_view> reversedCode(std::u16string_view code) {
+    for (const auto& [from, to] : REVERSAL_TX_MAP)
+        if (from == code) return to;
+    return std::nullopt;
+}
+
+void swapServiceClass(std::u16string& record, const RecordLayout& layout) {
+    const std::u16string_view cls = fieldText(record, *fieldDef(layout, u"serviceClassCode"));
+    if (cls == u"220") setText(record, layout, u"serviceClassCode", u"225");
+    else if (cls == u"225") setText(record, layout, u"serviceClassCode", u"220");
+}
+
+}  // namespace
+
+MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
+    if (texts.size() < 2) return failure({msg::tooFewFiles()});
+
+    size_t total = 0;
+    for (std::u16string_view t : texts) total += t.size() + t.size() / WIDTH * 2;
+    std::u16string joined(STRIDE, u' ');  // the File Header's place, written at the end
+    joined.reserve(total + 4 * STRIDE);
+
+    MergeResult result;
+    std::vector<std::u16string> errors;
+    std::optional<std::u16string> fileHeader;
+    std::optional<std::u16string> fileControl;
+    int64_t batches = 0;
+    int64_t fileNo = 0;
+    for (std::u16string_view text : texts) {
+        ++fileNo;
+        const size_t mark = joined.size();
+        std::optional<std::u16string> header;
+        std::optional<std::u16string> control;
+        bool open = false;
+        eachRecord(text, result.warnings, fileNo, [&](std::u16string& record) {
+            const char16_t kind = record[0];
+            const bool keep = kind == u'5' || (open && (kind == u'6' || kind == u'7' || kind == u'8'));
+            if (kind == u'1' && !header) header = record;
+            if (kind == u'9' && !control && isFileControlRecord(record)) control = record;
+            if (!keep) return;
+            if (kind == u'5') ++batches;
+            if (kind == u'5' || kind == u'8') setNumber(record, BATCH_HEADER, u"batchNumber", batches);
+            open = kind != u'8';
+            joined += record;
+            joined += u"\r\n";
+        });
+        if (!header || !control) {
+            errors.push_back(msg::missingHeaderOrControl(fileNo));
+            joined.resize(mark);
+            continue;
+        }
+        if (!fileHeader) {
+            fileHeader = std::move(header);
+            fileControl = std::move(control);
+        }
+    }
+    if (!errors.empty()) return failure(std::move(errors));
+    if (batches == 0) return failure({msg::noBatches()});
+
+    joined.replace(0, STRIDE, *fileHeader + u"\r\n");
+    joined += *fileControl;
+    joined += u"\r\n";
+    if (repeatsTrace(joined, 0)) {
+        const std::optional<int64_t> entries = renumberTraces(joined, 0);
+        if (!entries) return failure({msg::tooManyEntries()});
+        result.warnings.push_back(msg::renumberedTraces(*entries));
+    }
+
+    FixResult fixed = autoFixAch(joined);
+    std::u16string().swap(joined);
+    result.text = std::move(fixed.text);
+    result.batchCount = batches;
+    result.warnings.insert(result.warnings.end(), fixed.warnings.begin(), fixed.warnings.end());
+    return result;
+}
+
+ReversalResult reverseAchFile(std::u16string_view text) {
+    ReversalResult result;
+    detail::CrLfText out;
+    out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
+    const FieldDef& code = *fieldDef(ENTRY_DETAIL, u"transactionCode");
+    eachRecord(text, result.warnings, 0, [&](std::u16string& record) {
+        if (isPaddingRecord(record)) return;
+        switch (record[0]) {
+            case u'5':
+                swapServiceClass(record, BATCH_HEADER);
+                setText(record, BATCH_HEADER, u"companyEntryDescription", u"REVERSAL");
+                break;
+            case u'6':
+                if (auto to = reversedCode(fieldText(record, code))) {
+                    setText(record, code, *to);
+                    ++result.flippedCount;
+                }
+                break;
+            case u'8': swapServiceClass(record, BATCH_CONTROL); break;
+            default: break;
+        }
+        out.record(record);
+    });
+    out.end();
+    FixResult fixed = autoFixAch(out.out);
+    std::u16string().swap(out.out);
+    result.text = std::move(fixed.text);
+    result.warnings.insert(result.warnings.end(), fixed.warnings.begin(), fixed.warnings.end());
+    return result;
+}
+
+}  // namespace quillmere

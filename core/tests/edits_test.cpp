@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "edit_checks.hpp"
+#include "quillmere/edits.hpp"
+
+using namespace quillmere;
+using namespace edit_checks;
+namespace msg = quillmere::edit_messages;
+
+namespace {
+
+// The clean sample with line `line` (1-based) replaced.
+std::u16string withLine(int line, std::u16string_view record) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[static_cast<size_t>(line - 1)] = std::u16string(record);
+    return joinCrLf(recs);
+}
+
+std::u16string lineOf(std::u16string_view text, int line) { return records(text)[static_cast<size_t>(line - 1)]; }
+
+// A failed edit gives its message and the input text exactly.
+void expectRefused(std::u16string_view input, const EditResult& r, const std::u16string& message) {
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(*r.error, message);
+    EXPECT_EQ(r.text, input);
+}
+
+struct Columns {
+    int first;
+    int last;
+    std::u16string expected;
+};
+
+TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
+    struct Case {
+        const char* what;
+        int line;
+        EntryPatch patch;
+        std::u16string error;        // empty when the edit succeeds
+        std::vector<Columns> expect;  // columns of the edited line afterwards
+    };
+    const std::vector<Case> cases = {
+        {"routing with dashes", 3, {.routing = u"021-000-021"}, u"", {{4, 12, u"021000021"}}},
+        {"routing of five digits", 3, {.routing = u"12345"}, msg::routingCheckDigit(u"12345"), {}},
+        {"routing with a wrong check digit", 3, {.routing = u"021000022"}, msg::routingCheckDigit(u"021000022"), {}},
+        {"unknown code", 3, {.transactionCode = u"99"}, msg::invalidTransactionCode(u"99"), {}},
+        {"empty code", 3, {.transactionCode = u""}, msg::invalidTransactionCode(u""), {}},
+        {"code and amount", 3, {.transactionCode = u"27", .amountCents = 1234.5}, u"",
+         {{2, 3, u"27"}, {30, 39, u"0000001235"}}},
+        {"account trimmed", 3, {.account = u"  98765  "}, u"", {{13, 29, u"98765            "}}},
+        {"account blank", 3, {.account = u"   "}, msg::accountBlank(), {}},
+        {"account of 18 characters", 3, {.account = u"123456789012345678"},
+         msg::accountTooLong(u"123456789012345678"), {}},
+        {"negative amount", 3, {.amountCents = -1}, msg::amountNegative(), {}},
+        {"amount not a number", 3, {.amountCents = NAN}, msg::amountNegative(), {}},
+        {"largest amount", 3, {.amountCents = 9999999999.0}, u"", {{30, 39, u"9999999999"}}},
+        {"amount past ten digits", 3, {.amountCents = 10000000000.0}, msg::amountTooLarge(), {}},
+        {"blank name", 3, {.receiverName = u""}, u"", {{55, 76, std::u16string(22, u' ')}}},
+        {"name and id upper-cased, cut", 3,
+         {.receiverName = u"stra\u00DFe and a very long name", .identificationNumber = u"emp-000000000012345"}, u"",
+         {{55, 76, u"STRASSE AND A VERY LON"}, {40, 54, u"EMP-00000000001"}, {77, 94, u"  0021000020000001"}}},
+        {"first failing check wins", 3, {.transactionCode = u"99", .routing = u"1"},
+         msg::invalidTransactionCode(u"99"), {}},
+        {"a Batch Header", 2, {.receiverName = u"X"}, msg::notEntryDetail(), {}},
+        {"line 0", 0, {}, msg::notEntryDetail(), {}},
+        {"past the last line", 21, {}, msg::notEntryDetail(), {}},
+    };
+    const std::u16string input = cleanSample();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EditResult r = updateAchEntry(input, c.line, c.patch);
+        if (!c.error.empty()) {
+            expectRefused(input, r, c.error);
+            continue;
+        }
+        ASSERT_FALSE(r.error.has_value()) << encodeUtf8(*r.error);
+        expectWellFormed(r.text);
+        const std::u16string edited = lineOf(r.text, c.line);
+        for (const Columns& k : c.expect) EXPECT_EQ(cols(edited, k.first, k.last), k.expected);
+    }
+}
+
+TEST(UpdateAchEntry, AnEmptyPatchStillNormalisesAndRecalculates) {
+    std::u16string input = cleanSample();  // LF line ends, controls right
+    std::vector<std::u16string> recs = records(input);
+    recs[7].replace(20, 12, u"000000000001");  // a wrong Batch Control total debit
+    input.clear();
+    for (const auto& r : recs) input += r + u"\n";
+    const EditResult r = updateAchEntry(input, 3, {});
+    ASSERT_FALSE(r.error.has_value());
+    expectWellFormed(r.text);
+    EXPECT_EQ(lineOf(r.text, 3), recs[2]);
+    EXPECT_EQ(cols(lineOf(r.text, 8), 21, 32), u"000000000000");
+}
+
+TEST(UpdateAchEntry, CtxNameGoesToItsOwnColumns) {
+    std::u16string header = lineOf(cleanSample(), 9);
+    header.replace(50, 3, u"CTX");
+    std::u16string entry = lineOf(cleanSample(), 10);
+    entry.replace(54, 4, u"0001");  // the CTX entry's addenda count
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[8] = header;
+    recs[9] = entry;
+    const EditResult r = updateAchEntry(joinCrLf(recs), 10, {.receiverName = u"globex supply company"});
+    ASSERT_FALSE(r.error.has_value());
+    const std::u16string edited = lineOf(r.text, 10);
+    EXPECT_EQ(cols(edited, 55, 58), u"0001");
+    EXPECT_EQ(cols(edited, 59, 74), u"GLOBEX SUPPLY CO");
+    EXPECT_EQ(cols(edited, 75, 76), u"  ");
+}
+
+TEST(AddAchEntry, BuildsTheEntryBeforeTheBatchControl) {
+    const EntryPatch entry{.transactionCode = u"22", .routing = u"021000021", .account = u" 55-12 ",
+                           .amountCents = 1000, .receiverName = u"  new payee ", .identificationNumber = u"id 9"};
+    const EditResult r = addAchEntry(cleanSample(), entry);
+    ASSERT_FALSE(r.error.has_value());
+    expectWellFormed(r.text);
+    const std::u16string added = lineOf(r.text, 8);  // the batch's control moved to line 9
+    EXPECT_EQ(added, u"622021000021" u"55-12            " u"0000001000" u"ID 9           " u"NEW PAYEE             "
+                     u"  0" u"02100002" u"0000008");
+    EXPECT_EQ(lineOf(r.text, 9)[0], u'8');
+    EXPECT_EQ(cols(lineOf(r.text, 9), 5, 10), u"000006");
+}
+
+TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
+    const EntryPatch good{.transactionCode = u"27", .routing = u"021000021", .account = u"1", .amountCents = 5,
+                          .receiverName = u"A"};
+    struct Case {
+        const char* what;
+        int line;  // 0: the sample as it is
+        std::u16string record;
+        EntryPatch entry;
+        int64_t batch;
+        std::u16string error;
+        std::u16string trace;  // of the added entry, at `addedLine`
+        int addedLine;
+    };
+    std::u16string blankOdfi = lineOf(cleanSample(), 2);
+    blankOdfi.replace(79, 8, u"        ");
+    std::u16string otherOdfi = lineOf(cleanSample(), 9);
+    otherOdfi.replace(79, 8, u"12345678");
+    std::u16string highSequence = lineOf(cleanSample(), 12);
+    highSequence.replace(87, 7, u"9999999");
+    std::u16string noControl = lineOf(cleanSample(), 8);
+    noControl[0] = u'X';  // batch 1 loses its Batch Control
+    const std::vector<Case> cases = {
+        {"highest sequence in another batch", 0, u"", good, 1, u"", u"021000020000008", 8},
+        {"blank originating DFI", 2, blankOdfi, good, 1, u"", u"021000020000008", 8},
+        {"second batch's own DFI", 9, otherOdfi, good, 2, u"", u"123456780000008", 13},
+        {"no sequence left", 12, highSequence, good, 1, msg::noTraceLeft(), u"", 0},
+        {"no Batch Control", 8, noControl, good, 1, msg::noBatch(), u"", 0},
+        {"no such batch", 0, u"", good, 3, msg::noBatch(), u"", 0},
+        {"blank name", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1,
+                                 .receiverName = u"   "}, 1, msg::nameBlank(), u"", 0},
+        {"name missing", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1},
+         1, msg::nameBlank(), u"", 0},
+        {"amount missing", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"1"}, 1,
+         msg::amountNegative(), u"", 0},
+        {"account blank after folding", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"  ",
+                                                  .amountCents = 1, .receiverName = u"A"}, 1, msg::accountBlank(), u"", 0},
+        {"code checked first", 0, u"", {.transactionCode = u"2", .receiverName = u""}, 1,
+         msg::invalidTransactionCode(u"2"), u"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string input = c.line ? withLine(c.line, c.record) : cleanSample();
+        const EditResult r = addAchEntry(input, c.entry, c.batch);
+        if (!c.error.empty()) {
+            expectRefused(input, r, c.error);
+            continue;
+        }
+        ASSERT_FALSE(r.error.has_value()) << encodeUtf8(*r.error);
+        EXPECT_EQ(cols(lineOf(r.text, c.addedLine), 80, 94), c.trace);
+        EXPECT_EQ(controlFindings(r.text), std::vector<std::u16string>{});
+    }
+}
+
+TEST(AddAchEntry, CtxEntryCarriesNoAddendaAndItsNameColumns) {
+    std::u16string header = lineOf(cleanSample(), 9);
+    header.replace(50, 3, u"CTX");
+    const EditResult r = addAchEntry(withLine(9, header),
+                                     {.transactionCode = u"22", .routing = u"021000021", .account = u"1",
+                                      .amountCents = 1, .receiverName = u"a receiving company name"},
+                                     2);
+    ASSERT_FALSE(r.error.has_value());
+    const std::u16string added = lineOf(r.text, 13);
+    EXPECT_EQ(cols(added, 55, 58), u"0000");
+    EXPECT_EQ(cols(added, 59, 74), u"A RECEIVING COMP");
+    EXPECT_EQ(cols(added, 75, 79), u"    0");
+}
+
+TEST(UpdateAchRawLine, PatchesColumnsAndTheRecalculationWins) {
+    struct Case {
+        const char* what;
+        int line;
+        std::vector<FieldPatch> patches;
+        std::vector<Columns> expect;  // on `line` unless `at` is given
+        int at;
+    };
+    const std::vector<Case> cases = {
+        {"right-aligned zero fill", 3, {{30, 39, u"1234", u'0', Align::Right}}, {{30, 39, u"0000001234"}}, 0},
+        {"left-aligned blank fill", 3, {{55, 59, u"AB", std::nullopt, Align::Left}}, {{55, 59, u"AB   "}}, 0},
+        {"right keeps the last units", 3, {{30, 32, u"98765", u'0', Align::Right}}, {{30, 32, u"765"}}, 0},
+        {"folded to ASCII", 3, {{55, 60, u"JOS\u00C9", std::nullopt, Align::Left}}, {{55, 60, u"JOSE  "}}, 0},
+        {"later patch wins", 3, {{55, 58, u"AAAA"}, {57, 58, u"BB"}}, {{55, 58, u"AABB"}}, 0},
+        {"start 0 and end 95 skipped", 3, {{0, 3, u"XXX"}, {90, 95, u"XXXXXX"}, {5, 4, u"X"}},
+         {{1, 3, u"622"}, {90, 94, u"00001"}}, 0},
+        {"control total replaced by the recalculation", 8, {{21, 32, u"1", u'0', Align::Right}},
+         {{21, 32, u"000000000000"}}, 0},
+        {"header batch number carried to its control", 2, {{88, 94, u"42", u'0', Align::Right}},
+         {{88, 94, u"0000042"}}, 8},
+    };
+    const std::u16string input = cleanSample();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EditResult r = updateAchRawLine(input, c.line, c.patches);
+        ASSERT_FALSE(r.error.has_value());
+        expectWellFormed(r.text);
+        const std::u16string edited = lineOf(r.text, c.at ? c.at : c.line);
+        for (const Columns& k : c.expect) EXPECT_EQ(cols(edited, k.first, k.last), k.expected);
+    }
+    expectRefused(input, updateAchRawLine(input, 21, {}), msg::lineMissing(21));
+    EXPECT_EQ(msg::lineMissing(21), u"Line 21 does not exist.");
+}
+
+TEST(DeleteAchEntry, RemovesTheEntryAndItsAddenda) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs.insert(recs.begin() + 11, u"705SECOND" + std::u16string(74, u' ') + u"00020000006");
+    const std::u16string twoAddenda = joinCrLf(recs);
+    const EditResult r = deleteAchEntry(twoAddenda, 10);
+    EXPECT_FALSE(r.error.has_value());
+    expectWellFormed(r.text);
+    const auto after = records(r.text);
+    EXPECT_EQ(after[9], recs[12]);  // the offset entry moved up by three
+    EXPECT_EQ(cols(after[10], 1, 10), u"8200000001");
+
+    const std::u16string lf = cleanSample();
+    for (int line : {0, 2, 11, 21}) EXPECT_EQ(deleteAchEntry(lf, line).text, lf) << line;
+
+    // The last entry of a batch goes; the batch keeps its header and control.
+    const EditResult last = deleteAchEntry(deleteAchEntry(cleanSample(), 12).text, 10);
+    expectWellFormed(last.text);
+    EXPECT_EQ(cols(lineOf(last.text, 10), 1, 10), u"8200000000");
+}
+
+TEST(EditFrame, PaddingBeforeTheFileControlStaysAndNinesAfterItAreRebuilt) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs.insert(recs.begin() + 8, std::u16string(94, u'9'));  // padding between the batches
+    recs.resize(15);                                            // drop the block padding ...
+    recs.push_back(u"999");                                     // ... a short run of nines after the File Control
+    const EditResult r = updateAchEntry(joinCrLf(recs), 3, {});
+    ASSERT_FALSE(r.error.has_value());
+    const auto after = records(r.text);
+    ASSERT_EQ(after.size(), 20u);
+    EXPECT_EQ(after[8], std::u16string(94, u'9'));
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const auto& s) { return s[0] == u'9' && s[1] != u'9'; }), 1);
+}
+
+}  // namespace

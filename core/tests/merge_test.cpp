@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "edit_checks.hpp"
+#include "quillmere/merge.hpp"
+
+using namespace quillmere;
+using namespace edit_checks;
+namespace msg = quillmere::merge_messages;
+
+namespace {
+
+std::vector<std::u16string> kindsOf(std::u16string_view text, char16_t kind, int first, int last) {
+    std::vector<std::u16string> out;
+    for (const auto& r : records(text))
+        if (r[0] == kind) out.push_back(cols(r, first, last));
+    return out;
+}
+
+// The sample with every trace sequence raised by `by`, so that two copies repeat none.
+std::u16string renumbered(int by) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    for (auto& r : recs) {
+        if (r[0] == u'6') r.replace(87, 7, zp(static_cast<int64_t>(std::stoll(encodeUtf8(r.substr(87, 7))) + by), 7));
+        if (r[0] == u'7') r.replace(87, 7, zp(static_cast<int64_t>(std::stoll(encodeUtf8(r.substr(87, 7))) + by), 7));
+    }
+    return joinCrLf(recs);
+}
+
+TEST(MergeAchFiles, TwoCopiesOfTheSampleNumberBatchesAndTracesAfresh) {
+    const std::u16string sample = cleanSample();
+    const MergeResult r = mergeAchFiles({sample, sample});
+    ASSERT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.batchCount, 4);
+    expectWellFormed(r.text);
+    EXPECT_EQ(kindsOf(r.text, u'5', 88, 94), (std::vector<std::u16string>{u"0000001", u"0000002", u"0000003", u"0000004"}));
+    EXPECT_EQ(kindsOf(r.text, u'8', 88, 94), (std::vector<std::u16string>{u"0000001", u"0000002", u"0000003", u"0000004"}));
+    // Every trace is unique, keeps its DFI, and the addenda follow their entries.
+    const auto traces = kindsOf(r.text, u'6', 80, 94);
+    ASSERT_EQ(traces.size(), 14u);
+    for (size_t i = 0; i < traces.size(); ++i) EXPECT_EQ(traces[i], u"02100002" + zp(static_cast<int64_t>(i + 1), 7));
+    EXPECT_EQ(kindsOf(r.text, u'7', 88, 94), (std::vector<std::u16string>{u"0000006", u"0000013"}));
+    EXPECT_EQ(r.warnings, std::vector<std::u16string>{msg::renumberedTraces(14)});
+    const AnalysisResult a = analyzeAch(r.text);
+    EXPECT_FALSE(hasCode(a, u"TRACE_DUPLICATE"));
+    EXPECT_FALSE(hasCode(a, u"ADDENDA_ENTRY_SEQ"));
+    // The merged File Header is the first file's, creation date and time included.
+    EXPECT_EQ(records(r.text)[0], records(sample)[0]);
+}
+
+TEST(MergeAchFiles, TracesThatDoNotRepeatStayAsTheyWere) {
+    const MergeResult r = mergeAchFiles({cleanSample(), renumbered(100)});
+    ASSERT_TRUE(r.errors.empty());
+    EXPECT_TRUE(r.warnings.empty());
+    const auto traces = kindsOf(r.text, u'6', 88, 94);
+    EXPECT_EQ(traces.front(), u"0000001");
+    EXPECT_EQ(traces.back(), u"0000107");
+    EXPECT_EQ(analyzeAch(r.text).summary.errors, 0);
+}
+
+TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
+    const std::u16string sample = cleanSample();
+    std::vector<std::u16string> recs = records(sample);
+    const std::u16string header = recs[0];
+    const std::u16string control = recs[13];
+    const std::u16string noControl = joinCrLf({recs.begin(), recs.begin() + 13});
+    const std::u16string noBatch = joinCrLf({header, control});
+    // A batch without its control: its entries are merged without one.
+    std::vector<std::u16string> open(recs.begin(), recs.begin() + 7);
+    open.push_back(control);
+    const std::u16string openBatch = joinCrLf(open);
+
+    struct Case {
+        const char* what;
+        std::vector<std::u16string_view> texts;
+        std::vector<std::u16string> errors;
+        int64_t batches;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {msg::tooFewFiles()}, 0},
+        {"one file", {sample}, {msg::tooFewFiles()}, 0},
+        {"second and third lack a File Control", {sample, noControl, noControl},
+         {msg::missingHeaderOrControl(2), msg::missingHeaderOrControl(3)}, 0},
+        {"no batch anywhere", {noBatch, noBatch}, {msg::noBatches()}, 0},
+        {"a file without batches adds none", {sample, noBatch}, {}, 2},
+        {"a batch without a control counts", {openBatch, sample}, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MergeResult r = mergeAchFiles(c.texts);
+        EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(r.batchCount, c.batches);
+        if (!c.errors.empty()) EXPECT_EQ(r.text, u"");
+        else EXPECT_EQ(records(r.text).size() % 10, 0u);
+    }
+    EXPECT_EQ(msg::tooFewFiles(), u"Select at least 2 ACH files to merge.");
+    EXPECT_EQ(msg::missingHeaderOrControl(2), u"File #2 is missing a File Header or File Control record.");
+}
+
+TEST(ReverseAchFile, FlipsCodesAndClassesAndReversingTwiceRestoresThem) {
+    const std::u16string sample = cleanSample();
+    const ReversalResult once = reverseAchFile(sample);
+    EXPECT_EQ(once.flippedCount, 7);
+    expectWellFormed(once.text);
+    EXPECT_EQ(kindsOf(once.text, u'6', 2, 3),
+              (std::vector<std::u16string>{u"27", u"27", u"37", u"27", u"28", u"27", u"22"}));
+    EXPECT_EQ(kindsOf(once.text, u'5', 2, 4), (std::vector<std::u16string>{u"225", u"200"}));
+    EXPECT_EQ(kindsOf(once.text, u'8', 2, 4), (std::vector<std::u16string>{u"225", u"200"}));
+    EXPECT_EQ(kindsOf(once.text, u'5', 54, 63), (std::vector<std::u16string>{u"REVERSAL  ", u"REVERSAL  "}));
+    // Debit and credit totals change places.
+    EXPECT_EQ(cols(records(once.text)[13], 32, 55), cols(records(sample)[13], 44, 55) + cols(records(sample)[13], 32, 43));
+
+    const ReversalResult twice = reverseAchFile(once.text);
+    EXPECT_EQ(twice.flippedCount, 7);
+    EXPECT_EQ(kindsOf(twice.text, u'6', 2, 3), kindsOf(sample, u'6', 2, 3));
+    EXPECT_EQ(kindsOf(twice.text, u'5', 2, 4), kindsOf(sample, u'5', 2, 4));
+    EXPECT_EQ(kindsOf(twice.text, u'5', 54, 63), (std::vector<std::u16string>{u"REVERSAL  ", u"REVERSAL  "}));
+}
+
+TEST(ReverseAchFile, CodesOutsideTheMapAndFilesWithoutEntries) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[2].replace(1, 2, u"21");  // a return stays and is not counted
+    recs[3].replace(1, 2, u"24");  // so does a zero-dollar code
+    const ReversalResult r = reverseAchFile(joinCrLf(recs));
+    EXPECT_EQ(r.flippedCount, 5);
+    EXPECT_EQ(kindsOf(r.text, u'6', 2, 3).front(), u"21");
+
+    const ReversalResult bare = reverseAchFile(joinCrLf({recs[0], recs[1], recs[7], recs[13]}));
+    EXPECT_EQ(bare.flippedCount, 0);
+    EXPECT_EQ(kindsOf(bare.text, u'5', 54, 63), std::vector<std::u16string>{u"REVERSAL  "});
+    EXPECT_EQ(reverseAchFile(u"").text, u"\r\n");
+}
+
+}  // namespace
