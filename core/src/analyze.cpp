@@ -10,7 +10,6 @@
 
 #include "duplicates.hpp"
 #include "engine_util.hpp"
-#include "messages.hpp"
 #include "validate_controls.hpp"
 #include "validate_entries.hpp"
 #include "validate_headers.hpp"
@@ -99,17 +98,13 @@ private:
 void checkRecord(std::u16string_view rec, int32_t line, bool unprintable, IssueSink& add) {
     if (rec.size() != kRecordLength) {
         const bool hint = !rec.empty() && rec.size() < kRecordLength;
-        add.add(Severity::Error, code::LINE_LENGTH,
-                fillMessage(msg::LINE_LENGTH, {decimal(static_cast<int64_t>(rec.size())),
-                                               hint ? msg::LINE_LENGTH_HINT : std::u16string_view{}}),
-                line);
+        add.add(issue::LINE_LENGTH, {decimal(static_cast<int64_t>(rec.size())),
+                                               hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}}, line);
     }
     if (!unprintable) return;
     if (const auto bad = firstUnprintable(rec); bad != rec.end()) {
-        add.add(Severity::Error, code::BAD_CHAR,
-                fillMessage(msg::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? msg::BAD_CHAR_TAB : std::u16string_view{},
-                                            decimal(bad - rec.begin() + 1)}),
-                line);
+        add.add(issue::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
+                                            decimal(bad - rec.begin() + 1)}, line);
     }
 }
 
@@ -156,14 +151,13 @@ public:
         for (size_t i = 0; i < records_.size(); ++i) step(i);
         if (state_ == State::InBatch || state_ == State::AfterEntry) {
             const int32_t batchLine = r_.batches.back().line;
-            add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
-                     fillMessage(msg::MISSING_BATCH_CONTROL, {decimal(batchLine)}), batchLine);
+            add_.add(issue::MISSING_BATCH_CONTROL, {decimal(batchLine)}, batchLine);
         }
-        if (!r_.fileHeader) add_.add(Severity::Error, code::NO_FILE_HEADER, std::u16string(msg::NO_FILE_HEADER));
+        if (!r_.fileHeader) add_.add(issue::NO_FILE_HEADER);
         if (r_.fileControl) {
             validateFileControl(r_, add_);
         } else {
-            add_.add(Severity::Error, code::NO_FILE_CONTROL, std::u16string(msg::NO_FILE_CONTROL));
+            add_.add(issue::NO_FILE_CONTROL);
         }
     }
 
@@ -177,12 +171,12 @@ private:
             if (isPaddingRecord(rec)) {
                 ++r_.paddingLines;
             } else {
-                add_.add(Severity::Error, code::AFTER_FILE_CONTROL, std::u16string(msg::AFTER_FILE_CONTROL), line);
+                add_.add(issue::AFTER_FILE_CONTROL, line);
             }
             return;
         }
         if (i == 0 && rec.front() != u'1') {
-            add_.add(Severity::Error, code::NO_FILE_HEADER, std::u16string(msg::NO_FILE_HEADER_FIRST), line);
+            add_.add(issue::NO_FILE_HEADER_FIRST, line);
         }
         switch (rec.front()) {
             case u'1': fileHeader(rec, line); break;
@@ -192,8 +186,7 @@ private:
             case u'8': batchControl(rec, line); break;
             case u'9': typeNine(rec, line); break;
             default:
-                add_.add(Severity::Error, code::UNKNOWN_RECORD, fillMessage(msg::UNKNOWN_RECORD, {rec.substr(0, 1)}),
-                         line);
+                add_.add(issue::UNKNOWN_RECORD, {rec.substr(0, 1)}, line);
         }
     }
 
@@ -201,7 +194,7 @@ private:
 
     void fileHeader(std::u16string_view rec, int32_t line) {
         if (r_.fileHeader) {
-            add_.add(Severity::Error, code::DUP_FILE_HEADER, std::u16string(msg::DUP_FILE_HEADER), line);
+            add_.add(issue::DUP_FILE_HEADER, line);
             return;
         }
         r_.fileHeader = ParsedRecord{line, &FILE_HEADER, rec};
@@ -229,8 +222,7 @@ private:
 
     void batchHeader(size_t i, int32_t line) {
         if (batchOpen()) {
-            add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
-                     fillMessage(msg::MISSING_BATCH_CONTROL_NEXT, {decimal(r_.batches.back().line)}), line);
+            add_.add(issue::MISSING_BATCH_CONTROL_NEXT, {decimal(r_.batches.back().line)}, line);
         }
         ParsedBatch& batch = r_.batches.emplace_back();
         batch.line = line;
@@ -243,7 +235,7 @@ private:
 
     void entry(size_t i, int32_t line) {
         if (!batchOpen()) {
-            add_.add(Severity::Error, code::ENTRY_OUTSIDE_BATCH, std::u16string(msg::ENTRY_OUTSIDE_BATCH), line);
+            add_.add(issue::ENTRY_OUTSIDE_BATCH, line);
             return;
         }
         ParsedBatch& batch = r_.batches.back();
@@ -254,13 +246,13 @@ private:
         validateEntry(e, batch, batchContext_, line, add_, traceSeen_);
         static const FieldDef& indicator = def(ENTRY_DETAIL, u"addendaIndicator");
         if (e.record.value(indicator) == u"1" && i + 1 < records_.size() && records_[i + 1].front() != u'7') {
-            add_.add(Severity::Error, code::ADDENDA_MISSING, std::u16string(msg::ADDENDA_MISSING), line, &indicator);
+            add_.add(issue::ADDENDA_MISSING, line, &indicator);
         }
     }
 
     void addenda(std::u16string_view rec, int32_t line) {
         if (state_ != State::AfterEntry) {
-            add_.add(Severity::Error, code::ADDENDA_ORPHAN, std::u16string(msg::ADDENDA_ORPHAN), line);
+            add_.add(issue::ADDENDA_ORPHAN, line);
             return;
         }
         ParsedBatch& batch = r_.batches.back();
@@ -272,7 +264,7 @@ private:
 
     void batchControl(std::u16string_view rec, int32_t line) {
         if (!batchOpen()) {
-            add_.add(Severity::Error, code::CONTROL_OUTSIDE_BATCH, std::u16string(msg::CONTROL_OUTSIDE_BATCH), line);
+            add_.add(issue::CONTROL_OUTSIDE_BATCH, line);
             return;
         }
         ParsedBatch& batch = r_.batches.back();
@@ -284,12 +276,11 @@ private:
     void typeNine(std::u16string_view rec, int32_t line) {
         if (isPaddingRecord(rec)) {
             ++r_.paddingLines;
-            add_.add(Severity::Error, code::PADDING_BEFORE_CONTROL, std::u16string(msg::PADDING_BEFORE_CONTROL), line);
+            add_.add(issue::PADDING_BEFORE_CONTROL, line);
             return;
         }
         if (batchOpen()) {
-            add_.add(Severity::Error, code::MISSING_BATCH_CONTROL,
-                     fillMessage(msg::MISSING_BATCH_CONTROL, {decimal(r_.batches.back().line)}), line);
+            add_.add(issue::MISSING_BATCH_CONTROL, {decimal(r_.batches.back().line)}, line);
         }
         r_.fileControl = ParsedRecord{line, &FILE_CONTROL, rec};
         state_ = State::AfterFileControl;
@@ -315,7 +306,7 @@ void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
         const std::optional<int64_t> n = toInt(text);
         if (!n) continue;
         if (*n <= previous) {
-            add.add(Severity::Warning, code::BATCH_ORDER, fillMessage(msg::BATCH_ORDER, {text}), b.line, &number);
+            add.add(issue::BATCH_ORDER, {text}, b.line, &number);
         }
         previous = *n;
     }
@@ -373,7 +364,7 @@ AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional
     r.issues = std::move(split.issues);
     IssueSink add{&r.issues};
     if (r.lines.empty()) {
-        add.add(Severity::Error, code::EMPTY, std::u16string(msg::EMPTY));
+        add.add(issue::EMPTY);
     } else {
         const NormalisedRecords records = checkAndNormalise(r, unprintable, add);
         Walk(r, add, today, records).run();

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "engine_util.hpp"
-#include "messages.hpp"
 
 namespace quillmere {
 
@@ -173,7 +172,7 @@ void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
             if (!joined.empty()) joined += u", ";
             joined += decimal(line);
         }
-        add.add(Severity::Warning, code::POSSIBLE_DUPLICATE, fillMessage(msg::POSSIBLE_DUPLICATE, {joined}), lines[1]);
+        add.add(issue::POSSIBLE_DUPLICATE, {joined}, lines[1]);
     }
 }
 

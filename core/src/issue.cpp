@@ -13,15 +13,23 @@ std::u16string_view severityName(Severity s) {
     return u"error";
 }
 
-void IssueSink::add(Severity severity, std::u16string_view code, std::u16string message, std::optional<int32_t> line,
-                    const FieldDef* field) {
-    Issue issue{severity, code, std::move(message), line, std::nullopt, std::nullopt, {}};
+Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32_t> line, const FieldDef* field) {
+    Issue issue{kind.severity, kind.code, std::move(message), line, std::nullopt, std::nullopt, {}};
     if (field) {
         issue.start = field->start;
         issue.end = field->end;
         issue.field = field->label;
     }
-    issues->push_back(std::move(issue));
+    return issue;
+}
+
+void IssueSink::add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field) {
+    issues->push_back(issueOf(kind, std::u16string(kind.message), line, field));
+}
+
+void IssueSink::add(const IssueKind& kind, std::initializer_list<std::u16string_view> values,
+                    std::optional<int32_t> line, const FieldDef* field) {
+    issues->push_back(issueOf(kind, fillMessage(kind.message, values), line, field));
 }
 
 }  // namespace quillmere

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "engine_util.hpp"
-#include "messages.hpp"
+#include "issue_sink.hpp"
 
 namespace quillmere {
 
@@ -55,7 +55,7 @@ void cutEvery94(std::u16string_view text, SplitResult& out, std::vector<uint32_t
         out.lines.push_back(line);
     }
     if (text.size() > n) {
-        out.issues.push_back({Severity::Info, code::NO_LINE_BREAKS, std::u16string(msg::NO_LINE_BREAKS), {}, {}, {}, {}});
+        out.issues.push_back(issueOf(issue::NO_LINE_BREAKS, std::u16string(issue::NO_LINE_BREAKS.message)));
     }
 }
 
@@ -95,7 +95,7 @@ SplitResult split(std::u16string_view text, std::vector<uint32_t>* marks) {
     SplitResult out;
     if (!text.empty() && text.front() == u'\uFEFF') {
         text.remove_prefix(1);
-        out.issues.push_back({Severity::Warning, code::BOM, std::u16string(msg::BOM), 1, {}, {}, {}});
+        out.issues.push_back(issueOf(issue::BOM, std::u16string(issue::BOM.message), 1));
     }
     if (!cutAtBreaks(text, out, marks)) {
         out.lines.clear();

@@ -2,7 +2,6 @@
 #include "validate_controls.hpp"
 
 #include "engine_util.hpp"
-#include "messages.hpp"
 
 namespace quillmere {
 
@@ -31,8 +30,7 @@ BatchTotals batchTotals(const ParsedBatch& batch, IssueSink& add) {
         if (!count || *count != addendaCount) {
             // A count that is not all digits is shown as written.
             const std::u16string shown = count ? decimal(*count) : std::u16string(declared);
-            add.add(Severity::Error, code::CTX_ADDENDA_COUNT,
-                    fillMessage(msg::CTX_ADDENDA_COUNT, {shown, decimal(addendaCount)}), e.record.line, &declaredField);
+            add.add(issue::CTX_ADDENDA_COUNT, {shown, decimal(addendaCount)}, e.record.line, &declaredField);
         }
     }
     t.entryCount = static_cast<int64_t>(batch.entries.size());
@@ -42,8 +40,8 @@ BatchTotals batchTotals(const ParsedBatch& batch, IssueSink& add) {
 // One row of the control comparisons: the field of `layout` with `key` against `computed`.
 struct TotalCheck {
     std::u16string_view key;
-    std::u16string_view code;
-    std::u16string_view formatCode;
+    const IssueKind* mismatch;
+    const IssueKind* format;
     std::u16string_view label;
     bool money;
 };
@@ -52,20 +50,19 @@ void checkTotals(IssueSink& add, const ParsedRecord& control, const RecordLayout
                  std::initializer_list<std::pair<TotalCheck, int64_t>> rows) {
     for (const auto& [row, computed] : rows) {
         const FieldDef& f = def(layout, row.key);
-        checkTotal(add, control.line, f, control.raw(f), computed, row.code, row.formatCode, row.label, row.money);
+        checkTotal(add, control.line, f, control.raw(f), computed, *row.mismatch, *row.format, row.label, row.money);
     }
 }
 
 }  // namespace
 
 void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16string_view rawValue, int64_t computed,
-                std::u16string_view code, std::u16string_view formatCode, std::u16string_view label, bool money) {
+                const IssueKind& mismatch, const IssueKind& format, std::u16string_view label, bool money) {
     const std::optional<int64_t> v = toInt(rawValue);
     if (!v) {
-        add.add(Severity::Error, formatCode, fillMessage(msg::TOTAL_FORMAT, {label, rawValue}), line, &field);
+        add.add(format, {label, rawValue}, line, &field);
     } else if (*v != computed) {
-        add.add(Severity::Error, code, fillMessage(msg::TOTAL_MISMATCH, {label, figure(*v, money), figure(computed, money)}),
-                line, &field);
+        add.add(mismatch, {label, figure(*v, money), figure(computed, money)}, line, &field);
     }
 }
 
@@ -74,38 +71,36 @@ void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add) {
     batch.computed = t;
     const ParsedRecord& c = *batch.control;
     const ParsedRecord& h = batch.header;
-    if (batch.entries.empty()) add.add(Severity::Warning, code::EMPTY_BATCH, std::u16string(msg::EMPTY_BATCH), batch.line);
+    if (batch.entries.empty()) add.add(issue::EMPTY_BATCH, batch.line);
 
     const FieldDef& serviceClass = def(BATCH_CONTROL, u"serviceClassCode");
     const std::u16string_view cClass = c.value(serviceClass);
     const std::u16string_view hClass = h.value(def(BATCH_HEADER, u"serviceClassCode"));
     if (cClass != hClass) {
-        add.add(Severity::Error, code::BC_SERVICE_CLASS, fillMessage(msg::BC_SERVICE_CLASS, {cClass, hClass}), line,
-                &serviceClass);
+        add.add(issue::BC_SERVICE_CLASS, {cClass, hClass}, line, &serviceClass);
     }
     checkTotals(add, c, BATCH_CONTROL,
-                {{{u"entryAddendaCount", code::BC_COUNT, code::BC_COUNT_FORMAT, msg::LABEL_COUNT, false},
+                {{{u"entryAddendaCount", &issue::BC_COUNT, &issue::BC_COUNT_FORMAT, issue::LABEL_COUNT, false},
                   t.entryAddendaCount},
-                 {{u"entryHash", code::BC_HASH, code::BC_HASH_FORMAT, msg::LABEL_HASH, false}, t.entryHash},
-                 {{u"totalDebit", code::BC_DEBIT, code::BC_DEBIT_FORMAT, msg::LABEL_DEBIT, true}, t.totalDebit},
-                 {{u"totalCredit", code::BC_CREDIT, code::BC_CREDIT_FORMAT, msg::LABEL_CREDIT, true}, t.totalCredit}});
+                 {{u"entryHash", &issue::BC_HASH, &issue::BC_HASH_FORMAT, issue::LABEL_HASH, false}, t.entryHash},
+                 {{u"totalDebit", &issue::BC_DEBIT, &issue::BC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
+                 {{u"totalCredit", &issue::BC_CREDIT, &issue::BC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
 
     const FieldDef& companyId = def(BATCH_CONTROL, u"companyIdentification");
     const std::u16string_view cId = c.value(companyId);
     const std::u16string_view hId = h.value(def(BATCH_HEADER, u"companyIdentification"));
     if (cId != hId) {
-        add.add(Severity::Error, code::BC_COMPANY_ID, fillMessage(msg::BC_COMPANY_ID, {cId, hId}), line, &companyId);
+        add.add(issue::BC_COMPANY_ID, {cId, hId}, line, &companyId);
     }
     const FieldDef& odfi = def(BATCH_CONTROL, u"originatingDfi");
     if (c.raw(odfi) != h.raw(def(BATCH_HEADER, u"originatingDfi"))) {
-        add.add(Severity::Error, code::BC_ODFI, std::u16string(msg::BC_ODFI), line, &odfi);
+        add.add(issue::BC_ODFI, line, &odfi);
     }
     const FieldDef& number = def(BATCH_CONTROL, u"batchNumber");
     const std::u16string_view cNumber = c.raw(number);
     const std::u16string_view hNumber = h.raw(def(BATCH_HEADER, u"batchNumber"));
     if (cNumber != hNumber) {
-        add.add(Severity::Error, code::BC_BATCH_NUMBER, fillMessage(msg::BC_BATCH_NUMBER, {cNumber, hNumber}), line,
-                &number);
+        add.add(issue::BC_BATCH_NUMBER, {cNumber, hNumber}, line, &number);
     }
 }
 
@@ -124,23 +119,22 @@ void validateFileControl(AnalysisResult& result, IssueSink& add) {
     result.computed = t;
 
     checkTotals(add, fc, FILE_CONTROL,
-                {{{u"batchCount", code::FC_BATCH_COUNT, code::FC_BATCH_COUNT_FORMAT, msg::LABEL_BATCH_COUNT, false}, t.batchCount},
-                 {{u"blockCount", code::FC_BLOCK_COUNT, code::FC_BLOCK_COUNT_FORMAT, msg::LABEL_BLOCK_COUNT, false}, t.blockCount},
-                 {{u"entryAddendaCount", code::FC_COUNT, code::FC_COUNT_FORMAT, msg::LABEL_COUNT, false},
+                {{{u"batchCount", &issue::FC_BATCH_COUNT, &issue::FC_BATCH_COUNT_FORMAT, issue::LABEL_BATCH_COUNT, false}, t.batchCount},
+                 {{u"blockCount", &issue::FC_BLOCK_COUNT, &issue::FC_BLOCK_COUNT_FORMAT, issue::LABEL_BLOCK_COUNT, false}, t.blockCount},
+                 {{u"entryAddendaCount", &issue::FC_COUNT, &issue::FC_COUNT_FORMAT, issue::LABEL_COUNT, false},
                   t.entryAddendaCount},
-                 {{u"entryHash", code::FC_HASH, code::FC_HASH_FORMAT, msg::LABEL_HASH, false}, t.entryHash},
-                 {{u"totalDebit", code::FC_DEBIT, code::FC_DEBIT_FORMAT, msg::LABEL_DEBIT, true}, t.totalDebit},
-                 {{u"totalCredit", code::FC_CREDIT, code::FC_CREDIT_FORMAT, msg::LABEL_CREDIT, true}, t.totalCredit}});
+                 {{u"entryHash", &issue::FC_HASH, &issue::FC_HASH_FORMAT, issue::LABEL_HASH, false}, t.entryHash},
+                 {{u"totalDebit", &issue::FC_DEBIT, &issue::FC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
+                 {{u"totalCredit", &issue::FC_CREDIT, &issue::FC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
 
     const FieldDef& reserved = def(FILE_CONTROL, u"reserved");
     if (!fc.value(reserved).empty()) {
-        add.add(Severity::Warning, code::FC_RESERVED, std::u16string(msg::FC_RESERVED), fc.line, &reserved);
+        add.add(issue::FC_RESERVED, fc.line, &reserved);
     }
     if (result.lineCount % BLOCKING_FACTOR != 0) {
-        add.add(Severity::Warning, code::NOT_BLOCKED, fillMessage(msg::NOT_BLOCKED, {decimal(result.lineCount)}),
-                fc.line);
+        add.add(issue::NOT_BLOCKED, {decimal(result.lineCount)}, fc.line);
     } else if (result.paddingLines >= BLOCKING_FACTOR) {
-        add.add(Severity::Warning, code::EXTRA_PADDING, std::u16string(msg::EXTRA_PADDING), fc.line);
+        add.add(issue::EXTRA_PADDING, fc.line);
     }
 }
 

@@ -19,10 +19,10 @@ void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add);
 void validateFileControl(AnalysisResult& result, IssueSink& add);
 
 // Compares one control field as written with a computed figure: raises
-// `formatCode` when the field is not all digits, else `code` when the figures
+// `format` when the field is not all digits, else `mismatch` when the figures
 // differ. `label` names the figure in the message; `money` writes it as dollars.
 void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16string_view rawValue,
-                int64_t computed, std::u16string_view code, std::u16string_view formatCode,
-                std::u16string_view label, bool money);
+                int64_t computed, const IssueKind& mismatch, const IssueKind& format, std::u16string_view label,
+                bool money);
 
 }  // namespace quillmere

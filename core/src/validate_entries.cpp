@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "engine_util.hpp"
-#include "messages.hpp"
 #include "validate_headers.hpp"
 
 namespace quillmere {
@@ -33,7 +32,7 @@ const EntryFields& entryFields() {
         const FieldDef& cd = def(ENTRY_DETAIL, u"checkDigit");
         FieldDef wide{rdfi.key, rdfi.label, rdfi.start, cd.end, rdfi.type};
         FieldDef routing = wide;
-        routing.label = msg::ROUTING_NUMBER_LABEL;
+        routing.label = issue::ROUTING_NUMBER_LABEL;
         return EntryFields{def(ENTRY_DETAIL, u"transactionCode"),
                            rdfi,
                            cd,
@@ -92,27 +91,23 @@ void checkTransactionCode(ParsedEntry& e, const BatchContext& batch, int32_t lin
     const EntryFields& f = entryFields();
     e.tx = transactionCode(e.record.raw(f.transactionCode));
     if (!e.tx) {
-        add.add(Severity::Error, code::TRANSACTION_CODE,
-                fillMessage(msg::TRANSACTION_CODE, {e.record.raw(f.transactionCode)}), line, &f.transactionCode);
+        add.add(issue::TRANSACTION_CODE, {e.record.raw(f.transactionCode)}, line, &f.transactionCode);
         return;
     }
     const std::u16string_view tc = e.record.value(f.transactionCode);
     const std::u16string_view serviceClass = batch.serviceClass;
     const bool debit = e.tx->direction == TransactionDirection::Debit;
     if (serviceClass == u"220" && debit) {
-        add.add(Severity::Error, code::DEBIT_IN_CREDIT_BATCH, fillMessage(msg::DEBIT_IN_CREDIT_BATCH, {tc}), line,
-                &f.transactionCode);
+        add.add(issue::DEBIT_IN_CREDIT_BATCH, {tc}, line, &f.transactionCode);
     }
     if (serviceClass == u"225" && !debit) {
-        add.add(Severity::Error, code::CREDIT_IN_DEBIT_BATCH, fillMessage(msg::CREDIT_IN_DEBIT_BATCH, {tc}), line,
-                &f.transactionCode);
+        add.add(issue::CREDIT_IN_DEBIT_BATCH, {tc}, line, &f.transactionCode);
     }
     if (!debit && batch.debitOnly) {
-        add.add(Severity::Error, code::CREDIT_NOT_ALLOWED, fillMessage(msg::CREDIT_NOT_ALLOWED, {batch.sec, tc}), line,
-                &f.transactionCode);
+        add.add(issue::CREDIT_NOT_ALLOWED, {batch.sec, tc}, line, &f.transactionCode);
     }
     if (e.tx->kind == TransactionKind::Return) {
-        add.add(Severity::Info, code::RETURN_CODE, fillMessage(msg::RETURN_CODE, {tc}), line, &f.transactionCode);
+        add.add(issue::RETURN_CODE, {tc}, line, &f.transactionCode);
     }
 }
 
@@ -122,14 +117,12 @@ void checkRouting(ParsedEntry& e, int32_t line, IssueSink& add) {
     const std::u16string_view rdfi = e.record.raw(f.rdfiId);
     const std::u16string_view cd = e.record.raw(f.checkDigit);
     if (!isDigitsN(rdfi, 8) || !isDigitsN(cd, 1)) {
-        add.add(Severity::Error, code::RDFI_ID, fillMessage(msg::RDFI_ID, {rdfi, cd}), line, &f.rdfiWide);
+        add.add(issue::RDFI_ID, {rdfi, cd}, line, &f.rdfiWide);
     } else {
         const int expected = abaCheckDigit(rdfi);
         if (expected != cd.front() - u'0') {
             const char16_t digit = static_cast<char16_t>(u'0' + expected);
-            add.add(Severity::Error, code::ROUTING_CHECK_DIGIT,
-                    fillMessage(msg::ROUTING_CHECK_DIGIT, {rdfi, cd, std::u16string_view(&digit, 1)}), line,
-                    &f.routingWide);
+            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, std::u16string_view(&digit, 1)}, line, &f.routingWide);
         }
     }
     e.routing = e.record.text.substr(f.rdfiId.start - 1, f.checkDigit.end - f.rdfiId.start + 1);
@@ -140,11 +133,11 @@ void checkAccount(const ParsedEntry& e, int32_t line, IssueSink& add) {
     const FieldDef& f = entryFields().account;
     const std::u16string_view raw = e.record.raw(f);
     if (trimAll(raw).empty()) {
-        add.add(Severity::Error, code::ACCOUNT_BLANK, std::u16string(msg::ACCOUNT_BLANK), line, &f);
+        add.add(issue::ACCOUNT_BLANK, line, &f);
     } else if (hasUnusualChar(raw)) {
-        add.add(Severity::Warning, code::ACCOUNT_CHARS, std::u16string(msg::ACCOUNT_CHARS), line, &f);
+        add.add(issue::ACCOUNT_CHARS, line, &f);
     } else if (raw.front() == u' ') {
-        add.add(Severity::Warning, code::ACCOUNT_ALIGN, std::u16string(msg::ACCOUNT_ALIGN), line, &f);
+        add.add(issue::ACCOUNT_ALIGN, line, &f);
     }
 }
 
@@ -153,18 +146,17 @@ void checkAmount(ParsedEntry& e, int32_t line, IssueSink& add) {
     const EntryFields& f = entryFields();
     const std::u16string_view raw = e.record.raw(f.amount);
     if (!isDigitsN(raw, 10)) {
-        add.add(Severity::Error, code::AMOUNT_FORMAT, fillMessage(msg::AMOUNT_FORMAT, {raw}), line, &f.amount);
+        add.add(issue::AMOUNT_FORMAT, {raw}, line, &f.amount);
         return;
     }
     e.amountCents = toInt(raw);
     if (!e.tx) return;
     const TransactionKind kind = e.tx->kind;
     if ((kind == TransactionKind::Prenote || kind == TransactionKind::Zero) && *e.amountCents != 0) {
-        add.add(Severity::Error, code::PRENOTE_AMOUNT,
-                fillMessage(msg::PRENOTE_AMOUNT, {e.record.value(f.transactionCode), e.tx->label}), line, &f.amount);
+        add.add(issue::PRENOTE_AMOUNT, {e.record.value(f.transactionCode), e.tx->label}, line, &f.amount);
     }
     if (kind == TransactionKind::Live && *e.amountCents == 0) {
-        add.add(Severity::Warning, code::ZERO_AMOUNT, std::u16string(msg::ZERO_AMOUNT), line, &f.amount);
+        add.add(issue::ZERO_AMOUNT, line, &f.amount);
     }
 }
 
@@ -173,10 +165,10 @@ void checkIndicator(const ParsedEntry& e, int32_t line, IssueSink& add) {
     const FieldDef& f = entryFields().addendaIndicator;
     const std::u16string_view raw = e.record.raw(f);
     if (raw != u"0" && raw != u"1") {
-        add.add(Severity::Error, code::ADDENDA_INDICATOR, fillMessage(msg::ADDENDA_INDICATOR, {raw}), line, &f);
+        add.add(issue::ADDENDA_INDICATOR, {raw}, line, &f);
     }
     if (e.tx && e.tx->kind == TransactionKind::Zero && raw != u"1") {
-        add.add(Severity::Error, code::ZERO_NEEDS_ADDENDA, std::u16string(msg::ZERO_NEEDS_ADDENDA), line, &f);
+        add.add(issue::ZERO_NEEDS_ADDENDA, line, &f);
     }
 }
 
@@ -186,23 +178,22 @@ void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, const BatchConte
     const FieldDef& f = entryFields().traceNumber;
     const std::u16string_view trace = e.record.raw(f);
     if (!isDigitsN(trace, 15)) {
-        add.add(Severity::Error, code::TRACE_FORMAT, fillMessage(msg::TRACE_FORMAT, {trace}), line, &f);
+        add.add(issue::TRACE_FORMAT, {trace}, line, &f);
         return;
     }
     const std::u16string_view odfi = context.odfi;
     if (!odfi.empty() && trace.substr(0, 8) != odfi) {
-        add.add(Severity::Error, code::TRACE_ODFI, fillMessage(msg::TRACE_ODFI, {odfi, trace.substr(0, 8)}), line, &f);
+        add.add(issue::TRACE_ODFI, {odfi, trace.substr(0, 8)}, line, &f);
     }
     if (batch.entries.size() >= 2) {
         const std::u16string_view previous = batch.entries[batch.entries.size() - 2].record.raw(f);
         // Equal-length digit strings compare as their numbers do.
         if (isDigitsN(previous, 15) && trace <= previous) {
-            add.add(Severity::Error, code::TRACE_ORDER, std::u16string(msg::TRACE_ORDER), line, &f);
+            add.add(issue::TRACE_ORDER, line, &f);
         }
     }
     if (const std::optional<int32_t> firstLine = traceSeen.findOrAdd(*toInt(trace), line)) {
-        add.add(Severity::Error, code::TRACE_DUPLICATE, fillMessage(msg::TRACE_DUPLICATE, {trace, decimal(*firstLine)}),
-                line, &f);
+        add.add(issue::TRACE_DUPLICATE, {trace, decimal(*firstLine)}, line, &f);
     }
 }
 
@@ -241,7 +232,7 @@ void validateEntry(ParsedEntry& e, const ParsedBatch& batch, const BatchContext&
     const EntryFields& f = entryFields();
     const FieldDef& name = context.ctx ? f.ctxReceiverName : f.receiverName;
     if (e.record.value(name).empty() && !context.iat) {
-        add.add(Severity::Warning, code::RECEIVER_NAME, std::u16string(msg::RECEIVER_NAME), line, &name);
+        add.add(issue::RECEIVER_NAME, line, &name);
     }
     checkIndicator(e, line, add);
     checkTrace(e, batch, context, line, add, traceSeen);
@@ -255,37 +246,33 @@ void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchCo
     const size_t n = e.addenda.size();
     const std::u16string_view sec = context.sec;
     if (e.record.raw(ef.addendaIndicator) == u"0") {
-        add.add(Severity::Error, code::UNEXPECTED_ADDENDA, std::u16string(msg::UNEXPECTED_ADDENDA), line);
+        add.add(issue::UNEXPECTED_ADDENDA, line);
     }
     const std::u16string_view type = a.value(af.typeCode);
     if (type == u"05" && &layout == &ADDENDA_05) {
         if (n > 1 && context.singleAddenda) {
-            add.add(Severity::Error, code::TOO_MANY_ADDENDA, fillMessage(msg::TOO_MANY_ADDENDA, {sec}), line);
+            add.add(issue::TOO_MANY_ADDENDA, {sec}, line);
         }
         const auto sequence = toInt(a.value(af.sequence));
         if (!sequence || *sequence != static_cast<int64_t>(n)) {
-            add.add(Severity::Error, code::ADDENDA_SEQUENCE,
-                    fillMessage(msg::ADDENDA_SEQUENCE, {fourDigits(n), a.raw(af.sequence)}), line, &af.sequence);
+            add.add(issue::ADDENDA_SEQUENCE, {fourDigits(n), a.raw(af.sequence)}, line, &af.sequence);
         }
         const std::u16string_view expect = e.record.raw(ef.traceNumber).substr(8);
         if (a.raw(af.entrySequence) != expect) {
-            add.add(Severity::Error, code::ADDENDA_ENTRY_SEQ,
-                    fillMessage(msg::ADDENDA_ENTRY_SEQ, {expect, a.raw(af.entrySequence)}), line, &af.entrySequence);
+            add.add(issue::ADDENDA_ENTRY_SEQ, {expect, a.raw(af.entrySequence)}, line, &af.entrySequence);
         }
     } else if (isIatAddendaType(type)) {
         if (!context.iat) {
-            add.add(Severity::Warning, code::ADDENDA_TYPE_SEC, fillMessage(msg::ADDENDA_TYPE_SEC, {type}), line);
+            add.add(issue::ADDENDA_TYPE_SEC, {type}, line);
         }
     } else if (type != u"98" && type != u"99" && type != u"02") {
-        add.add(Severity::Error, code::ADDENDA_TYPE, fillMessage(msg::ADDENDA_TYPE, {a.raw(af.typeCode)}), line,
-                &af.typeCode);
+        add.add(issue::ADDENDA_TYPE, {a.raw(af.typeCode)}, line, &af.typeCode);
     }
     if (context.ctx) {
         const std::u16string_view declared = e.record.value(ef.numberOfAddenda);
         const auto count = toInt(declared);
         if (count && *count < static_cast<int64_t>(n)) {
-            add.add(Severity::Error, code::CTX_ADDENDA_COUNT, fillMessage(msg::CTX_ADDENDA_MORE, {decimal(*count)}),
-                    line);
+            add.add(issue::CTX_ADDENDA_MORE, {decimal(*count)}, line);
         }
     }
 }

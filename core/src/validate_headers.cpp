@@ -2,7 +2,6 @@
 #include "validate_headers.hpp"
 
 #include "engine_util.hpp"
-#include "messages.hpp"
 
 namespace quillmere {
 
@@ -23,22 +22,20 @@ void checkDestination(const ParsedRecord& h, int32_t line, IssueSink& add) {
     const std::u16string_view raw = h.raw(f);
     const std::u16string_view digits = trimAll(raw);
     if (!isDigits(digits) || (digits.size() != 9 && digits.size() != 10)) {
-        add.add(Severity::Error, code::IMMEDIATE_DESTINATION, fillMessage(msg::IMMEDIATE_DESTINATION, {raw}), line, &f);
+        add.add(issue::IMMEDIATE_DESTINATION, {raw}, line, &f);
     } else if (digits.size() == 9 && !isValidRouting(digits)) {
-        add.add(Severity::Warning, code::IMMEDIATE_DESTINATION_CHECK,
-                fillMessage(msg::IMMEDIATE_DESTINATION_CHECK, {digits}), line, &f);
+        add.add(issue::IMMEDIATE_DESTINATION_CHECK, {digits}, line, &f);
     } else if (digits.size() == 9 && raw.front() != u' ') {
-        add.add(Severity::Warning, code::IMMEDIATE_DESTINATION_PAD, std::u16string(msg::IMMEDIATE_DESTINATION_PAD),
-                line, &f);
+        add.add(issue::IMMEDIATE_DESTINATION_PAD, line, &f);
     }
 }
 
 // A field as written that must equal `expected`, quoted in the message when it does not.
 void expectExact(const ParsedRecord& h, int32_t line, IssueSink& add, std::u16string_view key,
-                 std::u16string_view expected, std::u16string_view issueCode, std::u16string_view tmpl) {
+                 std::u16string_view expected, const IssueKind& kind) {
     const FieldDef& f = def(FILE_HEADER, key);
     const std::u16string_view raw = h.raw(f);
-    if (raw != expected) add.add(Severity::Error, issueCode, fillMessage(tmpl, {raw}), line, &f);
+    if (raw != expected) add.add(kind, {raw}, line, &f);
 }
 
 void checkEffectiveDate(ParsedBatch& batch, int32_t line, IssueSink& add, const AnalysisResult& result,
@@ -47,24 +44,23 @@ void checkEffectiveDate(ParsedBatch& batch, int32_t line, IssueSink& add, const 
     const std::u16string_view raw = batch.header.raw(f);
     const std::optional<CalendarDate> date = parseYYMMDD(raw);
     if (!date) {
-        add.add(Severity::Error, code::EFFECTIVE_DATE, fillMessage(msg::EFFECTIVE_DATE, {raw}), line, &f);
+        add.add(issue::EFFECTIVE_DATE, {raw}, line, &f);
         return;
     }
     batch.effectiveDate = date;
     const std::u16string text = isoDate(*date);
     const int wd = weekday(*date);
     if (wd == 0 || wd == 6) {
-        add.add(Severity::Warning, code::EFFECTIVE_WEEKEND, fillMessage(msg::EFFECTIVE_WEEKEND, {text}), line, &f);
+        add.add(issue::EFFECTIVE_WEEKEND, {text}, line, &f);
     }
     if (result.fileHeader) {
         const auto created = parseYYMMDD(result.fileHeader->raw(def(FILE_HEADER, u"fileCreationDate")));
         if (created && *date < *created) {
-            add.add(Severity::Warning, code::EFFECTIVE_PAST, fillMessage(msg::EFFECTIVE_PAST, {text}), line, &f);
+            add.add(issue::EFFECTIVE_PAST, {text}, line, &f);
         }
     }
     if (today && *date < *today) {
-        add.add(Severity::Warning, code::EFFECTIVE_BEFORE_TODAY, fillMessage(msg::EFFECTIVE_BEFORE_TODAY, {text}),
-                line, &f);
+        add.add(issue::EFFECTIVE_BEFORE_TODAY, {text}, line, &f);
     }
 }
 
@@ -73,31 +69,30 @@ void checkEffectiveDate(ParsedBatch& batch, int32_t line, IssueSink& add, const 
 void validateFileHeader(const ParsedRecord& h, int32_t line, IssueSink& add) {
     const FieldDef& priority = def(FILE_HEADER, u"priorityCode");
     if (h.value(priority) != u"01") {
-        add.add(Severity::Warning, code::PRIORITY_CODE, fillMessage(msg::PRIORITY_CODE, {h.raw(priority)}), line,
-                &priority);
+        add.add(issue::PRIORITY_CODE, {h.raw(priority)}, line, &priority);
     }
     checkDestination(h, line, add);
     const FieldDef& origin = def(FILE_HEADER, u"immediateOrigin");
     if (h.value(origin).empty()) {
-        add.add(Severity::Error, code::IMMEDIATE_ORIGIN, std::u16string(msg::IMMEDIATE_ORIGIN), line, &origin);
+        add.add(issue::IMMEDIATE_ORIGIN, line, &origin);
     }
     const FieldDef& date = def(FILE_HEADER, u"fileCreationDate");
     if (!parseYYMMDD(h.raw(date))) {
-        add.add(Severity::Error, code::FILE_DATE, fillMessage(msg::FILE_DATE, {h.raw(date)}), line, &date);
+        add.add(issue::FILE_DATE, {h.raw(date)}, line, &date);
     }
     const FieldDef& time = def(FILE_HEADER, u"fileCreationTime");
     const std::u16string_view tm = h.raw(time);
     if (!trimAll(tm).empty() && !isValidHhmm(tm)) {
-        add.add(Severity::Error, code::FILE_TIME, fillMessage(msg::FILE_TIME, {tm}), line, &time);
+        add.add(issue::FILE_TIME, {tm}, line, &time);
     }
     const FieldDef& modifier = def(FILE_HEADER, u"fileIdModifier");
     const std::u16string_view mod = h.raw(modifier);
     if (mod.size() != 1 || !isUpperOrDigit(mod.front())) {
-        add.add(Severity::Error, code::FILE_ID_MODIFIER, fillMessage(msg::FILE_ID_MODIFIER, {mod}), line, &modifier);
+        add.add(issue::FILE_ID_MODIFIER, {mod}, line, &modifier);
     }
-    expectExact(h, line, add, u"recordSize", u"094", code::RECORD_SIZE, msg::RECORD_SIZE);
-    expectExact(h, line, add, u"blockingFactor", u"10", code::BLOCKING_FACTOR, msg::BLOCKING_FACTOR);
-    expectExact(h, line, add, u"formatCode", u"1", code::FORMAT_CODE, msg::FORMAT_CODE);
+    expectExact(h, line, add, u"recordSize", u"094", issue::RECORD_SIZE);
+    expectExact(h, line, add, u"blockingFactor", u"10", issue::BLOCKING_FACTOR);
+    expectExact(h, line, add, u"formatCode", u"1", issue::FORMAT_CODE);
     checkLowercase(h, FILE_HEADER, line, add);
 }
 
@@ -106,46 +101,44 @@ void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const
     const ParsedRecord& h = batch.header;
     const FieldDef& serviceClass = def(BATCH_HEADER, u"serviceClassCode");
     if (!serviceClassDescription(h.value(serviceClass))) {
-        add.add(Severity::Error, code::SERVICE_CLASS, fillMessage(msg::SERVICE_CLASS, {h.raw(serviceClass)}), line,
-                &serviceClass);
+        add.add(issue::SERVICE_CLASS, {h.raw(serviceClass)}, line, &serviceClass);
     }
     const FieldDef& companyName = def(BATCH_HEADER, u"companyName");
     if (h.value(companyName).empty()) {
-        add.add(Severity::Error, code::COMPANY_NAME, std::u16string(msg::COMPANY_NAME), line, &companyName);
+        add.add(issue::COMPANY_NAME, line, &companyName);
     }
     const FieldDef& companyId = def(BATCH_HEADER, u"companyIdentification");
     if (h.value(companyId).empty()) {
-        add.add(Severity::Error, code::COMPANY_ID, std::u16string(msg::COMPANY_ID), line, &companyId);
+        add.add(issue::COMPANY_ID, line, &companyId);
     }
     const FieldDef& secField = def(BATCH_HEADER, u"secCode");
     const std::u16string_view sec = h.value(secField);
     if (!secDescription(sec)) {
-        add.add(Severity::Error, code::SEC_CODE, fillMessage(msg::SEC_CODE, {h.raw(secField)}), line, &secField);
+        add.add(issue::SEC_CODE, {h.raw(secField)}, line, &secField);
     } else if (sec == u"IAT") {
-        add.add(Severity::Info, code::IAT_LIMITED, std::u16string(msg::IAT_LIMITED), line, &secField);
+        add.add(issue::IAT_LIMITED, line, &secField);
     }
     const FieldDef& description = def(BATCH_HEADER, u"companyEntryDescription");
     if (h.value(description).empty()) {
-        add.add(Severity::Error, code::ENTRY_DESCRIPTION, std::u16string(msg::ENTRY_DESCRIPTION), line, &description);
+        add.add(issue::ENTRY_DESCRIPTION, line, &description);
     }
     checkEffectiveDate(batch, line, add, result, today);
     const FieldDef& settlement = def(BATCH_HEADER, u"settlementDate");
     if (!h.value(settlement).empty()) {
-        add.add(Severity::Info, code::SETTLEMENT_DATE_SET, std::u16string(msg::SETTLEMENT_DATE_SET), line,
-                &settlement);
+        add.add(issue::SETTLEMENT_DATE_SET, line, &settlement);
     }
     const FieldDef& status = def(BATCH_HEADER, u"originatorStatusCode");
     const std::u16string_view st = h.raw(status);
     if (st != u"0" && st != u"1" && st != u"2") {
-        add.add(Severity::Error, code::ORIGINATOR_STATUS, fillMessage(msg::ORIGINATOR_STATUS, {st}), line, &status);
+        add.add(issue::ORIGINATOR_STATUS, {st}, line, &status);
     }
     const FieldDef& odfi = def(BATCH_HEADER, u"originatingDfi");
     if (!isDigitsN(h.raw(odfi), 8)) {
-        add.add(Severity::Error, code::ODFI_ID, fillMessage(msg::ODFI_ID, {h.raw(odfi)}), line, &odfi);
+        add.add(issue::ODFI_ID, {h.raw(odfi)}, line, &odfi);
     }
     const FieldDef& number = def(BATCH_HEADER, u"batchNumber");
     if (!isDigitsN(h.raw(number), 7)) {
-        add.add(Severity::Error, code::BATCH_NUMBER, fillMessage(msg::BATCH_NUMBER, {h.raw(number)}), line, &number);
+        add.add(issue::BATCH_NUMBER, {h.raw(number)}, line, &number);
     }
     checkLowercase(h, BATCH_HEADER, line, add);
 }
@@ -158,7 +151,7 @@ void checkLowercase(const ParsedRecord& record, const RecordLayout& layout, int3
         bool skipped = false;
         for (std::u16string_view key : passOver) skipped = skipped || key == f.key;
         if (skipped || !hasLowerAscii(record.raw(f))) continue;
-        add.add(Severity::Warning, code::LOWERCASE, fillMessage(msg::LOWERCASE, {f.label}), line, &f);
+        add.add(issue::LOWERCASE, {f.label}, line, &f);
         return;
     }
 }
