@@ -27,4 +27,6 @@ export function parseCsv(text) {
 export const SAMPLE_CSV = takeText(core.sampleCsv());
 
 export * from './repair.js';
+export * from './edits.js';
 export * from './generator.js';
+export * from './pain001.js';

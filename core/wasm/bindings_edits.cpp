@@ -1,0 +1,166 @@
+// The edits, the merge and the reversal for the page. Values cross as
+// transfer.hpp describes. Every call takes the file's text as its first text
+// argument, or, when `handle` is not 0, the text that analysis read (already in
+// the core: the page sends an empty first text). The new text is held back
+// while the small parts go out as JSON.
+#include <emscripten/bind.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses.hpp"
+#include "quillmere/edits.hpp"
+#include "quillmere/field_values.hpp"
+#include "quillmere/merge.hpp"
+#include "quillmere/result_json.hpp"
+#include "transfer.hpp"
+
+using emscripten::val;
+
+namespace quillmere::wasm {
+
+namespace {
+
+// The text an edit works on, and the other text arguments.
+struct Source {
+    TextArgs texts;
+    std::u16string_view text;
+};
+
+Source source(uint32_t handle) {
+    Source s{takeTexts(), {}};
+    const AnalysisResult* analysed = handle != 0 ? analysisByHandle(handle) : nullptr;
+    s.text = analysed != nullptr && analysed->text ? std::u16string_view(*analysed->text) : std::u16string_view(s.texts[0]);
+    return s;
+}
+
+void appendKey(std::u16string& out, std::u16string_view key) {
+    out.append(u",\"");
+    out.append(key);
+    out.append(u"\":");
+}
+
+void appendStrings(std::u16string& out, std::u16string_view key, const std::vector<std::u16string>& items) {
+    appendKey(out, key);
+    out.append(json::strings(items));
+}
+
+// {"length","error","warnings"}; the new text is held unless the edit failed
+// (the page keeps the text it has).
+uint32_t editOut(EditResult r) {
+    std::u16string out = u"{\"length\":";
+    appendDecimal(out, r.error ? 0 : holdText(std::move(r.text)));
+    appendKey(out, u"error");
+    if (r.error) json::appendString(out, *r.error);
+    else out.append(u"null");
+    appendStrings(out, u"warnings", r.warnings);
+    out.push_back(u'}');
+    return textOut(std::move(out));
+}
+
+int64_t lineNumberOf(double n) { return std::isfinite(n) ? static_cast<int64_t>(n) : 0; }
+
+// Texts after the file's: code, routing, account, name, identification; `present`
+// has bit i set for the i-th of them and bit 5 for the amount.
+EntryPatch entryPatch(TextArgs& texts, uint32_t present, double amountCents) {
+    EntryPatch p;
+    std::optional<std::u16string>* members[] = {&p.transactionCode, &p.routing, &p.account, &p.receiverName,
+                                                &p.identificationNumber};
+    for (size_t i = 0; i < 5; ++i)
+        if (present & (1u << i)) *members[i] = std::move(texts[i + 1]);
+    if (present & (1u << 5)) p.amountCents = amountCents;
+    return p;
+}
+
+uint32_t updateEntry(uint32_t handle, double lineNumber, uint32_t present, double amountCents) {
+    Source s = source(handle);
+    return editOut(updateAchEntry(s.text, lineNumberOf(lineNumber), entryPatch(s.texts, present, amountCents)));
+}
+
+uint32_t addEntry(uint32_t handle, uint32_t present, double amountCents, double batchIndex) {
+    Source s = source(handle);
+    return editOut(addAchEntry(s.text, entryPatch(s.texts, present, amountCents), lineNumberOf(batchIndex)));
+}
+
+// Texts after the file's: each patch's value and fill; `columns` holds
+// [start, end, alignRight] for each patch.
+uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns) {
+    Source s = source(handle);
+    const std::vector<double> numbers = emscripten::vecFromJSArray<double>(columns);
+    std::vector<FieldPatch> patches;
+    for (size_t i = 0; i + 2 < numbers.size(); i += 3) {
+        FieldPatch p;
+        p.start = std::isfinite(numbers[i]) ? static_cast<int>(numbers[i]) : 0;
+        p.end = std::isfinite(numbers[i + 1]) ? static_cast<int>(numbers[i + 1]) : 0;
+        p.align = numbers[i + 2] != 0 ? Align::Right : Align::Left;
+        const size_t k = i / 3;
+        p.value = std::move(s.texts[1 + 2 * k]);
+        const std::u16string& fill = s.texts[2 + 2 * k];
+        if (!fill.empty()) p.padChar = fill[0];
+        patches.push_back(std::move(p));
+    }
+    return editOut(updateAchRawLine(s.text, lineNumberOf(lineNumber), patches));
+}
+
+uint32_t deleteEntry(uint32_t handle, double lineNumber) {
+    Source s = source(handle);
+    return editOut(deleteAchEntry(s.text, lineNumberOf(lineNumber)));
+}
+
+// Every text sent is one file: {"length","batchCount","errors","warnings"}.
+uint32_t mergeTexts() {
+    TextArgs texts = takeTexts();
+    std::vector<std::u16string_view> views;
+    for (size_t i = 0; i < texts.size(); ++i) views.push_back(texts[i]);
+    MergeResult r = mergeAchFiles(views);
+    std::u16string out = u"{\"length\":";
+    appendDecimal(out, holdText(std::move(r.text)));
+    appendKey(out, u"batchCount");
+    appendDecimal(out, r.batchCount);
+    appendStrings(out, u"errors", r.errors);
+    appendStrings(out, u"warnings", r.warnings);
+    out.push_back(u'}');
+    return textOut(std::move(out));
+}
+
+// {"length","flippedCount","warnings"}.
+uint32_t reverseText(uint32_t handle) {
+    Source s = source(handle);
+    ReversalResult r = reverseAchFile(s.text);
+    std::u16string out = u"{\"length\":";
+    appendDecimal(out, holdText(std::move(r.text)));
+    appendKey(out, u"flippedCount");
+    appendDecimal(out, r.flippedCount);
+    appendStrings(out, u"warnings", r.warnings);
+    out.push_back(u'}');
+    return textOut(std::move(out));
+}
+
+// REVERSAL_TX_MAP as one JSON object.
+uint32_t reversalTxMap() {
+    std::u16string out = u"{";
+    for (const auto& [from, to] : REVERSAL_TX_MAP) {
+        if (out.size() > 1) out.push_back(u',');
+        json::appendString(out, from);
+        out.push_back(u':');
+        json::appendString(out, to);
+    }
+    out.push_back(u'}');
+    return textOut(std::move(out));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillmere_edits) {
+    using emscripten::function;
+    function("updateAchEntryText", &updateEntry);
+    function("addAchEntryText", &addEntry);
+    function("updateAchRawLineText", &updateRawLine);
+    function("deleteAchEntryText", &deleteEntry);
+    function("mergeAchTexts", &mergeTexts);
+    function("reverseAchText", &reverseText);
+    function("reversalTxMapJson", &reversalTxMap);
+}
+
+}  // namespace quillmere::wasm

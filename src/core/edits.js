@@ -1,0 +1,95 @@
+// The edits of one record, the merge and the reversal, served from the core.
+//
+//   updateAchEntry(text, lineNumber, patch)      { text, error? , warnings }
+//   addAchEntry(text, entry, batchIndex = 1)     { text, error?, warnings }
+//   updateAchRawLine(text, lineNumber, patches)  { text, error?, warnings }
+//   deleteAchEntry(text, lineNumber)             { text, warnings }
+//   mergeAchFiles(texts)                         { text, batchCount, errors, warnings }
+//   reverseAchFile(text)                         { text, flippedCount, warnings }
+//   REVERSAL_TX_MAP                              { '22': '27', '27': '22', ... }
+//
+// `text` is the file's text, or the AnalysisResult of ach.js that read it: the
+// core then works on the text it already holds, and nothing is sent again.
+// A patch (EntryPatch) has any of transactionCode, routing, account, amountCents,
+// receiverName, identificationNumber; a FieldPatch is { start, end, value,
+// padChar?, align? } ('right' aligns right). On failure `error` holds the
+// message and `text` is the input text. `warnings` names lines cut with text
+// lost, figures too wide for their fields and, for a merge, trace numbers
+// renumbered because they would repeat.
+import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { AnalysisResult } from './ach.js';
+
+const str = (value) => String(value ?? '');
+const ENTRY_MEMBERS = ['transactionCode', 'routing', 'account', 'receiverName', 'identificationNumber'];
+const AMOUNT_BIT = 1 << ENTRY_MEMBERS.length;
+
+// The handle to pass and the file's text to send ('' when the core holds it).
+function sourceOf(text) {
+  return text instanceof AnalysisResult ? [text._live(), ''] : [0, str(text)];
+}
+
+const inputText = (text) => (text instanceof AnalysisResult ? text.text() : str(text));
+
+// { text, error?, warnings } from the small parts in the out slot and the held text.
+function editResult(r, text) {
+  if (r.error !== null) return { text: inputText(text), error: r.error, warnings: r.warnings };
+  return { text: takeText(core.heldText()), warnings: r.warnings };
+}
+
+// The present members of an entry patch: their texts, a bit for each, and the amount.
+function entryArgs(patch) {
+  const p = patch ?? {};
+  let present = 0;
+  const texts = ENTRY_MEMBERS.map((key, i) => {
+    if (p[key] === undefined || p[key] === null) return '';
+    present |= 1 << i;
+    return str(p[key]);
+  });
+  const hasAmount = p.amountCents !== undefined && p.amountCents !== null;
+  if (hasAmount) present |= AMOUNT_BIT;
+  return { texts, present, amount: hasAmount ? Number(p.amountCents) : 0 };
+}
+
+export function updateAchEntry(text, lineNumber, patch) {
+  const [handle, sent] = sourceOf(text);
+  const { texts, present, amount } = entryArgs(patch);
+  sendTexts(sent, ...texts);
+  return editResult(takeJson(core.updateAchEntryText(handle, Number(lineNumber), present, amount)), text);
+}
+
+export function addAchEntry(text, entry, batchIndex = 1) {
+  const [handle, sent] = sourceOf(text);
+  const { texts, present, amount } = entryArgs(entry);
+  sendTexts(sent, ...texts);
+  return editResult(takeJson(core.addAchEntryText(handle, present, amount, Number(batchIndex ?? 1))), text);
+}
+
+export function updateAchRawLine(text, lineNumber, patches) {
+  const [handle, sent] = sourceOf(text);
+  const list = Array.from(patches ?? []);
+  sendTexts(sent, ...list.flatMap((p) => [str(p.value), str(p.padChar)]));
+  const columns = list.flatMap((p) => [Number(p.start), Number(p.end), p.align === 'right' ? 1 : 0]);
+  return editResult(takeJson(core.updateAchRawLineText(handle, Number(lineNumber), columns)), text);
+}
+
+export function deleteAchEntry(text, lineNumber) {
+  const [handle, sent] = sourceOf(text);
+  sendTexts(sent);
+  const r = takeJson(core.deleteAchEntryText(handle, Number(lineNumber)));
+  return { text: takeText(core.heldText()), warnings: r.warnings };
+}
+
+export function mergeAchFiles(texts) {
+  sendTexts(...Array.from(texts ?? [], str));
+  const r = takeJson(core.mergeAchTexts());
+  return { text: takeText(core.heldText()), batchCount: r.batchCount, errors: r.errors, warnings: r.warnings };
+}
+
+export function reverseAchFile(text) {
+  const [handle, sent] = sourceOf(text);
+  sendTexts(sent);
+  const r = takeJson(core.reverseAchText(handle));
+  return { text: takeText(core.heldText()), flippedCount: r.flippedCount, warnings: r.warnings };
+}
+
+export const REVERSAL_TX_MAP = Object.freeze(takeJson(core.reversalTxMapJson()));
