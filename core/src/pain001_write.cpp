@@ -10,7 +10,7 @@
 #include "quillmere/layouts.hpp"
 #include "quillmere/pain001.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/split.hpp"
+#include "quillmere/field_values.hpp"
 
 namespace quillmere {
 

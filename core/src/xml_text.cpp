@@ -3,7 +3,6 @@
 #include <array>
 
 #include "quillmere/field_values.hpp"
-#include "quillmere/split.hpp"
 
 namespace quillmere {
 

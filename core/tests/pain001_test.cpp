@@ -1,6 +1,8 @@
 // pain.001: the XML text helpers, the writer and the reader.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,315 @@ TEST(Pain001Write, BlockFallBacks) {
          }) {
         EXPECT_EQ(between(exported({c.header, c.batch, entry1}), c.element, "<"), c.value) << c.name;
     }
+}
+
+
+// ---- Reader -------------------------------------------------------------------------
+
+namespace doc {
+
+// One transaction; empty parts are left out.
+inline std::string tx(const std::string& name, const std::string& routing, const std::string& account,
+                      const std::string& amount, const std::string& type = "CACC", const std::string& id = "",
+                      const std::string& ustrd = "") {
+    std::string s = "<CdtTrfTxInf>";
+    if (!id.empty()) s += "<PmtId><EndToEndId>" + id + "</EndToEndId></PmtId>";
+    s += "<Amt><InstdAmt Ccy=\"USD\">" + amount + "</InstdAmt></Amt>";
+    s += "<CdtrAgt><FinInstnId><ClrSysMmbId><ClrSysId><Cd>USABA</Cd></ClrSysId><MmbId>" + routing +
+         "</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt>";
+    if (!name.empty()) s += "<Cdtr><Nm>" + name + "</Nm></Cdtr>";
+    s += "<CdtrAcct><Id><Othr><Id>" + account + "</Id></Othr></Id>";
+    if (!type.empty()) s += "<Tp><Cd>" + type + "</Cd></Tp>";
+    s += "</CdtrAcct>";
+    if (!ustrd.empty()) s += "<RmtInf><Ustrd>" + ustrd + "</Ustrd></RmtInf>";
+    return s + "</CdtTrfTxInf>";
+}
+
+inline const std::string kTx = tx("ANN LEE", "021000021", "12345", "10.00");
+
+struct Block {
+    std::string sec = "PPD", desc = "PAYROLL", date = "2026-12-01", company = "ACME", companyId = "9876543210",
+                agent = "021000021";
+    std::string txs = kTx;
+};
+
+inline std::string block(const Block& b) {
+    std::string s = "<PmtInf><PmtInfId>B1</PmtInfId><PmtMtd>TRF</PmtMtd><PmtTpInf>";
+    s += "<LclInstrm><Cd>" + b.sec + "</Cd></LclInstrm><CtgyPurp><Prtry>" + b.desc + "</Prtry></CtgyPurp>";
+    s += "</PmtTpInf><ReqdExctnDt>" + b.date + "</ReqdExctnDt><Dbtr>";
+    if (!b.company.empty()) s += "<Nm>" + b.company + "</Nm>";
+    s += "<Id><OrgId><Othr><Id>" + b.companyId + "</Id></Othr></OrgId></Id></Dbtr>";
+    s += "<DbtrAgt><FinInstnId><ClrSysMmbId><MmbId>" + b.agent + "</MmbId></ClrSysMmbId></FinInstnId></DbtrAgt>";
+    return s + b.txs + "</PmtInf>";
+}
+
+inline std::string document(const std::string& blocks, const std::string& initiator = "1112223334") {
+    return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
+           "<CstmrCdtTrfInitn><GrpHdr><MsgId>M</MsgId><InitgPty><Id><OrgId><Othr><Id>" +
+           initiator + "</Id></Othr></OrgId></Id></InitgPty></GrpHdr>" + blocks + "</CstmrCdtTrfInitn></Document>";
+}
+
+}  // namespace doc
+
+const LocalMoment kMoment{{2026, 11, 27}, 9, 15};
+
+ConversionResult read(const std::string& xml) { return pain001ToAch(u(xml), kMoment); }
+
+std::vector<std::string> records(const ConversionResult& r) {
+    std::vector<std::string> out;
+    const std::string text = utf8(r.text);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        out.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+std::vector<std::string> strings(const std::vector<std::u16string>& v) {
+    std::vector<std::string> out;
+    for (const auto& s : v) out.push_back(utf8(s));
+    return out;
+}
+
+// Columns `first`..`last` (1-based) of the first record of `kind` (the `nth` one).
+std::string col(const ConversionResult& r, char kind, int first, int last, size_t nth = 0) {
+    for (const std::string& rec : records(r)) {
+        if (rec[0] != kind) continue;
+        if (nth-- == 0) return rec.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+    }
+    return "<none>";
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(Pain001Read, OneBlockBecomesOneBatch) {
+    const ConversionResult r = read(doc::document(doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "$1,000.50",
+                                                                              "SVGS", "E2E-1", "INV 7") +
+                                                                      doc::tx("", "111000614", "999", "2")})));
+    EXPECT_EQ(strings(r.errors), std::vector<std::string>{});
+    EXPECT_EQ(strings(r.warnings), std::vector<std::string>{});
+    EXPECT_EQ(r.meta.batches, 1);
+    EXPECT_EQ(r.meta.entries, 2);
+    const auto recs = records(r);
+    ASSERT_EQ(recs.size(), 10u);
+    EXPECT_EQ(recs[0].substr(0, 33), "101 02100002198765432102611270915");
+    EXPECT_EQ(trimmed(recs[0].substr(40, 46)), "ACME                   ACME");
+    EXPECT_EQ(col(r, '5', 5, 20), "ACME            ");
+    EXPECT_EQ(col(r, '5', 41, 75), "9876543210PPDPAYROLL         261201");
+    EXPECT_EQ(recs[2].substr(0, 39), "63202100002112345            0000100050");
+    EXPECT_EQ(trimmed(recs[2].substr(39, 37)), "E2E-1          ANN LEE");
+    EXPECT_EQ(recs[3].substr(0, 12), "705INV 7    ");
+    EXPECT_EQ(col(r, '6', 1, 39, 1), "622111000614999              0000000200");
+    EXPECT_EQ(trimmed(col(r, '6', 55, 76, 1)), "RECIPIENT");
+}
+
+TEST(Pain001Read, NamespacesAndLetterCaseReadAlike) {
+    const std::string plain = doc::document(doc::block({}));
+    std::string prefixed;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        prefixed += plain[i];
+        if (plain[i] == '<' && plain[i + 1] != '?') prefixed += plain[i + 1] == '/' ? "" : "ns_1:";
+        if (plain[i] == '/' && plain[i - 1] == '<') prefixed += "q-x:";
+    }
+    std::string lower = plain;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower.replace(lower.find("acme"), 4, "ACME");
+    EXPECT_EQ(utf8(read(prefixed).text), utf8(read(plain).text));
+    EXPECT_EQ(utf8(read(lower).text), utf8(read(plain).text));
+    EXPECT_FALSE(read(plain).text.empty());
+}
+
+TEST(Pain001Read, BlockValuesAndTheirFallBacks) {
+    struct Case {
+        std::string name;
+        doc::Block block;
+        int first, last;
+        std::string value;
+        std::vector<std::string> warnings;
+    };
+    const doc::Block b;
+    const auto with = [&](auto change) {
+        doc::Block c = b;
+        change(c);
+        return c;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"date with time", with([](auto& x) { x.date = "2025-03-14T00:00:00"; }), 70, 75, "250314", {}},
+             {"no date", with([](auto& x) { x.date = ""; }), 70, 75, "261127", {}},
+             {"other date form", with([](auto& x) { x.date = "14/03/2025"; }), 70, 75, "261127",
+              {"Batch 1: ReqdExctnDt \"14/03/2025\" is not YYYY-MM-DD; defaulted to 261127."}},
+             {"impossible date kept", with([](auto& x) { x.date = "2026-02-31"; }), 70, 75, "260231", {}},
+             {"lower-case SEC", with([](auto& x) { x.sec = "ccd"; }), 51, 53, "CCD", {}},
+             {"unknown SEC", with([](auto& x) { x.sec = "xyz"; }), 51, 53, "PPD",
+              {"Batch 1: \"xyz\" is not a standard 3-letter SEC code; defaulted to PPD."}},
+             {"no SEC", with([](auto& x) { x.sec = ""; }), 51, 53, "PPD", {}},
+             {"no description", with([](auto& x) { x.desc = ""; }), 54, 63, "PAYMENT   ", {}},
+             {"long description", with([](auto& x) { x.desc = "salary run december"; }), 54, 63, "SALARY RUN", {}},
+             {"no company name", with([](auto& x) { x.company = ""; }), 5, 20, "COMPANY         ", {}},
+             {"folded company name", with([](auto& x) { x.company = "Müller &amp; Söhne GmbH x"; }), 5, 20,
+              "MULLER & SOHNE G", {}},
+             {"no company id", with([](auto& x) { x.companyId = ""; }), 41, 50, "1112223334", {}},
+             {"punctuated routing", with([](auto& x) { x.agent = "121-000-248"; }), 80, 87, "12100024", {}},
+             {"no routing", with([](auto& x) { x.agent = ""; }), 80, 87, "02100002",
+              {"Batch 1: DbtrAgt MmbId is missing or not 9 digits; used placeholder 021000021."}},
+         }) {
+        const ConversionResult r = read(doc::document(doc::block(c.block)));
+        EXPECT_EQ(col(r, '5', c.first, c.last), c.value) << c.name;
+        EXPECT_EQ(strings(r.warnings), c.warnings) << c.name;
+        EXPECT_EQ(strings(r.errors), std::vector<std::string>{}) << c.name;
+    }
+    EXPECT_EQ(col(read(doc::document(doc::block(b), "")), '5', 41, 50), "9876543210");
+    doc::Block noIds = b;
+    noIds.companyId = "";
+    EXPECT_EQ(col(read(doc::document(doc::block(noIds), "")), '5', 41, 50), "1234567890");
+    doc::Block badCheck = b;
+    badCheck.agent = "021000022";
+    const ConversionResult bad = read(doc::document(doc::block(badCheck)));
+    EXPECT_EQ(strings(bad.errors),
+              std::vector<std::string>{"Batch 1: Destination bank routing number must be a valid 9-digit ABA routing number."});
+    EXPECT_TRUE(bad.warnings.empty());
+    EXPECT_TRUE(bad.text.empty());
+}
+
+TEST(Pain001Read, TransactionCells) {
+    struct Case {
+        std::string name, tx;
+        int first, last;
+        std::string value;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"savings", doc::tx("A", "021000021", "1", "1", "SVGS"), 2, 3, "32"},
+             {"savings, any case", doc::tx("A", "021000021", "1", "1", "svgs"), 2, 3, "32"},
+             {"checking", doc::tx("A", "021000021", "1", "1", "CACC"), 2, 3, "22"},
+             {"other type", doc::tx("A", "021000021", "1", "1", "LOAN"), 2, 3, "22"},
+             {"no type", doc::tx("A", "021000021", "1", "1", ""), 2, 3, "22"},
+             {"routing punctuation", doc::tx("A", "0210-0002-1", "1", "1"), 4, 12, "021000021"},
+             {"long end-to-end id", doc::tx("A", "021000021", "1", "1", "", "ABCDEFGHIJKLMNOPQR"), 40, 54,
+              "ABCDEFGHIJKLMNO"},
+             {"entity in name", doc::tx("A &amp; B &lt;C&gt;", "021000021", "1", "1"), 55, 62, "A & B <C"},
+             {"unknown entity kept", doc::tx("A &eacute;", "021000021", "1", "1"), 55, 64, "A &EACUTE;"},
+         }) {
+        const ConversionResult r = read(doc::document(doc::block({.txs = c.tx})));
+        EXPECT_EQ(col(r, '6', c.first, c.last), c.value) << c.name << " " << utf8(r.errors.empty() ? u"" : r.errors[0]);
+    }
+}
+
+TEST(Pain001Read, DocumentLevelErrors) {
+    struct Case {
+        std::string name, xml;
+        std::vector<std::string> errors;
+        int64_t batches, entries;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no initiation", "<Document><PmtInf/></Document>",
+              {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."}, 0, 0},
+             {"dashed prefix on the initiation", "<a-b:CstmrCdtTrfInitn><PmtInf>x</PmtInf>",
+              {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."}, 0, 0},
+             {"no block", doc::document(""), {"No <PmtInf> payment batch blocks found in pain.001 XML."}, 0, 0},
+             {"block without transactions", doc::document(doc::block({.txs = ""})),
+              {"Batch 1: No <CdtTrfTxInf> transactions found."}, 1, 0},
+             {"bad transaction", doc::document(doc::block({.txs = doc::tx("A", "21000021", "", "x")})),
+              {"Batch 1: CSV row 2: Invalid routing number \"21000021\".", "Batch 1: CSV row 2: Account number is blank.",
+               "Batch 1: CSV row 2: Invalid amount \"x\"."},
+              1, 1},
+         }) {
+        const ConversionResult r = read(c.xml);
+        EXPECT_EQ(strings(r.errors), c.errors) << c.name;
+        EXPECT_TRUE(r.text.empty()) << c.name;
+        EXPECT_EQ(r.meta.batches, c.batches) << c.name;
+        EXPECT_EQ(r.meta.entries, c.entries) << c.name;
+    }
+}
+
+TEST(Pain001Read, TwoBlocksJoinWithUniqueTraceNumbers) {
+    const std::string two = doc::block({.txs = doc::tx("A", "021000021", "1", "1.00", "", "", "NOTE") +
+                                               doc::tx("B", "021000021", "2", "2.00")});
+    const ConversionResult r = read(doc::document(two + doc::block({.company = "OTHER"}) + doc::block({.txs = ""})));
+    EXPECT_EQ(strings(r.errors), std::vector<std::string>{"Batch 3: No <CdtTrfTxInf> transactions found."});
+    EXPECT_EQ(r.meta.batches, 3);
+    EXPECT_EQ(r.meta.entries, 3);
+    EXPECT_EQ(col(r, '5', 88, 94, 0), "0000001");
+    EXPECT_EQ(col(r, '5', 88, 94, 1), "0000002");
+    EXPECT_EQ(col(r, '5', 5, 9, 1), "OTHER");
+    EXPECT_EQ(col(r, '1', 1, 33), "101 02100002198765432102611270915");
+    EXPECT_EQ(col(r, '6', 80, 94, 0), "021000020000001");
+    EXPECT_EQ(col(r, '7', 88, 94, 0), "0000001");
+    EXPECT_EQ(col(r, '6', 80, 94, 1), "021000020000002");
+    EXPECT_EQ(col(r, '6', 80, 94, 2), "021000020000003");
+    const AnalysisResult a = analyzeAch(r.text, fixture::kToday);
+    EXPECT_EQ(fixture::found(a), std::vector<std::string>{});
+
+    const ConversionResult bad =
+        read(doc::document(doc::block({}) + doc::block({.txs = doc::kTx + doc::tx("A", "021000021", "1", "")})));
+    EXPECT_EQ(strings(bad.errors), std::vector<std::string>{"Batch 2: CSV row 3: Invalid amount \"\"."});
+    EXPECT_EQ(bad.meta.entries, 3);
+    EXPECT_EQ(col(bad, '9', 2, 7), "000001");
+    EXPECT_EQ(col(bad, '5', 1, 1, 1), "<none>");
+}
+
+// An exported file read back: every entry returns as a credit with its amount.
+TEST(Pain001Read, ExportedFileReadsBack) {
+    const std::string sample = fixture::utf8(decodeUtf8Lenient(
+        [] {
+            std::FILE* f = std::fopen(QUILLMERE_SOURCE_DIR "/src/samples/valid-payroll.ach", "rb");
+            std::string s;
+            char buf[4096];
+            size_t n;
+            while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+            if (f) std::fclose(f);
+            return s;
+        }(),
+        true));
+    ASSERT_FALSE(sample.empty());
+    const AnalysisResult original = analyzeAch(u(sample), fixture::kToday);
+    for (const bool mask : {false, true}) {
+        const ConversionResult back = pain001ToAch(achToPain001(original, {u"pay.ach", mask}, kNow), kMoment);
+        EXPECT_EQ(strings(back.errors), std::vector<std::string>{});
+        const AnalysisResult again = analyzeAch(back.text, fixture::kToday);
+        ASSERT_EQ(again.summary.entryCount, original.summary.entryCount);
+        size_t i = 0;
+        for (const ParsedBatch& b : original.batches) {
+            for (const ParsedEntry& e : b.entries) {
+                const ParsedEntry& f = again.batches[i < 5 ? 0 : 1].entries[i < 5 ? i : i - 5];
+                EXPECT_EQ(f.amountCents, e.amountCents) << i;
+                EXPECT_EQ(f.tx->direction, TransactionDirection::Credit) << i;
+                EXPECT_EQ(f.tx->account, e.tx->account == u"Savings" ? u"Savings" : u"Checking") << i;
+                const std::string account = utf8(e.record.value(u"dfiAccountNumber"));
+                EXPECT_EQ(utf8(f.record.value(u"dfiAccountNumber")),
+                          mask ? std::string(account.size() - 4, '*') + account.substr(account.size() - 4) : account);
+                ++i;
+            }
+        }
+    }
+}
+
+// Hostile documents end with a result, never a hang: no entity is expanded,
+// nesting is not followed, and a huge element is cut to its field.
+TEST(Pain001Read, HostileDocuments) {
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    EXPECT_EQ(strings(read(doc::document(doc::block({.txs = deep}))).errors),
+              std::vector<std::string>{"Batch 1: No <CdtTrfTxInf> transactions found."});
+    const std::string entities = "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>" +
+                                 doc::document(doc::block({.txs = doc::tx("&b;&b;&b;", "021000021", "1", "1")}));
+    EXPECT_EQ(col(read(entities), '6', 55, 65), "&B;&B;&B;  ");
+    const std::string huge(50u << 20, 'N');
+    const ConversionResult big = read(doc::document(doc::block({.txs = doc::tx(huge, "021000021", "1", "1")})));
+    EXPECT_EQ(col(big, '6', 55, 76), std::string(22, 'N'));
+}
+
+TEST(Pain001Read, TooManyTransactionsAreRefusedBeforeAnyRowIsBuilt) {
+    std::string txs;
+    txs.reserve(static_cast<size_t>(PAIN001_MAX_TRANSACTIONS + 1) * 27);
+    for (int64_t i = 0; i <= PAIN001_MAX_TRANSACTIONS; ++i) txs += "<CdtTrfTxInf></CdtTrfTxInf>";
+    const ConversionResult r = read(doc::document(doc::block({.txs = txs})));
+    EXPECT_EQ(strings(r.errors), std::vector<std::string>{"The pain.001 XML holds more than 2,000,000 transactions; "
+                                                          "the ACH file would be too large to open."});
+    EXPECT_TRUE(r.text.empty());
 }
 
 }  // namespace

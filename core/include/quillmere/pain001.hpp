@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "quillmere/analyze.hpp"
-#include "quillmere/split.hpp"
+#include "quillmere/generate.hpp"
+#include "quillmere/field_values.hpp"
 
 namespace quillmere {
 
@@ -31,23 +32,17 @@ struct ConversionResult {
     ConversionMeta meta;
 };
 
-// The moment a conversion reads: the local calendar date and time of day
-// (fall-back effective dates, the file's creation date and time).
-struct LocalMoment {
-    CalendarDate date{};
-    int hour = 0;
-    int minute = 0;
-};
-LocalMoment localMomentNow();
-
 // More transactions than this cannot make an ACH file that the viewer loads
 // (its 200 MiB limit holds fewer records of 96 bytes); such a document is
 // refused before any row is built.
 inline constexpr int64_t PAIN001_MAX_TRANSACTIONS = 2'000'000;
+// The most batches an ACH file counts (six digits in the File Control).
+inline constexpr int64_t PAIN001_MAX_BLOCKS = 999'999;
 
-// Never fails otherwise: every fault is a message of the result.
-ConversionResult pain001ToAch(std::u16string_view xml, const LocalMoment& now);
-ConversionResult pain001ToAch(std::u16string_view xml);  // reads the clock
+// Never fails otherwise: every fault is a message of the result. `now` is the
+// local moment (LocalMoment of generate.hpp) for fall-back effective dates and
+// the file's creation date and time; the machine's clock when not given.
+ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment> now = std::nullopt);
 
 // ---- Writing ---------------------------------------------------------------
 
@@ -74,6 +69,7 @@ std::u16string secDefaulted(int64_t batchNo, std::u16string_view rawSec);
 std::u16string dateDefaulted(int64_t batchNo, std::u16string_view rawDate, std::u16string_view effectiveDate);
 std::u16string routingPlaceholder(int64_t batchNo);
 std::u16string tooManyTransactions(int64_t count);
+std::u16string tooManyBlocks(int64_t count);
 }  // namespace pain001_messages
 
 }  // namespace quillmere

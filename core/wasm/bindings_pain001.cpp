@@ -1,0 +1,69 @@
+// pain.001 both ways for the page. Values cross as transfer.hpp describes: the
+// XML to read (or the file name to write under) is sent as a text, the page's
+// clock comes as numbers, and the answers go out through the out slot.
+#include <emscripten/bind.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "quillmere/field_values.hpp"
+#include "quillmere/pain001.hpp"
+#include "quillmere/result_json.hpp"
+#include "analyses.hpp"
+#include "transfer.hpp"
+
+namespace quillmere::wasm {
+
+namespace {
+
+// The page shows the first message and the count; a hostile document may
+// give millions, so only the first ones cross.
+constexpr size_t kMessageLimit = 100;
+
+std::u16string firstMessages(const std::vector<std::u16string>& items) {
+    return json::strings(std::span<const std::u16string>(items.data(), std::min(items.size(), kMessageLimit)));
+}
+
+std::u16string count(size_t n) { return decimal(static_cast<int64_t>(n)); }
+
+// Reads the XML text sent, on the page's local date (YYYYMMDD) and time (HHMM).
+// Out: JSON { errors, errorCount, warnings, warningCount, batches, entries,
+// length }, the lists cut to their first messages; the ACH text, `length`
+// code units long, is held for heldText.
+uint32_t pain001ToAchSent(int32_t ymd, int32_t hhmm) {
+    const LocalMoment now{{ymd / 10000, ymd / 100 % 100, ymd % 100}, hhmm / 100, hhmm % 100};
+    ConversionResult r = pain001ToAch(takeText(), now);
+    std::u16string out = u"{\"errors\":" + firstMessages(r.errors);
+    out += u",\"errorCount\":" + count(r.errors.size());
+    out += u",\"warnings\":" + firstMessages(r.warnings);
+    out += u",\"warningCount\":" + count(r.warnings.size());
+    out += u",\"batches\":" + decimal(r.meta.batches);
+    out += u",\"entries\":" + decimal(r.meta.entries);
+    out += u",\"length\":" + count(holdText(std::move(r.text))) + u"}";
+    return textOut(std::move(out));
+}
+
+// The pain.001 XML of an analysis, written with the file name sent, at the
+// page's moment `nowMs` (milliseconds since 1970 UTC), into the out slot.
+// Returns its length; -1 when it would be longer than `maxLength` code units
+// (nothing is built), -2 for a released analysis.
+double analysisPain001(uint32_t handle, bool maskAccounts, double nowMs, double maxLength) {
+    TextArgs texts = takeTexts();
+    const AnalysisResult* a = analysisByHandle(handle);
+    if (a == nullptr) return -2;
+    const Pain001Options options{std::move(texts[0]), maskAccounts};
+    if (static_cast<double>(pain001Length(*a, options)) > maxLength) return -1;
+    const auto seconds = static_cast<int64_t>(std::floor(nowMs / 1000));
+    return textOut(achToPain001(*a, options, seconds));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillmere_pain001) {
+    emscripten::function("pain001ToAchSent", &pain001ToAchSent);
+    emscripten::function("analysisPain001", &analysisPain001);
+}
+
+}  // namespace quillmere::wasm

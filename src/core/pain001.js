@@ -1,0 +1,42 @@
+// ISO 20022 pain.001 both ways, served from the core.
+//
+//   pain001ToAch(xml, now = new Date())
+//       { text, errors, errorCount, warnings, warningCount, meta: { batches, entries } }
+//       The ACH file of a pain.001 message (empty text when no payment block
+//       converted). `errors` and `warnings` hold at most the first 100
+//       messages each; the counts give them all. `now` is the moment whose
+//       local date and time stand in for missing dates and stamp the file.
+//   achToPain001(result, { fileName, maskAccounts }, now = new Date())
+//       The pain.001 XML of an AnalysisResult of ach.js, stamped with `now`.
+//       Throws an Error with a message for the user when the XML would be
+//       longer than one string of the page can be.
+import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { AnalysisResult } from './ach.js';
+
+// The longest string the page's JavaScript engine holds (2^29 - 24 code units).
+export const MAX_TEXT_LENGTH = 2 ** 29 - 24;
+
+const moment = (now) => (now instanceof Date ? now : new Date(now ?? Date.now()));
+
+export function pain001ToAch(xml, now = new Date()) {
+  const d = moment(now);
+  sendTexts(String(xml ?? ''));
+  const ymd = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+  const r = takeJson(core.pain001ToAchSent(ymd, d.getHours() * 100 + d.getMinutes()));
+  return {
+    text: r.length ? takeText(core.heldText()) : '',
+    errors: r.errors,
+    errorCount: r.errorCount,
+    warnings: r.warnings,
+    warningCount: r.warningCount,
+    meta: { batches: r.batches, entries: r.entries },
+  };
+}
+
+export function achToPain001(result, options, now = new Date()) {
+  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
+  sendTexts(String(options?.fileName ?? ''));
+  const length = core.analysisPain001(result._live(), !!options?.maskAccounts, moment(now).getTime(), MAX_TEXT_LENGTH);
+  if (length === -1) throw new Error('The pain.001 XML of this file would be too large for the page to hold.');
+  return takeText(length);
+}

@@ -1,0 +1,71 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { analyzeAch } from '../../src/core/ach.js';
+import { achToPain001, pain001ToAch } from '../../src/core/ach-tools.js';
+
+const root = new URL('../../', import.meta.url);
+const VALID = readFileSync(new URL('src/samples/valid-payroll.ach', root), 'utf8');
+const records = (text) => text.split('\r\n').slice(0, -1);
+
+const tx = (name, amount, extra = '') => `<CdtTrfTxInf><Amt><InstdAmt Ccy="USD">${amount}</InstdAmt></Amt>`
+  + '<CdtrAgt><FinInstnId><ClrSysMmbId><MmbId>021000021</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt>'
+  + `<Cdtr><Nm>${name}</Nm></Cdtr><CdtrAcct><Id><Othr><Id>12345</Id></Othr></Id></CdtrAcct>${extra}</CdtTrfTxInf>`;
+const block = (inner, date = '') => '<PmtInf><Dbtr><Nm>Müller &amp; Co</Nm></Dbtr>'
+  + `<ReqdExctnDt>${date}</ReqdExctnDt><DbtrAgt><FinInstnId><ClrSysMmbId><MmbId>021000021</MmbId>`
+  + `</ClrSysMmbId></FinInstnId></DbtrAgt>${inner}</PmtInf>`;
+const documentOf = (blocks) => `<?xml version="1.0"?><Document><CstmrCdtTrfInitn>${blocks}</CstmrCdtTrfInitn></Document>`;
+
+test('an exported file reads back with its entries, amounts and masked accounts', () => {
+  const original = analyzeAch(VALID);
+  const xml = achToPain001(original, { fileName: 'valid-payroll.ach', maskAccounts: true });
+  assert.match(xml, /^<\?xml version="1.0" encoding="UTF-8" \?>\n<Document /);
+  assert.match(xml, /<MsgId>valid-payroll<\/MsgId>/);
+  assert.match(xml, /<Id><Othr><Id>\*{8}6789<\/Id><\/Othr><\/Id>/);
+  const conv = pain001ToAch(xml);
+  assert.deepEqual({ errors: conv.errors, errorCount: conv.errorCount }, { errors: [], errorCount: 0 });
+  assert.deepEqual(conv.meta, { batches: 2, entries: 7 });
+  const back = analyzeAch(conv.text);
+  const amounts = (r) => r.batches.toArray().flatMap((b) => b.entries.map((e) => e.amountCents));
+  assert.deepEqual(amounts(back), amounts(original));
+  assert.ok(back.batches.toArray().every((b) => b.entries.every((e) => e.tx.direction === 'credit')));
+  assert.equal(back.batches.get(0).entries.get(0).dfiAccountNumber, '********6789');
+  original.release();
+  back.release();
+});
+
+test('the page moment stamps both directions, past 2038 too', () => {
+  const later = new Date(2040, 0, 2, 13, 45);  // local time
+  const conv = pain001ToAch(documentOf(block(tx('Ann', '1.00'))), later);
+  const [fileHeader, batchHeader, entry] = records(conv.text);
+  assert.equal(fileHeader.slice(23, 33), '4001021345');
+  assert.equal(batchHeader.slice(69, 75), '400102');             // no date: the local day
+  assert.equal(batchHeader.slice(4, 20), 'MULLER & CO     ');    // non-ASCII text crossed and folded
+  assert.equal(entry.slice(54, 57), 'ANN');
+  const result = analyzeAch(conv.text);
+  const xml = achToPain001(result, { fileName: 'x.ach' }, Date.UTC(2040, 0, 2, 3, 4, 5));
+  assert.match(xml, /<CreDtTm>2040-01-02T03:04:05Z<\/CreDtTm>/);
+  result.release();
+  assert.throws(() => achToPain001(result, {}), Error);
+  assert.throws(() => achToPain001({}, {}), TypeError);
+});
+
+test('messages cross with their full counts; only the first hundred are listed', () => {
+  const none = pain001ToAch('<Document/>');
+  assert.deepEqual(none, {
+    text: '',
+    errors: ['Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn).'],
+    errorCount: 1,
+    warnings: [],
+    warningCount: 0,
+    meta: { batches: 0, entries: 0 },
+  });
+  const many = pain001ToAch(documentOf(block(tx('A', 'x'), '1/2/2026').repeat(150) + block(tx('B', '2.00'))));
+  assert.equal(many.errorCount, 150);
+  assert.equal(many.errors.length, 100);
+  assert.equal(many.errors[0], 'Batch 1: CSV row 2: Invalid amount "x".');
+  assert.equal(many.warningCount, 150);
+  assert.equal(many.warnings.length, 100);
+  assert.equal(records(many.text).filter((r) => r.startsWith('6')).length, 1);
+  assert.equal(many.meta.entries, 151);
+});
