@@ -13,12 +13,14 @@
 //   openVault()                 the Payee Vault screen comes into view
 //   projectsInMemory()          { activeId, projects } of the project store in memory,
 //                               for re-encrypting them under a new vault passphrase
+//   refreshCsvPreview()         the CSV converter re-runs its preview from the settings
+//                               fields (after an origination profile has written them)
 //
 // A screen that serves a new request adds its name and meaning here. Redrawing
 // after a change of the loaded file is not a request: screens subscribe to the
 // workspace (workspace.js) and to "Mask accounts" (masking.js).
 export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject', 'openVault',
-  'projectsInMemory']);
+  'projectsInMemory', 'refreshCsvPreview']);
 
 const answers = new Map();
 

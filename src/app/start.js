@@ -13,6 +13,7 @@
 // dom.js (esc, toast, plural, fmtDate), masking.js (acct), save-text.js
 // (saveText). Start-up below wires each screen once.
 import { wireFrame } from './frame.js';
+import * as generator from './generator/generator.js';
 import { installLeaveGuard, wireUndo } from './history.js';
 import * as inspector from './inspector/inspector.js';
 import { honourQuery, installDragAndDrop, wireLoading } from './loading.js';
@@ -29,6 +30,7 @@ export async function startViewer() {
   inspector.wire();
   projects.wire();
   vault.wire();
+  generator.wire();
   installDragAndDrop();
   installShortcuts();
   wireUndo();

@@ -1,0 +1,158 @@
+// The CSV-to-ACH screen: bank and batch settings on the left; on the right a
+// CSV file or the sample, its column mapping, a status box that says at every
+// change whether the file can be generated (or what to fix), "Generate &
+// Inspect" and "Save .ach file…".
+//
+// The loaded CSV's rows stay in the core (a CsvTable): the preview runs the
+// whole generator on every keystroke, and sends nothing but the settings.
+// `csvState.lastGenerated` is the last preview's result, kept in the core too;
+// its text is read only when it is loaded or saved.
+import { SAMPLE_CSV, csvTableToAch, openCsvTable } from '../../core/ach-tools.js';
+import { $, esc, toast } from '../dom.js';
+import { showScreen } from '../frame.js';
+import { MAX_FILE_BYTES } from '../loading.js';
+import { answer } from '../navigation.js';
+import { saveText } from '../save-text.js';
+import { workspace } from '../workspace.js';
+import { buildMapping, readMapping } from './mapping.js';
+import { readConfig, wireSettings } from './settings.js';
+
+export const SAMPLE_NAME = 'sample-payroll.csv';
+const SHOWN_ERRORS = 8;
+
+export const csvState = {
+  headers: [],
+  table: null,         // the CsvTable of the loaded rows; null until a CSV is loaded
+  fileName: '',
+  lastGenerated: null, // GeneratedFile of the last preview
+};
+
+const rowCount = () => csvState.table?.rowCount ?? 0;
+
+// ---- Preview -------------------------------------------------------------------
+
+function statusMarkup(result) {
+  if (result.summaryLabel !== undefined) {
+    return `<div class="ok">✓ Ready to generate: ${esc(result.summaryLabel)}</div>`;
+  }
+  const items = result.firstErrors.slice(0, SHOWN_ERRORS).map((m) => `<li>${esc(m)}</li>`);
+  const more = result.errorCount - items.length;
+  if (more > 0) items.push(`<li>…and ${more} more</li>`);
+  return `<div class="err"><b>${result.errorCount} issue(s) to fix:</b><ul>${items.join('')}</ul></div>`;
+}
+
+// Runs the generator over the loaded rows with the mapping and settings as
+// they stand, and shows whether the file is ready. Nothing before a CSV is loaded.
+export function refreshCsvPreview() {
+  if (!rowCount()) return;
+  const result = csvTableToAch(csvState.table, readMapping(), readConfig(), Date.now(), SHOWN_ERRORS);
+  csvState.lastGenerated?.release();
+  csvState.lastGenerated = result;
+  const ready = result.errorCount === 0 && result.summaryLabel !== undefined;
+  $('csvGenerateBtn').disabled = !ready;
+  $('csvSaveBtn').disabled = !ready;
+  $('csvStatus').innerHTML = statusMarkup(result);
+}
+
+// ---- Loading a CSV ---------------------------------------------------------------
+
+// Marks the data card busy while a large CSV is read, so the wait shows.
+async function whileReading(name, work) {
+  const label = $('csvFileLabel');
+  const before = label.textContent;
+  const card = label.closest('.csv-card');
+  label.textContent = `Reading ${name}…`;
+  card.setAttribute('aria-busy', 'true');
+  $('csvPickBtn').disabled = true;
+  $('csvSampleBtn').disabled = true;
+  // Two frames: the busy state is painted before the work blocks the page.
+  await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+  try {
+    if (!work()) label.textContent = before;
+  } finally {
+    card.removeAttribute('aria-busy');
+    $('csvPickBtn').disabled = false;
+    $('csvSampleBtn').disabled = false;
+  }
+}
+
+// Reads a CSV and maps its columns; an empty one (no header or no data rows)
+// is refused and the screen stays as it was. Returns whether it loaded.
+export function loadCsvText(name, text) {
+  const table = openCsvTable(text);
+  if (!table) {
+    toast('CSV file appears empty or missing data rows.');
+    return false;
+  }
+  csvState.table?.release();
+  Object.assign(csvState, { headers: table.headers, table, fileName: String(name) });
+  $('csvFileLabel').textContent = `${csvState.fileName} (${table.rowCount} rows)`;
+  buildMapping(table.headers, refreshCsvPreview);
+  refreshCsvPreview();
+  return true;
+}
+
+async function loadPickedFile(input) {
+  const file = input.files?.[0];
+  input.value = '';  // the same file can be picked again
+  if (!file) return;
+  if (file.size > MAX_FILE_BYTES) {
+    toast('CSV file is larger than 200 MB.');
+    return;
+  }
+  let text;
+  try {
+    text = await file.text();
+  } catch {
+    toast(`Could not read ${file.name}.`);
+    return;
+  }
+  await whileReading(file.name, () => loadCsvText(file.name, text));
+}
+
+// ---- Output --------------------------------------------------------------------
+
+// The loaded CSV's name with its last extension replaced by ".ach".
+export function outputName(fileName) {
+  return `${fileName.replace(/\.[^.]+$/, '')}.ach`;
+}
+
+function generatedText() {
+  return csvState.lastGenerated?.text ?? '';
+}
+
+function generateAndInspect() {
+  const text = generatedText();
+  if (!text) return;
+  const name = outputName(csvState.fileName);
+  workspace.load(name, text);
+  toast(`Generated ${name}`);
+}
+
+async function saveAch() {
+  const text = generatedText();
+  if (!text) return;
+  try {
+    await saveText(outputName(csvState.fileName), text, 'ACH file', 'ach');
+  } catch (err) {
+    toast(`Save failed: ${err?.message ?? err}`);
+  }
+}
+
+// ---- The screen's contract ---------------------------------------------------------
+
+export function show() {
+  showScreen('csvGen', 'csv', 'CSV → ACH Converter');
+}
+
+export function wire() {
+  wireSettings(refreshCsvPreview);
+  for (const id of ['csvGenBtn', 'csvGenBtn2']) $(id).addEventListener('click', show);
+  const input = $('csvFileInput');
+  $('csvPickBtn').addEventListener('click', () => input.click());
+  input.addEventListener('change', () => loadPickedFile(input));
+  $('csvSampleBtn').addEventListener('click', () => whileReading(SAMPLE_NAME, () => loadCsvText(SAMPLE_NAME, SAMPLE_CSV)));
+  $('csvGenerateBtn').addEventListener('click', generateAndInspect);
+  $('csvSaveBtn').addEventListener('click', saveAch);
+  answer('refreshCsvPreview', refreshCsvPreview);
+}
