@@ -108,7 +108,7 @@ void checkRecord(std::u16string_view rec, int32_t line, bool unprintable, IssueS
     }
 }
 
-// Step 3: length and character checks on the records as split, then the
+// Length and character checks on the records as split, then the
 // records shorter than 94 code units blank-filled into `result.padded`.
 // `unprintable` lists (ascending) the records that hold a unit outside printable ASCII.
 NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_t>& unprintable, IssueSink& add) {
@@ -137,7 +137,7 @@ const RecordLayout& addendaLayout(std::u16string_view record) {
     return ADDENDA_GENERIC;
 }
 
-// Step 4: the walk over the normalised records.
+// The walk over the normalised records.
 class Walk {
 public:
     Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today,
@@ -297,7 +297,7 @@ private:
     State state_ = State::Outside;
 };
 
-// Step 5.4: batch numbers should ascend.
+// Batch numbers should ascend.
 void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
     const FieldDef& number = def(BATCH_HEADER, u"batchNumber");
     int64_t previous = -1;
@@ -321,7 +321,7 @@ int severityRank(Severity s) {
     return 2;
 }
 
-// Step 6: the sort and the summary.
+// The sort and the summary.
 void finalize(AnalysisResult& r) {
     std::stable_sort(r.issues.begin(), r.issues.end(), [](const Issue& a, const Issue& b) {
         const int ra = severityRank(a.severity);

@@ -14,26 +14,13 @@ namespace quillmere {
 
 namespace {
 
-struct KeyFields {
-    const FieldDef& rdfi;
-    const FieldDef& checkDigit;
-    const FieldDef& account;
-    const FieldDef& transactionCode;
-};
-
-const KeyFields& keyFields() {
-    static const KeyFields f{def(ENTRY_DETAIL, u"rdfiId"), def(ENTRY_DETAIL, u"checkDigit"),
-                             def(ENTRY_DETAIL, u"dfiAccountNumber"), def(ENTRY_DETAIL, u"transactionCode")};
-    return f;
-}
-
 // The routing part of the key: the trimmed RDFI and the trimmed check digit written together.
 struct Routing {
     std::array<char16_t, 9> units{};
     size_t length = 0;
 
     explicit Routing(const ParsedRecord& r) {
-        for (std::u16string_view part : {r.value(keyFields().rdfi), r.value(keyFields().checkDigit)}) {
+        for (std::u16string_view part : {r.value(field<ENTRY_DETAIL, u"rdfiId">()), r.value(field<ENTRY_DETAIL, u"checkDigit">())}) {
             std::copy(part.begin(), part.end(), units.begin() + static_cast<std::ptrdiff_t>(length));
             length += part.size();
         }
@@ -42,10 +29,11 @@ struct Routing {
 };
 
 bool sameKey(const ParsedEntry& a, const ParsedEntry& b) {
-    const KeyFields& f = keyFields();
+    const FieldDef& dfiAccountNumberField = field<ENTRY_DETAIL, u"dfiAccountNumber">();
+    const FieldDef& transactionCodeField = field<ENTRY_DETAIL, u"transactionCode">();
     return *a.amountCents == *b.amountCents && Routing(a.record).text() == Routing(b.record).text() &&
-           a.record.value(f.account) == b.record.value(f.account) &&
-           a.record.value(f.transactionCode) == b.record.value(f.transactionCode);
+           a.record.value(dfiAccountNumberField) == b.record.value(dfiAccountNumberField) &&
+           a.record.value(transactionCodeField) == b.record.value(transactionCodeField);
 }
 
 // Mixes `v` into the running hash `h` (multiply and fold, as in common 64-bit hashes).
@@ -69,11 +57,10 @@ uint64_t mixText(uint64_t h, std::u16string_view s) {
 }
 
 uint64_t keyHash(const ParsedEntry& e) {
-    const KeyFields& f = keyFields();
     uint64_t h = mixText(0x243F6A8885A308D3ULL, Routing(e.record).text());
-    h = mixText(h, e.record.value(f.account));
+    h = mixText(h, e.record.value(field<ENTRY_DETAIL, u"dfiAccountNumber">()));
     h = mix(h, static_cast<uint64_t>(*e.amountCents));
-    return mixText(h, e.record.value(f.transactionCode));
+    return mixText(h, e.record.value(field<ENTRY_DETAIL, u"transactionCode">()));
 }
 
 std::vector<const ParsedEntry*> eligibleEntries(const AnalysisResult& r) {

@@ -18,42 +18,38 @@ namespace quillmere {
 
 namespace fix_messages {
 
-namespace {
-std::u16string num(int64_t n) { return widen(std::to_string(n)); }
-}  // namespace
-
 std::u16string removedBom() { return u"Removed UTF-8 BOM"; }
 std::u16string normalizedLineEndings() { return u"Normalized line endings to CRLF"; }
 std::u16string convertedNonAscii(int64_t records) {
-    return u"Converted non-ASCII characters to ASCII in " + num(records) + u" record(s)";
+    return u"Converted non-ASCII characters to ASCII in " + decimal(records) + u" record(s)";
 }
 std::u16string splitLines(int64_t lines, int64_t records) {
-    return u"Split " + num(lines) + u" line(s) holding several records into " + num(records) +
+    return u"Split " + decimal(lines) + u" line(s) holding several records into " + decimal(records) +
            u" records of 94 characters";
 }
 std::u16string cutCharacters(int64_t line, int64_t count) {
-    return u"Line " + num(line) + u": " + num(count) + u" character(s) beyond column 94 were cut off";
+    return u"Line " + decimal(line) + u": " + decimal(count) + u" character(s) beyond column 94 were cut off";
 }
 std::u16string paddedTrimmed(int64_t records) {
-    return u"Padded/trimmed " + num(records) + u" record(s) to 94 characters";
+    return u"Padded/trimmed " + decimal(records) + u" record(s) to 94 characters";
 }
 std::u16string uppercased(int64_t records) {
-    return u"Uppercased alphanumeric text in " + num(records) + u" record(s)";
+    return u"Uppercased alphanumeric text in " + decimal(records) + u" record(s)";
 }
 std::u16string removedMisplacedPadding(int64_t lines) {
-    return u"Removed " + num(lines) + u" misplaced padding line(s)";
+    return u"Removed " + decimal(lines) + u" misplaced padding line(s)";
 }
 std::u16string recalculatedBatchControls(int64_t records) {
-    return u"Recalculated " + num(records) + u" Batch Control record(s)";
+    return u"Recalculated " + decimal(records) + u" Batch Control record(s)";
 }
 std::u16string recalculatedFileControl() { return u"Recalculated File Control totals and block count"; }
 std::u16string adjustedBlockPadding(int64_t found, int64_t added) {
-    return u"Adjusted block-padding lines (" + num(found) + u" \u2192 " + num(added) +
+    return u"Adjusted block-padding lines (" + decimal(found) + u" \u2192 " + decimal(added) +
            u") to reach a multiple of 10";
 }
 std::u16string figureTooWide(int64_t line, std::u16string_view label, int64_t value, int width) {
-    return u"Line " + num(line) + u": " + std::u16string(label) + u" " + num(value) +
-           u" does not fit in " + num(width) + u" digits; the field was left as it stood";
+    return u"Line " + decimal(line) + u": " + std::u16string(label) + u" " + decimal(value) +
+           u" does not fit in " + decimal(width) + u" digits; the field was left as it stood";
 }
 
 }  // namespace fix_messages
@@ -69,7 +65,7 @@ std::u16string pad(std::u16string_view value, int n) {
 }
 
 std::u16string zp(int64_t value, int n) {
-    std::u16string digits = widen(std::to_string(value < 0 ? 0 : value));
+    std::u16string digits = decimal(value < 0 ? 0 : value);
     if (static_cast<int>(digits.size()) < n) digits.insert(0, static_cast<size_t>(n) - digits.size(), u'0');
     return digits;
 }
@@ -202,11 +198,6 @@ bool foldToAscii(std::u16string& record, std::u16string_view sec) {
     return record != before;
 }
 
-const FieldDef& batchSecCode() {
-    static const FieldDef& field = *fieldDef(BATCH_HEADER, u"secCode");
-    return field;
-}
-
 const RecordLayout* uppercaseLayout(char16_t kind, std::u16string_view sec) {
     switch (kind) {
         case u'1': return &FILE_HEADER;
@@ -319,7 +310,7 @@ bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>
         for (size_t piece = 0; piece < fit.records; ++piece) {
             detail::fittedRecord(line, fit, piece, record);
             if (foldToAscii(record, sec)) ++counts.asciiFixed;
-            if (record[0] == u'5') sec = std::u16string(trimAll(fieldText(record, batchSecCode())));
+            if (record[0] == u'5') sec = std::u16string(trimAll(fieldText(record, field<BATCH_HEADER, u"secCode">())));
             if (isPaddingRecord(record)) {
                 if (!fileControlSeen) ++paddingRun;
                 continue;

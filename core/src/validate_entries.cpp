@@ -10,67 +10,21 @@ namespace quillmere {
 
 namespace {
 
-// The entry fields that both entry layouts share, looked up once.
-struct EntryFields {
-    const FieldDef& transactionCode;
-    const FieldDef& rdfiId;
-    const FieldDef& checkDigit;
-    const FieldDef& account;
-    const FieldDef& amount;
-    const FieldDef& addendaIndicator;
-    const FieldDef& traceNumber;
-    const FieldDef& receiverName;     // ENTRY_DETAIL
-    const FieldDef& ctxReceiverName;  // ENTRY_DETAIL_CTX
-    const FieldDef& numberOfAddenda;  // ENTRY_DETAIL_CTX
-    FieldDef rdfiWide;                // columns 4-12 under the RDFI label
-    FieldDef routingWide;             // columns 4-12 labelled "Routing Number"
+// Columns 4-12 (RDFI and check digit) under the RDFI's label, and under the
+// label of the routing-number findings.
+struct RoutingFields {
+    FieldDef rdfiWide;
+    FieldDef routingWide;
 };
 
-const EntryFields& entryFields() {
-    static const EntryFields f = [] {
-        const FieldDef& rdfi = def(ENTRY_DETAIL, u"rdfiId");
-        const FieldDef& cd = def(ENTRY_DETAIL, u"checkDigit");
-        FieldDef wide{rdfi.key, rdfi.label, rdfi.start, cd.end, rdfi.type};
+const RoutingFields& routingFields() {
+    static const RoutingFields f = [] {
+        const FieldDef& rdfi = field<ENTRY_DETAIL, u"rdfiId">();
+        FieldDef wide{rdfi.key, rdfi.label, rdfi.start, field<ENTRY_DETAIL, u"checkDigit">().end, rdfi.type};
         FieldDef routing = wide;
         routing.label = issue::ROUTING_NUMBER_LABEL;
-        return EntryFields{def(ENTRY_DETAIL, u"transactionCode"),
-                           rdfi,
-                           cd,
-                           def(ENTRY_DETAIL, u"dfiAccountNumber"),
-                           def(ENTRY_DETAIL, u"amount"),
-                           def(ENTRY_DETAIL, u"addendaIndicator"),
-                           def(ENTRY_DETAIL, u"traceNumber"),
-                           def(ENTRY_DETAIL, u"receiverName"),
-                           def(ENTRY_DETAIL_CTX, u"receiverName"),
-                           def(ENTRY_DETAIL_CTX, u"numberOfAddenda"),
-                           wide,
-                           routing};
+        return RoutingFields{wide, routing};
     }();
-    return f;
-}
-
-struct AddendaFields {
-    const FieldDef& typeCode;
-    const FieldDef& sequence;
-    const FieldDef& entrySequence;
-};
-
-const AddendaFields& addendaFields() {
-    static const AddendaFields f{def(ADDENDA_05, u"addendaTypeCode"), def(ADDENDA_05, u"addendaSequenceNumber"),
-                                 def(ADDENDA_05, u"entryDetailSequenceNumber")};
-    return f;
-}
-
-// The Batch Header fields that the entry checks read, looked up once.
-struct HeaderFields {
-    const FieldDef& serviceClass;
-    const FieldDef& sec;
-    const FieldDef& odfi;
-};
-
-const HeaderFields& headerFields() {
-    static const HeaderFields f{def(BATCH_HEADER, u"serviceClassCode"), def(BATCH_HEADER, u"secCode"),
-                                def(BATCH_HEADER, u"originatingDfi")};
     return f;
 }
 
@@ -86,51 +40,52 @@ bool hasUnusualChar(std::u16string_view s) {
     return all == 0;
 }
 
-// Rows 1-5: the transaction code against the table, the batch type and the SEC code.
+// The transaction code against the table, the batch type and the SEC code.
 void checkTransactionCode(ParsedEntry& e, const BatchContext& batch, int32_t line, IssueSink& add) {
-    const EntryFields& f = entryFields();
-    e.tx = transactionCode(e.record.raw(f.transactionCode));
+    const FieldDef& transactionCodeField = field<ENTRY_DETAIL, u"transactionCode">();
+    e.tx = transactionCode(e.record.raw(transactionCodeField));
     if (!e.tx) {
-        add.add(issue::TRANSACTION_CODE, {e.record.raw(f.transactionCode)}, line, &f.transactionCode);
+        add.add(issue::TRANSACTION_CODE, {e.record.raw(transactionCodeField)}, line, &transactionCodeField);
         return;
     }
-    const std::u16string_view tc = e.record.value(f.transactionCode);
+    const std::u16string_view tc = e.record.value(transactionCodeField);
     const std::u16string_view serviceClass = batch.serviceClass;
     const bool debit = e.tx->direction == TransactionDirection::Debit;
     if (serviceClass == u"220" && debit) {
-        add.add(issue::DEBIT_IN_CREDIT_BATCH, {tc}, line, &f.transactionCode);
+        add.add(issue::DEBIT_IN_CREDIT_BATCH, {tc}, line, &transactionCodeField);
     }
     if (serviceClass == u"225" && !debit) {
-        add.add(issue::CREDIT_IN_DEBIT_BATCH, {tc}, line, &f.transactionCode);
+        add.add(issue::CREDIT_IN_DEBIT_BATCH, {tc}, line, &transactionCodeField);
     }
     if (!debit && batch.debitOnly) {
-        add.add(issue::CREDIT_NOT_ALLOWED, {batch.sec, tc}, line, &f.transactionCode);
+        add.add(issue::CREDIT_NOT_ALLOWED, {batch.sec, tc}, line, &transactionCodeField);
     }
     if (e.tx->kind == TransactionKind::Return) {
-        add.add(issue::RETURN_CODE, {tc}, line, &f.transactionCode);
+        add.add(issue::RETURN_CODE, {tc}, line, &transactionCodeField);
     }
 }
 
-// Rows 6-7: the receiving routing number; sets `routing`.
+// The receiving routing number; sets `routing`.
 void checkRouting(ParsedEntry& e, int32_t line, IssueSink& add) {
-    const EntryFields& f = entryFields();
-    const std::u16string_view rdfi = e.record.raw(f.rdfiId);
-    const std::u16string_view cd = e.record.raw(f.checkDigit);
+    const FieldDef& rdfiIdField = field<ENTRY_DETAIL, u"rdfiId">();
+    const FieldDef& checkDigitField = field<ENTRY_DETAIL, u"checkDigit">();
+    const std::u16string_view rdfi = e.record.raw(rdfiIdField);
+    const std::u16string_view cd = e.record.raw(checkDigitField);
     if (!isDigitsN(rdfi, 8) || !isDigitsN(cd, 1)) {
-        add.add(issue::RDFI_ID, {rdfi, cd}, line, &f.rdfiWide);
+        add.add(issue::RDFI_ID, {rdfi, cd}, line, &routingFields().rdfiWide);
     } else {
         const int expected = abaCheckDigit(rdfi);
         if (expected != cd.front() - u'0') {
             const char16_t digit = static_cast<char16_t>(u'0' + expected);
-            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, std::u16string_view(&digit, 1)}, line, &f.routingWide);
+            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, std::u16string_view(&digit, 1)}, line, &routingFields().routingWide);
         }
     }
-    e.routing = e.record.text.substr(f.rdfiId.start - 1, f.checkDigit.end - f.rdfiId.start + 1);
+    e.routing = e.record.text.substr(rdfiIdField.start - 1, checkDigitField.end - rdfiIdField.start + 1);
 }
 
-// Rows 8-10: the DFI Account Number.
+// The DFI Account Number: present, of usual characters, left-justified.
 void checkAccount(const ParsedEntry& e, int32_t line, IssueSink& add) {
-    const FieldDef& f = entryFields().account;
+    const FieldDef& f = field<ENTRY_DETAIL, u"dfiAccountNumber">();
     const std::u16string_view raw = e.record.raw(f);
     if (trimAll(raw).empty()) {
         add.add(issue::ACCOUNT_BLANK, line, &f);
@@ -141,28 +96,28 @@ void checkAccount(const ParsedEntry& e, int32_t line, IssueSink& add) {
     }
 }
 
-// Rows 11-13: the amount; sets `amountCents`.
+// The amount; sets `amountCents`.
 void checkAmount(ParsedEntry& e, int32_t line, IssueSink& add) {
-    const EntryFields& f = entryFields();
-    const std::u16string_view raw = e.record.raw(f.amount);
+    const FieldDef& amountField = field<ENTRY_DETAIL, u"amount">();
+    const std::u16string_view raw = e.record.raw(amountField);
     if (!isDigitsN(raw, 10)) {
-        add.add(issue::AMOUNT_FORMAT, {raw}, line, &f.amount);
+        add.add(issue::AMOUNT_FORMAT, {raw}, line, &amountField);
         return;
     }
     e.amountCents = toInt(raw);
     if (!e.tx) return;
     const TransactionKind kind = e.tx->kind;
     if ((kind == TransactionKind::Prenote || kind == TransactionKind::Zero) && *e.amountCents != 0) {
-        add.add(issue::PRENOTE_AMOUNT, {e.record.value(f.transactionCode), e.tx->label}, line, &f.amount);
+        add.add(issue::PRENOTE_AMOUNT, {e.record.value(field<ENTRY_DETAIL, u"transactionCode">()), e.tx->label}, line, &amountField);
     }
     if (kind == TransactionKind::Live && *e.amountCents == 0) {
-        add.add(issue::ZERO_AMOUNT, line, &f.amount);
+        add.add(issue::ZERO_AMOUNT, line, &amountField);
     }
 }
 
-// Rows 15-16: the Addenda Record Indicator.
+// The Addenda Record Indicator, and the addenda a zero-dollar remittance needs.
 void checkIndicator(const ParsedEntry& e, int32_t line, IssueSink& add) {
-    const FieldDef& f = entryFields().addendaIndicator;
+    const FieldDef& f = field<ENTRY_DETAIL, u"addendaIndicator">();
     const std::u16string_view raw = e.record.raw(f);
     if (raw != u"0" && raw != u"1") {
         add.add(issue::ADDENDA_INDICATOR, {raw}, line, &f);
@@ -172,10 +127,10 @@ void checkIndicator(const ParsedEntry& e, int32_t line, IssueSink& add) {
     }
 }
 
-// Rows 17-20: the trace number's form, its ODFI prefix, its order and its uniqueness in the file.
+// The trace number's form, its ODFI prefix, its order and its uniqueness in the file.
 void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, const BatchContext& context, int32_t line,
                 IssueSink& add, TraceMap& traceSeen) {
-    const FieldDef& f = entryFields().traceNumber;
+    const FieldDef& f = field<ENTRY_DETAIL, u"traceNumber">();
     const std::u16string_view trace = e.record.raw(f);
     if (!isDigitsN(trace, 15)) {
         add.add(issue::TRACE_FORMAT, {trace}, line, &f);
@@ -210,11 +165,10 @@ std::u16string fourDigits(size_t n) {
 }  // namespace
 
 BatchContext batchContext(const ParsedRecord& header) {
-    const HeaderFields& f = headerFields();
     BatchContext c;
-    c.sec = header.value(f.sec);
-    c.serviceClass = header.value(f.serviceClass);
-    const std::u16string_view odfi = header.raw(f.odfi);
+    c.sec = header.value(field<BATCH_HEADER, u"secCode">());
+    c.serviceClass = header.value(field<BATCH_HEADER, u"serviceClassCode">());
+    const std::u16string_view odfi = header.raw(field<BATCH_HEADER, u"originatingDfi">());
     if (isDigitsN(odfi, 8)) c.odfi = odfi;
     c.ctx = c.sec == u"CTX";
     c.iat = c.sec == u"IAT";
@@ -229,47 +183,44 @@ void validateEntry(ParsedEntry& e, const ParsedBatch& batch, const BatchContext&
     checkRouting(e, line, add);
     checkAccount(e, line, add);
     checkAmount(e, line, add);
-    const EntryFields& f = entryFields();
-    const FieldDef& name = context.ctx ? f.ctxReceiverName : f.receiverName;
+    const FieldDef& name = context.ctx ? field<ENTRY_DETAIL_CTX, u"receiverName">() : field<ENTRY_DETAIL, u"receiverName">();
     if (e.record.value(name).empty() && !context.iat) {
         add.add(issue::RECEIVER_NAME, line, &name);
     }
     checkIndicator(e, line, add);
     checkTrace(e, batch, context, line, add, traceSeen);
-    checkLowercase(e.record, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, line, add, {f.account.key});
+    checkLowercase(e.record, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, line, add, {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
 }
 
 void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchContext& context, int32_t line,
                      IssueSink& add, const RecordLayout& layout) {
-    const AddendaFields& af = addendaFields();
-    const EntryFields& ef = entryFields();
     const size_t n = e.addenda.size();
     const std::u16string_view sec = context.sec;
-    if (e.record.raw(ef.addendaIndicator) == u"0") {
+    if (e.record.raw(field<ENTRY_DETAIL, u"addendaIndicator">()) == u"0") {
         add.add(issue::UNEXPECTED_ADDENDA, line);
     }
-    const std::u16string_view type = a.value(af.typeCode);
+    const std::u16string_view type = a.value(field<ADDENDA_05, u"addendaTypeCode">());
     if (type == u"05" && &layout == &ADDENDA_05) {
         if (n > 1 && context.singleAddenda) {
             add.add(issue::TOO_MANY_ADDENDA, {sec}, line);
         }
-        const auto sequence = toInt(a.value(af.sequence));
+        const auto sequence = toInt(a.value(field<ADDENDA_05, u"addendaSequenceNumber">()));
         if (!sequence || *sequence != static_cast<int64_t>(n)) {
-            add.add(issue::ADDENDA_SEQUENCE, {fourDigits(n), a.raw(af.sequence)}, line, &af.sequence);
+            add.add(issue::ADDENDA_SEQUENCE, {fourDigits(n), a.raw(field<ADDENDA_05, u"addendaSequenceNumber">())}, line, &field<ADDENDA_05, u"addendaSequenceNumber">());
         }
-        const std::u16string_view expect = e.record.raw(ef.traceNumber).substr(8);
-        if (a.raw(af.entrySequence) != expect) {
-            add.add(issue::ADDENDA_ENTRY_SEQ, {expect, a.raw(af.entrySequence)}, line, &af.entrySequence);
+        const std::u16string_view expect = e.record.raw(field<ENTRY_DETAIL, u"traceNumber">()).substr(8);
+        if (a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">()) != expect) {
+            add.add(issue::ADDENDA_ENTRY_SEQ, {expect, a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">())}, line, &field<ADDENDA_05, u"entryDetailSequenceNumber">());
         }
     } else if (isIatAddendaType(type)) {
         if (!context.iat) {
             add.add(issue::ADDENDA_TYPE_SEC, {type}, line);
         }
     } else if (type != u"98" && type != u"99" && type != u"02") {
-        add.add(issue::ADDENDA_TYPE, {a.raw(af.typeCode)}, line, &af.typeCode);
+        add.add(issue::ADDENDA_TYPE, {a.raw(field<ADDENDA_05, u"addendaTypeCode">())}, line, &field<ADDENDA_05, u"addendaTypeCode">());
     }
     if (context.ctx) {
-        const std::u16string_view declared = e.record.value(ef.numberOfAddenda);
+        const std::u16string_view declared = e.record.value(field<ENTRY_DETAIL_CTX, u"numberOfAddenda">());
         const auto count = toInt(declared);
         if (count && *count < static_cast<int64_t>(n)) {
             add.add(issue::CTX_ADDENDA_MORE, {decimal(*count)}, line);

@@ -68,6 +68,24 @@ FieldValues extract(std::u16string_view line, const RecordLayout& layout);
 // The columns of one field of `line` (clipped like `extract`).
 std::u16string_view fieldText(std::u16string_view line, const FieldDef& field);
 
+// A field key as a template argument, for field<Layout, u"key">().
+template <size_t N>
+struct FieldKey {
+    char16_t text[N]{};
+    constexpr FieldKey(const char16_t (&key)[N]) {
+        for (size_t i = 0; i < N; ++i) text[i] = key[i];
+    }
+    constexpr std::u16string_view view() const { return {text, N - 1}; }
+};
+
+// The field of `Layout` with `Key`, looked up on first use and kept: for code
+// that reads a known field of a known layout on every record. The key must exist.
+template <const RecordLayout& Layout, FieldKey Key>
+const FieldDef& field() {
+    static const FieldDef& f = *fieldDef(Layout, Key.view());
+    return f;
+}
+
 // A padding record: exactly 94 "9" characters. A record that begins with "9"
 // and is not one is a File Control. The engine, the repair and the edits agree on this.
 inline bool isNinesOnly(std::u16string_view record) {
