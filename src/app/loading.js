@@ -1,6 +1,6 @@
 // Bringing files into the workspace: opening and dropping files, the
 // samples, and the page address's query parameters.
-import * as achTools from '../core/ach-tools.js';
+import { pain001ToAch } from '../core/ach-tools.js';
 import { $, toast } from './dom.js';
 import { switchTab, TABS } from './inspector/tabs.js';
 import { ask } from './navigation.js';
@@ -30,10 +30,10 @@ export async function readFile(file) {
     toast(`Could not read ${file.name}.`);
     return;
   }
-  routeText(file.name, text);
+  await routeText(file.name, text);
 }
 
-function routeText(name, text) {
+async function routeText(name, text) {
   if (/\.quillset$/i.test(name)) {
     if (ask('openProject', text) === false) {
       toast('Opening project files (.quillset) is not available in this version yet.');
@@ -41,28 +41,35 @@ function routeText(name, text) {
     return;
   }
   if (looksLikeXml(name, text)) {
-    importPain001(name, text);
+    await importPain001(name, text);
     return;
   }
   workspace.load(name, text);
 }
 
-// The pain.001 import is looked up on the tools' module, which offers it once
-// the conversion is built; until then the road says it is missing.
-function importPain001(name, text) {
-  if (typeof achTools.pain001ToAch !== 'function') {
-    toast('ISO 20022 pain.001 import is not available in this version yet.');
-    return;
+// A pain.001 document becomes an ACH file under the name less ".xml" plus
+// ".ach"; a large document takes a while, so the page says so (and paints)
+// before the conversion starts.
+async function importPain001(name, text) {
+  toast('Converting ISO 20022 pain.001 XML…');
+  document.body.setAttribute('aria-busy', 'true');
+  await new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 100);  // a hidden page draws no frames
+  });
+  let conv;
+  try {
+    conv = pain001ToAch(text);
+  } finally {
+    document.body.removeAttribute('aria-busy');
   }
-  const conv = achTools.pain001ToAch(text);
   if (!conv.text) {
-    toast(conv.errors?.[0] || 'Could not convert ISO 20022 pain.001 XML.');
+    toast(conv.errors[0] || 'Could not convert ISO 20022 pain.001 XML.');
     return;
   }
   workspace.load(`${name.replace(/\.xml$/i, '')}.ach`, conv.text);
-  const errorCount = conv.errors?.length ?? 0;
-  toast(errorCount
-    ? `Converted pain.001 XML with ${errorCount} error(s) — check routing/amounts`
+  toast(conv.errorCount
+    ? `Converted pain.001 XML with ${conv.errorCount} error(s) — check routing/amounts`
     : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`);
 }
 

@@ -1,8 +1,7 @@
 // The export menu: each kind builds its text once, when the export starts and
 // before any dialog opens (the loaded text itself for the ACH file), and hands
 // it to the page's one road for saving a text (save-text.js).
-import { entriesToCsv, issuesToCsv } from '../../core/ach-tools.js';
-import * as achTools from '../../core/ach-tools.js';
+import { achToPain001, entriesToCsv, issuesToCsv } from '../../core/ach-tools.js';
 import { $, toast } from '../dom.js';
 import { accountsMasked } from '../masking.js';
 import { answer } from '../navigation.js';
@@ -16,19 +15,14 @@ export function baseName(name) {
   return String(name ?? '').replace(/\.[^.]+$/, '') || 'ach-file';
 }
 
-// Each kind's default name, contents and filter. The pain.001 export is looked
-// up on the tools' module, which offers it once the conversion is built; until
-// then the kind says it is missing.
+// Each kind's default name, contents and filter.
 const KINDS = {
   ach: { suffix: '.ach', filter: 'ACH file', ext: 'ach', build: () => workspace.text },
   pain001: {
     suffix: '-pain001.xml',
     filter: 'ISO 20022 pain.001 XML',
     ext: 'xml',
-    build: () => achTools.achToPain001(workspace.analysis,
-      { maskAccounts: accountsMasked(), fileName: workspace.name }),
-    available: () => typeof achTools.achToPain001 === 'function',
-    missing: 'ISO 20022 pain.001 export is not available in this version yet.',
+    build: () => achToPain001(workspace.analysis, { maskAccounts: accountsMasked(), fileName: workspace.name }),
   },
   report: { suffix: '-quillmere-report.html', filter: 'HTML report', ext: 'html', build: () => buildReport() },
   entries: {
@@ -48,10 +42,6 @@ async function exportKind(kind) {
   }
   const k = KINDS[kind];
   if (!k) return;
-  if (k.available && !k.available()) {
-    toast(k.missing);
-    return;
-  }
   const name = `${baseName(workspace.name)}${k.suffix}`;
   await saveText(name, k.build(), k.filter, k.ext);
 }

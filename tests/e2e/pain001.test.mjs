@@ -1,0 +1,112 @@
+// pain.001 in Chromium: XML files opened through the chooser take the XML road
+// (by name or by their first characters) and load as ACH under their new
+// name; the export item writes the loaded file as pain.001 XML.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { useBrowser } from './harness.mjs';
+import { SAMPLE_DAY, SAMPLES, chooseFile, lastToast, loadSample, openViewer, waitForToast } from './viewer-helpers.mjs';
+import { analyzeAch } from '../../src/core/ach.js';
+import { achToPain001 } from '../../src/core/ach-tools.js';
+
+const web = useBrowser();
+
+const VALID = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
+
+const tx = (name, amount) => `<CdtTrfTxInf><Amt><InstdAmt Ccy="USD">${amount}</InstdAmt></Amt>`
+  + '<CdtrAgt><FinInstnId><ClrSysMmbId><MmbId>021000021</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt>'
+  + `<Cdtr><Nm>${name}</Nm></Cdtr><CdtrAcct><Id><Othr><Id>12345</Id></Othr></Id></CdtrAcct></CdtTrfTxInf>`;
+const block = (txs) => '<PmtInf><Dbtr><Nm>ACME</Nm></Dbtr><ReqdExctnDt>2026-12-01</ReqdExctnDt>'
+  + '<DbtrAgt><FinInstnId><ClrSysMmbId><MmbId>021000021</MmbId></ClrSysMmbId></FinInstnId></DbtrAgt>'
+  + `${txs}</PmtInf>`;
+const pain = (blocks) => `<Document xmlns="urn:iso:std:iso:20022:tech:xsd:pain.001.001.03"><CstmrCdtTrfInitn>${blocks}`
+  + '</CstmrCdtTrfInitn></Document>';
+const GOOD = pain(block(tx('ANN LEE', '10.00') + tx('BO KIM', '2.50')));
+
+const file = (name, text) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+
+const shown = (page) => page.evaluate(async () => {
+  const { workspace } = await import('./app/workspace.js');
+  return {
+    name: workspace.name,
+    title: document.getElementById('fileName').textContent,
+    undo: document.getElementById('undoBtn').disabled,
+    busy: document.body.getAttribute('aria-busy'),
+  };
+});
+
+describe('the XML road of an opened file', () => {
+  let page;
+  before(async () => {
+    page = await openViewer(web.browser, web.server);
+  });
+  after(() => page.close());
+
+  test('pay.XML converts and loads as pay.ach with a new history', async () => {
+    await loadSample(page, 'valid-payroll.ach');
+    await page.evaluate(async () => {  // an in-place change, so that there is a history to drop
+      const { workspace } = await import('./app/workspace.js');
+      workspace.change(workspace.name, workspace.text);
+    });
+    assert.equal((await shown(page)).undo, false);
+    await chooseFile(page, file('pay.XML', GOOD));
+    await waitForToast(page, 'Converted ISO 20022 pain.001 XML (2 entry/entries)');
+    const s = await shown(page);
+    assert.equal(s.name, 'pay.ach');
+    assert.match(s.title, /^pay\.ach · 10 records · checked in \d+ ms$/);
+    assert.equal(s.undo, true);
+    assert.equal(s.busy, null, 'the busy mark is gone once the conversion ends');
+    assert.equal(await page.evaluate(() => window.shownToasts.includes('Converting ISO 20022 pain.001 XML…')), true);
+  });
+
+  test('a .txt that holds XML converts by its first characters; "<Documents" is not XML', async () => {
+    await chooseFile(page, file('pay.txt', `  \n\t<?xml version="1.0"?>${GOOD}`));
+    await waitForToast(page, 'Converted ISO 20022 pain.001 XML (2 entry/entries)');
+    assert.equal((await shown(page)).name, 'pay.txt.ach');
+    await chooseFile(page, file('notes.txt', '<Documents>'));
+    await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('notes.txt ·'));
+  });
+
+  test('a document that converts to nothing only says why; one with errors says how many', async () => {
+    await loadSample(page, 'valid-payroll.ach');
+    await chooseFile(page, file('bad.xml', '<Document><Nothing/></Document>'));
+    await waitForToast(page, 'Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn).');
+    assert.equal((await shown(page)).name, 'valid-payroll.ach', 'the loaded file stays');
+    await chooseFile(page, file('empty.xml', pain('<PmtInf></PmtInf>')));
+    await waitForToast(page, 'Batch 1: No <CdtTrfTxInf> transactions found.');
+    await chooseFile(page, file('half.xml', pain(block(tx('A', '1.00')) + block(tx('B', 'x')))));
+    await waitForToast(page, 'Converted pain.001 XML with 1 error(s) — check routing/amounts');
+    assert.equal((await shown(page)).name, 'half.ach');
+  });
+});
+
+describe('the pain.001 export item', () => {
+  let page;
+  before(async () => {
+    page = await openViewer(web.browser, web.server, 'sample=valid-payroll.ach');
+  });
+  after(() => page.close());
+
+  const exportXml = async () => {
+    await page.click('#exportBtn');
+    const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#exportList [data-export="pain001"]')]);
+    return { name: dl.suggestedFilename(), text: readFileSync(await dl.path(), 'utf8') };
+  };
+
+  test('writes the loaded file as pain.001, masked while Mask accounts is on', async () => {
+    const result = analyzeAch(VALID);
+    const expected = (maskAccounts) =>
+      achToPain001(result, { fileName: 'valid-payroll.ach', maskAccounts }, SAMPLE_DAY);
+    let got = await exportXml();
+    assert.equal(got.name, 'valid-payroll-pain001.xml');
+    assert.equal(got.text, expected(true));
+    assert.match(got.text, /<Id><Othr><Id>\*{8}6789<\/Id><\/Othr><\/Id>/);
+    await page.click('#maskToggle');
+    got = await exportXml();
+    assert.equal(got.text, expected(false));
+    await page.click('#maskToggle');
+    result.release();
+    assert.equal(await lastToast(page), null, 'the download road shows no toast');
+  });
+});
