@@ -77,6 +77,17 @@ for (const f of FILES) {
       + `| ${ratio(r.seconds / native.seconds)}x native analysis `
       + `| ${mib(r.peakRssKb)} | ${(r.wasmHeapBytes / 2 ** 20).toFixed(0)} |`);
   }
+  // The edits and whole-file tools as the page calls them; the merge joins two
+  // copies of a file of half the records (two 100 MiB files for the largest row).
+  const halfPath = path.replace(/\.ach$/, '-half.ach');
+  if (!existsSync(halfPath)) execFileSync(tool, ['generate', f.kind, String(f.records / 2), halfPath]);
+  const toolRows = [['updateAchEntry on the analysis (one amount, controls recalculated), wasm', node('wasm.mjs', 'edit', path, n)],
+    ['reverseAchFile on the analysis, wasm', node('wasm.mjs', 'reverse', path, n)],
+    ['mergeAchFiles of two copies of the half-size file, wasm', node('wasm.mjs', 'merge', halfPath, n)]];
+  for (const [label, r] of toolRows) {
+    console.log(`| ${label} | ${ms(r.seconds)} | ${ratio(r.seconds / native.seconds)}x native analysis `
+      + `| ${mib(r.peakRssKb)} | ${(r.wasmHeapBytes / 2 ** 20).toFixed(0)} (${(r.wasmHeapBytes / scan.bytes).toFixed(2)}x file) |`);
+  }
   for (const p of peers) {
     if (p.error) { console.log(`| ${p.mode} | failed: ${p.error} | | | |`); continue; }
     console.log(`| ${p.mode}, node | ${ms(p.seconds)} | ours (wasm bytes) ${ratio(p.seconds / bytes.seconds)}x faster, `

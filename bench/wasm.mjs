@@ -1,10 +1,13 @@
 // Times the page's core module in node on one file; prints one JSON line.
-//   node bench/wasm.mjs bytes|string|repair|repair-handle <file> [repeats]
+//   node bench/wasm.mjs bytes|string|repair|repair-handle|edit|reverse|merge <file> [repeats]
 // bytes: analyzeAchBytes on the file's bytes (decoded in the core);
 // string: the file decoded by node, then analyzeAch on the string (the load step's road);
 // repair: autoFixWouldChange on the string (the banner's repair offer check, text sent again);
 // repair-handle: result.autoFixWouldChange() on an analysis of the string (the same check
 // on the text already in the core; the analysis itself is not timed).
+// edit: updateAchEntry on the analysis of the string (the record detail's save: one
+// amount changed, every control recalculated; the analysis is not timed);
+// reverse: reverseAchFile on the analysis; merge: mergeAchFiles of two copies of the string.
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { core } from '../src/core/wasm-loader.js';
@@ -15,7 +18,20 @@ const repeats = Math.max(1, Number(repeatArg) || 1);
 const bytes = readFileSync(file);
 const text = mode === 'bytes' ? null : new TextDecoder().decode(bytes);
 const { autoFixWouldChange } = mode === 'repair' ? await import('../src/core/repair.js') : {};
-const analysed = mode === 'repair-handle' ? analyzeAch(text, Date.now()) : null;
+const onAnalysis = ['repair-handle', 'edit', 'reverse'].includes(mode);
+const analysed = onAnalysis ? analyzeAch(text, Date.now()) : null;
+const tools = ['edit', 'reverse', 'merge'].includes(mode) ? await import('../src/core/edits.js') : {};
+
+// One run of a tool on the analysis (or, for the merge, on two copies of the text).
+function runTool() {
+  if (mode === 'edit') {
+    const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
+    return { length: r.text.length, error: r.error ?? null };
+  }
+  if (mode === 'reverse') return { length: tools.reverseAchFile(analysed).text.length };
+  const r = tools.mergeAchFiles([text, text]);
+  return { length: r.text.length, batchCount: r.batchCount, warnings: r.warnings.length };
+}
 
 let best = Infinity;
 let summary = null;
@@ -23,6 +39,8 @@ for (let i = 0; i < repeats; i++) {
   const t0 = performance.now();
   if (mode === 'repair') {
     summary = { changed: autoFixWouldChange(text) };
+  } else if (tools.updateAchEntry) {
+    summary = runTool();
   } else if (analysed) {
     summary = { changed: analysed.autoFixWouldChange() };
   } else {

@@ -30,11 +30,28 @@ const LARGE = 65536;  // out-blocks at least this long are released once read
 
 // ---- Out -------------------------------------------------------------------------------
 
+// UTF-16 decoders refuse very large inputs (node's above about 128 M units), so
+// long texts are decoded in pieces, each ended before a high surrogate whose pair
+// would be cut.
+const DECODE_UNITS = 1 << 24;
+
+function decodeUnits(ptr, length) {
+  if (length <= DECODE_UNITS) return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+  const parts = [];
+  for (let at = 0; at < length;) {
+    let end = Math.min(length, at + DECODE_UNITS);
+    const last = core.HEAPU16[((ptr >>> 1) + end - 1)];
+    if (end < length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+    parts.push(utf16.decode(core.HEAPU8.subarray(ptr + at * 2, ptr + end * 2)));
+    at = end;
+  }
+  return parts.join('');
+}
+
 // The text in the out slot, `length` code units long (by default all of it).
 export function takeText(length = core.outLength()) {
   if (!length) return '';
-  const ptr = outAddress();
-  const text = utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
+  const text = decodeUnits(outAddress(), length);
   if (length >= LARGE) core.outClear();
   return text;
 }
