@@ -65,6 +65,12 @@ std::u16string decimal(int64_t v) {
     return out;
 }
 
+std::u16string zeroFilled(int64_t v, int width) {
+    std::u16string digits = decimal(v);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), u'0');
+    return digits;
+}
+
 int abaCheckDigit(std::u16string_view eightDigits) {
     static constexpr std::array<int, 8> kWeights{3, 7, 1, 3, 7, 1, 3, 7};
     int sum = 0;
@@ -89,15 +95,7 @@ int daysInMonth(int y, int m) {
 
 int twoDigits(std::u16string_view s, size_t at) { return (s[at] - u'0') * 10 + (s[at + 1] - u'0'); }
 
-void appendPadded(std::u16string& out, int64_t v, int width) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + v % 10));
-        v /= 10;
-    } while (v > 0);
-    if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), u'0');
-    out += digits;
-}
+void appendPadded(std::u16string& out, int64_t v, int width) { out += zeroFilled(v, width); }
 
 }  // namespace
 

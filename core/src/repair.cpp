@@ -64,11 +64,7 @@ std::u16string pad(std::u16string_view value, int n) {
     return out;
 }
 
-std::u16string zp(int64_t value, int n) {
-    std::u16string digits = decimal(value < 0 ? 0 : value);
-    if (static_cast<int>(digits.size()) < n) digits.insert(0, static_cast<size_t>(n) - digits.size(), u'0');
-    return digits;
-}
+std::u16string zp(int64_t value, int n) { return zeroFilled(value < 0 ? 0 : value, n); }
 
 std::u16string zp(double value, int n) {
     if (!(value > 0)) return zp(int64_t{0}, n);  // not-a-number and negatives

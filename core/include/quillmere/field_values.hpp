@@ -55,6 +55,8 @@ inline std::optional<int64_t> toInt(std::u16string_view s) {
 // A whole number in plain decimal (no grouping, no leading zeros; "-" when negative).
 std::u16string decimal(int64_t v);
 void appendDecimal(std::u16string& out, int64_t v);
+// decimal(v) zero-filled on the left to `width` units (never cut).
+std::u16string zeroFilled(int64_t v, int width);
 
 int abaCheckDigit(std::u16string_view eightDigits);
 bool isValidRouting(std::u16string_view r9);
