@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, artifactPath, openApp, useBrowser, waitForLoaded } from './harness.mjs';
+import { SAMPLE_DAY } from './viewer-helpers.mjs';
 import { analyzeAch } from '../../src/core/ach.js';
 import { entriesToCsv, issuesToCsv } from '../../src/core/ach-tools.js';
 
@@ -14,6 +15,18 @@ const SAMPLES = join(ROOT, 'src/samples');
 const EDGE = join(ROOT, 'tests/fixtures/rawview/edge-cases.ach');
 
 const web = useBrowser({ routes: { '/samples/edge-cases.ach': EDGE } });
+// Every page runs on the samples' own day: on a later day the clean sample's
+// effective date has passed and it no longer passes.
+async function openOnSampleDay(query = '') {
+  await web.browser.context.clock.setFixedTime(SAMPLE_DAY);
+  return openApp(web.browser, web.server, query);
+}
+
+// What the report shows for each sample on that day, worked out from the files.
+const REPORTED = {
+  'valid-payroll.ach': { status: 'PASSED', counts: '2 / 7 / 1', hash: '0069208138', issues: 0 },
+  'broken-payroll.ach': { status: 'FAILED: 5 errors', counts: '2 / 7 / 1', hash: '0069208138', issues: 6 },
+};
 
 async function exportDownload(page, kind) {
   await page.click('#exportBtn');
@@ -43,12 +56,12 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
     const base = sample.replace(/\.ach$/, '');
     let page;
     before(async () => {
-      page = await openApp(web.browser, web.server, `sample=${sample}`);
+      page = await openOnSampleDay(`sample=${sample}`);
     });
     after(() => page.close());
 
     test('ACH, entries and issues arrive byte for byte under their default names', async () => {
-      const result = analyzeAch(text, new Date());
+      const result = analyzeAch(text, SAMPLE_DAY);
       const expected = {
         ach: [`${base}.ach`, readFileSync(join(SAMPLES, sample))],
         entries: [`${base}-entries.csv`, Buffer.from(entriesToCsv(result, { maskAccounts: true }))],
@@ -98,18 +111,16 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
       }));
       await shot.screenshot({ path: artifactPath(`report-${base}.png`), fullPage: true });
       await shot.close();
-      const r = analyzeAch(text, new Date());
-      const s = r.summary;
-      assert.equal(facts.status, s.status === 'fail' ? `FAILED: ${s.errors} errors` : `PASSED WITH ${s.warnings} WARNINGS`);
+      const want = REPORTED[sample];
+      assert.equal(facts.status, want.status);
       assert.deepEqual(facts.kv.map((row) => row[0]), ['Destination', 'Origin', 'File creation',
         'Batches / entries / addenda', 'Total credits', 'Total debits', 'Entry hash (computed)']);
-      assert.equal(facts.kv[3][1], `${s.batchCount} / ${s.entryCount} / ${s.addendaCount}`);
-      assert.equal(facts.kv[6][1], String(r.computed.entryHash).padStart(10, '0'));
+      assert.equal(facts.kv[3][1], want.counts);
+      assert.equal(facts.kv[6][1], want.hash);
       assert.deepEqual(facts.batchHead, ['#', 'Company', 'SEC', 'Description', 'Effective', 'Entries.n', 'Credits.n', 'Debits.n']);
-      assert.equal(facts.batchRows, s.batchCount);
-      assert.deepEqual(facts.h2, ['Batches', `Issues (${r.issues.length})`]);
+      assert.equal(facts.batchRows, 2);
+      assert.deepEqual(facts.h2, ['Batches', `Issues (${want.issues})`]);
       assert.match(facts.foot, /^Generated offline by ACH Quillmere\. .* your bank's specific requirements\.$/);
-      r.release();
     });
   });
 }
@@ -117,7 +128,7 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
 describe('names, line ends, reports of odd files, printing', () => {
   let page;
   before(async () => {
-    page = await openApp(web.browser, web.server);
+    page = await openOnSampleDay();
   });
   after(() => page.close());
 
@@ -209,7 +220,8 @@ describe('native road through the shell bridge', () => {
   // After its last answer of an export it notes the toast then shown in
   // bridgeSettled, in a task of its own that runs after the page acted on it
   // (a toast goes after a few seconds, which a busy machine can outlast).
-  test('Saved ${path}, a cancelled dialog, and a refused path', async () => {
+  test('Saved ${path} with each export\'s content, a cancelled dialog, and a refused path', async () => {
+    await web.browser.context.clock.setFixedTime(SAMPLE_DAY);
     const p = await web.browser.newPage();
     await p.addInitScript(() => {
       window.bridgeCalls = [];
@@ -221,7 +233,7 @@ describe('native road through the shell bridge', () => {
       Object.defineProperty(window, '__QUILLMERE__', {
         value: {
           invoke: (cmd, args) => {
-            window.bridgeCalls.push({ cmd, args: { path: args.path, length: args.contents.length } });
+            window.bridgeCalls.push({ cmd, args: { path: args.path, contents: args.contents } });
             settle();
             const refusal = window.bridgeAnswers.invoke;
             return refusal ? Promise.reject(refusal) : Promise.resolve(null);
@@ -237,10 +249,11 @@ describe('native road through the shell bridge', () => {
         },
       });
     });
-    await p.goto(`${web.server.url}index.html?sample=valid-payroll.ach`);
+    await p.goto(`${web.server.url}index.html?sample=broken-payroll.ach`);
     await p.waitForFunction(() => document.documentElement.dataset.core === 'ready');
+    await waitForLoaded(p, 'broken-payroll.ach');
     await p.waitForFunction(() => !document.getElementById('exportBtn').disabled);
-    const size = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').length;
+    const text = readFileSync(join(SAMPLES, 'broken-payroll.ach'), 'utf8');
     const run = async (kind, answers) => {
       await p.evaluate((a) => {
         window.bridgeAnswers = a;
@@ -254,16 +267,54 @@ describe('native road through the shell bridge', () => {
       return p.evaluate(() => ({ calls: window.bridgeCalls, toast: window.bridgeSettled.toast }));
     };
 
-    let out = await run('ach', { save: '/home/u/out/valid-payroll.ach', invoke: null });
+    let out = await run('ach', { save: '/home/u/out/broken-payroll.ach', invoke: null });
     assert.deepEqual(out.calls, [
-      { cmd: 'dialog.save', args: { defaultPath: 'valid-payroll.ach', filters: [{ name: 'ACH file', extensions: ['ach'] }] } },
-      { cmd: 'save_text_file', args: { path: '/home/u/out/valid-payroll.ach', length: size } },
+      { cmd: 'dialog.save', args: { defaultPath: 'broken-payroll.ach', filters: [{ name: 'ACH file', extensions: ['ach'] }] } },
+      { cmd: 'save_text_file', args: { path: '/home/u/out/broken-payroll.ach', contents: text } },
     ]);
-    assert.equal(out.toast, 'Saved /home/u/out/valid-payroll.ach');
+    assert.equal(out.toast, 'Saved /home/u/out/broken-payroll.ach');
+
+    // The CSV exports: the core's text for the loaded file (accounts masked, as
+    // the switch starts), whose rows read as below.
+    const result = analyzeAch(text, SAMPLE_DAY);
+    const csv = { entries: entriesToCsv(result, { maskAccounts: true }), issues: issuesToCsv(result) };
+    result.release();
+    const saved = {};
+    for (const kind of ['entries', 'issues']) {
+      out = await run(kind, { save: `/home/u/out/${kind}.csv`, invoke: null });
+      assert.deepEqual(out.calls[0].args, { defaultPath: `broken-payroll-${kind}.csv`, filters: [{ name: 'CSV', extensions: ['csv'] }] });
+      assert.equal(out.calls.length, 2);
+      assert.equal(out.calls[1].args.path, `/home/u/out/${kind}.csv`);
+      assert.equal(out.toast, `Saved /home/u/out/${kind}.csv`);
+      saved[kind] = out.calls[1].args.contents;
+      assert.equal(saved[kind], csv[kind], `${kind} CSV`);
+    }
+    const entryRows = saved.entries.split('\r\n');
+    assert.equal(entryRows.length, 9, 'a head, seven entries and the last row end');
+    assert.equal(entryRows[2], '0000001,ACME WIDGETS INC,PPD,2026-12-01,4,22,Checking credit,credit,111000615,'
+      + '••••••3210,1983.20,BRIAN MILLER,EMP0002,021000020000002,');
+    const issueRows = saved.issues.split('\r\n');
+    assert.equal(issueRows[0], 'Severity,Line,Field,Positions,Code,Message');
+    assert.deepEqual(issueRows.slice(1, -1).map((row) => row.split(',').slice(0, 5).join(',')), [
+      'error,1,,,LINE_LENGTH', 'error,4,Routing Number,4-12,ROUTING_CHECK_DIGIT', 'error,7,Amount,30-39,PRENOTE_AMOUNT',
+      'error,8,Total Credit Entry Dollar Amount,33-44,BC_CREDIT', 'error,14,Total Credit Entry Dollar Amount,44-55,FC_CREDIT',
+      'warning,6,Receiver Name,55-76,LOWERCASE']);
+
+    out = await run('report', { save: '/home/u/out/report.html', invoke: null });
+    assert.deepEqual(out.calls[0].args,
+      { defaultPath: 'broken-payroll-quillmere-report.html', filters: [{ name: 'HTML report', extensions: ['html'] }] });
+    assert.equal(out.toast, 'Saved /home/u/out/report.html');
+    const report = out.calls[1].args.contents;
+    assert.match(report, /^<!DOCTYPE html>/i);
+    assert.ok(report.includes('<title>ACH Quillmere report – broken-payroll.ach</title>'));
+    assert.ok(report.includes('<div class="status">FAILED: 5 errors</div>'));
+    assert.ok(report.includes('<tr><td>Entry hash (computed)</td><td>0069208138</td></tr>'));
+    assert.ok(report.includes('Issues (6)</h2>'));
+    for (const a of accountsOf(text)) assert.ok(!report.includes(a), `account ${a} in the report`);
 
     out = await run('report', { save: null, invoke: null });
     assert.deepEqual(out.calls, [{ cmd: 'dialog.save',
-      args: { defaultPath: 'valid-payroll-quillmere-report.html', filters: [{ name: 'HTML report', extensions: ['html'] }] } }]);
+      args: { defaultPath: 'broken-payroll-quillmere-report.html', filters: [{ name: 'HTML report', extensions: ['html'] }] } }]);
     assert.equal(out.toast, null, 'a cancelled dialog says nothing');
 
     out = await run('issues', { save: '/tmp/x.exe', invoke: 'The path must end in one of .ach, .txt, .dat, .csv, .xml, .html, .nacha, .quillset or .quillsafe.' });
