@@ -235,16 +235,32 @@ test('banner offer and cards: a clean CRLF file, three effective dates, no File 
   await page.close();
 });
 
+// Writes a screenshot for review and checks it is a whole PNG of the window.
+async function shoot(page, name) {
+  const png = await page.screenshot({ path: artifactPath(name) });
+  assert.equal(png.subarray(1, 4).toString(), 'PNG', name);
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1280, 860], name);
+}
+
 for (const scheme of ['light', 'dark']) {
-  test(`screenshots of the dashboard and the inspector (${scheme})`, async () => {
+  test(`screenshots of the dashboard and the inspector (${scheme}) show what they are named for`, async () => {
     const page = await openViewer(web.browser, web.server, '', { scheme });
-    await page.screenshot({ path: artifactPath(`viewer-dashboard-${scheme}.png`) });
-    for (const sample of ['valid-payroll', 'broken-payroll']) {
+    // The page follows the scheme: a light background or a dark one.
+    const rgb = await page.evaluate(() => getComputedStyle(document.body).backgroundColor.match(/\d+/g).slice(0, 3).map(Number));
+    assert.ok(rgb.every((c) => (scheme === 'light' ? c > 200 : c < 60)), `${scheme} background ${rgb}`);
+    assert.equal(await page.isVisible('#dropZone'), true);
+    await shoot(page, `viewer-dashboard-${scheme}.png`);
+    for (const [sample, status] of [['valid-payroll', 'status pass'], ['broken-payroll', 'status fail']]) {
       await loadSample(page, `${sample}.ach`);
-      await page.screenshot({ path: artifactPath(`viewer-inspector-${sample}-${scheme}.png`) });
+      assert.equal(await page.getAttribute('#status', 'class'), status);
+      assert.equal(await page.isVisible('#status'), true);
+      await shoot(page, `viewer-inspector-${sample}-${scheme}.png`);
     }
     await page.click('.tab[data-tab="entries"]');
-    await page.screenshot({ path: artifactPath(`viewer-entries-broken-payroll-${scheme}.png`) });
+    assert.equal(await page.isVisible('#tab-entries'), true);
+    assert.equal(await page.locator('#tab-entries tr.entry-row').count(), 7);
+    await shoot(page, `viewer-entries-broken-payroll-${scheme}.png`);
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 }
