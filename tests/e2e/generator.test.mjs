@@ -2,40 +2,43 @@
 // the status box, "Generate & Inspect" and "Save .ach file…".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { WAIT_MS, openApp, useBrowser } from './harness.mjs';
-import { fileChooserFrom, lastToast, text, texts, waitForToast } from './viewer-helpers.mjs';
+import { WAIT_MS, useBrowser } from './harness.mjs';
+import { fileChooserFrom, openViewer, text, texts, waitForToast } from './viewer-helpers.mjs';
 
 const web = useBrowser();
 const DAY = new Date('2025-03-14T20:00:00');  // the machine's local clock
 
-// Opens the page on a fixed clock (optionally in another time zone, set
-// before the page starts) and shows the converter.
-async function openConverter({ day = DAY, timezoneId } = {}) {
-  await web.browser.context.clock.setFixedTime(day);
-  let page;
-  if (timezoneId) {
-    page = await web.browser.newPage();
-    const cdp = await web.browser.context.newCDPSession(page);
-    await cdp.send('Emulation.setTimezoneOverride', { timezoneId });
-    await page.goto(web.server.url);
-    await page.waitForFunction(() => document.documentElement.dataset.core === 'ready', null, { timeout: WAIT_MS });
-  } else {
-    page = await openApp(web.browser, web.server);
+// Opens the page on a fixed clock and shows the converter. `prepare(page)`
+// runs before the page starts (a time zone, a bridge stand-in).
+async function openConverter({ day = DAY, prepare } = {}) {
+  if (!prepare) {
+    const page = await openViewer(web.browser, web.server, '', { day });
+    await page.click('#csvGenBtn');
+    return page;
   }
+  await web.browser.context.clock.setFixedTime(day);
+  const page = await web.browser.newPage();
+  await prepare(page);
+  await page.goto(web.server.url);
+  await page.waitForFunction(() => document.documentElement.dataset.core === 'ready', null, { timeout: WAIT_MS });
   await page.evaluate(() => {
     window.shownToasts = [];
     new MutationObserver((records) => {
       for (const r of records) for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.shownToasts.push(n.textContent);
     }).observe(document.body, { childList: true });
   });
-  await page.click('#csvGenBtn');
+  await page.click('#csvGenBtn2');
   return page;
+}
+
+async function chooseCsv(page, name, csv) {
+  const chooser = await fileChooserFrom(page, () => page.click('#csvPickBtn'));
+  await chooser.setFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(csv) });
 }
 
 // Loads CSV text through the file chooser and waits for the label to name it.
 async function pickCsv(page, name, csv) {
-  const chooser = await fileChooserFrom(page, () => page.click('#csvPickBtn'));
-  await chooser.setFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(csv) });
+  await chooseCsv(page, name, csv);
   await page.waitForFunction((n) => document.getElementById('csvFileLabel').textContent.startsWith(`${n} (`), name);
 }
 
@@ -45,7 +48,8 @@ async function loadSample(page) {
 }
 
 const mapping = (page) => page.$$eval('#csvMapping select', (els) => els.map((s) => s.value));
-const status = (page) => text(page, '#csvStatus');
+// The status box as its lines: the ready line, or the heading and each listed message.
+const status = (page) => page.$$eval('#csvStatus .ok, #csvStatus b, #csvStatus li', (els) => els.map((e) => e.textContent));
 const buttonsEnabled = (page) => page.$$eval(['#csvGenerateBtn', '#csvSaveBtn'].join(','), (els) => els.map((b) => !b.disabled));
 
 const ROW = 'A,021000021,1,1.00';
@@ -63,7 +67,7 @@ test('the sample with the default settings generates and opens in the inspector'
   assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '4', '5', '6']);
   assert.deepEqual(await page.$$eval('#csvMapping label', (els) => els.map((l) => l.firstChild.textContent)),
     ['Receiver Name', 'Routing #', 'Account #', 'Amount', 'Type / Direction', 'Employee / Invoice ID', 'Addenda Note']);
-  assert.equal(await status(page), '✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00');
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00']);
   assert.deepEqual(await buttonsEnabled(page), [true, true]);
 
   await page.click('#csvGenerateBtn');
@@ -72,6 +76,142 @@ test('the sample with the default settings generates and opens in the inspector'
   const header = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.text.slice(0, 94));
   assert.equal(header.slice(23, 33), '2503142000', 'the file is stamped with the local clock');
   const effective = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.text.slice(94 + 2 + 69, 94 + 2 + 75));
-  assert.equal(effective, '250315', 'the default effective date is the UTC date a day later');
+  const tomorrowUtc = new Date(DAY.getTime() + 86400000).toISOString().slice(2, 10).replaceAll('-', '');
+  assert.equal(effective, tomorrowUtc, 'the default effective date is the UTC date a day later');
+  await page.close();
+});
+
+test('a preset writes the destination and the switch; balancing errors disable both buttons', async () => {
+  const page = await openConverter();
+  await loadSample(page);
+  await page.selectOption('#csvPreset', 'wells_balanced');
+  assert.equal(await page.inputValue('#cfgDestRouting'), '121000248');
+  assert.equal(await page.inputValue('#cfgDestName'), 'WELLS FARGO BANK');
+  assert.equal(await page.inputValue('#cfgOffsetRouting'), '121000248');
+  assert.equal(await page.isChecked('#cfgBalanced'), true);
+  assert.equal(await page.isVisible('#offsetFields'), true);
+  assert.deepEqual(await status(page),
+    ['1 issue(s) to fix:', 'Balancing offset account number is required when "Add balancing offset" is enabled.']);
+  assert.deepEqual(await buttonsEnabled(page), [false, false]);
+
+  await page.fill('#cfgOffsetAccount', '99887766');
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 6 entries · CR $8,808.95 · DR $8,808.95']);
+  await page.fill('#cfgEffDate', '');
+  assert.deepEqual(await status(page), ['1 issue(s) to fix:', 'Effective date must be YYMMDD or YYYY-MM-DD.']);
+  assert.deepEqual(await buttonsEnabled(page), [false, false]);
+
+  // Unticking hides the offset fields; the standard preset leaves the offset account alone.
+  await page.uncheck('#cfgBalanced');
+  assert.equal(await page.isVisible('#offsetFields'), false);
+  await page.selectOption('#csvPreset', 'standard');
+  assert.equal(await page.inputValue('#cfgOffsetAccount'), '99887766');
+  await page.close();
+});
+
+test('ten messages list eight and the count of the rest; CSV text is shown as text', async () => {
+  const page = await openConverter();
+  const rows = Array.from({ length: 5 }, (_, i) => `<b>R${i}</b>,<img src=x onerror="window.hit=1">,1,1.00`);
+  await pickCsv(page, 'bad.csv', csvOf('Name,Routing,Account,Amount,<i>Type</i>', rows));
+  assert.equal(await text(page, '#csvFileLabel'), 'bad.csv (5 rows)');
+  assert.equal(await page.$$eval('#csvStatus li', (els) => els.length), 5);
+  await page.fill('#cfgCompanyName', '');
+  await page.fill('#cfgOriginId', '');
+  await page.fill('#cfgDestRouting', '1');
+  await page.fill('#cfgEffDate', '');
+  await page.fill('#cfgOriginName', 'x');  // one more input after the last fault
+  const items = await texts(page, '#csvStatus li');
+  assert.equal(await text(page, '#csvStatus b'), '9 issue(s) to fix:');
+  assert.deepEqual(items.slice(0, 4), [
+    'Destination bank routing number must be a valid 9-digit ABA routing number.',
+    'Originator ID / Tax ID is required.',
+    'Company Name is required.',
+    'Effective date must be YYMMDD or YYYY-MM-DD.',
+  ]);
+  assert.equal(items[4], 'CSV row 2: Invalid routing number "<img src=x onerror=window.hit=1>".');
+  assert.equal(items.at(-1), '…and 1 more');
+  assert.equal(items.length, 9);
+
+  await page.fill('#cfgDesc', 'X');
+  await pickCsv(page, 'ten.csv', csvOf('Name,Routing,Account,Amount', Array.from({ length: 10 }, () => ',021000021,1,1.00')));
+  assert.equal(await text(page, '#csvStatus b'), '14 issue(s) to fix:');
+  assert.equal((await texts(page, '#csvStatus li')).at(-1), '…and 6 more');
+
+  await page.fill('#cfgCompanyName', 'ACME');
+  await page.fill('#cfgOriginId', '1');
+  await page.fill('#cfgDestRouting', '021000021');
+  await page.fill('#cfgEffDate', '2025-03-17');
+  assert.equal(await text(page, '#csvStatus b'), '10 issue(s) to fix:');
+  assert.equal((await texts(page, '#csvStatus li')).length, 9);
+  assert.equal((await texts(page, '#csvStatus li')).at(-1), '…and 2 more');
+
+  // Markup in headers and cells stays text.
+  await pickCsv(page, 'markup.csv', csvOf('<img src=x onerror="window.hit=1">,Routing,Account,Amount', [ROW]));
+  assert.equal(await page.$$eval('#mapName option', (els) => els[0].textContent), '<img src=x onerror=window.hit=1>');
+  assert.equal(await page.$$eval('#csvMapping img, #csvStatus img, #csvStatus i', (els) => els.length), 0);
+  assert.equal(await page.evaluate(() => window.hit), undefined);
+  await page.close();
+});
+
+test('mapping quirks: first matching header, column 0 and "(none)" without a match', async () => {
+  const page = await openConverter();
+  await pickCsv(page, 'payees.csv', csvOf('Payee,Routing,Account,Amount', [ROW, ROW]));
+  assert.deepEqual(await mapping(page), ['0', '1', '2', '0', '-1', '-1', '-1']);
+  assert.equal(await page.$eval('#mapType', (s) => s.selectedOptions[0].textContent), '(none)');
+  assert.deepEqual(await status(page),
+    ['2 issue(s) to fix:', 'CSV row 2: Invalid amount "A".', 'CSV row 3: Invalid amount "A".']);
+  await page.selectOption('#mapAmount', '3');
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 2 entries · CR $2.00 · DR $0.00']);
+
+  await pickCsv(page, 'staff.csv', csvOf('Employee Name,Bank,Acct,Net,Employee ID', ['A,021000021,1,1.00,E1']));
+  assert.deepEqual(await mapping(page), ['0', '0', '2', '0', '-1', '0', '-1']);
+  await page.close();
+});
+
+test('output names, the same file picked twice, and the save road', async () => {
+  const page = await openConverter();
+  const downloadName = async () => {
+    const download = page.waitForEvent('download', { timeout: WAIT_MS });
+    await page.click('#csvSaveBtn');
+    return (await download).suggestedFilename();
+  };
+  await pickCsv(page, 'payroll.2025.csv', csvOf('Name,Routing,Account,Amount', [ROW]));
+  assert.equal(await downloadName(), 'payroll.2025.ach');
+  await loadSample(page);
+  await pickCsv(page, 'payroll.2025.csv', csvOf('Name,Routing,Account,Amount', [ROW]));
+  await pickCsv(page, 'payroll', csvOf('Name,Routing,Account,Amount', [ROW, ROW]));
+  assert.equal(await text(page, '#csvFileLabel'), 'payroll (2 rows)');
+  assert.equal(await downloadName(), 'payroll.ach');
+
+  // An empty CSV is refused and the loaded one stays.
+  await chooseCsv(page, 'x.csv', 'Name,Routing\n');
+  await waitForToast(page, 'CSV file appears empty or missing data rows.');
+  assert.equal(await text(page, '#csvFileLabel'), 'payroll (2 rows)');
+  await page.close();
+});
+
+test('a failed native save is reported', async () => {
+  const page = await openConverter({
+    prepare: (p) => p.addInitScript(() => {
+      window.__QUILLMERE__ = {
+        invoke: () => Promise.reject('Permission denied (os error 13)'),
+        dialog: { save: () => Promise.resolve('/root/x.ach'), open: () => Promise.resolve(null) },
+      };
+    }),
+  });
+  await loadSample(page);
+  await page.click('#csvSaveBtn');
+  await waitForToast(page, 'Save failed: Permission denied (os error 13)');
+  await page.close();
+});
+
+test('the default effective date is the UTC date a day after start-up', async () => {
+  // 20:00 on 14 March 2025 five hours behind UTC is 01:00 on the 15th in UTC.
+  const page = await openConverter({
+    day: new Date('2025-03-14T20:00:00-05:00'),
+    prepare: async (p) => (await web.browser.context.newCDPSession(p))
+      .send('Emulation.setTimezoneOverride', { timezoneId: 'America/Bogota' }),
+  });
+  assert.equal(await page.inputValue('#cfgEffDate'), '2025-03-16');
+  assert.equal(await page.evaluate(() => new Date().getHours()), 20);
   await page.close();
 });
