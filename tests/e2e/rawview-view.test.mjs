@@ -265,7 +265,9 @@ describe('raw view of a long file', () => {
       count: rows.length,
       first: Number(rows[0].dataset.line),
       last: Number(rows.at(-1).dataset.line),
-      limit: Math.ceil(s.clientHeight / 22) + 30,
+      // Rows drawn wholly above or below the visible part of the scroller.
+      above: rows.filter((r) => r.getBoundingClientRect().bottom - top <= 0).length,
+      below: rows.filter((r) => r.getBoundingClientRect().top - top >= s.clientHeight).length,
       scrollTop: s.scrollTop,
       maxScroll: s.scrollHeight - s.clientHeight,
       clientHeight: s.clientHeight,
@@ -277,14 +279,18 @@ describe('raw view of a long file', () => {
     assert.equal(await page.$eval('#rawSpacer', (s) => s.getBoundingClientRect().height), LONG_COUNT * 22);
     let w = await window();
     assert.equal(w.first, 1);
-    assert.ok(w.count <= w.limit);
+    // At most thirty rows are drawn beyond the view; at the top they all go below it.
+    assert.equal(w.above, 0);
+    assert.ok(w.below <= 30, `${w.below} rows below the view`);
     await page.$eval('#rawScroll', (s) => { s.scrollTop = 1_000_000; });
     await nextFrame(page);
     w = await window();
-    const atTop = Math.floor(1_000_000 / 22) + 1;
-    assert.ok(w.count <= w.limit, `${w.count} rows`);
-    assert.equal(w.first, atTop - 15);
-    assert.ok(Math.abs(w.tops[atTop] - (atTop - 1) * 22 + 1_000_000) < 1, 'rows stand at their true position');
+    // Line 45,455 starts 45,454 * 22 = 999,988 px down: 12 px above the view's
+    // top edge. Fifteen rows are drawn above it, and at most fifteen below the view.
+    assert.ok(Math.abs(w.tops[45_455] + 12) < 1, `line 45455 at ${w.tops[45_455]}`);
+    assert.equal(w.first, 45_440);
+    assert.equal(w.above, 15);
+    assert.ok(w.below <= 15, `${w.below} rows below the view`);
   });
 
   test('goToLine puts the line a third of the way down, stops at both ends', async () => {
