@@ -1,0 +1,43 @@
+// A file the engine accepts (no errors), written as pain.001 and read back,
+// keeps the number of its entries and their amounts in order; every entry
+// comes back as a credit. The input is the ACH text (UTF-8).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.hpp"
+#include "quillmere/analyze.hpp"
+#include "quillmere/pain001.hpp"
+#include "quillmere/text.hpp"
+
+using namespace quillmere;
+using fuzz::require;
+
+namespace {
+
+std::vector<std::optional<int64_t>> amounts(const AnalysisResult& r) {
+    std::vector<std::optional<int64_t>> out;
+    for (const ParsedBatch& b : r.batches)
+        for (const ParsedEntry& e : b.entries) out.push_back(e.amountCents);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const CalendarDate today{2026, 11, 27};
+    const AnalysisResult original = analyzeAch(decodeUtf8Lenient(fuzz::bytesOf(data, size), true), today);
+    if (original.summary.errors > 0 || original.summary.entryCount == 0) return 0;
+    const std::u16string xml = achToPain001(original, {u"fuzz.ach", false}, 1796000000);
+    require(xml.size() == pain001Length(original, {u"fuzz.ach", false}), "the length is worked out exactly");
+    const ConversionResult back = pain001ToAch(xml, LocalMoment{today, 9, 15});
+    require(back.errors.empty(), "an accepted file converts back without errors");
+    const AnalysisResult again = analyzeAch(back.text, today);
+    require(amounts(again) == amounts(original), "entries and amounts survive the round trip");
+    for (const ParsedBatch& b : again.batches)
+        for (const ParsedEntry& e : b.entries)
+            require(e.tx != nullptr && e.tx->direction == TransactionDirection::Credit, "every entry is a credit");
+    return 0;
+}
