@@ -34,11 +34,15 @@ export async function waitForToast(page, expected) {
 }
 
 // Types the passphrase and presses the lock card's main button (create or
-// unlock); resolves when the card is no longer busy.
+// unlock); resolves when the page is no longer busy.
 export async function createVault(page, passphrase) {
   await page.fill('#vaultPassInput', passphrase);
   await page.click('#vaultUnlockBtn');
-  await page.waitForFunction(() => !document.getElementById('vaultLockCard').hasAttribute('aria-busy'));
+  await notBusy(page);
+}
+
+export async function notBusy(page) {
+  await page.waitForFunction(() => !document.body.hasAttribute('aria-busy'));
 }
 
 export async function waitUnlocked(page) {

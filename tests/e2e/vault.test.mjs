@@ -49,14 +49,21 @@ test('creating: length check, demo choice, status bar, nothing secret outside me
 
   const entry = await stored(page, VAULT_KEY);
   assert.equal(JSON.parse(entry).v, 2);
-  const everything = await page.evaluate(() => [
+  assert.deepEqual((await openEntry(page, VAULT_KEY, PASS, 'vault')).value.payees.length, 4);
+  // The passphrase is never in markup, title or storage; the contents only in the
+  // unlocked screen, and no longer once it is locked.
+  const outside = () => page.evaluate(() => [
     document.documentElement.outerHTML, document.title,
     ...Object.keys(localStorage).map((k) => localStorage.getItem(k)),
   ].join('\n'));
-  for (const secret of [PASS, 'GLOBEX', '000123456789']) {
-    assert.equal(everything.includes(secret), false, `${secret} is not in markup, title or storage`);
+  const unlocked = await outside();
+  assert.equal(unlocked.includes(PASS), false);
+  assert.equal(unlocked.includes('AVERY HOLLOWAY'), true, 'the table shows the payees while unlocked');
+  await page.click('#vaultLockBtn');
+  const afterLock = await outside();
+  for (const secret of [PASS, 'GLOBEX', 'AVERY HOLLOWAY', '••••6789', 'ACME Payroll']) {
+    assert.equal(afterLock.includes(secret), false, `${secret} is gone from markup, title and storage`);
   }
-  assert.deepEqual((await openEntry(page, VAULT_KEY, PASS, 'vault')).value.payees.length, 4);
   await page.close();
 
   // Unticked demo box: no payees, still the two demo profiles.
@@ -114,9 +121,10 @@ test('unlocking: wrong and empty passphrases, busy state, lock blanks three sett
   assert.equal((await vaultState(page)).unlocked, false);
   assert.equal(await stored(page, VAULT_KEY), entry, 'a failed unlock leaves the entry alone');
 
-  // While the key is derived the card is busy and its controls are disabled.
+  // While the key is derived the busy sign is up and the card's controls are disabled.
   await page.fill('#vaultPassInput', PASS);
-  const busy = page.waitForFunction(() => document.getElementById('vaultLockCard').getAttribute('aria-busy') === 'true'
+  const busy = page.waitForFunction(() => document.body.getAttribute('aria-busy') === 'true'
+    && !document.getElementById('busy')?.hidden
     && document.getElementById('vaultUnlockBtn').disabled && document.getElementById('vaultPassInput').disabled,
   null, { polling: 'raf' });
   await page.click('#vaultUnlockBtn');

@@ -1,12 +1,15 @@
 // The vault screen's frame: the lock card, the life-cycle buttons of the toolbar
 // and the passphrase card. Key derivation takes a noticeable moment, so every
-// action that runs one marks its card busy and disables its controls first.
+// action that runs one shows the busy sign and disables its controls first.
+import { isBusy, runBusy } from '../busy.js';
 import { $, esc, toast } from '../dom.js';
 import { showScreen } from '../frame.js';
 import {
   changeVaultPassphrase, createVault, exportVaultBackup, importVaultBackup, lockVault, MSG, resetVault,
   unlockVault,
 } from './lifecycle.js';
+import { renderVaultRows } from './payees.js';
+import { renderOriginatorSelect, updateVaultBatchSummary } from './run-bar.js';
 import { hasStoredVault, vaultState } from './store.js';
 import { updateStatusBar } from './status.js';
 
@@ -19,10 +22,14 @@ const LOCK_CARD = {
   none: { title: 'Create Encrypted Payee Vault', button: 'Create & Unlock' },
 };
 
-// Draws the unlocked vault's body; the address book and the run bar set it.
-let drawBody = () => {};
-export function setBodyDrawer(fn) {
-  drawBody = fn;
+// A locked vault leaves none of its contents in the page.
+function clearBody() {
+  $('vaultRows').innerHTML = '';
+  $('vaultOrigSelect').innerHTML = '';
+  $('addPayeeForm').reset();
+  $('abaModal').hidden = true;
+  $('profileModal').hidden = true;
+  updateVaultBatchSummary();
 }
 
 export function renderVaultScreen() {
@@ -32,9 +39,11 @@ export function renderVaultScreen() {
   $('vaultLockErr').innerHTML = '';
   updateStatusBar();
   if (open) {
-    drawBody();
+    renderOriginatorSelect();
+    renderVaultRows();
     return;
   }
+  clearBody();
   const stored = hasStoredVault();
   const card = stored ? LOCK_CARD.stored : LOCK_CARD.none;
   $('vaultLockTitle').textContent = card.title;
@@ -52,19 +61,16 @@ function showLockError(message) {
   $('vaultLockErr').innerHTML = `<div class="err">${esc(message)}</div>`;
 }
 
-// Runs `work` with the card marked busy, its controls disabled and `button`
-// saying what is happening; everything comes back as it was afterwards.
-async function whileBusy(card, controls, button, label, work) {
-  const text = button.textContent;
-  card.setAttribute('aria-busy', 'true');
+// Runs `work` under the page's busy sign, with `controls` disabled as well so
+// that keys cannot start it twice. Gives false at once, running nothing, while
+// another operation holds the page.
+async function whileBusy(label, controls, work) {
+  if (isBusy()) return false;
   for (const el of controls) el.disabled = true;
-  button.textContent = label;
   try {
-    return await work();
+    return await runBusy(label, work);
   } finally {
-    card.removeAttribute('aria-busy');
     for (const el of controls) el.disabled = false;
-    button.textContent = text;
   }
 }
 
@@ -72,15 +78,17 @@ const lockCardControls = () =>
   ['vaultPassInput', 'vaultUnlockBtn', 'vaultImportBtn', 'vaultResetBtn', 'vaultDemoCheck'].map($);
 
 async function onUnlockOrCreate() {
-  if ($('vaultUnlockBtn').disabled) return;
   const input = $('vaultPassInput');
   const passphrase = input.value;
   $('vaultLockErr').innerHTML = '';
   const stored = hasStoredVault();
   try {
-    await whileBusy($('vaultLockCard'), lockCardControls(), $('vaultUnlockBtn'),
-      stored ? 'Unlocking…' : 'Creating…',
-      () => (stored ? unlockVault(passphrase) : createVault(passphrase, $('vaultDemoCheck').checked)));
+    const done = await whileBusy(stored ? 'Unlocking the vault…' : 'Creating the vault…', lockCardControls(),
+      async () => {
+        await (stored ? unlockVault(passphrase) : createVault(passphrase, $('vaultDemoCheck').checked));
+        return true;
+      });
+    if (!done) return;
   } catch (err) {
     showLockError(err.message);
     return;
@@ -136,11 +144,9 @@ function closePassCard() {
 }
 
 async function onChangePassphrase() {
-  const button = $('vaultPassSaveBtn');
-  if (button.disabled) return;
   let changed;
   try {
-    changed = await whileBusy($('vaultPassModal'), [button], button, 'Re-encrypting…',
+    changed = await whileBusy('Re-encrypting the vault…', [$('vaultPassSaveBtn')],
       () => changeVaultPassphrase($('vaultNewPass').value, $('vaultConfirmPass').value));
   } catch (err) {
     $('vaultPassErr').textContent = err.message;
@@ -166,8 +172,11 @@ async function onImportChosen() {
   if (!file) return;
   const input = $('vaultPassInput');
   try {
-    await whileBusy($('vaultLockCard'), lockCardControls(), $('vaultImportBtn'), 'Importing…',
-      () => importVaultBackup(file, input.value));
+    const done = await whileBusy('Importing the backup…', lockCardControls(), async () => {
+      await importVaultBackup(file, input.value);
+      return true;
+    });
+    if (!done) return;
   } catch (err) {
     toast(err.message);
     return;
