@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "quillmere/field_values.hpp"  // transitional: includers move to field_values.hpp
 #include "quillmere/issue.hpp"
 
 namespace quillmere {
