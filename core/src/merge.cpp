@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "control_walk.hpp"
+#include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/record_writer.hpp"
@@ -81,12 +82,12 @@ std::u16string_view traceOf(std::u16string_view record) {
 // Whether two entries of `joined` (records every STRIDE units from `from`) share a trace number.
 bool repeatsTrace(std::u16string_view joined, size_t from) {
     std::vector<int64_t> numeric;
-    std::vector<std::u16string_view> other;
+    std::vector<std::u16string> other;  // as the repair will write them: folded to ASCII
     for (size_t at = from; at + WIDTH <= joined.size(); at += STRIDE) {
         if (joined[at] != u'6') continue;
         const std::u16string_view trace = traceOf(joined.substr(at, WIDTH));
-        if (auto value = toInt(trace); value && trace.size() <= 18) numeric.push_back(*value);
-        else other.push_back(trace);
+        if (auto value = toInt(trace)) numeric.push_back(*value);
+        else other.push_back(pad(toAsciiSafe(trace), static_cast<int>(trace.size())));
     }
     std::sort(numeric.begin(), numeric.end());
     std::sort(other.begin(), other.end());
