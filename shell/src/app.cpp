@@ -240,7 +240,9 @@ void run_dialog(AppState& app, bool save, Call call) {
   if (!default_path.empty()) {
     if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {
       gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
-    } else if (save) {
+    } else if (!save) {
+      gtk_file_chooser_select_filename(chooser, default_path.c_str());  // its folder, the file selected
+    } else {
       gchar* folder = g_path_get_dirname(default_path.c_str());
       gchar* name = g_path_get_basename(default_path.c_str());
       if (std::strcmp(folder, ".") != 0) gtk_file_chooser_set_current_folder(chooser, folder);

@@ -39,7 +39,8 @@
  *              multiple?: boolean, defaultPath?: string, title?: string })
  *           -> Promise<string | string[] | null>
  *              the chosen path (an array of paths when `multiple` is true), or
- *              null when the user cancels.
+ *              null when the user cancels. `defaultPath` is a folder to open
+ *              in, or a file to open in its folder with the file selected.
  *       save({ defaultPath?: string, filters?: [{ name, extensions }],
  *              title?: string })
  *           -> Promise<string | null>
@@ -92,7 +93,8 @@
     if (has(answer, 'body')) {
       const res = await fetch(`/.bridge/body/${encodeURIComponent(answer.body)}`);
       if (!res.ok) throw new Error(`The answer's data could not be fetched (${res.status}).`);
-      return new TextDecoder().decode(await res.arrayBuffer());
+      // The text as read: a leading byte-order mark stays in it.
+      return new TextDecoder('utf-8', { ignoreBOM: true }).decode(await res.arrayBuffer());
     }
     return answer.ok;
   }

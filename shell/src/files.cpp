@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -86,7 +87,7 @@ Result<std::string> utf16_to_utf8(std::string_view bytes, bool big_endian) {
     return static_cast<char16_t>(hi << 8 | lo);
   };
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
+  out.reserve(bytes.size() / 2);  // the size of a mostly ASCII text
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
     const char16_t u = unit(i);
     if (u >= 0xDC00 && u <= 0xDFFF) return failure(std::string(msg::not_utf16));
@@ -298,8 +299,13 @@ Result<std::string> validate_path(std::string_view path) {
 // ---------------------------------------------------------------- read_text_file
 
 Result<std::string> read_at_most(int fd, std::uint64_t limit) {
-  std::string bytes;
   constexpr std::size_t kBlock = 1 << 20;
+  std::string bytes;
+  // Room for the whole file as its size says, so that the text is held once.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit)) +
+                  kBlock);
   for (;;) {
     const std::size_t at = bytes.size();
     bytes.resize(at + kBlock);
@@ -315,7 +321,6 @@ Result<std::string> read_at_most(int fd, std::uint64_t limit) {
     if (n == 0) break;
     if (bytes.size() > limit) return failure(std::string(msg::too_large));
   }
-  bytes.shrink_to_fit();
   return Result<std::string>::ok(std::move(bytes));
 }
 

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { repo, sleep, waitFor, xdotool, waitForWindow, useShell } from './webdriver-harness.mjs';
+import { repo, waitFor, xdotool, focusWindow, useShell } from './webdriver-harness.mjs';
 
 const sample = fs.readFileSync(path.join(repo, 'src/samples/valid-payroll.ach'));
 
@@ -30,9 +30,7 @@ async function exportThroughDialog(kind, file) {
     document.getElementById('exportBtn').click();
     document.querySelector(`#exportList [data-export="${k}"]`).click();
   }, kind);
-  const id = await waitForWindow('^Save File$', 'the save dialog');
-  await sleep(400);
-  xdotool('windowfocus', '--sync', id);
+  const id = await focusWindow('^Save File$', 'the save dialog');
   xdotool('key', '--window', id, 'ctrl+a');
   xdotool('type', '--window', id, '--delay', '20', file);
   xdotool('key', '--window', id, 'Return');
@@ -48,10 +46,7 @@ test('an export through the native save dialog writes the file and says where', 
 
 test('a path that save_text_file refuses shows "Export failed: " with its message', async () => {
   const file = path.join(shell.workDir, 'payroll-out.exe');
-  const refusal = await inPage((p) => window.__QUILLMERE__.invoke('save_text_file', { path: p, contents: '' })
-    .then(() => 'accepted', (e) => e), file);
-  assert.notEqual(refusal, 'accepted');
   const toast = await exportThroughDialog('ach', file);
-  assert.equal(toast, `Export failed: ${refusal}`);
+  assert.equal(toast, "Export failed: Unsupported file extension '.exe'.");
   assert.equal(fs.existsSync(file), false);
 });

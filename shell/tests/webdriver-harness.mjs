@@ -55,6 +55,15 @@ export const findWindow = (name, ...flags) =>
 // Waits for a window whose name matches `name` and returns its id.
 export const waitForWindow = (name, what, ...flags) => waitFor(() => findWindow(name, ...flags), what);
 
+// Waits for a visible window whose name matches `name` to hold the keyboard
+// focus (giving it the focus while it does not) and returns its id.
+export const focusWindow = (name, what) => waitFor(() => {
+  const id = findWindow(name, '--onlyvisible');
+  if (!id) return '';
+  xdotool('windowfocus', '--sync', id);
+  return xdotool('getwindowfocus').stdout.trim() === id ? id : '';
+}, what);
+
 // The capabilities of a new WebDriver session that starts the program `exe`.
 export const sessionCapabilities = (exe) =>
   ({ alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } });
@@ -143,6 +152,33 @@ class Shell {
     const created = await this.wd('POST', '/session', { capabilities: sessionCapabilities(this.exe) });
     this.session = created.sessionId;
     await waitFor(async () => (await this.inPage(() => document.readyState)) === 'complete', 'the page');
+  };
+
+  // Opens the bridge's native `kind` dialog ('open' or 'save') from the page,
+  // answers it with the absolute path `file` and returns what the page got.
+  choose = async (kind, file) => {
+    const title = `Test ${kind} dialog`;
+    // The save dialog starts with the file's name in its name field, which the
+    // typed path replaces; the open dialog starts with the file selected.
+    const answer = this.inPage((k, t, p) => window.__QUILLMERE__.dialog[k]({ title: t, defaultPath: p }),
+      kind, title, kind === 'save' ? path.basename(file) : file);
+    // The dialog may take the keys before its folder has loaded: one still open
+    // after Return is answered again.
+    for (let attempt = 1; ; attempt++) {
+      await focusWindow(`^${title}$`, `the ${kind} dialog`);
+      if (kind === 'save') {
+        xdotool('key', 'ctrl+a');
+        xdotool('type', '--delay', '10', file);
+      }
+      xdotool('key', 'Return');
+      try {
+        await waitFor(() => findWindow(`^${title}$`, '--onlyvisible') === '', `the ${kind} dialog to close`, 4000);
+        break;
+      } catch (e) {
+        if (attempt === 3) throw e;
+      }
+    }
+    return answer;
   };
 
   // Runs `fn` (its source) in the page; async functions are awaited. A thrown

@@ -7,14 +7,21 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import crypto from 'node:crypto';
 import {
-  repo, sleep, freePort, waitFor, xdotool, findWindow, waitForWindow, sessionCapabilities, useShell,
+  repo, freePort, waitFor, xdotool, findWindow, waitForWindow, focusWindow, sessionCapabilities, useShell,
 } from './webdriver-harness.mjs';
 
 const artifacts = path.join(repo, 'test-artifacts');
 
 const shell = useShell('quillmere-shell-');
-const { wd, s, inPage } = shell;
+const { wd, s, inPage, choose } = shell;
+
+// The window's size once it has settled at `width` x `height`.
+const settledAt = (width, height) => waitFor(async () => {
+  const r = await wd('GET', s('/window/rect'));
+  return r.width === width && r.height === height ? [r.width, r.height] : null;
+}, `the window at ${width}x${height}`);
 
 test('the window opens on the embedded index.html at 1220x820 and refuses to shrink below 900x600', async () => {
   assert.equal(await wd('GET', s('/url')), 'quillmere://localhost/index.html');
@@ -22,14 +29,10 @@ test('the window opens on the embedded index.html at 1220x820 and refuses to shr
   assert.deepEqual([rect.width, rect.height], [1220, 820]);
 
   await wd('POST', s('/window/rect'), { width: 500, height: 300 });
-  await sleep(500);
-  const small = await wd('GET', s('/window/rect'));
-  assert.deepEqual([small.width, small.height], [900, 600]);
+  assert.deepEqual(await settledAt(900, 600), [900, 600]);
 
   await wd('POST', s('/window/rect'), { width: 1220, height: 820 });
-  await sleep(500);
-  const back = await wd('GET', s('/window/rect'));
-  assert.deepEqual([back.width, back.height], [1220, 820]);
+  assert.deepEqual(await settledAt(1220, 820), [1220, 820]);
 });
 
 test('the page, its style sheet, its modules and the core module load from the embedded assets', async () => {
@@ -114,54 +117,115 @@ test('the policy blocks an inline script and admits inline styles and data image
   assert.equal(out.image, true);
 });
 
-test('the bridge offers invoke and both dialogs, and the two commands round-trip a file', async () => {
+// Runs `fn` in the page and gives its value with the bridge's busy changes seen
+// meanwhile and its busy state afterwards.
+async function watchingBusy(fn, ...args) {
+  await inPage(() => {
+    window.busySeen = [];
+    if (!window.busyWatched) window.addEventListener('quillmere-busy', (e) => window.busySeen.push(e.detail.busy));
+    window.busyWatched = true;
+  });
+  const value = await inPage(fn, ...args);
+  const { seen, after } = await inPage(() => ({ seen: window.busySeen, after: window.__QUILLMERE__.busy }));
+  return { value, seen, after };
+}
+
+test('the bridge offers its calls, and the two commands round-trip a file chosen in a dialog', async () => {
   const shape = await inPage(() => ({
     invoke: typeof window.__QUILLMERE__?.invoke,
+    beginSave: typeof window.__QUILLMERE__?.beginSave,
+    busy: window.__QUILLMERE__?.busy,
     open: typeof window.__QUILLMERE__?.dialog?.open,
     save: typeof window.__QUILLMERE__?.dialog?.save,
   }));
-  assert.deepEqual(shape, { invoke: 'function', open: 'function', save: 'function' });
+  assert.deepEqual(shape, { invoke: 'function', beginSave: 'function', busy: false, open: 'function', save: 'function' });
 
-  const target = path.join(shell.workDir, 'out', 'nested', 'Payroll.ACH');
-  const contents = '\uFEFF101 first line\r\nsecond – ü 😀\n';
-  const out = await inPage(async (p, c) => {
+  const target = path.join(shell.workDir, 'Payroll.ACH');
+  assert.equal(await choose('save', target), target);
+  // Control characters and quotes cost six bytes each in JSON; here they cross as themselves.
+  const contents = '\uFEFF101 first line\r\nsecond – ü 😀\n\u0001"\\\u001f\t'.repeat(3);
+  const out = await watchingBusy(async (p, c) => {
     const saved = await window.__QUILLMERE__.invoke('save_text_file', { path: `  ${p}  `, contents: c });
     const read = await window.__QUILLMERE__.invoke('read_text_file', { path: p });
     return { saved, read };
   }, target, contents);
-  assert.deepEqual(out, { saved: null, read: contents });
+  assert.deepEqual(out, { value: { saved: null, read: contents }, seen: [true, false, true, false], after: false });
   assert.equal(fs.readFileSync(target, 'utf8'), contents);
-
-  const refused = await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }),
-    path.join(shell.workDir, 'x.json'));
-  assert.deepEqual(refused, { thrown: "Unsupported file extension '.json'." });
-  const missing = await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }),
-    path.join(shell.workDir, 'none.ach'));
-  assert.deepEqual(missing, { thrown: 'No such file or directory (os error 2)' });
-  const noContents = await inPage(() => window.__QUILLMERE__.invoke('save_text_file', { path: '/x/../y.json' }));
-  assert.match(noContents.thrown, /command save_text_file missing required key contents/);
+  assert.equal(fs.statSync(target).mode & 0o777, 0o644);
+  assert.deepEqual(fs.readdirSync(shell.workDir).filter((n) => n.endsWith('.tmp')), []);
 });
 
-test('an unknown command and a message box are refused', async () => {
-  const out = await inPage(async () => {
-    const outcome = (p) => p.then((v) => ({ value: v }), (e) => ({ error: e, type: typeof e }));
-    return {
-      unknown: await outcome(window.__QUILLMERE__.invoke('delete_everything', {})),
-      message: await outcome(window.__QUILLMERE__.invoke('dialog|message', { message: 'hi' })),
-      unknownService: await outcome(window.__QUILLMERE__.invoke('shell|execute', {})),
-    };
-  });
-  assert.deepEqual(out.unknown, { error: 'Command delete_everything not found', type: 'string' });
-  assert.deepEqual(out.message, { error: 'dialog.message is not allowed for the window "main"', type: 'string' });
-  assert.deepEqual(out.unknownService, { error: 'Command shell|execute not found', type: 'string' });
+test('a refused call rejects with an Error that carries the message', async () => {
+  const failure = (cmd, args) => inPage((c, a) => window.__QUILLMERE__.invoke(c, a).then(
+    (v) => ({ value: v }), (e) => ({ isError: e instanceof Error, message: e.message })), cmd, args);
+  const refusal = (message) => ({ isError: true, message });
+  const elsewhere = path.join(shell.workDir, 'never-chosen.ach');
+  fs.writeFileSync(elsewhere, 'kept');
+  const notChosen = "Only files chosen in this program's open or save dialog can be read or saved.";
+  assert.deepEqual(await failure('read_text_file', { path: elsewhere }), refusal(notChosen));
+  assert.deepEqual(await failure('save_text_file', { path: elsewhere, contents: 'x' }), refusal(notChosen));
+  assert.equal(fs.readFileSync(elsewhere, 'utf8'), 'kept');
+  assert.deepEqual(await failure('read_text_file', { path: path.join(shell.workDir, 'x.json') }),
+    refusal("Unsupported file extension '.json'."));
+  assert.deepEqual(await failure('save_text_file', { path: '/x/../y.json' }), refusal(
+    'invalid argument `contents` for command `save_text_file`: command save_text_file missing required key contents'));
+  assert.deepEqual(await failure('delete_everything', {}), refusal('Command delete_everything not found'));
+  assert.deepEqual(await failure('dialog|message', { message: 'hi' }),
+    refusal('dialog.message is not allowed for the window "main"'));
+  assert.deepEqual(await failure('shell|execute', {}), refusal('Command shell|execute not found'));
+});
+
+test('files read through the open dialog: a large hostile text as bytes, UTF-16 decoded', async () => {
+  // 8 MiB of the characters that JSON escaping inflates most.
+  const hostile = path.join(shell.workDir, 'hostile.txt');
+  fs.writeFileSync(hostile, Buffer.alloc(8 << 20, '\u0001"\\\u001f'));
+  const utf16 = path.join(shell.workDir, 'windows.csv');
+  fs.writeFileSync(utf16, Buffer.from('\uFEFFname,amount\r\nZoë,1.00 😀\r\n', 'utf16le'));
+
+  assert.equal(await choose('open', hostile), hostile);
+  const digest = await watchingBusy(async (p) => {
+    const text = await window.__QUILLMERE__.invoke('read_text_file', { path: p });
+    const hash = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+    return [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, '0')).join('');
+  }, hostile);
+  const expected = crypto.createHash('sha256').update(fs.readFileSync(hostile)).digest('hex');
+  assert.deepEqual(digest, { value: expected, seen: [true, false], after: false });
+
+  assert.equal(await choose('open', utf16), utf16);
+  assert.equal(await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }), utf16),
+    '\uFEFFname,amount\r\nZoë,1.00 😀\r\n');
+});
+
+test('a text saved in pieces replaces the target only when finished, and an aborted one leaves nothing', async () => {
+  const target = path.join(shell.workDir, 'issues.csv');
+  assert.equal(await choose('save', target), target);
+  fs.writeFileSync(target, 'old');
+  fs.chmodSync(target, 0o640);
+  const big = 'x'.repeat(3 << 20);  // more than one request's slice
+  const out = await watchingBusy(async (p, b) => {
+    const writer = await window.__QUILLMERE__.beginSave(p);
+    await writer.append('code,line\r\n');
+    await writer.append(b);
+    await writer.append('\r\npair split: \ud83d');  // a surrogate pair across two pieces
+    await writer.append('\ude00 end');
+    const busyBeforeFinish = window.__QUILLMERE__.busy;
+    return { busyBeforeFinish, finished: await writer.finish() };
+  }, target, big);
+  assert.deepEqual(out, { value: { busyBeforeFinish: true, finished: null }, seen: [true, false], after: false });
+  assert.equal(fs.readFileSync(target, 'utf8'), `code,line\r\n${big}\r\npair split: 😀 end`);
+  assert.equal(fs.statSync(target).mode & 0o777, 0o640);
+
+  const aborted = await inPage(async (p) => {
+    const writer = await window.__QUILLMERE__.beginSave(p);
+    await writer.append('never written');
+    return writer.abort();
+  }, target);
+  assert.equal(aborted, null);
+  assert.equal(fs.readFileSync(target, 'utf8'), `code,line\r\n${big}\r\npair split: 😀 end`);
+  assert.deepEqual(fs.readdirSync(shell.workDir).filter((n) => n.endsWith('.tmp')), []);
 });
 
 test('the native save dialog answers the chosen path, and null when cancelled', async () => {
-  const dialogWindow = async () => {
-    const id = await waitForWindow('^Export ACH$', 'the save dialog');
-    await sleep(400);
-    return id;
-  };
   const ask = () => wd('POST', s('/execute/async'), {
     script: `const done = arguments[0];
       window.__QUILLMERE__.dialog.save({ title: 'Export ACH', defaultPath: 'payroll.ach',
@@ -170,35 +234,33 @@ test('the native save dialog answers the chosen path, and null when cancelled', 
   });
 
   const cancelled = ask();
-  const w1 = await dialogWindow();
-  xdotool('windowfocus', '--sync', w1);
+  await focusWindow('^Export ACH$', 'the save dialog');
   xdotool('key', 'Escape');
   assert.deepEqual(await cancelled, { v: null });
 
   const chosen = path.join(shell.workDir, 'picked.ach');
   const picked = ask();
-  const w2 = await dialogWindow();
-  xdotool('windowfocus', '--sync', w2);
+  await focusWindow('^Export ACH$', 'the save dialog');
   xdotool('key', 'ctrl+a');
   xdotool('type', '--delay', '20', chosen);
   xdotool('key', 'Return');
   assert.deepEqual(await picked, { v: chosen });
 });
 
+// Opens the first menu of the main window, "ACH Quillmere", and waits until it shows.
+async function openFirstMenu() {
+  const main = await focusWindow('^ACH Quillmere', 'the main window');
+  xdotool('key', '--window', main, 'F10');
+  // GTK names its pop-up menu window after the program.
+  await waitForWindow('^ach-quillmere$', 'the menu', '--onlyvisible');
+}
+
 // Runs after the dialog test on purpose: a file dialog that kept its modal grab
 // would leave the About window deaf to the keyboard.
 test('the application menu opens About with the product name', async () => {
-  const main = findWindow('^ACH Quillmere');
-  assert.ok(main, 'the main window');
-  xdotool('windowfocus', '--sync', main);
-  xdotool('key', '--window', main, 'F10');  // opens the first menu, "ACH Quillmere"
-  await sleep(300);
-  xdotool('key', 'Down');
-  await sleep(200);
-  xdotool('key', 'Return');                 // its first item, "About ACH Quillmere"
-  const about = await waitForWindow('^About ACH Quillmere$', 'the About window', '--onlyvisible');
-  await sleep(500);
-  xdotool('windowfocus', '--sync', about);
+  await openFirstMenu();
+  xdotool('key', 'Down', 'Return');  // its first item, "About ACH Quillmere"
+  await focusWindow('^About ACH Quillmere$', 'the About window');
   xdotool('key', 'Escape');
   // The About window is hidden, not destroyed, when it closes.
   await waitFor(() => findWindow('^About ACH Quillmere$', '--onlyvisible') === '', 'About to close');
@@ -217,9 +279,10 @@ test('local storage keeps its entries from one run of the program to the next', 
     return localStorage.getItem('quillmere-shell-test');
   });
   assert.equal(first, 'kept');
+  const running = () => spawnSync('pgrep', ['-f', '-x', shell.exe], { encoding: 'utf8' }).stdout.trim();
   await wd('DELETE', s(''));
   shell.session = undefined;
-  await sleep(1000);
+  await waitFor(() => running() === '', 'the first run to end');
   await shell.startSession();
   assert.equal(await inPage(() => localStorage.getItem('quillmere-shell-test')), 'kept');
   assert.ok(fs.existsSync(path.join(shell.workDir, 'data', 'ach-quillmere')));
@@ -228,14 +291,8 @@ test('local storage keeps its entries from one run of the program to the next', 
 test('Quit in the application menu ends the program', async () => {
   const running = () => spawnSync('pgrep', ['-f', '-x', shell.exe], { encoding: 'utf8' }).stdout.trim();
   assert.ok(running(), 'the program runs');
-  const main = findWindow('^ACH Quillmere');
-  xdotool('windowfocus', '--sync', main);
-  xdotool('key', 'F10');  // the first menu: About, then Quit in its own section
-  await sleep(300);
-  for (const key of ['Down', 'Down', 'Return']) {
-    xdotool('key', key);
-    await sleep(200);
-  }
+  await openFirstMenu();
+  xdotool('key', 'Down', 'Down', 'Return');  // About, then Quit in its own section
   await waitFor(async () => running() === '', 'the program to end');
   shell.session = undefined;
 });
@@ -287,19 +344,36 @@ test('losing the display while running writes one line and exits with status 101
 
 test('without the harness variable the program accepts no automation session', async () => {
   const port = await freePort();
-  const env = { ...process.env };
+  const env = { ...process.env, XDG_DATA_HOME: path.join(shell.workDir, 'other-data') };
   delete env.QUILLMERE_WEBDRIVER;
   const other = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: 'ignore' });
   try {
     const url = `http://127.0.0.1:${port}`;
     await waitFor(() => fetch(`${url}/status`).then(() => true, () => false), 'a second WebKitWebDriver');
-    const outcome = await fetch(`${url}/session`, {
+    let answered = null;
+    fetch(`${url}/session`, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
       body: JSON.stringify({ capabilities: sessionCapabilities(shell.exe) }),
-      signal: AbortSignal.timeout(8000),
-    }).then(async (res) => ({ status: res.status, body: await res.json() }), (e) => ({ aborted: e.name }));
-    assert.ok(outcome.aborted || outcome.status >= 400, JSON.stringify(outcome));
+      signal: AbortSignal.timeout(60000),
+    }).then((res) => { answered = { status: res.status }; }, (e) => { answered = { aborted: e.name }; });
+
+    // The driver starts the program, which shows its window and its remote
+    // inspector, and the driver connects to that...
+    const pid = await waitFor(() => spawnSync('pgrep', ['-P', String(other.pid)], { encoding: 'utf8' }).stdout.trim(),
+      'the program started by the driver');
+    await waitFor(() => spawnSync('xdotool', ['search', '--onlyvisible', '--pid', pid, '--name', '^ACH Quillmere$'],
+      { encoding: 'utf8' }).stdout.trim(), 'its window');
+    const inspector = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')
+      .find((v) => v.startsWith('WEBKIT_INSPECTOR_SERVER='))?.split('=')[1];
+    assert.ok(inspector, 'the program was started for automation');
+    await waitFor(() => spawnSync('ss', ['-Htn', 'state', 'established', 'dst', inspector], { encoding: 'utf8' })
+      .stdout.trim(), 'the driver to reach the program');
+    // ...which starts no session on it: the request is still unanswered well
+    // after a session would have opened (the harness's own open in well under a
+    // second), or refused.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    assert.ok(answered === null || answered.status >= 400, JSON.stringify(answered));
   } finally {
     try { process.kill(-other.pid, 'SIGKILL'); } catch {}
   }
