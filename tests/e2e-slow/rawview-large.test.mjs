@@ -85,7 +85,9 @@ const drawn = () => page.evaluate(() => {
   const top = s.getBoundingClientRect().top;
   return {
     count: rows.length,
-    limit: Math.ceil(s.clientHeight / 22) + 30,
+    // Rows drawn wholly above or below the visible part of the scroller.
+    above: rows.filter((r) => r.getBoundingClientRect().bottom - top <= 0).length,
+    below: rows.filter((r) => r.getBoundingClientRect().top - top >= s.clientHeight).length,
     clientHeight: s.clientHeight,
     spacer: document.getElementById('rawSpacer').getBoundingClientRect().height,
     first: Number(rows[0].dataset.line),
@@ -105,7 +107,7 @@ test('scrolling to the end of 2.2 million records reaches the last line', { time
   await nextFrame();
   w = await drawn();
   assert.equal(w.last, RECORDS);
-  assert.ok(w.count <= w.limit, `${w.count} rows drawn`);
+  assert.deepEqual([w.above, w.below], [15, 0], 'fifteen rows above the view, none below the last line');
   assert.deepEqual(w.heights, [22]);
   assert.equal(await page.$eval(`#rawRows .raw-row[data-line="${RECORDS}"] .rf`, (p) => `${p.className}|${p.title}`),
     'rf pad|Block padding');
