@@ -1,9 +1,9 @@
 // The Unicode services of the native build, through ICU: NFKD with its
-// normaliser, lower-casing with the root locale's full case mapping.
+// normaliser, case mapping with the root locale's full mappings.
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
-#include "quillmere/lower.hpp"
+#include "quillmere/case_mapping.hpp"
 #include "quillmere/nfkd.hpp"
 
 namespace quillmere {
@@ -43,9 +43,19 @@ std::u16string nfkd(std::u16string_view text) {
 }
 
 std::u16string toLowerUnicode(std::u16string_view text) {
+    if (auto ascii = caseMappedAscii(text, false)) return *std::move(ascii);
     const auto length = static_cast<int32_t>(text.size());
     return withIcu(text, text.size() + 8, [&](char16_t* out, int32_t capacity, UErrorCode& s) {
         return u_strToLower(out, capacity, text.data(), length, "", &s);
+    });
+}
+
+std::u16string toUpperUnicode(std::u16string_view text) {
+    if (auto ascii = caseMappedAscii(text, true)) return *std::move(ascii);
+    const auto length = static_cast<int32_t>(text.size());
+    // Full mappings grow a unit to at most three.
+    return withIcu(text, text.size() * 3 + 8, [&](char16_t* out, int32_t capacity, UErrorCode& s) {
+        return u_strToUpper(out, capacity, text.data(), length, "", &s);
     });
 }
 

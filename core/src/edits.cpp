@@ -12,7 +12,7 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
-#include "quillmere/upper.hpp"
+#include "quillmere/case_mapping.hpp"
 
 namespace quillmere {
 

@@ -2,7 +2,7 @@
 #include "quillmere/entry_search.hpp"
 
 #include "quillmere/csv.hpp"
-#include "quillmere/lower.hpp"
+#include "quillmere/case_mapping.hpp"
 
 namespace quillmere {
 
