@@ -1,8 +1,9 @@
 // The inspector's status banner (with the Auto-fix offer) and summary cards.
 import { formatMoney } from '../../core/ach.js';
-import { autoFixAch, autoFixWouldChangeAnalysis } from '../../core/repair.js';
+import { autoFixAnalysis, autoFixWouldChangeAnalysis } from '../../core/repair.js';
 import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from '../dom.js';
 import { workspace } from '../workspace.js';
+import { changeLoadedFile } from './change.js';
 import { fileHeader } from './readers.js';
 
 const BANNERS = {
@@ -43,13 +44,18 @@ export function renamedWith(name, suffix) {
   return name.replace(/\.[^.]+$/, '') + suffix;
 }
 
-// The banner's Auto-fix button: repair, keep the old file on the undo history, reload.
+// The banner's Auto-fix button: repair (in the core, on the text the analysis
+// holds) under the busy sign, keep the old file on the undo history, reload.
 function applyAutoFix() {
-  const fix = autoFixAch(workspace.text);
-  if (!fix.changed) return;
-  workspace.change(renamedWith(workspace.name, '-fixed.ach'), fix.text);
-  // A figure too wide for its field is left as it stood; say so beside the fixes.
-  toast(`Fixed: ${[...fix.fixes, ...(fix.warnings ?? [])].join(' · ')}`);
+  changeLoadedFile('Repairing the file…', {
+    compute: () => {
+      const fix = autoFixAnalysis(workspace.analysis);
+      return fix?.changed ? fix : null;
+    },
+    rename: () => renamedWith(workspace.name, '-fixed.ach'),
+    // A figure too wide for its field is left as it stood; say so beside the fixes.
+    done: (fix) => toast(`Fixed: ${[...fix.fixes, ...(fix.warnings ?? [])].join(' · ')}`),
+  });
 }
 
 function distinctDates() {

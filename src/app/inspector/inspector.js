@@ -6,6 +6,7 @@ import { $, plural } from '../dom.js';
 import { showScreen } from '../frame.js';
 import { workspace } from '../workspace.js';
 import * as banner from './banner.js';
+import * as editing from './editing.js';
 import * as entries from './entries.js';
 import * as exportMenu from './exports.js';
 import * as issues from './issues.js';
@@ -44,6 +45,7 @@ export function wire() {
   entries.wire();
   rawView.wire();
   exportMenu.wire();
+  editing.wire();
   workspace.subscribe(openFirstTab);
   $('navInspector').addEventListener('click', show);
 }

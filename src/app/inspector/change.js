@@ -1,0 +1,48 @@
+// An in-place change of the loaded file (an edit, the repair, the reversal) as
+// every editing control makes it: under the busy sign, drawn before the core
+// works; a failure changes nothing and says why; a success puts the loaded
+// file on the undo history and loads the new text through the workspace.
+import { runBusy } from '../busy.js';
+import { errorText, toast } from '../dom.js';
+import { workspace } from '../workspace.js';
+
+// `compute()` calls the core and gives { text, error?, warnings? }, or null
+// when there is nothing to change (then nothing happens). On an
+// error, `refused(message)` is called (a toast by default) and nothing else
+// happens; otherwise the file loads under `rename(result)` (the loaded name by
+// default) and `done(result)` runs. Gives true when the file changed; false
+// when it did not; undefined when other work held the page (nothing ran).
+export function changeLoadedFile(label, { compute, refused = toast, rename, done }) {
+  return runBusy(label, async () => {
+    let result;
+    try {
+      result = compute();
+    } catch (err) {
+      toast(`Could not change the file: ${errorText(err, 'the page ran out of memory for it.')}`);
+      return false;
+    }
+    if (!result) return false;
+    if (result.error) {
+      refused(result.error);
+      return false;
+    }
+    try {
+      workspace.change(rename ? rename(result) : workspace.name, result.text);
+    } catch (err) {
+      toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
+      return false;
+    }
+    done?.(result);
+    return true;
+  });
+}
+
+// A success toast, with what the core warned about (lines cut with text lost,
+// figures too wide for their fields) kept on screen until dismissed.
+export function toastWithWarnings(message, warnings) {
+  if (!warnings?.length) {
+    toast(message);
+    return;
+  }
+  toast([message, ...warnings].join(' · '), { keep: true });
+}

@@ -1,0 +1,69 @@
+// The sidebar's merge (files chosen together become one new file) and
+// reversal (the loaded file's credits and debits exchanged) buttons.
+import { mergeAchFiles, reverseAchFile } from '../../core/ach-tools.js';
+import { runBusy } from '../busy.js';
+import { $, errorText, plural, toast } from '../dom.js';
+import { decodeFileBytes, MAX_FILE_BYTES } from '../loading.js';
+import { workspace } from '../workspace.js';
+import { renamedWith } from './banner.js';
+import { changeLoadedFile, toastWithWarnings } from './change.js';
+
+// The chosen files' texts, in the order the chooser lists them.
+function readTexts(files) {
+  return Promise.all(files.map(async (f) => decodeFileBytes(new Uint8Array(await f.arrayBuffer()))));
+}
+
+async function mergeFiles(files) {
+  if (files.length < 2) {
+    toast('Select 2 or more .ach files to merge.');
+    return;
+  }
+  // The merged file must be one the viewer can hold.
+  const total = files.reduce((n, f) => n + f.size, 0);
+  if (total > MAX_FILE_BYTES) {
+    toast(`The ${plural(files.length, 'file')} together are larger than 200 MB, too big to merge.`);
+    return;
+  }
+  await runBusy(`Merging ${plural(files.length, 'file')}…`, async (step) => {
+    let merged;
+    try {
+      const texts = await readTexts(files);
+      await step.paint();
+      merged = mergeAchFiles(texts);
+    } catch (err) {
+      toast(`Could not merge the files: ${errorText(err, 'the page ran out of memory for them.')}`);
+      return;
+    }
+    if (merged.errors.length) {
+      toast(merged.errors[0]);
+      return;
+    }
+    try {
+      workspace.load('merged.ach', merged.text);
+    } catch (err) {
+      toast(`Could not check the merged file: ${errorText(err, 'the page ran out of memory for it.')}`);
+      return;
+    }
+    toastWithWarnings(`Merged ${files.length} files (${merged.batchCount} batches)`, merged.warnings);
+  });
+}
+
+function reverseLoaded() {
+  if (!workspace.loaded) return;
+  changeLoadedFile('Building the reversal…', {
+    compute: () => reverseAchFile(workspace.analysis),
+    rename: () => renamedWith(workspace.name, '-reversal.ach'),
+    done: (rev) => toastWithWarnings(`Created REVERSAL batch (${rev.flippedCount} entries flipped)`, rev.warnings),
+  });
+}
+
+export function wire() {
+  const input = $('mergeInput');
+  $('mergeBtn').addEventListener('click', () => input.click());
+  input.addEventListener('change', () => {
+    const files = [...(input.files ?? [])];
+    input.value = '';
+    mergeFiles(files);
+  });
+  $('reverseBtn').addEventListener('click', reverseLoaded);
+}

@@ -1,0 +1,305 @@
+// The inspector's editing controls in Chromium: the repair button, field saves
+// from the record detail, the check-digit fix, the entry editor, delete, merge
+// and reversal, each with undo.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { useBrowser, WAIT_MS } from './harness.mjs';
+import { chooseFile, fileChooserFrom, FIXTURES, loadSample, openViewer, SAMPLES, text, waitForToast } from './viewer-helpers.mjs';
+
+const web = useBrowser();
+let dir;
+before(() => {
+  dir = mkdtempSync(join(tmpdir(), 'quillmere-editing-'));
+});
+after(() => rmSync(dir, { recursive: true, force: true }));
+
+const SAMPLE = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
+const sampleLines = SAMPLE.split('\n');
+
+// Writes `content` to a file called `name` and opens it.
+async function openAs(page, name, content = SAMPLE) {
+  const path = join(dir, name);
+  writeFileSync(path, content);
+  await chooseFile(page, path);
+  await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
+}
+
+const loadedName = (page) => page.evaluate(async () => (await import('./app/workspace.js')).workspace.name);
+const loadedLine = (page, n) => page.evaluate(async (ln) => (await import('./app/workspace.js')).workspace.analysis.lines.get(ln - 1), n);
+const canUndo = (page) => page.evaluate(async () => (await import('./app/workspace.js')).workspace.canUndo);
+
+async function undo(page) {
+  await page.click('#undoBtn');
+  await waitForToast(page, 'Undid last change');
+}
+
+// Opens the raw tab on `line` with its record detail.
+async function selectLine(page, line) {
+  await page.evaluate(async (ln) => (await import('./app/navigation.js')).ask('goToLine', ln), line);
+  await page.waitForSelector(`#rawDetail .rd-title`);
+}
+
+test('the repair button names the result, toasts its fixes and undoes', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const names = await page.evaluate(async () => {
+    const { renamedWith } = await import('./app/inspector/banner.js');
+    return ['payroll.ach', 'payroll', 'payroll-fixed.ach', 'a.b.c'].map((n) => renamedWith(n, '-fixed.ach'));
+  });
+  assert.deepEqual(names, ['payroll-fixed.ach', 'payroll-fixed.ach', 'payroll-fixed-fixed.ach', 'a.b-fixed.ach']);
+  await openAs(page, 'payroll.ach');
+  await page.click('#autoFixBtn');
+  await waitForToast(page, 'Fixed: Normalized line endings to CRLF');
+  assert.equal(await loadedName(page), 'payroll-fixed.ach');
+  assert.equal(await page.$('#autoFixBtn'), null);
+  assert.equal(await loadedLine(page, 3), sampleLines[2]);
+  await undo(page);
+  assert.equal(await loadedName(page), 'payroll.ach');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('saving record detail fields: Enter, masked accounts, untouched inputs, check digit', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  await selectLine(page, 3);
+  // Nothing typed: nothing to save.
+  await page.click('#rawSaveBtn');
+  await waitForToast(page, 'No field changes to save on this line');
+  // The masked account input is empty; left so, it keeps the account.
+  const account = '#rawDetail .raw-edit-inp[data-start="13"]';
+  assert.equal(await page.inputValue(account), '');
+  await page.fill('#rawDetail .raw-edit-inp[data-start="55"]', 'NEW NAME');
+  await page.press('#rawDetail .raw-edit-inp[data-start="55"]', 'Enter');
+  await waitForToast(page, 'Updated line 3 & recalculated totals');
+  let rec = await loadedLine(page, 3);
+  assert.equal(rec.slice(54, 76), 'NEW NAME'.padEnd(22));
+  assert.equal(rec.slice(12, 29), '000123456789     ');
+  assert.equal(await page.isVisible('#tab-raw'), true);
+  assert.match(await text(page, '#rawDetail .rd-title'), /^Line 3 · Entry Detail$/);
+  // Unmasked, the account shows in full and a numeric field is written right-aligned.
+  await page.uncheck('#maskToggle');
+  await selectLine(page, 3);
+  assert.equal(await page.inputValue(account), '000123456789');
+  await page.fill(account, '42');
+  await page.fill('#rawDetail .raw-edit-inp[data-start="30"]', '5');
+  await page.click('#rawSaveBtn');
+  await waitForToast(page, 'Updated line 3 & recalculated totals');
+  rec = await loadedLine(page, 3);
+  assert.equal(rec.slice(12, 29), '42'.padEnd(17));
+  assert.equal(rec.slice(29, 39), '0000000005');
+  assert.equal(await loadedName(page), 'valid-payroll.ach');
+  await undo(page);
+  assert.equal((await loadedLine(page, 3)).slice(12, 29), '000123456789     ');
+
+  // A wrong check digit on line 4: the fix writes the right one.
+  const broken = [...sampleLines];
+  broken[3] = `${broken[3].slice(0, 11)}5${broken[3].slice(12)}`;
+  await openAs(page, 'digit.ach', broken.join('\n'));
+  await selectLine(page, 4);
+  assert.equal(await text(page, '#rawDetail .raw-fix-cd'), 'Fix check digit (4)');
+  await page.click('#rawDetail .raw-fix-cd');
+  await waitForToast(page, 'Fixed routing check digit on line 4');
+  assert.equal((await loadedLine(page, 4)).slice(3, 12), '111000614');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Fills the entry editor's fields (those given).
+async function fillEditor(page, values) {
+  for (const [id, value] of Object.entries(values)) {
+    if (id === 'edTxCode') await page.selectOption('#edTxCode', value);
+    else await page.fill(`#${id}`, value);
+  }
+}
+
+const submitEditor = (page) => page.click('#editEntryForm button[type="submit"]');
+
+async function editorError(page, expected) {
+  await page.waitForFunction((t) => document.querySelector('#editModalErr .err')?.textContent === t, expected);
+}
+
+test('the entry editor: opening values, amounts, blank names, codes, markup, add and its failures', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  const options = await page.$$eval('#edTxCode option', (os) => os.map((o) => [o.value, o.textContent]));
+  assert.deepEqual(options[1], ['22', '22 — Checking credit']);
+  await page.click('tr.entry-row[data-line="3"] .e-edit');
+  assert.equal(await text(page, '#editModalTitle'), 'Edit Entry · Line 3');
+  assert.deepEqual(await Promise.all(['edName', 'edId', 'edRouting', 'edAccount', 'edAmount', 'edTxCode']
+    .map((id) => page.inputValue(`#${id}`))), ['ALICE JOHNSON', 'EMP0001', '021000021', '000123456789', '2450.75', '22']);
+  // The click on the pencil does not select the row.
+  assert.equal(await page.isVisible('#tab-entries'), true);
+  // Amount forms.
+  await fillEditor(page, { edAmount: '-5' });
+  await submitEditor(page);
+  await editorError(page, 'Enter a valid dollar amount (e.g. 1250.00).');
+  await fillEditor(page, { edAmount: ' $1,250.00 ', edName: '   ' });
+  await submitEditor(page);
+  await waitForToast(page, 'Updated line 3 & recalculated totals');
+  assert.equal(await page.isHidden('#editEntryModal'), true);
+  let rec = await loadedLine(page, 3);
+  assert.equal(rec.slice(29, 39), '0000125000');
+  assert.equal(rec.slice(54, 76), ' '.repeat(22), 'an edit saves a blank name');
+  // Markup typed into the fields shows literally in the error.
+  await page.click('tr.entry-row[data-line="3"] .e-edit');
+  await fillEditor(page, { edName: 'X', edRouting: '<b>1</b>' });
+  await submitEditor(page);
+  await editorError(page, 'Routing number "<b>1</b>" fails the ABA check digit.');
+  assert.equal(await page.$('#editModalErr b'), null);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isHidden('#editEntryModal'), true);
+
+  // An addition with a blank name fails inside the dialog; a good one is added.
+  await page.click('#addEntryBtn');
+  assert.equal(await text(page, '#editModalTitle'), 'Add New ACH Entry');
+  assert.equal(await page.inputValue('#edAmount'), '0.00');
+  await fillEditor(page, { edName: '  ', edRouting: '021000021', edAccount: '99', edAmount: '  ' });
+  await submitEditor(page);
+  await editorError(page, 'Receiver name cannot be blank.');
+  await fillEditor(page, { edName: 'New <Payee>', edAmount: '10' });
+  await submitEditor(page);
+  await waitForToast(page, 'Added new entry & recalculated totals');
+  rec = await loadedLine(page, 8);
+  assert.equal(rec.slice(54, 76), 'NEW <PAYEE>'.padEnd(22));
+  assert.equal(rec.slice(79), '021000020000008');
+  assert.equal(await text(page, 'tr.entry-row[data-line="8"] td:nth-child(6)'), 'NEW <PAYEE>');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('markup in names shows literally in the editor; an unknown code opens with no choice', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const lines = readFileSync(join(FIXTURES, 'markup-names.ach'), 'utf8').split('\n');
+  lines[3] = `6${'19'}${lines[3].slice(3)}`;  // a code the table lacks
+  await openAs(page, 'markup.ach', lines.join('\n'));
+  await page.click('.tab[data-tab="entries"]');
+  await page.click('tr.entry-row[data-line="3"] .e-edit');
+  assert.equal(await page.inputValue('#edName'), '<b>O\'NEIL & "CO"</b>');
+  assert.equal(await page.inputValue('#edId'), 'EMP<1>&\'"');
+  await page.click('#editCancelBtn');
+  await page.click('tr.entry-row[data-line="4"] .e-edit');
+  assert.equal(await page.$eval('#edTxCode', (s) => s.selectedIndex), -1);
+  await submitEditor(page);
+  await editorError(page, 'Invalid transaction code "".');
+  await page.click('#editCancelBtn2');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('adding to a batch without its control, and to a file without batches', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const noControl = sampleLines.filter((_, i) => i !== 7);
+  await openAs(page, 'open-batch.ach', noControl.join('\n'));
+  await page.click('.tab[data-tab="entries"]');
+  await page.click('#addEntryBtn');
+  await fillEditor(page, { edName: 'A', edRouting: '021000021', edAccount: '1', edAmount: '1' });
+  await submitEditor(page);
+  await editorError(page, 'Could not find a valid batch (5/8 records) to add the entry to.');
+  assert.equal(await canUndo(page), false);
+  await page.click('#editCancelBtn');
+  await openAs(page, 'no-batch.ach', [sampleLines[0], sampleLines[13]].join('\n'));
+  await page.click('.tab[data-tab="entries"]');
+  await page.click('#addEntryBtn');
+  await waitForToast(page, 'No batch found in file. Use Edit as Project to build in the Wizard.');
+  assert.equal(await page.isHidden('#editEntryModal'), true);
+  await page.close();
+});
+
+test('delete without a question, then Ctrl+Z restores it', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  await page.click('tr.entry-row[data-line="10"] .e-del');
+  await waitForToast(page, 'Removed entry on line 10 (Ctrl+Z to undo)');
+  assert.equal(await page.$('tr.entry-row[data-line="12"]'), null);
+  assert.equal(await page.$$eval('.addenda-row', (r) => r.length), 0);
+  await page.keyboard.press('Control+z');
+  await waitForToast(page, 'Undid last change');
+  assert.equal(await page.$$eval('.addenda-row', (r) => r.length), 1);
+  assert.equal(await canUndo(page), false);
+  await page.close();
+});
+
+async function chooseForMerge(page, files) {
+  const chooser = await fileChooserFrom(page, () => page.click('#mergeBtn'));
+  await chooser.setFiles(files);
+}
+
+test('merge: one file refused, two merged into a new history; reversal names and undo', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  await chooseForMerge(page, [join(SAMPLES, 'valid-payroll.ach')]);
+  await waitForToast(page, 'Select 2 or more .ach files to merge.');
+  assert.equal(await loadedName(page), 'valid-payroll.ach');
+
+  await page.click('#reverseBtn');
+  await waitForToast(page, 'Created REVERSAL batch (7 entries flipped)');
+  assert.equal(await loadedName(page), 'valid-payroll-reversal.ach');
+  assert.equal((await loadedLine(page, 2)).slice(0, 4), '5225');
+  await undo(page);
+  assert.equal(await loadedName(page), 'valid-payroll.ach');
+
+  await page.click('#reverseBtn');
+  await waitForToast(page, 'Created REVERSAL batch (7 entries flipped)');
+  assert.equal(await canUndo(page), true);
+  await chooseForMerge(page, [join(SAMPLES, 'valid-payroll.ach'), join(SAMPLES, 'valid-payroll.ach')]);
+  await page.waitForFunction(() => window.shownToasts.at(-1)?.startsWith('Merged 2 files (4 batches)'));
+  assert.match(await page.evaluate(() => window.shownToasts.at(-1)), /renumbered/);
+  assert.equal(await loadedName(page), 'merged.ach');
+  assert.equal(await canUndo(page), false);
+  assert.equal(await page.isDisabled('#undoBtn'), true);
+  // The same payments twice are worth a warning; the renumbered traces raise no error.
+  assert.notEqual(await page.getAttribute('#status', 'class'), 'status fail');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('26 in-place changes keep the last 25 snapshots', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  for (let i = 1; i <= 26; i++) {
+    await page.click('#reverseBtn');
+    await page.waitForFunction((n) => window.shownToasts.filter((t) => t.startsWith('Created REVERSAL')).length === n, i);
+  }
+  const names = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.undoNames);
+  assert.equal(names.length, 25);
+  assert.equal(names[0], 'valid-payroll-reversal.ach', 'the loaded sample itself was dropped');
+  for (let i = 0; i < 25; i++) await undo(page);
+  assert.equal(await loadedName(page), 'valid-payroll-reversal.ach');
+  assert.equal(await canUndo(page), false);
+  await page.close();
+});
+
+test('an edit of a large file shows the busy sign first and keeps the raw view on the line', { timeout: 300000 }, async () => {
+  // 100,000 entries in one batch.
+  const head = sampleLines.slice(0, 2);
+  const entries = [];
+  for (let n = 1; n <= 100000; n++) {
+    entries.push(`622021000021${'123'.padEnd(17)}0000001000${'ID'.padEnd(15)}${'RECEIVER'.padEnd(22)}  0021000020${String(n).padStart(6, '0')}`);
+  }
+  const text = [...head, ...entries, sampleLines[7], sampleLines[13]].join('\r\n');
+  const page = await openViewer(web.browser, web.server);
+  page.setDefaultTimeout(WAIT_MS * 2);
+  await openAs(page, 'large.ach', text);
+  await page.evaluate(() => {
+    window.busySeen = [];
+    new MutationObserver(() => {
+      const layer = document.getElementById('busy');
+      if (layer && !layer.hidden) window.busySeen.push(layer.textContent);
+    }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['hidden'], childList: true });
+  });
+  const line = 50000;
+  await selectLine(page, line);
+  const before = await page.$eval('#rawScroll', (s) => s.scrollTop);
+  await page.fill('#rawDetail .raw-edit-inp[data-start="55"]', 'EDITED');
+  await page.press('#rawDetail .raw-edit-inp[data-start="55"]', 'Enter');
+  await waitForToast(page, `Updated line ${line} & recalculated totals`);
+  assert.ok((await page.evaluate(() => window.busySeen)).some((t) => t.includes(`Saving line ${line}`)));
+  assert.equal(await page.$eval('#rawScroll', (s) => s.scrollTop), before);
+  await page.waitForSelector(`#rawRows .raw-row.selected[data-line="${line}"]`);
+  assert.equal((await loadedLine(page, line)).slice(54, 60), 'EDITED');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
