@@ -41,16 +41,51 @@ export function fmtDate(text) {
   return /^\d{6}$/.test(s) ? `20${s.slice(0, 2)}-${s.slice(2, 4)}-${s.slice(4, 6)}` : s;
 }
 
-let toastTimer = 0;
+// The text of a failure for a message: an Error's own message; anything else
+// (such as a bare number thrown by the core) gives `fallback`.
+export function errorText(err, fallback) {
+  if (typeof err === 'string' && err) return err;
+  if (err instanceof Error && err.message && !(err instanceof WebAssembly.RuntimeError)) return err.message;
+  return fallback ?? String(err);
+}
 
-// One line of plain text at the bottom centre for 2600 ms; a new toast replaces the old.
-export function toast(text) {
+let toastTimer = 0;
+let toastKeys = null;
+
+function removeToasts() {
   for (const old of document.querySelectorAll('.toast')) old.remove();
   clearTimeout(toastTimer);
+  if (toastKeys) window.removeEventListener('keydown', toastKeys);
+  toastKeys = null;
+}
+
+// A line of plain text at the bottom centre for 2600 ms; a new toast replaces
+// the old. A text too long for one line wraps, so it is read whole. With
+// `keep` the toast stays until it is dismissed (its close button, Escape) or
+// replaced, for texts the user needs time to read.
+export function toast(text, { keep = false } = {}) {
+  removeToasts();
   const el = document.createElement('div');
   el.className = 'toast';
   el.setAttribute('role', 'status');
-  el.textContent = String(text);
+  const msg = document.createElement('span');
+  msg.className = 'toast-text';
+  msg.textContent = String(text);
+  el.appendChild(msg);
   document.body.appendChild(el);
-  toastTimer = setTimeout(() => el.remove(), 2600);
+  if (!keep) {
+    toastTimer = setTimeout(() => el.remove(), 2600);
+    return;
+  }
+  el.classList.add('kept');
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'toast-close';
+  close.setAttribute('aria-label', 'Dismiss');  // its mark is drawn by the style sheet, outside the text
+  close.addEventListener('click', removeToasts);
+  el.appendChild(close);
+  toastKeys = (e) => {
+    if (e.key === 'Escape') removeToasts();
+  };
+  window.addEventListener('keydown', toastKeys);
 }

@@ -1,10 +1,19 @@
 // Undo for the user: the Undo button (enabled while the workspace has a
 // snapshot), its toast, and the leave-page guard.
-import { $, toast } from './dom.js';
+import { runBusy } from './busy.js';
+import { $, errorText, toast } from './dom.js';
 import { workspace } from './workspace.js';
 
+// Goes back one snapshot under the busy sign (it analyses the earlier text).
 export function performUndo() {
-  if (workspace.undo()) toast('Undid last change');
+  if (!workspace.canUndo) return undefined;
+  return runBusy('Undoing the last change…', () => {
+    try {
+      if (workspace.undo()) toast('Undid last change');
+    } catch (err) {
+      toast(`Could not undo: ${errorText(err, 'the page ran out of memory for it.')}`);
+    }
+  });
 }
 
 export function wireUndo() {

@@ -1,7 +1,8 @@
 // Bringing files into the workspace: opening and dropping files, the
 // samples, and the page address's query parameters.
 import { pain001ToAch } from '../core/ach-tools.js';
-import { $, toast } from './dom.js';
+import { runBusy } from './busy.js';
+import { $, errorText, toast } from './dom.js';
 import { switchTab, TABS } from './inspector/tabs.js';
 import { ask } from './navigation.js';
 import { workspace } from './workspace.js';
@@ -10,11 +11,58 @@ export const MAX_FILE_BYTES = 200 * 1024 * 1024;
 
 const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
 
+// A file's text: UTF-16 (little or big endian) when it starts with that
+// byte-order mark, which is dropped, else lenient UTF-8.
+export function decodeFileBytes(bytes) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le').decode(b);
+  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be').decode(b);
+  return utf8.decode(b);
+}
+
 // A text that begins, after white space, with "<?xml" or the whole word "<Document".
 const XML_START = /^\s*(?:<\?xml|<document(?![A-Za-z0-9_]))/i;
 
 export function looksLikeXml(name, text) {
   return /\.xml$/i.test(name) || XML_START.test(text);
+}
+
+// A file's bytes, read in pieces so that the busy sign can show how far it got.
+// Never more than MAX_FILE_BYTES, even when the file grows while it is read.
+async function readBytes(file, step) {
+  const size = Math.min(file.size, MAX_FILE_BYTES);
+  const reader = file.stream().getReader();
+  let bytes = new Uint8Array(size);
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    const take = Math.min(value.length, bytes.length - at);
+    bytes.set(value.subarray(0, take), at);
+    at += take;
+    step.progress(at, size);
+    if (at >= bytes.length) {
+      await reader.cancel();
+      break;
+    }
+    await step.breathe();
+  }
+  if (at < bytes.length) bytes = bytes.subarray(0, at);
+  return bytes;
+}
+
+// Runs `load` (which analyses the text of `name`) under the busy sign; a
+// failure of the analysis (such as the core running out of memory) is told in
+// a toast and the loaded file stays.
+async function checkText(name, step, load) {
+  step.label(`Checking ${name}…`);
+  step.progress(null);
+  await step.paint();
+  try {
+    await load();
+  } catch (err) {
+    toast(`Could not check ${name}: ${errorText(err, 'the page ran out of memory for it.')}`);
+  }
 }
 
 // Routes and loads one file that the user opened or dropped.
@@ -23,14 +71,16 @@ export async function readFile(file) {
     toast('File is larger than 200 MB, which is too big for an ACH file.');
     return;
   }
-  let text;
-  try {
-    text = utf8.decode(await file.arrayBuffer());
-  } catch {
-    toast(`Could not read ${file.name}.`);
-    return;
-  }
-  await routeText(file.name, text);
+  await runBusy(`Reading ${file.name}…`, async (step) => {
+    let text;
+    try {
+      text = decodeFileBytes(await readBytes(file, step));
+    } catch {
+      toast(`Could not read ${file.name}.`);
+      return;
+    }
+    await checkText(file.name, step, () => routeText(file.name, text));
+  });
 }
 
 async function routeText(name, text) {
@@ -75,17 +125,21 @@ async function importPain001(name, text) {
 
 // Fetches one of the page's sample files and loads it.
 export async function loadSample(name) {
-  let text;
-  try {
-    const res = await fetch(`samples/${encodeURIComponent(name)}`);
-    if (!res.ok) throw new Error(String(res.status));
-    text = utf8.decode(await res.arrayBuffer());
-  } catch {
-    toast(`Could not load the sample ${name}.`);
-    return false;
-  }
-  workspace.load(name, text);
-  return true;
+  const loaded = await runBusy(`Loading ${name}…`, async (step) => {
+    let text;
+    try {
+      const res = await fetch(`samples/${encodeURIComponent(name)}`);
+      if (!res.ok) throw new Error(String(res.status));
+      text = utf8.decode(await res.arrayBuffer());
+    } catch {
+      toast(`Could not load the sample ${name}.`);
+      return false;
+    }
+    const before = workspace.analysis;
+    await checkText(name, step, () => workspace.load(name, text));
+    return workspace.analysis !== before;
+  });
+  return loaded === true;
 }
 
 // Drag-and-drop over the whole window, on every screen.

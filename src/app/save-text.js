@@ -1,9 +1,12 @@
 // The page's one road for saving a text, `saveText`: inside the desktop shell
 // the native save dialog and `save_text_file`, elsewhere a browser download.
 //
-// Large outputs: the caller builds its text once and hands that one string on.
-// The download road turns it into a Blob, the one further copy, and nothing
-// else keeps a reference to either beyond the save.
+// `contents` is a string, or the parts of a text too large to hold as one
+// string: an iterable or async iterable of strings, taken one at a time after
+// the dialog has given a path. Parts go to the shell as they come (its chunked
+// save writes a private temporary file that replaces the target only at the
+// end); for a download they are gathered in a Blob, which holds them outside
+// the page's strings.
 import { toast } from './dom.js';
 
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -15,8 +18,15 @@ function nativeBridge() {
   return null;
 }
 
-function download(fileName, contents) {
-  const url = URL.createObjectURL(new Blob([contents], { type: 'text/plain' }));
+async function toBlob(contents) {
+  if (typeof contents === 'string') return new Blob([contents], { type: 'text/plain' });
+  let blob = new Blob([], { type: 'text/plain' });
+  for await (const part of contents) blob = new Blob([blob, part], { type: 'text/plain' });
+  return blob;
+}
+
+async function download(fileName, contents) {
+  const url = URL.createObjectURL(await toBlob(contents));
   const a = document.createElement('a');
   a.href = url;
   a.download = fileName;
@@ -27,13 +37,31 @@ function download(fileName, contents) {
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_RELEASE_MS);
 }
 
+// Writes the parts through the bridge's chunked save; a failure drops the save.
+async function saveParts(bridge, path, parts) {
+  if (typeof bridge.beginSave !== 'function') {
+    let whole = '';
+    for await (const part of parts) whole += part;
+    await bridge.invoke('save_text_file', { path, contents: whole });
+    return;
+  }
+  const writer = await bridge.beginSave(path);
+  try {
+    for await (const part of parts) await writer.append(part);
+  } catch (err) {
+    await writer.abort().catch(() => {});
+    throw err;
+  }
+  await writer.finish();
+}
+
 // Saves `contents` under a name the user picks (native), or downloads it.
 // Resolves when written, cancelled or the download started; rejects with the
-// dialog's or the command's failure.
+// dialog's or the command's failure, or with the failure of making a part.
 export async function saveText(defaultName, contents, filterName, extension) {
   const bridge = nativeBridge();
   if (!bridge) {
-    download(defaultName, contents);
+    await download(defaultName, contents);
     return;
   }
   const path = await bridge.dialog.save({
@@ -41,6 +69,7 @@ export async function saveText(defaultName, contents, filterName, extension) {
     filters: [{ name: filterName, extensions: [extension] }],
   });
   if (!path) return;
-  await bridge.invoke('save_text_file', { path, contents });
+  if (typeof contents === 'string') await bridge.invoke('save_text_file', { path, contents });
+  else await saveParts(bridge, path, contents);
   toast(`Saved ${path}`);
 }

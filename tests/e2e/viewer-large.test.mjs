@@ -52,26 +52,25 @@ test('a file of exactly 200 MiB loads and stays responsive; one byte more is ref
   assert.equal(await page.getAttribute('#status', 'class'), 'status fail');
   assert.equal(await text(page, '.sum-card:nth-child(3) .sum-value'), grouped(entries));
 
-  // The issue list draws a first chunk; the group title counts every error.
+  // The group title counts every error.
   const errors = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.analysis.summary.errors);
   assert.ok(errors > entries);
   assert.deepEqual(await texts(page, '.issue-group'), [`Errors (${grouped(errors)})`]);
   assert.equal(await text(page, '#status .status-big'), `Do not send: ${grouped(errors)} errors must be fixed`);
   await page.screenshot({ path: artifactPath('viewer-large-issues.png') });
-  const first = await page.$$eval('.issue', (els) => els.length);
-  assert.ok(first > 0 && first <= 200, `first chunk: ${first}`);
-  // Scrolling on draws further blocks; blocks far out of view drop their cards.
-  for (let k = 0; k < 12; k++) {
-    await page.$eval('#issueMore', (el) => el.scrollIntoView());
-    await page.waitForFunction((n) => document.querySelectorAll('.issue-block').length > n, k + 1);
-  }
-  const live = await page.$$eval('.issue', (els) => els.map((e) => Number(e.dataset.issue)));
-  assert.ok(live.length <= 6 * 200, `cards alive: ${live.length}`);
-  assert.ok(live[0] > 0, 'the first block was emptied');
+  // The list is virtualised: a few cards exist, and the scroll bar spans every
+  // finding, so its end shows the last one and its start the first again.
+  const cards = () => page.$$eval('.issue', (els) => els.map((e) => Number(e.dataset.issue)));
+  const first = await cards();
+  assert.ok(first.length > 0 && first.length <= 80, `cards alive: ${first.length}`);
+  const total = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.analysis.issues.length);
+  await page.$eval('#issueScroll', (el) => { el.scrollTop = el.scrollHeight; });
+  await page.waitForSelector(`.issue[data-issue="${total - 1}"]`);
+  const last = await cards();
+  assert.ok(last.length <= 80, `cards alive: ${last.length}`);
   // The cards alive keep the sorted order without a gap.
-  assert.deepEqual(live, live.map((_, i) => live[0] + i));
-  // Scrolling back to the top brings the first cards back.
-  await page.$eval('#main', (el) => { el.scrollTop = 0; });
+  assert.deepEqual(last, last.map((_, i) => last[0] + i));
+  await page.$eval('#issueScroll', (el) => { el.scrollTop = 0; });
   await page.waitForSelector('.issue[data-issue="0"]');
 
   // The entry table holds 250 rows; the core finds one entry among millions.

@@ -5,6 +5,7 @@
 // it is marked stale and drawn when the tab shows itself.
 import { formatMoney } from '../../core/ach.js';
 import { RETURN_REASON_CODES, SEC_CODES, SERVICE_CLASS_CODES } from '../../core/codes.js';
+import { isBusy, runBusy } from '../busy.js';
 import { $, esc, fmtCount, fmtDate, pluralEntries } from '../dom.js';
 import { acct, onMaskChange } from '../masking.js';
 import { ask } from '../navigation.js';
@@ -45,7 +46,7 @@ function entryRowHtml(e) {
   const debit = e.tx?.direction === 'debit';
   const amount = Number.isFinite(e.amountCents) ? formatMoney(e.amountCents) : '—';
   const type = e.tx ? e.tx.label : `Unknown (${e.transactionCode})`;
-  let html = `<tr class="${cls}" data-line="${e.line}"${tip ? ` title="${esc(tip)}"` : ''}>`
+  let html = `<tr class="${cls}" data-line="${e.line}" tabindex="0"${tip ? ` title="${esc(tip)}"` : ''}>`
     + `<td class="mono">${e.line}</td><td>${esc(type)}</td>`
     + `<td class="mono">${esc(e.routing)}</td><td class="mono">${esc(acct(e.dfiAccountNumber))}</td>`
     + `<td class="num${debit ? ' debit' : ''}">${debit ? '−' : ''}${esc(amount)}</td>`
@@ -141,18 +142,33 @@ function onLoad() {
 
 let searchTimer = 0;
 
+// Runs the search of the box's text once the typing has paused; a search of a
+// large file takes a while, so it shows the busy sign (and waits for other
+// work under it to end).
+function scheduleSearch() {
+  clearTimeout(searchTimer);
+  searchTimer = setTimeout(() => {
+    if (isBusy()) {
+      scheduleSearch();
+      return;
+    }
+    search = $('entrySearch').value;
+    if (workspace.loaded) runBusy('Searching entries…', renderEntries);
+  }, SEARCH_DELAY_MS);
+}
+
 export function wire() {
-  $('entrySearch').addEventListener('input', () => {
-    clearTimeout(searchTimer);
-    searchTimer = setTimeout(() => {
-      search = $('entrySearch').value;
-      if (workspace.loaded) renderEntries();
-    }, SEARCH_DELAY_MS);
-  });
-  $('batches').addEventListener('click', (e) => {
+  $('entrySearch').addEventListener('input', scheduleSearch);
+  const table = $('batches');
+  table.addEventListener('click', (e) => {
     if (e.target.closest('.e-edit, .e-del')) return;
     const row = e.target.closest('tr.entry-row');
     if (row) ask('goToLine', Number(row.dataset.line));
+  });
+  table.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' || !e.target.matches('tr.entry-row')) return;
+    e.preventDefault();
+    ask('goToLine', Number(e.target.dataset.line));
   });
   workspace.subscribe(onLoad);
   onMaskChange(() => {

@@ -1,13 +1,18 @@
-// The export menu: each kind builds its text once, when the export starts and
-// before any dialog opens (the loaded text itself for the ACH file), and hands
-// it to the page's one road for saving a text (save-text.js).
-import { achToPain001, entriesToCsv, issuesToCsv } from '../../core/ach-tools.js';
-import { $, toast } from '../dom.js';
+// The export menu. Each kind reads the loaded file (and "Mask accounts") when
+// the export starts and hands its text to the page's one road for saving a
+// text (save-text.js). The long ones (the entries and issues CSV, the audit
+// report) are made in parts while they are saved, so no export needs one
+// string of its whole text; the busy sign shows how far they are, and the
+// loaded file cannot change meanwhile (loads wait for the busy state to end).
+import { achToPain001 } from '../../core/ach-tools.js';
+import { entriesCsvParts, issuesCsvParts } from '../../core/csv-parts.js';
+import { runBusy } from '../busy.js';
+import { $, errorText, toast } from '../dom.js';
 import { accountsMasked } from '../masking.js';
 import { answer } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { workspace } from '../workspace.js';
-import { buildReport } from './report.js';
+import { reportParts } from './report.js';
 import { printTabs } from './tabs.js';
 
 // The loaded file's name less its last extension, or "ach-file" when nothing is left.
@@ -15,7 +20,25 @@ export function baseName(name) {
   return String(name ?? '').replace(/\.[^.]+$/, '') || 'ach-file';
 }
 
-// Each kind's default name, contents and filter.
+// Parts ({ text, done, total }) as strings, showing their progress and letting
+// the page paint between them.
+async function* counted(step, parts) {
+  for (const part of parts) {
+    step.progress(part.done, part.total);
+    yield part.text;
+    await step.breathe();
+  }
+}
+
+async function* breathing(step, parts) {
+  for (const part of parts) {
+    yield part;
+    await step.breathe();
+  }
+}
+
+// Each kind's default name, filter, and contents: build(step) gives the text
+// or its parts.
 const KINDS = {
   ach: { suffix: '.ach', filter: 'ACH file', ext: 'ach', build: () => workspace.text },
   pain001: {
@@ -24,17 +47,31 @@ const KINDS = {
     ext: 'xml',
     build: () => achToPain001(workspace.analysis, { maskAccounts: accountsMasked(), fileName: workspace.name }),
   },
-  report: { suffix: '-quillmere-report.html', filter: 'HTML report', ext: 'html', build: () => buildReport() },
+  report: {
+    suffix: '-quillmere-report.html',
+    filter: 'HTML report',
+    ext: 'html',
+    build: (step) => breathing(step, reportParts(new Date(), workspace, step.progress)),
+  },
   entries: {
     suffix: '-entries.csv',
     filter: 'CSV',
     ext: 'csv',
-    build: () => entriesToCsv(workspace.analysis, { maskAccounts: accountsMasked() }),
+    build: (step) => counted(step, entriesCsvParts(workspace.analysis, { maskAccounts: accountsMasked() })),
   },
-  issues: { suffix: '-issues.csv', filter: 'CSV', ext: 'csv', build: () => issuesToCsv(workspace.analysis) },
+  issues: {
+    suffix: '-issues.csv',
+    filter: 'CSV',
+    ext: 'csv',
+    build: (step) => counted(step, issuesCsvParts(workspace.analysis)),
+  },
 };
 
-async function exportKind(kind) {
+// Saves or prints one export kind; does nothing while no file is loaded or
+// while other work holds the page. A failure is reported as "Export failed: "
+// and the failure's text.
+export async function doExport(kind) {
+  if (!workspace.loaded) return;
   if (kind === 'print') {
     // Printing shows both lists, so each tab draws itself first.
     printTabs();
@@ -43,28 +80,19 @@ async function exportKind(kind) {
   const k = KINDS[kind];
   if (!k) return;
   const name = `${baseName(workspace.name)}${k.suffix}`;
-  await saveText(name, k.build(), k.filter, k.ext);
-}
-
-// Saves or prints one export kind; does nothing while no file is loaded.
-// A failure is reported as "Export failed: " and the failure's text.
-export async function doExport(kind) {
-  if (!workspace.loaded) return;
-  try {
-    await exportKind(kind);
-  } catch (err) {
-    toast(`Export failed: ${failureText(err)}`);
-  }
-}
-
-function failureText(err) {
-  if (typeof err === 'string') return err;
-  return err?.message ?? String(err);
+  await runBusy(`Exporting ${name}…`, async (step) => {
+    try {
+      await saveText(name, k.build(step), k.filter, k.ext);
+    } catch (err) {
+      toast(`Export failed: ${errorText(err, 'the export ran out of memory.')}`);
+    }
+  });
 }
 
 export function wire() {
   const list = $('exportList');
-  $('exportBtn').addEventListener('click', (e) => {
+  const button = $('exportBtn');
+  button.addEventListener('click', (e) => {
     e.stopPropagation();
     list.hidden = !list.hidden;
   });
@@ -74,6 +102,13 @@ export function wire() {
   });
   document.addEventListener('click', () => {
     list.hidden = true;
+  });
+  // Escape closes the menu and leaves the focus on its button.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || list.hidden) return;
+    const inside = list.contains(document.activeElement);
+    list.hidden = true;
+    if (inside) button.focus();
   });
   $('quickCsvBtn').addEventListener('click', () => doExport('entries'));
   answer('export', doExport);

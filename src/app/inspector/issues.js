@@ -1,19 +1,26 @@
 // The issue list: three groups (Errors, Warnings, Notes) in the result's sorted
 // order, the group titles and the count badge always giving the full counts.
 //
-// A file can hold millions of findings, so the list is drawn in blocks of
-// ISSUE_CHUNK cards: the first block at once, the next one whenever the user
-// scrolls near the end of what is drawn. A block that scrolls far out of view
-// keeps its measured height and drops its cards, and gets them back when it
-// comes near the view again, so only a few blocks of cards exist at any time.
+// A file can hold millions of findings, so the list is virtualised like the raw
+// view: it has its own scroller whose spacer is as tall as every group title
+// and card together (each of a fixed height), and only the cards near the
+// scroll position exist. The scroll bar spans the whole list; its position is
+// kept while another tab is shown.
 import { $, esc, fmtCount } from '../dom.js';
 import { ask } from '../navigation.js';
 import { workspace } from '../workspace.js';
 import { issueAt, issueCount } from './readers.js';
 import { addTab } from './tabs.js';
+import { onScrollFrame, redrawKeepingFocus, scrollGeometry, viewHeight } from './virtual-scroll.js';
 
-export const ISSUE_CHUNK = 200;
-const NEAR = '1200px';   // how far outside the view a block keeps its cards
+// Heights in px, as the style sheet draws them: a group's title, and a card
+// with the gap under it.
+export const TITLE_H = 36;
+export const CARD_H = 62;
+// Extra height drawn above and below the view.
+const OVERSCAN_PX = 900;
+// Cards a printout holds at most (the group titles still give every count).
+const PRINT_CARDS = 2000;
 
 const GROUPS = [
   { severity: 'error', title: 'Errors', icon: '✕' },
@@ -21,111 +28,149 @@ const GROUPS = [
   { severity: 'info', title: 'Notes', icon: 'i' },
 ];
 
-let drawn = 0;        // issues placed in blocks so far
-let bounds = [];      // [start, end) index range of each group in the sorted list
-let appendObserver = null;
-let blockObserver = null;
+// The shown groups of the loaded file: { title, icon, start, end, top } with
+// [start, end) their range in the sorted list and `top` their true offset.
+let groups = [];
+let totalH = 0;
+let savedTop = 0;    // the scroller's offset, kept while the tab is hidden
 
-function issueHtml(i, icon) {
+function layoutGroups() {
+  const s = workspace.analysis.summary;
+  const edges = [0, s.errors, s.errors + s.warnings, issueCount()];
+  groups = [];
+  totalH = 0;
+  GROUPS.forEach((g, k) => {
+    const [start, end] = [edges[k], edges[k + 1]];
+    if (end <= start) return;
+    groups.push({ ...g, start, end, top: totalH });
+    totalH += TITLE_H + (end - start) * CARD_H;
+  });
+}
+
+function titleHtml(g) {
+  return `<div class="issue-group">${g.title} (${fmtCount(g.end - g.start)})</div>`;
+}
+
+function cardHtml(i, icon) {
   const it = issueAt(i);
   const where = (it.line ? `Line ${it.line}` : 'File')
     + (it.start ? `<br>col ${it.start}–${it.end}` : '');
-  return `<div class="issue ${esc(it.severity)}" data-issue="${i}">`
+  return `<div class="issue ${esc(it.severity)}" data-issue="${i}" tabindex="0" role="button">`
     + `<div class="issue-icon">${icon}</div>`
     + `<div class="issue-where">${where}</div>`
-    + `<div class="issue-msg">${esc(it.message)}`
+    + `<div class="issue-msg" title="${esc(it.message)}">${esc(it.message)}`
     + (it.field ? `<div class="issue-field">${esc(it.field)}</div>` : '')
     + `</div><div class="issue-code">${esc(it.code)}</div></div>`;
 }
 
-// The cards of issues [from, to), with a group's title where the group starts.
-function blockHtml(from, to) {
+// The markup of everything between the true offsets y0 and y1, and the true
+// offset at which it starts.
+function sliceHtml(y0, y1) {
   let html = '';
-  GROUPS.forEach((group, g) => {
-    const [start, end] = bounds[g];
-    for (let i = Math.max(start, from); i < Math.min(end, to); i++) {
-      if (i === start) html += `<div class="issue-group">${group.title} (${fmtCount(end - start)})</div>`;
-      html += issueHtml(i, group.icon);
+  let from = null;
+  for (const g of groups) {
+    const bottom = g.top + TITLE_H + (g.end - g.start) * CARD_H;
+    if (bottom <= y0 || g.top >= y1) continue;
+    if (g.top + TITLE_H > y0) {
+      from ??= g.top;
+      html += titleHtml(g);
     }
-  });
-  return html;
+    const cardsTop = g.top + TITLE_H;
+    const first = Math.max(0, Math.floor((y0 - cardsTop) / CARD_H));
+    const last = Math.min(g.end - g.start, Math.ceil((y1 - cardsTop) / CARD_H));
+    for (let k = first; k < last; k++) {
+      from ??= cardsTop + k * CARD_H;
+      html += cardHtml(g.start + k, g.icon);
+    }
+  }
+  return { html, from: from ?? 0 };
 }
 
-function fillBlock(block) {
-  block.innerHTML = blockHtml(Number(block.dataset.from), Number(block.dataset.to));
-  block.style.height = '';
-  block.dataset.live = '1';
-}
-
-function emptyBlock(block) {
-  block.style.height = `${block.offsetHeight}px`;
-  block.textContent = '';
-  block.dataset.live = '';
-}
-
-// Appends the next block of cards.
-function drawMore() {
+// Draws the cards around the scroll position.
+function drawIssues() {
+  const scroller = $('issueScroll');
+  if (!scroller || !workspace.loaded) return;
+  const viewH = viewHeight(scroller);
+  const geo = scrollGeometry(totalH, viewH);
+  const scrollTop = scroller.scrollTop;
+  const trueTop = scrollTop * geo.scale;
+  const { html, from } = sliceHtml(Math.max(0, trueTop - OVERSCAN_PX), trueTop + viewH + OVERSCAN_PX);
   const list = $('issueList');
-  const stop = Math.min(issueCount(), drawn + ISSUE_CHUNK);
-  const block = document.createElement('div');
-  block.className = 'issue-block';
-  block.dataset.from = String(drawn);
-  block.dataset.to = String(stop);
-  fillBlock(block);
-  list.appendChild(block);
-  blockObserver.observe(block);
-  drawn = stop;
-  $('issueMore').hidden = drawn >= issueCount();
+  list.style.top = `${scrollTop + from - trueTop}px`;
+  redrawKeepingFocus(list, html, '.issue', 'data-issue');
 }
 
 function renderIssues() {
   const total = issueCount();
   $('issueCount').textContent = fmtCount(total);
-  appendObserver?.disconnect();
-  blockObserver?.disconnect();
-  drawn = 0;
+  savedTop = 0;
   const panel = $('tab-issues');
   if (total === 0) {
+    groups = [];
     panel.innerHTML = '<div class="issue-empty">✓ No issues found.</div>';
     return;
   }
-  const s = workspace.analysis.summary;
-  const e = s.errors;
-  const w = s.errors + s.warnings;
-  bounds = [[0, e], [e, w], [w, total]];
-  panel.innerHTML = '<div id="issueList" class="issue-list"></div>'
-    + '<div id="issueMore" class="issue-more">Loading more issues…</div>';
-  const root = $('main');
-  blockObserver = new IntersectionObserver((entries) => {
-    for (const x of entries) {
-      // A hidden panel reports every block as out of view: keep them as they are.
-      if (panel.hidden) return;
-      if (x.isIntersecting && !x.target.dataset.live) fillBlock(x.target);
-      else if (!x.isIntersecting && x.target.dataset.live) emptyBlock(x.target);
-    }
-  }, { root, rootMargin: `${NEAR} 0px ${NEAR} 0px` });
-  const more = $('issueMore');
-  appendObserver = new IntersectionObserver((entries) => {
-    if (!entries.some((x) => x.isIntersecting) || drawn >= issueCount()) return;
-    drawMore();
-    // Observing again reports afresh, so a sentinel still in reach draws the next block.
-    appendObserver.unobserve(more);
-    if (drawn < issueCount()) appendObserver.observe(more);
-  }, { root, rootMargin: `0px 0px ${NEAR} 0px` });
-  drawMore();
-  appendObserver.observe(more);
+  layoutGroups();
+  panel.innerHTML = '<div id="issueScroll" class="issue-scroll">'
+    + '<div id="issueSpacer" class="issue-spacer"><div id="issueList" class="issue-list"></div></div></div>';
+  const scroller = $('issueScroll');
+  $('issueSpacer').style.height = `${scrollGeometry(totalH, viewHeight(scroller)).spacerH}px`;
+  onScrollFrame(scroller, drawIssues);
+  scroller.addEventListener('scroll', () => {
+    if (!panel.hidden) savedTop = scroller.scrollTop;
+  });
+  drawIssues();
 }
 
-// The list is drawn on every load; showing the tab has nothing left to draw.
-export function show() {}
+// Shows the list where it was left (a hidden scroller forgets its offset).
+export function show() {
+  const scroller = $('issueScroll');
+  if (!scroller) return;
+  scroller.scrollTop = savedTop;
+  drawIssues();
+}
+
+// A printout holds the lists in the page's flow: the first PRINT_CARDS cards.
+function drawForPrint() {
+  if (!groups.length) return;
+  const list = $('issueList');
+  let html = '';
+  let room = PRINT_CARDS;
+  for (const g of groups) {
+    html += titleHtml(g);
+    for (let i = g.start; i < g.end && room > 0; i++, room--) html += cardHtml(i, g.icon);
+  }
+  list.style.top = '0px';
+  list.innerHTML = html;
+}
+
+function openIssue(card) {
+  const it = issueAt(Number(card.dataset.issue));
+  if (!it.line) return;
+  ask('goToLine', it.line, { line: it.line, start: it.start, end: it.end });
+}
 
 export function wire() {
-  $('tab-issues').addEventListener('click', (e) => {
+  const panel = $('tab-issues');
+  panel.addEventListener('click', (e) => {
     const card = e.target.closest('.issue[data-issue]');
-    if (!card) return;
-    const it = issueAt(Number(card.dataset.issue));
-    if (!it.line) return;
-    ask('goToLine', it.line, { line: it.line, start: it.start, end: it.end });
+    if (card) openIssue(card);
+  });
+  panel.addEventListener('keydown', (e) => {
+    const card = e.target.closest('.issue[data-issue]');
+    if (card && e.key === 'Enter') {
+      e.preventDefault();
+      openIssue(card);
+    }
+  });
+  window.addEventListener('beforeprint', () => {
+    if (workspace.loaded) drawForPrint();
+  });
+  window.addEventListener('afterprint', () => {
+    if (workspace.loaded) drawIssues();
+  });
+  window.addEventListener('resize', () => {
+    if (workspace.loaded && !panel.hidden) drawIssues();
   });
   workspace.subscribe(renderIssues);
   addTab('issues', { show });

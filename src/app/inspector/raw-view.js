@@ -1,16 +1,13 @@
 // The virtualised raw view: a column ruler over a scroller whose spacer is as
 // tall as all the records, and inside it only the rows around the scroll
 // position. Records are read one by one from the analysis by line number; no
-// object or markup exists for a record that is not in view.
+// object or markup exists for a record that is not in view. The spacer's
+// height is capped for files of millions of records (virtual-scroll.js).
 //
-// Browsers cannot lay out or scroll an element of arbitrary height: past about
-// 33.5 million px layout breaks down, and compositors keep scroll offsets in
-// single-precision floats, exact only up to 2^24 px. A file of 2.2 million
-// records would need 48 million px. So the spacer is capped at MAX_SPACER_PX;
-// above the cap the scroll position is mapped linearly onto the true
-// (uncapped) offset so that the first and last positions of the scroller show
-// the first and last records, and the drawn rows are placed where that true
-// offset puts them in view. Rows keep their 22 px in every case.
+// Every code unit of a record takes exactly one column, so the ruler stays
+// true: a control character (a tab, say) is drawn as a one-column mark, and
+// any other character outside printable ASCII is held to the columns of its
+// code units.
 import { RECORD_LENGTH } from '../../core/layouts.js';
 import { $, esc } from '../dom.js';
 import { acctPiece, onMaskChange } from '../masking.js';
@@ -20,14 +17,11 @@ import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { clearSelection, selection } from './selection.js';
 import { addTab, switchTab } from './tabs.js';
+import { onScrollFrame, redrawKeepingFocus, scrollGeometry, scrollTopFor, viewHeight } from './virtual-scroll.js';
 
 export const ROW_H = 22;
 // Extra rows drawn around the visible ones: 15 above and about 15 below.
 export const EXTRA_ROWS = 30;
-// Height assumed for a scroller that has none yet (its tab is hidden).
-export const HIDDEN_VIEW_H = 600;
-// The tallest spacer the view builds (below 2^24, see above).
-export const MAX_SPACER_PX = 16_000_000;
 
 const ROW_CLASS = { error: 'has-err', warning: 'has-warn', '': '' };
 
@@ -42,18 +36,8 @@ function lineCount() {
   return workspace.loaded ? workspace.analysis.lineCount : 0;
 }
 
-// How the scroller's positions map onto the rows: the spacer's height and the
-// factor from a scroll offset to the true offset (1 below the cap).
-function scrollGeometry(viewH) {
-  const trueH = lineCount() * ROW_H;
-  if (trueH <= MAX_SPACER_PX) return { trueH, spacerH: trueH, scale: 1 };
-  const spacerH = MAX_SPACER_PX;
-  const vh = Math.min(viewH, spacerH - 1);
-  return { trueH, spacerH, scale: (trueH - vh) / (spacerH - vh) };
-}
-
-function viewHeight() {
-  return $('rawScroll').clientHeight || HIDDEN_VIEW_H;
+function geometry(viewH) {
+  return scrollGeometry(lineCount() * ROW_H, viewH);
 }
 
 // Draws the rows around the scroll position. Rows are counted from 0 here.
@@ -61,8 +45,8 @@ export function drawRawRows() {
   const n = lineCount();
   if (!workspace.loaded) return;
   const scroller = $('rawScroll');
-  const viewH = viewHeight();
-  const { spacerH, scale } = scrollGeometry(viewH);
+  const viewH = viewHeight(scroller);
+  const { spacerH, scale } = geometry(viewH);
   const scrollTop = scroller.scrollTop;
   const trueTop = scrollTop * scale;
   const first = Math.max(0, Math.floor(trueTop / ROW_H) - 15);
@@ -76,7 +60,41 @@ export function drawRawRows() {
   for (let i = first; i < last; i++) html += rowHtml(i + 1);
   const rows = $('rawRows');
   rows.style.top = `${rowsTop}px`;
-  rows.innerHTML = html;
+  redrawKeepingFocus(rows, html, '.raw-row', 'data-line');
+}
+
+const PLAIN = /^[\x20-\x7e]*$/;
+
+function isControl(c) {
+  return c < 0x20 || c === 0x7f || (c >= 0x80 && c < 0xa0);
+}
+
+// The mark of a control character: its control picture where it has one.
+function controlMark(c) {
+  if (c < 0x20) return String.fromCharCode(0x2400 + c);
+  return c === 0x7f ? '\u2421' : '?';
+}
+
+// A piece of a record as markup, one column per code unit.
+export function columnsHtml(text) {
+  if (PLAIN.test(text)) return esc(text);
+  let html = '';
+  for (let k = 0; k < text.length; k++) {
+    const c = text.charCodeAt(k);
+    if (c >= 0x20 && c <= 0x7e) {
+      html += esc(text[k]);
+    } else if (isControl(c)) {
+      const code = `U+${c.toString(16).toUpperCase().padStart(4, '0')}`;
+      html += `<span class="cu ctl" title="Control character ${code}">${controlMark(c)}</span>`;
+    } else if (c >= 0xd800 && c <= 0xdbff && k + 1 < text.length
+      && text.charCodeAt(k + 1) >= 0xdc00 && text.charCodeAt(k + 1) <= 0xdfff) {
+      html += `<span class="cu cu2">${esc(text.slice(k, k + 2))}</span>`;
+      k += 1;
+    } else {
+      html += `<span class="cu">${esc(text[k])}</span>`;
+    }
+  }
+  return html;
 }
 
 function highlighted(ln, f) {
@@ -92,7 +110,7 @@ function recordPiecesHtml(rec, ln) {
     // Without a layout, a record of nines is a whole line of them (a short
     // one gets the File Control layout).
     const padding = isPaddingRecord(rec);
-    return `<span class="rf${padding ? ' pad' : ''}" title="${padding ? 'Block padding' : 'Unrecognised record'}">${esc(rec)}</span>`;
+    return `<span class="rf${padding ? ' pad' : ''}" title="${padding ? 'Block padding' : 'Unrecognised record'}">${columnsHtml(rec)}</span>`;
   }
   const entry = rec[0] === '6';
   let html = '';
@@ -103,10 +121,10 @@ function recordPiecesHtml(rec, ln) {
     let cls = 'rf';
     if (idx % 2 === 1) cls += ' alt';
     if (highlighted(ln, f)) cls += ' hl';
-    html += `<span class="${cls}" title="${esc(f.label)} (${f.start}–${f.end})">${esc(piece)}</span>`;
+    html += `<span class="${cls}" title="${esc(f.label)} (${f.start}–${f.end})">${columnsHtml(piece)}</span>`;
   });
   // Characters past column 94 belong to no field; they are shown as written.
-  if (rec.length > RECORD_LENGTH) html += `<span class="rf tail">${esc(rec.slice(RECORD_LENGTH))}</span>`;
+  if (rec.length > RECORD_LENGTH) html += `<span class="rf tail">${columnsHtml(rec.slice(RECORD_LENGTH))}</span>`;
   return html;
 }
 
@@ -115,7 +133,7 @@ export function rowHtml(ln) {
   const rec = recordText(ln);
   let cls = `raw-row ${ROW_CLASS[worstSeverity(issuesOfLine(ln))]}`.trimEnd();
   if (ln === selection.line) cls += ' selected';
-  return `<div class="${cls}" data-line="${ln}"><span class="raw-ln">${ln}</span>`
+  return `<div class="${cls}" data-line="${ln}" tabindex="0"><span class="raw-ln">${ln}</span>`
     + `<span class="raw-mark"></span><span class="raw-text">${recordPiecesHtml(rec, ln)}</span></div>`;
 }
 
@@ -123,7 +141,7 @@ export function rowHtml(ln) {
 function renderRaw() {
   clearSelection();
   $('ruler').textContent = rulerText();
-  const { spacerH } = scrollGeometry(viewHeight());
+  const { spacerH } = geometry(viewHeight($('rawScroll')));
   $('rawSpacer').style.height = `${spacerH}px`;
   drawRawRows();
   renderDetail();
@@ -132,11 +150,8 @@ function renderRaw() {
 // Scrolls so that line `ln` stands a third of the way down the view.
 function scrollToLine(ln) {
   const scroller = $('rawScroll');
-  const viewH = viewHeight();
-  const { trueH, scale } = scrollGeometry(viewH);
-  let trueTop = Math.max(0, (ln - 1) * ROW_H - viewH / 3);
-  if (scale !== 1) trueTop = Math.min(trueTop, trueH - viewH);
-  scroller.scrollTop = trueTop / scale;
+  const viewH = viewHeight(scroller);
+  scroller.scrollTop = scrollTopFor((ln - 1) * ROW_H - viewH / 3, geometry(viewH), viewH);
 }
 
 // Selects a line, sets the highlight (the given one, or the line alone),
@@ -167,21 +182,22 @@ export function show() {
 export function wire() {
   const scroller = $('rawScroll');
   const ruler = $('ruler');
-  let pending = false;
   scroller.addEventListener('scroll', () => {
     // The ruler follows the rows sideways so its columns stay over the text
     // (shifted rather than scrolled: its own scroll range may be shorter).
     ruler.style.textIndent = scroller.scrollLeft ? `${-scroller.scrollLeft}px` : '';
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      drawRawRows();
-    });
   });
-  $('rawRows').addEventListener('click', (e) => {
+  onScrollFrame(scroller, drawRawRows);
+  const rows = $('rawRows');
+  rows.addEventListener('click', (e) => {
     const row = e.target.closest('.raw-row[data-line]');
     if (row) selectRow(Number(row.dataset.line));
+  });
+  rows.addEventListener('keydown', (e) => {
+    const row = e.target.closest('.raw-row[data-line]');
+    if (!row || e.key !== 'Enter') return;
+    e.preventDefault();
+    selectRow(Number(row.dataset.line));
   });
   window.addEventListener('resize', () => {
     if (workspace.loaded) drawRawRows();

@@ -1,7 +1,9 @@
 // The audit report: one self-contained HTML document (no outside resources)
 // with the status, the file's key figures, its batches, its issues and lines
 // for signatures. It shows no account number; every value taken from the file
-// and the generation time pass through esc.
+// and the generation time pass through esc. A file of millions of findings
+// makes a report too large for one string, so it is made in parts
+// (reportParts); buildReport joins them for what is small enough.
 import { formatMoney } from '../../core/ach.js';
 import { esc, fmtDate, plural } from '../dom.js';
 import { workspace } from '../workspace.js';
@@ -50,51 +52,77 @@ function kvTable(h, s, computed) {
   return `<table class="kv">\n${rows.map(([k, val]) => `<tr><td>${k}</td><td>${val}</td></tr>`).join('\n')}\n</table>`;
 }
 
-function batchesTable(r) {
-  let html = '<table>\n<tr><th>#</th><th>Company</th><th>SEC</th><th>Description</th><th>Effective</th>'
+// Rows of the report's long tables gathered into one part.
+const ROWS_PER_PART = 20000;
+
+// The rows of a table in parts of ROWS_PER_PART rows: `row(i)` for i below `n`.
+function* rowParts(n, row) {
+  for (let from = 0; from < n; from += ROWS_PER_PART) {
+    let html = '';
+    for (let i = from; i < Math.min(n, from + ROWS_PER_PART); i++) html += row(i);
+    yield { html, rows: Math.min(n, from + ROWS_PER_PART) };
+  }
+}
+
+function* batchesTable(r) {
+  yield '<table>\n<tr><th>#</th><th>Company</th><th>SEC</th><th>Description</th><th>Effective</th>'
     + '<th class="n">Entries</th><th class="n">Credits</th><th class="n">Debits</th></tr>\n';
   const { batches } = r;
-  for (let i = 0; i < batches.length; i++) {
+  for (const part of rowParts(batches.length, (i) => {
     const b = batches.get(i);
     const h = b.header;
     const credits = b.computed ? formatMoney(b.computed.totalCredit) : '—';
     const debits = b.computed ? formatMoney(b.computed.totalDebit) : '—';
-    html += `<tr><td>${esc(h.batchNumber)}</td><td>${esc(h.companyName)}</td><td>${esc(h.secCode)}</td>`
+    return `<tr><td>${esc(h.batchNumber)}</td><td>${esc(h.companyName)}</td><td>${esc(h.secCode)}</td>`
       + `<td>${esc(h.companyEntryDescription)}</td><td>${esc(fmtDate(h.effectiveEntryDate))}</td>`
       + `<td class="n">${b.entries.length}</td><td class="n">${credits}</td><td class="n">${debits}</td></tr>\n`;
-  }
-  return `${html}</table>`;
+  })) yield part.html;
+  yield '</table>';
 }
 
-function issuesPart(r) {
+function* issuesTable(r, progress) {
   const { issues } = r;
   const n = issues.length;
-  let html = `<h2 style="font-size:15px">Issues (${n})</h2>\n`;
-  if (n === 0) return `${html}<p>No issues found.</p>`;
-  html += '<table>\n<tr><th>Severity</th><th>Line</th><th>Field</th><th>Message</th></tr>\n';
-  for (let i = 0; i < n; i++) {
-    const it = issues.get(i);
-    html += `<tr><td>${esc(it.severity)}</td><td>${esc(it.line ?? '')}</td>`
-      + `<td>${esc(it.field ?? '')}</td><td>${esc(it.message)}</td></tr>\n`;
+  yield `<h2 style="font-size:15px">Issues (${n})</h2>\n`;
+  if (n === 0) {
+    yield '<p>No issues found.</p>';
+    return;
   }
-  return `${html}</table>`;
+  yield '<table>\n<tr><th>Severity</th><th>Line</th><th>Field</th><th>Message</th></tr>\n';
+  for (const part of rowParts(n, (i) => {
+    const it = issues.get(i);
+    return `<tr><td>${esc(it.severity)}</td><td>${esc(it.line ?? '')}</td>`
+      + `<td>${esc(it.field ?? '')}</td><td>${esc(it.message)}</td></tr>\n`;
+  })) {
+    progress?.(part.rows, n);
+    yield part.html;
+  }
+  yield '</table>';
 }
 
-// The audit report as one HTML text, generated at `now`, of `file`
+// The audit report in parts (strings), generated at `now`, of `file`
 // ({ name, analysis }): the loaded file unless another is given.
-export function buildReport(now = new Date(), file = workspace) {
+// `progress(done, total)` is told how many issue rows are made.
+export function* reportParts(now = new Date(), file = workspace, progress = undefined) {
   const { name, analysis: r } = file;
   const s = r.summary;
   const colour = STATUS_COLOURS[s.status] ?? STATUS_COLOURS.pass;
-  return '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="UTF-8">\n'
+  yield '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="UTF-8">\n'
     + `<title>ACH Quillmere report – ${esc(name)}</title>\n`
     + `<style>\n${styleSheet(colour)}\n</style>\n</head>\n<body>\n`
     + '<h1>ACH Quillmere Report</h1>\n'
     + `<div style="color:#667085">${esc(name)} · generated ${esc(now.toLocaleString())}</div>\n`
     + `<div class="status">${esc(statusText(s))}</div>\n`
     + `${kvTable(r.fileHeader, s, r.computed)}\n`
-    + `<h2 style="font-size:15px">Batches</h2>\n${batchesTable(r)}\n`
-    + `${issuesPart(r)}\n`
-    + '<div class="sign"><div>Prepared by / date</div><div>Approved by / date</div></div>\n'
+    + '<h2 style="font-size:15px">Batches</h2>\n';
+  yield* batchesTable(r);
+  yield '\n';
+  yield* issuesTable(r, progress);
+  yield '\n<div class="sign"><div>Prepared by / date</div><div>Approved by / date</div></div>\n'
     + `<div class="foot">${FOOTER}</div>\n</body>\n</html>\n`;
+}
+
+// The audit report as one HTML text.
+export function buildReport(now = new Date(), file = workspace) {
+  return [...reportParts(now, file)].join('');
 }

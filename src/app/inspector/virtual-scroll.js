@@ -1,0 +1,62 @@
+// The geometry shared by the inspector's virtualised lists (the raw view and
+// the issue list): a scroller holds a spacer as tall as all the rows, and only
+// the rows near the scroll position exist.
+//
+// Browsers cannot lay out or scroll an element of arbitrary height: past about
+// 33.5 million px layout breaks down, and compositors keep scroll offsets in
+// single-precision floats, exact only up to 2^24 px. So the spacer is capped at
+// MAX_SPACER_PX; above the cap the scroll position maps linearly onto the true
+// (uncapped) offset, so that the first and last positions of the scroller show
+// the first and last rows, and the drawn rows are placed where that true offset
+// puts them in view. Rows keep their own height in every case.
+
+// The tallest spacer a list builds (below 2^24, see above).
+export const MAX_SPACER_PX = 16_000_000;
+// Height assumed for a scroller that has none yet (its tab is hidden).
+export const HIDDEN_VIEW_H = 600;
+
+// { trueH, spacerH, scale }: the spacer's height for content `trueH` px tall
+// seen through a view `viewH` px tall, and the factor from a scroll offset to
+// the true offset (1 below the cap).
+export function scrollGeometry(trueH, viewH) {
+  if (trueH <= MAX_SPACER_PX) return { trueH, spacerH: trueH, scale: 1 };
+  const spacerH = MAX_SPACER_PX;
+  const vh = Math.min(viewH, spacerH - 1);
+  return { trueH, spacerH, scale: (trueH - vh) / (spacerH - vh) };
+}
+
+// The visible height of a scroller, or HIDDEN_VIEW_H while it has none.
+export function viewHeight(scroller) {
+  return scroller.clientHeight || HIDDEN_VIEW_H;
+}
+
+// The scroll offset that shows the true offset `trueTop` at the top of the view.
+export function scrollTopFor(trueTop, geo, viewH) {
+  let top = Math.max(0, trueTop);
+  if (geo.scale !== 1) top = Math.min(top, geo.trueH - viewH);
+  return top / geo.scale;
+}
+
+// Re-draws a list at most once per frame, however many scroll events come.
+export function onScrollFrame(scroller, draw) {
+  let pending = false;
+  scroller.addEventListener('scroll', () => {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      draw();
+    });
+  });
+}
+
+// Replaces the markup of `container` and gives the focus back to the element
+// that had it (matched by `selector` and the attribute `attr`), when it is
+// drawn again, so that keyboard users keep their place while the list moves.
+export function redrawKeepingFocus(container, html, selector, attr) {
+  const focused = document.activeElement;
+  const key = container.contains(focused) ? focused.closest(selector)?.getAttribute(attr) : null;
+  container.innerHTML = html;
+  if (key === null || key === undefined) return;
+  container.querySelector(`${selector}[${attr}="${CSS.escape(key)}"]`)?.focus({ preventScroll: true });
+}
