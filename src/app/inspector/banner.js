@@ -54,7 +54,8 @@ function applyAutoFix() {
     },
     rename: () => renamedWith(workspace.name, '-fixed.ach'),
     // A figure too wide for its field is left as it stood; say so beside the fixes.
-    done: (fix) => toast(`Fixed: ${[...fix.fixes, ...(fix.warnings ?? [])].join(' · ')}`),
+    // The list of what changed stays until dismissed, so it can be read whole.
+    done: (fix) => toast(`Fixed: ${[...fix.fixes, ...(fix.warnings ?? [])].join(' · ')}`, { keep: true }),
   });
 }
 
