@@ -27,11 +27,6 @@ std::optional<Context> assemble_context() {
 namespace {
 
 constexpr const char* kChannel = "quillmere";
-// Request paths of the bridge's byte transport under the page's own origin.
-constexpr std::string_view kBodyPath = "/.bridge/body/";  // GET: an answer's bytes
-constexpr std::string_view kCallPath = "/.bridge/call/";  // POST: a call with bytes
-// The most bytes one call may send (the page sends far smaller slices).
-constexpr std::size_t kMaxCallBody = 64u << 20;
 
 struct AppState {
   Builder builder;
@@ -46,8 +41,8 @@ struct AppState {
 
 std::string cstr(std::string_view s) { return std::string(s); }
 
-// The one text form of an answer: {"ok": value}, {"body": token} (the value's
-// bytes wait under the token for the page to fetch them) or {"err": message}.
+// The one text form of an answer: {"ok": value}, {"body": token} (the text waits
+// under the token for read_body) or {"err": message}.
 std::string answer_text(Session& session, Result<Reply> result) {
   nlohmann::json body;
   if (!result)
@@ -105,11 +100,28 @@ class ChannelReply {
     webkit_script_message_reply_unref(reply_);
     g_object_unref(js_);
   }
+  // A piece of text goes as an object {text, last} whose text is a string of its
+  // own; every other answer as its JSON text.
   void send(Result<Reply> result) {
     if (sent_) return;
     sent_ = true;
-    const std::string text = answer_text(*session_, std::move(result));
-    JSCValue* value = jsc_value_new_string(js_, text.c_str());
+    JSCValue* value;
+    if (result && result.value->piece) {
+      TextPiece& piece = *result.value->piece;
+      auto* owned = new std::string(std::move(piece.text));
+      GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                 [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+      JSCValue* text = jsc_value_new_string_from_bytes(js_, bytes);
+      g_bytes_unref(bytes);
+      JSCValue* last = jsc_value_new_boolean(js_, piece.last);
+      value = jsc_value_new_object(js_, nullptr, nullptr);
+      jsc_value_object_set_property(value, "text", text);
+      jsc_value_object_set_property(value, "last", last);
+      g_object_unref(text);
+      g_object_unref(last);
+    } else {
+      value = jsc_value_new_string(js_, answer_text(*session_, std::move(result)).c_str());
+    }
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
@@ -121,46 +133,7 @@ class ChannelReply {
   bool sent_ = false;
 };
 
-// Finishes a request of the byte transport with a body of its own.
-void finish_request(WebKitURISchemeRequest* request, int status, std::string_view type, std::string body) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, cstr(type).c_str());
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
-
-// The answer to a call of the byte transport, sent as the request's response.
-class RequestReply {
- public:
-  RequestReply(WebKitURISchemeRequest* request, std::shared_ptr<Session> session)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), session_(std::move(session)) {}
-  RequestReply(const RequestReply&) = delete;
-  RequestReply& operator=(const RequestReply&) = delete;
-  ~RequestReply() {
-    if (!sent_) send(failure(std::string(msg::no_answer)));
-    g_object_unref(request_);
-  }
-  void send(Result<Reply> result) {
-    if (sent_) return;
-    sent_ = true;
-    finish_request(request_, 200, "application/json", answer_text(*session_, std::move(result)));
-  }
-
- private:
-  WebKitURISchemeRequest* request_;
-  std::shared_ptr<Session> session_;
-  bool sent_ = false;
-};
-
-template <class R>
-Responder responder_for(std::shared_ptr<R> reply) {
+Responder responder_for(std::shared_ptr<ChannelReply> reply) {
   return [reply](Result<Reply> result) { reply->send(std::move(result)); };
 }
 
@@ -278,7 +251,7 @@ bool is_local(WebKitWebView* view) {
   return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
 }
 
-// One page call, from the message channel or the byte transport. Only local
+// One page call. Only local
 // content calls anything; a shell service's command ("<service>|<command>")
 // must pass the permission table; then the command table runs it.
 void dispatch_call(AppState& app, const std::string& cmd, const nlohmann::json& args, std::string body,
@@ -299,105 +272,51 @@ void dispatch_call(AppState& app, const std::string& cmd, const nlohmann::json& 
   if (!dispatch(app.commands, app.env, cmd, args, std::move(body), respond)) respond(failure(msg::not_found(cmd)));
 }
 
+// A call is its JSON text {"cmd", "args"}, or an object {call: that text, text: a
+// string} when it carries a long text, which so crosses without JSON escaping.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto& app = *static_cast<AppState*>(data);
   Responder respond =
       responder_for(std::make_shared<ChannelReply>(reply, jsc_value_get_context(value), app.env.session));
+  JSCValue* call = value;
+  std::string body;
+  if (jsc_value_is_object(value)) {
+    call = jsc_value_object_get_property(value, "call");
+    JSCValue* text = jsc_value_object_get_property(value, "text");
+    if (jsc_value_is_string(text)) {
+      GBytes* bytes = jsc_value_to_string_as_bytes(text);
+      gsize size = 0;
+      const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+      body.assign(data, size);
+      g_bytes_unref(bytes);
+    }
+    g_object_unref(text);
+  } else {
+    g_object_ref(call);
+  }
   nlohmann::json message;
-  if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
+  if (jsc_value_is_string(call)) {
+    gchar* text = jsc_value_to_string(call);
     message = nlohmann::json::parse(text, nullptr, false);
     g_free(text);
   }
+  g_object_unref(call);
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     respond(failure(std::string(msg::malformed_message)));
     return TRUE;
   }
   const nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
-  dispatch_call(app, message["cmd"].get<std::string>(), args, {}, std::move(respond));
+  dispatch_call(app, message["cmd"].get<std::string>(), args, std::move(body), std::move(respond));
   return TRUE;
-}
-
-// A call of the byte transport: POST /.bridge/call/<command>?<arguments as JSON,
-// URI-encoded>, its body the bytes. The body is read without blocking the loop.
-struct BodyRead {
-  AppState* app;
-  std::string command;
-  nlohmann::json args;
-  std::string body;
-  Responder respond;
-  GInputStream* stream;
-};
-
-void read_call_body(BodyRead* read);
-
-void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!chunk) {
-    read->respond(failure(std::string(error ? error->message : msg::no_answer)));
-    if (error) g_error_free(error);
-    g_object_unref(read->stream);
-    return;
-  }
-  gsize size = 0;
-  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-  if (size == 0 || read->body.size() + size > kMaxCallBody) {
-    g_bytes_unref(chunk);
-    g_object_unref(read->stream);
-    if (size != 0) return read->respond(failure(std::string(msg::body_too_large)));
-    return dispatch_call(*read->app, read->command, read->args, std::move(read->body), std::move(read->respond));
-  }
-  read->body.append(bytes, size);
-  g_bytes_unref(chunk);
-  read_call_body(read.release());
-}
-
-void read_call_body(BodyRead* read) {
-  g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read);
-}
-
-void serve_bridge_request(AppState& app, WebKitURISchemeRequest* request, std::string_view path) {
-  if (!is_local(webkit_uri_scheme_request_get_web_view(request)))
-    return finish_request(request, 403, "text/plain", "Forbidden");
-  if (path.substr(0, kBodyPath.size()) == kBodyPath) {
-    auto body = app.env.session->take_body(path.substr(kBodyPath.size()));
-    if (!body) return finish_request(request, 404, "text/plain", "Not Found");
-    return finish_request(request, 200, "application/octet-stream", std::move(*body));
-  }
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (path.substr(0, kCallPath.size()) != kCallPath || !method || std::strcmp(method, "POST") != 0)
-    return finish_request(request, 404, "text/plain", "Not Found");
-
-  Responder respond = responder_for(std::make_shared<RequestReply>(request, app.env.session));
-  nlohmann::json args = nlohmann::json::object();
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (const char* query = uri ? std::strchr(uri, '?') : nullptr) {
-    gchar* text = g_uri_unescape_string(query + 1, nullptr);
-    args = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
-    g_free(text);
-  }
-  if (!args.is_object()) return respond(failure(std::string(msg::malformed_message)));
-  auto* read = new BodyRead{&app, std::string(path.substr(kCallPath.size())), std::move(args), {}, std::move(respond),
-                            webkit_uri_scheme_request_get_http_body(request)};
-  if (!read->stream) {
-    std::unique_ptr<BodyRead> done(read);
-    return dispatch_call(app, done->command, done->args, {}, std::move(done->respond));
-  }
-  read_call_body(read);
 }
 
 // ------------------------------------------------------------------ the page
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto& app = *static_cast<AppState*>(data);
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   gchar* path = g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr);
-  const std::string request_path = path ? path : "";
+  const std::string key = key_for_path(path ? path : "");
   g_free(path);
-  if (request_path.rfind("/.bridge/", 0) == 0) return serve_bridge_request(app, request, request_path);
-  const std::string key = key_for_path(request_path);
 
   auto bytes = asset_bytes(key);
   const bool found = bytes.has_value();
@@ -424,7 +343,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Local storage (the vault and the projects) lives under the user's data folder.
-WebKitWebContext* make_web_context(AppState& app) {
+WebKitWebContext* make_web_context(const AppState& app) {
   gchar* base = g_build_filename(g_get_user_data_dir(), app.context.package.package_name.data(), nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), app.context.package.package_name.data(), nullptr);
   WebKitWebsiteDataManager* data =
@@ -435,8 +354,7 @@ WebKitWebContext* make_web_context(AppState& app) {
   g_object_unref(data);
 
   const std::string scheme = cstr(kScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request,
-                                         &app, nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -12,8 +12,8 @@
  *           invoke("read_text_file", { path })           -> Promise<string>
  *           invoke("save_text_file", { path, contents }) -> Promise<null>
  *         Both serve only paths that dialog.open or dialog.save returned during
- *         this run of the program. A file's text crosses as bytes, not inside a
- *         JSON text. The shell's own services are addressed as
+ *         this run of the program. A file's text crosses as a string of its
+ *         own, in pieces, never inside a JSON text. The shell's own services are addressed as
  *         "<service>|<command>" (the dialog methods below use "dialog|open" and
  *         "dialog|save"); a service command outside the window's permissions,
  *         such as "dialog|message", is refused, and any other unknown name
@@ -57,7 +57,7 @@
   if (window.__QUILLMERE__) return;
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillmere;
   if (!channel) return;
-  const post = channel.postMessage.bind(channel);
+  const postMessage = channel.postMessage.bind(channel);
   const has = (o, k) => o !== null && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
   const asError = (e) => (e instanceof Error ? e : new Error(String(e && e.message !== undefined ? e.message : e)));
 
@@ -83,55 +83,54 @@
     return p.finally(() => setBusy(-1));
   }
 
-  // ---- answers
+  // ---- calls and answers
 
-  // Every answer is {"ok": value}, {"err": message} or {"body": token}: the
-  // value's bytes (a file's UTF-8 text) wait in the shell under the token.
-  async function settle(text) {
-    const answer = JSON.parse(text);
-    if (has(answer, 'err')) throw new Error(answer.err);
-    if (has(answer, 'body')) {
-      const res = await fetch(`/.bridge/body/${encodeURIComponent(answer.body)}`);
-      if (!res.ok) throw new Error(`The answer's data could not be fetched (${res.status}).`);
-      // The text as read: a leading byte-order mark stays in it.
-      return new TextDecoder('utf-8', { ignoreBOM: true }).decode(await res.arrayBuffer());
-    }
-    return answer.ok;
-  }
-
-  // A call through the message channel: one JSON text.
-  function call(cmd, args) {
-    let message;
+  // A call is one JSON text, or {call: that text, text} when it carries a long
+  // text, which so crosses as a string of its own rather than inside JSON.
+  function post(cmd, args, text) {
+    let call;
     try {
-      message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      call = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
     } catch (e) {
       return Promise.reject(asError(e));
     }
-    return post(message).then(settle, (e) => {
+    return postMessage(text === undefined ? call : { call, text }).catch((e) => {
       throw asError(e);
     });
   }
 
-  // A call that carries bytes: a request of the page's own origin whose body they are.
-  function callWithBytes(cmd, args, bytes) {
-    const url = `/.bridge/call/${encodeURIComponent(cmd)}?${encodeURIComponent(JSON.stringify(args))}`;
-    return fetch(url, { method: 'POST', body: bytes }).then((res) => res.text(), (e) => {
-      throw asError(e);
-    }).then(settle);
+  // Every answer is the JSON text {"ok": value}, {"err": message} or {"body":
+  // token}; a body (a file's text) is then fetched piece by piece, each piece an
+  // object {text, last}.
+  async function call(cmd, args, text) {
+    const answer = JSON.parse(await post(cmd, args, text));
+    if (has(answer, 'err')) throw new Error(answer.err);
+    if (!has(answer, 'body')) return answer.ok;
+    const pieces = [];
+    for (;;) {
+      const piece = await post('read_body', { token: answer.body });
+      if (typeof piece === 'string') throw new Error(JSON.parse(piece).err);
+      pieces.push(piece.text);
+      if (piece.last) return pieces.length === 1 ? pieces[0] : pieces.join('');
+    }
   }
 
   // ---- saving in pieces
 
-  // Code units per request: at most 3 MiB of UTF-8.
-  const SLICE_UNITS = 1 << 20;
-  const encoder = new TextEncoder();
+  // Code units per call: at most 12 MiB of UTF-8.
+  const SLICE_UNITS = 4 << 20;
   const isHighSurrogate = (c) => c >= 0xd800 && c <= 0xdbff;
+
+  // A surrogate without its pair would cut the text short on its way to UTF-8:
+  // it becomes U+FFFD, as a UTF-8 encoder writes it.
+  const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+  const wellFormed = (s) => (typeof s.toWellFormed === 'function' ? s.toWellFormed() : s.replace(LONE_SURROGATE, '\ufffd'));
 
   async function sendText(token, text) {
     for (let i = 0; i < text.length;) {
       let end = Math.min(text.length, i + SLICE_UNITS);
       if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end -= 1;  // a pair stays whole
-      await callWithBytes('append_save', { token }, encoder.encode(text.slice(i, end)));
+      await call('append_save', { token }, wellFormed(text.slice(i, end)));
       i = end;
     }
   }

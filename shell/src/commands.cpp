@@ -3,6 +3,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "messages.hpp"
@@ -27,21 +28,24 @@ std::string random_token() {
 
 // ---------------------------------------------------------------- session
 
-std::string Session::put_body(std::string body) {
+std::string Session::put_body(std::string text) {
   if (bodies.size() >= kMaxTransfers) bodies.pop_front();
   std::string token = random_token();
-  bodies.emplace_back(token, std::move(body));
+  bodies.push_back({token, std::move(text), 0});
   return token;
 }
 
-std::optional<std::string> Session::take_body(std::string_view token) {
-  for (auto it = bodies.begin(); it != bodies.end(); ++it) {
-    if (it->first != token) continue;
-    std::string body = std::move(it->second);
-    bodies.erase(it);
-    return body;
-  }
-  return std::nullopt;
+std::optional<TextPiece> Session::next_piece(std::string_view token) {
+  const auto it = std::find_if(bodies.begin(), bodies.end(), [&](const Body& b) { return b.token == token; });
+  if (it == bodies.end()) return std::nullopt;
+  const std::string& text = it->text;
+  std::size_t end = std::min(text.size(), it->sent + kPieceBytes);
+  // Back up to the start of a UTF-8 sequence: a piece holds whole characters.
+  while (end < text.size() && end > it->sent && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  TextPiece piece{text.substr(it->sent, end - it->sent), end == text.size()};
+  it->sent = end;
+  if (piece.last) bodies.erase(it);
+  return piece;
 }
 
 void Session::forget_transfers() {
@@ -105,7 +109,7 @@ void run_read(Env& env, Call call) {
   answer_off_main(env, call.respond, [p = std::move(*path.value)]() -> Result<Reply> {
     auto text = read_text_file(p);
     if (!text) return failure(std::move(text));
-    return Result<Reply>::ok(Reply{nullptr, std::move(*text.value)});
+    return Result<Reply>::ok(Reply{nullptr, std::move(*text.value), std::nullopt});
   });
 }
 
@@ -130,7 +134,7 @@ void run_begin_save(Env& env, Call call) {
       if (!*begun) return respond(failure(std::move(begun->error)));
       const std::string token = random_token();
       session->saves.emplace(token, std::make_shared<PendingSave>(std::move(*begun->value)));
-      respond(Result<Reply>::ok(Reply{token, std::nullopt}));
+      respond(Result<Reply>::ok(Reply{token, std::nullopt, std::nullopt}));
     };
   });
 }
@@ -170,6 +174,12 @@ void run_finish_save(Env& env, Call call) {
   });
 }
 
+void run_read_body(Env& env, Call call) {
+  auto piece = env.session->next_piece(call.args[0]);
+  if (!piece) return call.respond(failure(std::string(msg::unknown_body)));
+  call.respond(Result<Reply>::ok(Reply{nullptr, std::nullopt, std::move(*piece)}));
+}
+
 void run_abort_save(Env& env, Call call) {
   auto save = take_save(*env.session, call.args[0]);
   if (!save) return call.respond(null_reply());
@@ -185,6 +195,7 @@ CommandTable file_commands() {
   return {
       {"save_text_file", {"path", "contents"}, run_save},
       {"read_text_file", {"path"}, run_read},
+      {"read_body", {"token"}, run_read_body},
       {"begin_save", {"path"}, run_begin_save},
       {"append_save", {"token"}, run_append_save},
       {"finish_save", {"token"}, run_finish_save},

@@ -22,11 +22,20 @@
 
 namespace quillmere::shell {
 
-// What a command answers: a JSON value, or bytes (a file's text) that the page
-// fetches as the body of the answer instead of reading them out of JSON.
+// A piece of a long text, handed to the page as a string of its own (never
+// inside a JSON text, where control characters and quotes would grow six-fold).
+struct TextPiece {
+  std::string text;  // UTF-8, cut between characters
+  bool last;
+};
+
+// What a command answers: a JSON value; or a file's text (`body`), which waits in
+// the session for the page to fetch it piece by piece with read_body; or one such
+// piece.
 struct Reply {
   nlohmann::json value = nullptr;
   std::optional<std::string> body;
+  std::optional<TextPiece> piece;
 };
 
 // Takes a command's one answer.
@@ -45,25 +54,32 @@ struct Session {
   std::set<std::string> chosen;
   // Saves under way (begin_save ... finish_save), by token.
   std::map<std::string, std::shared_ptr<PendingSave>> saves;
-  // Answer bodies not yet fetched by the page, by token, oldest first.
-  std::deque<std::pair<std::string, std::string>> bodies;
+  // Answer bodies not yet fetched by the page, oldest first: the token, the text
+  // and how much of it the page has fetched.
+  struct Body {
+    std::string token, text;
+    std::size_t sent = 0;
+  };
+  std::deque<Body> bodies;
 
-  // Keeps `body` for the page to fetch once; gives its token.
-  std::string put_body(std::string body);
-  // The body for `token`, which is then forgotten.
-  std::optional<std::string> take_body(std::string_view token);
+  // Keeps `text` for the page to fetch; gives its token.
+  std::string put_body(std::string text);
+  // The next piece of the body of `token` (the body is forgotten after its last).
+  std::optional<TextPiece> next_piece(std::string_view token);
   // Drops bodies and saves that the page can no longer finish (it was reloaded).
   void forget_transfers();
 };
 
 // At most this many saves and unfetched bodies are kept at a time.
 inline constexpr std::size_t kMaxTransfers = 8;
+// The most bytes of a body handed over in one piece.
+inline constexpr std::size_t kPieceBytes = 16u << 20;
 
 // One call as it reaches its command.
 struct Call {
   std::vector<std::string> args;  // the command's string arguments, in its order
   nlohmann::json options;         // the whole argument object
-  std::string body;               // bytes sent with the call
+  std::string body;               // text sent with the call beside its arguments (UTF-8)
   Responder respond;
 };
 
@@ -81,9 +97,10 @@ struct Command {
 };
 using CommandTable = std::vector<Command>;
 
-// The program's file commands: read_text_file and save_text_file, and the
-// chunked save (begin_save, append_save with the bytes as the call's body,
-// finish_save, abort_save).
+// The program's file commands: read_text_file and save_text_file; read_body,
+// which hands over an answer's text piece by piece; and the save in pieces
+// (begin_save, append_save with the piece as the call's text, finish_save,
+// abort_save).
 CommandTable file_commands();
 
 // Runs the command `name` of `table` with `args` (a JSON object) and `body`,

@@ -522,3 +522,20 @@ TEST_F(Dispatch, ArgumentErrorsInTheirOrder) {
   EXPECT_EQ(bridge.call("read_text_file", {{"path", true}}).error(),
             "invalid argument `path` for command `read_text_file`: invalid type: boolean `true`, expected a string");
 }
+
+TEST(Session, HandsABodyOverInPiecesOfWholeCharacters) {
+  Session session;
+  // A two-byte character straddles the first piece's end.
+  const std::string text = std::string(kPieceBytes - 1, 'a') + "\xC3\xA9" + std::string(10, 'b');
+  const std::string token = session.put_body(text);
+  std::string joined;
+  std::vector<bool> last;
+  while (auto piece = session.next_piece(token)) {
+    EXPECT_TRUE(valid_utf8(piece->text));
+    joined += piece->text;
+    last.push_back(piece->last);
+  }
+  EXPECT_EQ(last, (std::vector<bool>{false, true}));
+  EXPECT_EQ(joined, text);
+  EXPECT_TRUE(session.bodies.empty());  // forgotten after its last piece
+}

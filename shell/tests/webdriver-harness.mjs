@@ -126,7 +126,8 @@ class Shell {
   async stop() {
     if (this.session) await this.wd('DELETE', this.s('')).catch(() => {});
     if (this.#driver) this.#driver.kill();
-    if (this.workDir) fs.rmSync(this.workDir, { recursive: true, force: true });
+    // The program may still be writing its cache as it ends.
+    if (this.workDir) fs.rmSync(this.workDir, { recursive: true, force: true, maxRetries: 10 });
   }
 
   // The methods below are bound, so tests may take them apart:

@@ -176,9 +176,9 @@ test('a refused call rejects with an Error that carries the message', async () =
 });
 
 test('files read through the open dialog: a large hostile text as bytes, UTF-16 decoded', async () => {
-  // 8 MiB of the characters that JSON escaping inflates most.
+  // 20 MiB (more than one piece) of the characters that JSON escaping inflates most.
   const hostile = path.join(shell.workDir, 'hostile.txt');
-  fs.writeFileSync(hostile, Buffer.alloc(8 << 20, '\u0001"\\\u001f'));
+  fs.writeFileSync(hostile, Buffer.alloc(20 << 20, '\u0001"\\\u001f'));
   const utf16 = path.join(shell.workDir, 'windows.csv');
   fs.writeFileSync(utf16, Buffer.from('\uFEFFname,amount\r\nZoë,1.00 😀\r\n', 'utf16le'));
 
@@ -207,12 +207,12 @@ test('a text saved in pieces replaces the target only when finished, and an abor
     await writer.append('code,line\r\n');
     await writer.append(b);
     await writer.append('\r\npair split: \ud83d');  // a surrogate pair across two pieces
-    await writer.append('\ude00 end');
+    await writer.append('\ude00 lone: \udc00 end');
     const busyBeforeFinish = window.__QUILLMERE__.busy;
     return { busyBeforeFinish, finished: await writer.finish() };
   }, target, big);
   assert.deepEqual(out, { value: { busyBeforeFinish: true, finished: null }, seen: [true, false], after: false });
-  assert.equal(fs.readFileSync(target, 'utf8'), `code,line\r\n${big}\r\npair split: 😀 end`);
+  assert.equal(fs.readFileSync(target, 'utf8'), `code,line\r\n${big}\r\npair split: 😀 lone: \ufffd end`);
   assert.equal(fs.statSync(target).mode & 0o777, 0o640);
 
   const aborted = await inPage(async (p) => {
@@ -221,7 +221,7 @@ test('a text saved in pieces replaces the target only when finished, and an abor
     return writer.abort();
   }, target);
   assert.equal(aborted, null);
-  assert.equal(fs.readFileSync(target, 'utf8'), `code,line\r\n${big}\r\npair split: 😀 end`);
+  assert.equal(fs.readFileSync(target, 'utf8'), `code,line\r\n${big}\r\npair split: 😀 lone: \ufffd end`);
   assert.deepEqual(fs.readdirSync(shell.workDir).filter((n) => n.endsWith('.tmp')), []);
 });
 
