@@ -80,7 +80,7 @@ uint32_t extractFields(int32_t layoutIndex) {
     return textOut(json::strings(values));
 }
 
-bool isPadding() { return isPaddingRecord(takeText()); }
+bool ninesOnly() { return isNinesOnly(takeText()); }
 
 void appendCodeTable(std::u16string& out, std::u16string_view name, const CodeTable& table) {
     out.push_back(u',');
@@ -132,7 +132,7 @@ EMSCRIPTEN_BINDINGS(quillmere_model) {
     emscripten::function("recordNamesTable", &recordNamesTable);
     emscripten::function("layoutIndexForLine", &layoutIndexForLine);
     emscripten::function("extractFields", &extractFields);
-    emscripten::function("isPaddingRecord", &isPadding);
+    emscripten::function("isNinesOnly", &ninesOnly);
     emscripten::function("codeTables", &codeTables);
 }
 

@@ -58,10 +58,12 @@ export function extract(line, layout) {
   return out;
 }
 
-// Whether `line` is a padding record: exactly 94 "9" characters.
-export function isPaddingRecord(line) {
+// Whether `line` holds nothing but "9" characters (at least one): padding, and
+// never a File Control, for layoutForLine. The engine counts as padding only
+// such records of exactly 94.
+export function isNinesOnly(line) {
   sendTexts(line);
-  return core.isPaddingRecord();
+  return core.isNinesOnly();
 }
 
 // The first field of `layout` whose key equals `key`, or null.

@@ -86,14 +86,16 @@ const FieldDef& field() {
     return f;
 }
 
-// A padding record: exactly 94 "9" characters. A record that begins with "9"
-// and is not one is a File Control. The engine, the repair and the edits agree on this.
+// A record of one or more "9" characters and nothing else: layoutForLine gives
+// it no layout, and the repair takes such lines after the File Control for padding.
 inline bool isNinesOnly(std::u16string_view record) {
     if (record.empty()) return false;
     for (char16_t c : record)
         if (c != u'9') return false;
     return true;
 }
+// A padding record: exactly 94 "9" characters. A record that begins with "9"
+// and is not one is a File Control. The engine, the repair and the edits agree on this.
 inline bool isPaddingRecord(std::u16string_view record) {
     return record.size() == static_cast<size_t>(RECORD_LENGTH) && isNinesOnly(record);
 }
