@@ -29,8 +29,14 @@ export async function lastToast(page) {
   return page.evaluate(() => window.shownToasts?.at(-1) ?? null);
 }
 
+// Waits until the last toast shown is `expected`; a timeout names the toasts seen.
 export async function waitForToast(page, expected) {
-  await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected);
+  try {
+    await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected, { timeout: 20000 });
+  } catch (err) {
+    const seen = await page.evaluate(() => window.shownToasts).catch(() => []);
+    throw new Error(`no toast "${expected}"; shown: ${JSON.stringify(seen)}`, { cause: err });
+  }
 }
 
 // Types the passphrase and presses the lock card's main button (create or
