@@ -6,6 +6,7 @@
 // visible payees at a time, and the batch summary is the only work per tick.
 import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable } from '../../core/generator.js';
+import { runBusy } from '../busy.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { acct, onMaskChange } from '../masking.js';
 import { parseValidDollarInput, stripMoneyText } from '../money.js';
@@ -182,35 +183,47 @@ function payeeFromRow(row, cols, id) {
   };
 }
 
-export async function importPayeesCsv(file) {
-  let text;
-  try {
-    text = await file.text();
-  } catch {
-    toast(`Could not read ${file.name}.`);
-    return;
-  }
-  const table = openCsvTable(text);
-  if (!table) {
-    toast(MSG.csvEmpty);
-    return;
-  }
+// Reads the rows in chunks under the busy sign, so that a large file shows its
+// progress instead of holding the page.
+async function addCsvRows(table, step) {
+  const cols = csvColumns(table.headers);
+  const stamp = Date.now();
   let added = 0;
-  try {
-    const cols = csvColumns(table.headers);
-    const stamp = Date.now();
-    for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
-      for (const row of table.rows(from, Math.min(CSV_CHUNK, table.rowCount - from))) {
-        const payee = payeeFromRow(row, cols, `p_${stamp}_${added}`);
-        if (!payee) continue;
-        vaultState.payees.push(payee);
-        vaultState.selected.add(payee.id);
-        added += 1;
-      }
+  for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
+    step.progress(from, table.rowCount);
+    await step.breathe();
+    for (const row of table.rows(from, Math.min(CSV_CHUNK, table.rowCount - from))) {
+      const payee = payeeFromRow(row, cols, `p_${stamp}_${added}`);
+      if (!payee) continue;
+      vaultState.payees.push(payee);
+      vaultState.selected.add(payee.id);
+      added += 1;
     }
-  } finally {
-    table.release();
   }
+  return added;
+}
+
+export async function importPayeesCsv(file) {
+  const added = await runBusy('Importing payees…', async (step) => {
+    let text;
+    try {
+      text = await file.text();
+    } catch {
+      toast(`Could not read ${file.name}.`);
+      return null;
+    }
+    const table = openCsvTable(text);
+    if (!table) {
+      toast(MSG.csvEmpty);
+      return null;
+    }
+    try {
+      return await addCsvRows(table, step);
+    } finally {
+      table.release();
+    }
+  });
+  if (added === null || added === undefined) return;
   renderVaultRows();
   if (await saveChange()) toast(`Imported ${added} valid payee(s) from ${file.name}`);
 }
