@@ -165,21 +165,31 @@ GeneratorConfig blockSettings(std::u16string_view block, int64_t batchNo, std::u
     return c;
 }
 
+// The parts of a transaction that its cells are read from, found in one scan.
+constexpr std::array<std::u16string_view, 6> TX_PARTS{u"Cdtr", u"CdtrAgt", u"CdtrAcct", u"Amt", u"PmtId", u"RmtInf"};
+enum TxPart { CDTR, CDTR_AGT, CDTR_ACCT, AMT, PMT_ID, RMT_INF };
+
 // One transaction as the generator's seven cells: name, routing, account,
 // amount, type, identification, addenda.
 std::vector<std::u16string> transactionRow(std::u16string_view tx) {
-    const std::u16string name = valueAt(tx, {u"Cdtr", u"Nm"});
-    const std::u16string_view acct = xmlInner(tx, u"CdtrAcct");
+    std::array<size_t, TX_PARTS.size()> at{};
+    xmlFirstOpenTags(tx, TX_PARTS, at);
+    const auto part = [&](TxPart i) {
+        const auto el = at[i] == std::u16string_view::npos ? std::nullopt : xmlFind(tx, TX_PARTS[i], at[i]);
+        return el ? tx.substr(el->innerBegin, el->innerEnd - el->innerBegin) : std::u16string_view{};
+    };
+    const std::u16string name = xmlTag(part(CDTR), u"Nm");
+    const std::u16string_view acct = part(CDTR_ACCT);
     const std::u16string type = valueAt(acct, {u"Tp", u"Cd"});
     const bool savings = type.size() == 4 && upper(type) == u"SVGS";
     return {
         toAsciiSafe(name.empty() ? u"RECIPIENT" : name),
-        digitsOf(valueAt(tx, {u"CdtrAgt", u"ClrSysMmbId", u"MmbId"})),
+        digitsOf(valueAt(part(CDTR_AGT), {u"ClrSysMmbId", u"MmbId"})),
         toAsciiSafe(valueAt(acct, {u"Othr", u"Id"})),
-        valueAt(tx, {u"Amt", u"InstdAmt"}),
+        xmlTag(part(AMT), u"InstdAmt"),
         savings ? u"32" : u"22",
-        cut(toAsciiSafe(valueAt(tx, {u"PmtId", u"EndToEndId"})), 15),
-        toAsciiSafe(valueAt(tx, {u"RmtInf", u"Ustrd"})),
+        cut(toAsciiSafe(xmlTag(part(PMT_ID), u"EndToEndId")), 15),
+        toAsciiSafe(xmlTag(part(RMT_INF), u"Ustrd")),
     };
 }
 

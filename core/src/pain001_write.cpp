@@ -67,10 +67,12 @@ std::u16string dollars(int64_t cents) {
 }
 
 // One line: `indent` blanks, the opening text, the escaped value, the closing text.
+constexpr std::u16string_view BLANKS = u"                            ";  // the deepest indent, 28
+
 template <class Sink>
 void line(Sink& sink, int indent, std::u16string_view open, std::u16string_view value = {},
           std::u16string_view close = {}) {
-    for (int i = 0; i < indent; ++i) sink.put(u' ');
+    sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
     putEscaped(sink, value);
     sink.put(close);
@@ -81,7 +83,7 @@ void line(Sink& sink, int indent, std::u16string_view open, std::u16string_view 
 template <class Sink>
 void plainLine(Sink& sink, int indent, std::u16string_view open, std::u16string_view value,
                std::u16string_view close) {
-    for (int i = 0; i < indent; ++i) sink.put(u' ');
+    sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
     sink.put(value);
     sink.put(close);

@@ -40,27 +40,35 @@ struct OpenTag {
     size_t end;    // just after its ">"
 };
 
-// The first opening tag `name` at or after `from`.
+// What the tag whose name would begin at `at` is for `name`.
+struct Probe {
+    enum Kind { Other, Open, Empty, Unended } kind;
+    size_t end;  // just after the tag's ">" (Open and Empty)
+};
+
+Probe probeOpen(std::u16string_view xml, size_t at, std::u16string_view name) {
+    if (!nameAt(xml, at, name)) return {Probe::Other, 0};
+    const size_t after = at + name.size();
+    if (after >= xml.size()) return {Probe::Unended, 0};
+    if (xml[after] == u'>') return {Probe::Open, after + 1};
+    if (!xmlSpace(xml[after])) return {Probe::Other, 0};
+    const size_t gt = xml.find(u'>', after);
+    if (gt == std::u16string_view::npos) return {Probe::Unended, 0};
+    return {xml[gt - 1] == u'/' ? Probe::Empty : Probe::Open, gt + 1};
+}
+
+// The first opening tag `name` at or after `from`. A tag without its ">"
+// ends the search (no ">" follows, so no later tag ends either); "<x ... />"
+// opens nothing, and every candidate before its ">" ends at it too.
 std::optional<OpenTag> findOpen(std::u16string_view xml, std::u16string_view name, size_t from, bool dashInPrefix) {
     size_t pos = from;
     while (pos < xml.size()) {
         const size_t lt = xml.find(u'<', pos);
         if (lt == std::u16string_view::npos) return std::nullopt;
-        pos = lt + 1;
-        const size_t at = nameStart(xml, lt + 1, dashInPrefix);
-        if (!nameAt(xml, at, name)) continue;
-        const size_t after = at + name.size();
-        if (after >= xml.size()) return std::nullopt;
-        if (xml[after] == u'>') return OpenTag{lt, after + 1};
-        if (!xmlSpace(xml[after])) continue;
-        const size_t gt = xml.find(u'>', after);
-        if (gt == std::u16string_view::npos) return std::nullopt;
-        // "<x ... />" opens nothing; every candidate before this ">" ends at it too.
-        if (xml[gt - 1] == u'/') {
-            pos = gt + 1;
-            continue;
-        }
-        return OpenTag{lt, gt + 1};
+        const Probe p = probeOpen(xml, nameStart(xml, lt + 1, dashInPrefix), name);
+        if (p.kind == Probe::Open) return OpenTag{lt, p.end};
+        if (p.kind == Probe::Unended) return std::nullopt;
+        pos = p.kind == Probe::Empty ? p.end : lt + 1;
     }
     return std::nullopt;
 }
@@ -165,6 +173,27 @@ std::vector<std::u16string_view> xmlBlocks(std::u16string_view xml, std::u16stri
         pos = el->end;
     }
     return out;
+}
+
+void xmlFirstOpenTags(std::u16string_view xml, std::span<const std::u16string_view> names, std::span<size_t> at) {
+    size_t left = names.size();
+    for (size_t i = 0; i < names.size(); ++i) at[i] = std::u16string_view::npos;
+    size_t pos = 0;
+    while (left > 0 && pos < xml.size()) {
+        const size_t lt = xml.find(u'<', pos);
+        if (lt == std::u16string_view::npos) return;
+        const size_t nameAtLt = nameStart(xml, lt + 1, true);
+        pos = lt + 1;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (at[i] != std::u16string_view::npos) continue;
+            const Probe p = probeOpen(xml, nameAtLt, names[i]);
+            if (p.kind == Probe::Unended) return;
+            if (p.kind == Probe::Empty) pos = p.end;
+            if (p.kind != Probe::Open) continue;
+            at[i] = lt;
+            --left;
+        }
+    }
 }
 
 bool xmlHasOpenTag(std::u16string_view xml, std::u16string_view name) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ std::u16string xmlTag(std::u16string_view xml, std::u16string_view name);
 // The raw inner texts of every element `name` in document order, each search
 // going on after the closing tag of the one before: views into `xml`.
 std::vector<std::u16string_view> xmlBlocks(std::u16string_view xml, std::u16string_view name);
+
+// Where the first opening tag of each of `names` begins (npos when there is
+// none), all found in one pass: xmlFind from there finds what it would find
+// from the start, so one scan serves several look-ups of one element.
+void xmlFirstOpenTags(std::u16string_view xml, std::span<const std::u16string_view> names, std::span<size_t> at);
 
 // Whether `xml` holds an opening tag `name` (prefix of letters, digits or "_"
 // and a colon allowed, any letter case), closed or not.
