@@ -66,17 +66,25 @@ constexpr std::u16string_view SUMMARY = u"${count} entries \u00B7 CR ${credit} \
 size_t widthOf(const RecordLayout& layout, std::u16string_view key) {
     return static_cast<size_t>(fieldDef(layout, key)->width());
 }
-size_t accountWidth() { return widthOf(ENTRY_DETAIL, u"dfiAccountNumber"); }
+size_t accountWidth() {
+    static const size_t width = widthOf(ENTRY_DETAIL, u"dfiAccountNumber");
+    return width;
+}
 
 std::u16string_view cellAt(const std::vector<std::u16string>& row, int col) {
     if (col < 0 || static_cast<size_t>(col) >= row.size()) return {};
     return row[static_cast<size_t>(col)];
 }
 
-std::u16string digitsOf(std::u16string_view s) {
-    std::u16string out;
+void digitsInto(std::u16string& out, std::u16string_view s) {
+    out.clear();
     for (char16_t c : s)
         if (c >= u'0' && c <= u'9') out.push_back(c);
+}
+
+std::u16string digitsOf(std::u16string_view s) {
+    std::u16string out;
+    digitsInto(out, s);
     return out;
 }
 
@@ -104,12 +112,22 @@ std::u16string foldUpper(std::u16string_view s) {
 bool isBlank(std::u16string_view s) { return trimAll(s).empty(); }
 
 // A trimmed value folded to printable ASCII and trimmed again, so that the
-// blanks folded from control characters at its ends are not written.
-std::u16string cleaned(std::u16string_view s) { return std::u16string(trimAll(toAsciiSafe(trimAll(s)))); }
+// blanks folded from control characters at its ends are not written. Written
+// into `out` (its storage is reused from row to row).
+void cleanInto(std::u16string& out, std::u16string_view s) {
+    const std::u16string_view trimmed = trimAll(s);
+    if (isPrintableAscii(trimmed)) out.assign(trimmed);  // the common case: nothing to fold
+    else out.assign(trimAll(toAsciiSafe(trimmed)));
+}
+
+void cleanUpperInto(std::u16string& out, std::u16string_view s) {
+    cleanInto(out, s);
+    upperAscii(out);
+}
 
 std::u16string cleanedUpper(std::u16string_view s) {
-    std::u16string out = cleaned(s);
-    upperAscii(out);
+    std::u16string out;
+    cleanUpperInto(out, s);
     return out;
 }
 
@@ -179,16 +197,15 @@ struct Entry {
     std::u16string addenda;
 };
 
-Entry readRow(const std::vector<std::u16string>& row, const ColumnMap& map) {
-    Entry e;
-    e.name = cleanedUpper(cellAt(row, map.nameCol));
-    e.routing = digitsOf(cellAt(row, map.routingCol));
-    e.account = cleaned(cellAt(row, map.accountCol));
+// Reads one row into `e`, reusing its storage.
+void readRow(const std::vector<std::u16string>& row, const ColumnMap& map, Entry& e) {
+    cleanUpperInto(e.name, cellAt(row, map.nameCol));
+    digitsInto(e.routing, cellAt(row, map.routingCol));
+    cleanInto(e.account, cellAt(row, map.accountCol));
     e.cents = parseCents(cellAt(row, map.amountCol));
     e.code = resolveTxCode(cellAt(row, map.typeCol), u"22");
-    e.id = cleanedUpper(cellAt(row, map.idCol));
-    e.addenda = cleanedUpper(cellAt(row, map.addendaCol));
-    return e;
+    cleanUpperInto(e.id, cellAt(row, map.idCol));
+    cleanUpperInto(e.addenda, cellAt(row, map.addendaCol));
 }
 
 // The value of the first eight digits of a digit string.
@@ -245,7 +262,7 @@ std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Ta
     Entry e;
     e.routing = digitsOf(c.offsetRouting.empty() ? c.destRouting : c.offsetRouting);
     if (!isValidRouting(e.routing)) errors.emplace_back(text::OFFSET_ROUTING);
-    e.account = cleaned(c.offsetAccount);
+    cleanInto(e.account, c.offsetAccount);
     if (isBlank(e.account)) errors.emplace_back(text::OFFSET_ACCOUNT);
     else if (e.account.size() > accountWidth()) errors.emplace_back(text::OFFSET_ACCOUNT_LONG);
     const int64_t difference = tally.credit - tally.debit;
@@ -261,78 +278,128 @@ std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Ta
 
 // ---- Records -----------------------------------------------------------------
 
-// Writes one record's fields; the first refused write is kept as a message, so
-// that a value the checks let through by mistake never leaves a cut record.
+const FieldDef& field(const RecordLayout& layout, std::u16string_view key) { return *fieldDef(layout, key); }
+
+// Writes fields into one record. The first refused write is kept as a message
+// in `failure`, so that a value the checks let through by mistake never leaves
+// a cut record: the file is then not returned.
 class RecordBuilder {
 public:
-    explicit RecordBuilder(const RecordLayout& layout) : layout_(layout), record_(blankRecord(layout)) {}
+    RecordBuilder(std::u16string& record, std::u16string& failure) : record_(record), failure_(failure) {}
 
     // Text fitted to its field: cut on the right, as names and descriptions may be.
-    RecordBuilder& cut(std::u16string_view key, std::u16string_view value) {
-        const FieldDef* f = fieldDef(layout_, key);
-        if (f) value = value.substr(0, static_cast<size_t>(f->width()));
-        return keep(f ? setText(record_, *f, value) : setText(record_, layout_, key, value), value);
+    RecordBuilder& cut(const FieldDef& f, std::u16string_view value) {
+        return text(f, value.substr(0, static_cast<size_t>(f.width())));
     }
     // Text that must fit whole.
-    RecordBuilder& text(std::u16string_view key, std::u16string_view value) {
-        return keep(setText(record_, layout_, key, value), value);
+    RecordBuilder& text(const FieldDef& f, std::u16string_view value) {
+        if (auto w = setText(record_, f, value); !w) keep(w, value);
+        return *this;
     }
-    // Digits or a number zero-filled on the left; never cut.
-    RecordBuilder& digits(std::u16string_view key, std::u16string_view value) {
-        return keep(setField(record_, layout_, key, value), value);
+    // Digits, zero-filled on the left; never cut.
+    RecordBuilder& digits(const FieldDef& f, std::u16string_view value) {
+        if (auto w = setField(record_, f, value); !w) keep(w, value);
+        return *this;
     }
-    RecordBuilder& number(std::u16string_view key, int64_t value) {
-        return keep(setNumber(record_, layout_, key, value), decimal(value));
+    RecordBuilder& number(const FieldDef& f, int64_t value) {
+        if (auto w = setNumber(record_, f, value); !w) keep(w, decimal(value));
+        return *this;
     }
 
-    void appendTo(std::u16string& out, std::u16string& failure) {
-        if (failure.empty()) failure = failure_;
+    void appendTo(std::u16string& out) {
         out += record_;
         out += u"\r\n";
     }
 
 private:
-    RecordBuilder& keep(const FieldWrite& w, std::u16string_view value) {
-        if (!w && failure_.empty()) failure_ = fieldWriteMessage(w, value);
-        return *this;
+    void keep(const FieldWrite& w, std::u16string_view value) {
+        if (failure_.empty()) failure_ = fieldWriteMessage(w, value);
     }
 
-    const RecordLayout& layout_;
-    std::u16string record_;
-    std::u16string failure_;
+    std::u16string& record_;
+    std::u16string& failure_;
 };
 
-std::u16string sevenDigits(int64_t n) {
-    std::u16string s = decimal(n);
-    return s.size() < 7 ? std::u16string(7 - s.size(), u'0') + s : s;
+// One record of `layout`, written by `fill` and appended to `out`.
+template <typename Fill>
+void writeRecord(const RecordLayout& layout, std::u16string& out, std::u16string& failure, Fill fill) {
+    std::u16string record = blankRecord(layout);
+    RecordBuilder b(record, failure);
+    fill(b);
+    b.appendTo(out);
 }
 
-void writeEntry(const Entry& e, int64_t number, const Settings& s, std::u16string& out, std::u16string& failure) {
-    const std::u16string seq = sevenDigits(number);
-    RecordBuilder(ENTRY_DETAIL)
-        .digits(u"transactionCode", *e.code)
-        .digits(u"rdfiId", std::u16string_view(e.routing).substr(0, 8))
-        .digits(u"checkDigit", std::u16string_view(e.routing).substr(8, 1))
-        .text(u"dfiAccountNumber", e.account)
-        .number(u"amount", *e.cents)
-        .cut(u"identificationNumber", e.id)
-        .cut(u"receiverName", e.name)
-        .digits(u"addendaIndicator", e.addenda.empty() ? u"0" : u"1")
-        .digits(u"traceNumber", s.odfi + seq)
-        .appendTo(out, failure);
-    if (e.addenda.empty()) return;
-    RecordBuilder(ADDENDA_05)
-        .digits(u"addendaTypeCode", u"05")
-        .cut(u"paymentRelatedInfo", e.addenda)
-        .digits(u"addendaSequenceNumber", u"0001")
-        .digits(u"entryDetailSequenceNumber", seq)
-        .appendTo(out, failure);
+// The Entry Detail and addenda fields, looked up once.
+struct EntryFields {
+    const FieldDef &code, &rdfi, &checkDigit, &account, &amount, &id, &name, &indicator, &trace;
+    const FieldDef &addendaType, &info, &addendaSeq, &entrySeq;
+};
+
+const EntryFields& entryFields() {
+    static const EntryFields f{
+        field(ENTRY_DETAIL, u"transactionCode"),   field(ENTRY_DETAIL, u"rdfiId"),
+        field(ENTRY_DETAIL, u"checkDigit"),        field(ENTRY_DETAIL, u"dfiAccountNumber"),
+        field(ENTRY_DETAIL, u"amount"),            field(ENTRY_DETAIL, u"identificationNumber"),
+        field(ENTRY_DETAIL, u"receiverName"),      field(ENTRY_DETAIL, u"addendaIndicator"),
+        field(ENTRY_DETAIL, u"traceNumber"),       field(ADDENDA_05, u"addendaTypeCode"),
+        field(ADDENDA_05, u"paymentRelatedInfo"),  field(ADDENDA_05, u"addendaSequenceNumber"),
+        field(ADDENDA_05, u"entryDetailSequenceNumber"),
+    };
+    return f;
 }
+
+// Writes entries and their addenda records, reusing its buffers from entry to entry.
+class EntryWriter {
+public:
+    EntryWriter(const Settings& s, std::u16string& out, std::u16string& failure)
+        : out_(out), failure_(failure), blankEntry_(blankRecord(ENTRY_DETAIL)),
+          blankAddenda_(blankRecord(ADDENDA_05)), trace_(s.odfi + u"0000000") {}
+
+    // The entry numbered `number` (1, 2, 3, ...): its trace number ends in it.
+    void write(const Entry& e, int64_t number) {
+        const EntryFields& f = entryFields();
+        for (size_t i = trace_.size(); i-- > trace_.size() - 7; number /= 10)
+            trace_[i] = static_cast<char16_t>(u'0' + number % 10);
+        const std::u16string_view routing = e.routing;
+        record_.assign(blankEntry_);
+        RecordBuilder(record_, failure_)
+            .digits(f.code, *e.code)
+            .digits(f.rdfi, routing.substr(0, 8))
+            .digits(f.checkDigit, routing.substr(8, 1))
+            .text(f.account, e.account)
+            .number(f.amount, *e.cents)
+            .cut(f.id, e.id)
+            .cut(f.name, e.name)
+            .digits(f.indicator, e.addenda.empty() ? u"0" : u"1")
+            .digits(f.trace, trace_)
+            .appendTo(out_);
+        if (e.addenda.empty()) return;
+        record_.assign(blankAddenda_);
+        RecordBuilder(record_, failure_)
+            .digits(f.addendaType, u"05")
+            .cut(f.info, e.addenda)
+            .digits(f.addendaSeq, u"0001")
+            .digits(f.entrySeq, std::u16string_view(trace_).substr(trace_.size() - 7))
+            .appendTo(out_);
+    }
+
+private:
+    std::u16string& out_;
+    std::u16string& failure_;
+    const std::u16string blankEntry_;
+    const std::u16string blankAddenda_;
+    std::u16string trace_;   // the ODFI identification and the entry's seven digits
+    std::u16string record_;
+};
 
 struct Written {
     std::u16string text;
     std::u16string failure;  // a refused write; empty when every field fitted
 };
+
+std::u16string twoDigits(int v) {
+    return {static_cast<char16_t>(u'0' + v / 10 % 10), static_cast<char16_t>(u'0' + v % 10)};
+}
 
 Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, const std::optional<Entry>& offset,
                   const Tally& tally, const LocalMoment& now) {
@@ -342,58 +409,67 @@ Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, 
     const int64_t blocks = (records + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;
     const std::u16string_view serviceClass =
         tally.anyCredit && tally.anyDebit ? u"200" : tally.anyDebit ? u"225" : u"220";
+    const CalendarDate& d = now.date;
 
     Written w;
-    w.text.reserve(static_cast<size_t>(blocks * BLOCKING_FACTOR * (RECORD_LENGTH + 2)));
-    const auto two = [](int v) { return std::u16string{static_cast<char16_t>(u'0' + v / 10 % 10), static_cast<char16_t>(u'0' + v % 10)}; };
-    const CalendarDate& d = now.date;
-    RecordBuilder(FILE_HEADER)
-        .digits(u"priorityCode", u"01")
-        .text(u"immediateDestination", u" " + s.destRouting)
-        .cut(u"immediateOrigin", s.originId)
-        .digits(u"fileCreationDate", two(d.year % 100) + two(d.month) + two(d.day))
-        .digits(u"fileCreationTime", two(now.hour) + two(now.minute))
-        .text(u"fileIdModifier", u"A")
-        .digits(u"recordSize", u"094")
-        .digits(u"blockingFactor", u"10")
-        .digits(u"formatCode", u"1")
-        .cut(u"immediateDestinationName", s.destName)
-        .cut(u"immediateOriginName", s.originName)
-        .appendTo(w.text, w.failure);
-    RecordBuilder(BATCH_HEADER)
-        .digits(u"serviceClassCode", serviceClass)
-        .cut(u"companyName", s.companyName)
-        .cut(u"companyIdentification", s.companyId)
-        .cut(u"secCode", s.secCode)
-        .cut(u"companyEntryDescription", s.entryDesc)
-        .text(u"effectiveEntryDate", s.effectiveDate)
-        .text(u"originatorStatusCode", u"1")
-        .text(u"originatingDfi", s.odfi)
-        .digits(u"batchNumber", u"0000001")
-        .appendTo(w.text, w.failure);
+    std::u16string& out = w.text;
+    out.reserve(static_cast<size_t>(blocks * BLOCKING_FACTOR * (RECORD_LENGTH + 2)));
+    writeRecord(FILE_HEADER, out, w.failure, [&](RecordBuilder& b) {
+        const RecordLayout& L = FILE_HEADER;
+        b.digits(field(L, u"priorityCode"), u"01")
+            .text(field(L, u"immediateDestination"), u" " + s.destRouting)
+            .cut(field(L, u"immediateOrigin"), s.originId)
+            .digits(field(L, u"fileCreationDate"), twoDigits(d.year % 100) + twoDigits(d.month) + twoDigits(d.day))
+            .digits(field(L, u"fileCreationTime"), twoDigits(now.hour) + twoDigits(now.minute))
+            .text(field(L, u"fileIdModifier"), u"A")
+            .digits(field(L, u"recordSize"), u"094")
+            .digits(field(L, u"blockingFactor"), u"10")
+            .digits(field(L, u"formatCode"), u"1")
+            .cut(field(L, u"immediateDestinationName"), s.destName)
+            .cut(field(L, u"immediateOriginName"), s.originName);
+    });
+    writeRecord(BATCH_HEADER, out, w.failure, [&](RecordBuilder& b) {
+        const RecordLayout& L = BATCH_HEADER;
+        b.digits(field(L, u"serviceClassCode"), serviceClass)
+            .cut(field(L, u"companyName"), s.companyName)
+            .cut(field(L, u"companyIdentification"), s.companyId)
+            .cut(field(L, u"secCode"), s.secCode)
+            .cut(field(L, u"companyEntryDescription"), s.entryDesc)
+            .text(field(L, u"effectiveEntryDate"), s.effectiveDate)
+            .text(field(L, u"originatorStatusCode"), u"1")
+            .text(field(L, u"originatingDfi"), s.odfi)
+            .digits(field(L, u"batchNumber"), u"0000001");
+    });
+    EntryWriter entryWriter(s, out, w.failure);
+    Entry e;
     int64_t number = 0;
-    for (const auto& row : rows) writeEntry(readRow(row, map), ++number, s, w.text, w.failure);
-    if (offset) writeEntry(*offset, ++number, s, w.text, w.failure);
-    RecordBuilder(BATCH_CONTROL)
-        .digits(u"serviceClassCode", serviceClass)
-        .number(u"entryAddendaCount", entryAddenda)
-        .number(u"entryHash", tally.hash)
-        .number(u"totalDebit", tally.debit)
-        .number(u"totalCredit", tally.credit)
-        .cut(u"companyIdentification", s.companyId)
-        .text(u"originatingDfi", s.odfi)
-        .digits(u"batchNumber", u"0000001")
-        .appendTo(w.text, w.failure);
-    RecordBuilder(FILE_CONTROL)
-        .number(u"batchCount", 1)
-        .number(u"blockCount", blocks)
-        .number(u"entryAddendaCount", entryAddenda)
-        .number(u"entryHash", tally.hash)
-        .number(u"totalDebit", tally.debit)
-        .number(u"totalCredit", tally.credit)
-        .appendTo(w.text, w.failure);
+    for (const auto& row : rows) {
+        readRow(row, map, e);
+        entryWriter.write(e, ++number);
+    }
+    if (offset) entryWriter.write(*offset, ++number);
+    writeRecord(BATCH_CONTROL, out, w.failure, [&](RecordBuilder& b) {
+        const RecordLayout& L = BATCH_CONTROL;
+        b.digits(field(L, u"serviceClassCode"), serviceClass)
+            .number(field(L, u"entryAddendaCount"), entryAddenda)
+            .number(field(L, u"entryHash"), tally.hash)
+            .number(field(L, u"totalDebit"), tally.debit)
+            .number(field(L, u"totalCredit"), tally.credit)
+            .cut(field(L, u"companyIdentification"), s.companyId)
+            .text(field(L, u"originatingDfi"), s.odfi)
+            .digits(field(L, u"batchNumber"), u"0000001");
+    });
+    writeRecord(FILE_CONTROL, out, w.failure, [&](RecordBuilder& b) {
+        const RecordLayout& L = FILE_CONTROL;
+        b.number(field(L, u"batchCount"), 1)
+            .number(field(L, u"blockCount"), blocks)
+            .number(field(L, u"entryAddendaCount"), entryAddenda)
+            .number(field(L, u"entryHash"), tally.hash)
+            .number(field(L, u"totalDebit"), tally.debit)
+            .number(field(L, u"totalCredit"), tally.credit);
+    });
     const std::u16string padding = std::u16string(RECORD_LENGTH, u'9') + u"\r\n";
-    for (int64_t n = records; n % BLOCKING_FACTOR != 0; ++n) w.text += padding;
+    for (int64_t n = records; n % BLOCKING_FACTOR != 0; ++n) out += padding;
     return w;
 }
 
@@ -415,44 +491,64 @@ LocalMoment localMomentAt(int64_t unixSeconds) {
 LocalMoment localNow() { return localMomentAt(static_cast<int64_t>(std::time(nullptr))); }
 
 std::optional<int64_t> parseCents(std::u16string_view input) {
-    std::u16string s;
-    s.reserve(input.size());
-    for (char16_t c : input)
-        if (c != u'$' && c != u',' && !isTrimSpace(c)) s.push_back(c);
-    size_t i = 0;
-    const bool negative = i < s.size() && s[i] == u'-';
-    if (negative) ++i;
-    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    // One pass over what remains once "$", "," and white space are dropped:
+    // an optional "-", dollars, and optionally "." with one or two digits.
+    enum class At { Start, Sign, Dollars, Point, Cents } at = At::Start;
+    bool negative = false;
     int64_t dollars = 0;
-    const size_t firstDigit = i;
-    for (; i < s.size() && isDigit(s[i]); ++i) dollars = std::min(dollars * 10 + (s[i] - u'0'), kCentsCeiling);
-    if (i == firstDigit) return std::nullopt;
     int64_t cents = 0;
-    if (i < s.size() && s[i] == u'.') {
-        const size_t decimals = s.size() - i - 1;
-        if (decimals < 1 || decimals > 2) return std::nullopt;
-        for (size_t k = i + 1; k < s.size(); ++k) {
-            if (!isDigit(s[k])) return std::nullopt;
-            cents = cents * 10 + (s[k] - u'0');
+    int decimals = 0;
+    for (char16_t c : input) {
+        if (c == u'$' || c == u',' || isTrimSpace(c)) continue;
+        const bool digit = c >= u'0' && c <= u'9';
+        if (at == At::Start && c == u'-') {
+            negative = true;
+            at = At::Sign;
+        } else if ((at == At::Start || at == At::Sign || at == At::Dollars) && digit) {
+            dollars = std::min(dollars * 10 + (c - u'0'), kCentsCeiling);
+            at = At::Dollars;
+        } else if (at == At::Dollars && c == u'.') {
+            at = At::Point;
+        } else if ((at == At::Point || at == At::Cents) && digit && decimals < 2) {
+            cents = cents * 10 + (c - u'0');
+            ++decimals;
+            at = At::Cents;
+        } else {
+            return std::nullopt;
         }
-        if (decimals == 1) cents *= 10;
-        i = s.size();
     }
-    if (i != s.size()) return std::nullopt;
+    if (at != At::Dollars && at != At::Cents) return std::nullopt;
+    if (decimals == 1) cents *= 10;
     const int64_t total = std::min(dollars * 100 + cents, kCentsCeiling);
     if (negative && total != 0) return std::nullopt;
     return total;
 }
 
 std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::u16string_view defaultCode) {
+    // A listed code as a view of static text ("00" to "99"), or nothing.
+    static const std::u16string twoDigits = [] {
+        std::u16string all;
+        for (int i = 0; i < 100; ++i) all += {static_cast<char16_t>(u'0' + i / 10), static_cast<char16_t>(u'0' + i % 10)};
+        return all;
+    }();
     const auto listed = [](std::u16string_view code) -> std::optional<std::u16string_view> {
-        for (const TransactionCode& row : transactionCodes())
-            if (row.code == code) return std::u16string_view(row.code);
-        return std::nullopt;
+        if (!transactionCode(code)) return std::nullopt;
+        return std::u16string_view(twoDigits).substr(static_cast<size_t>((code[0] - u'0') * 20 + (code[1] - u'0') * 2), 2);
     };
-    const std::u16string t = lowerAscii(trimAll(type));
-    if (t.empty()) return listed(defaultCode);
-    if (auto code = listed(t)) return code;
+    const std::u16string_view trimmed = trimAll(type);
+    if (trimmed.empty()) return listed(defaultCode);
+    if (auto code = listed(trimmed)) return code;
+    // Lower-cased on the stack for the usual short words.
+    char16_t shortText[32];
+    std::u16string longText;
+    std::u16string_view t;
+    if (trimmed.size() <= std::size(shortText)) {
+        for (size_t i = 0; i < trimmed.size(); ++i) shortText[i] = lowerAscii(trimmed[i]);
+        t = {shortText, trimmed.size()};
+    } else {
+        longText = lowerAscii(trimmed);
+        t = longText;
+    }
     const bool prenote = contains(t, u"prenote");
     const bool sav = contains(t, u"sav");
     const bool deb = contains(t, u"deb");
@@ -472,8 +568,9 @@ GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const Generat
 
     Tally tally;
     int64_t rowNo = 1;
+    Entry e;
     for (const auto& row : rows) {
-        const Entry e = readRow(row, map);
+        readRow(row, map, e);
         checkRow(e, row, map, ++rowNo, tally, errors);
         tally.count(e);
     }
