@@ -1,11 +1,12 @@
-// Control figures at their edges, checked both ways: the analysis accepts the
-// figures when the records hold them and names them when they do not, and the
-// repair writes them back. The edges: entry hashes that pass 10^10 (a batch's,
+// Control figures at their edges, checked three ways: the analysis accepts the
+// figures when the records hold them and names them when they do not, the
+// repair writes them back, and the generator writes them. The edges: entry hashes that pass 10^10 (a batch's,
 // and the File Control's sum of batch hashes) and a File Control on the last
 // line of a block.
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "quillmere/generate.hpp"
 #include "quillmere/repair.hpp"
 
 using namespace quillmere;
@@ -116,5 +117,30 @@ TEST(ControlTotals, RepairWritesTheFiguresBack) {
                                                             fix_messages::recalculatedFileControl()}));
         EXPECT_EQ(fixed.warnings, std::vector<std::u16string>{});
         EXPECT_FALSE(autoFixAch(right).changed);
+    }
+}
+
+TEST(ControlTotals, GeneratorWritesTheFigures) {
+    GeneratorConfig config;
+    config.destRouting = u"021000021";
+    config.destName = u"JPMORGAN CHASE";
+    config.originId = u"1234567890";
+    config.companyName = u"ACME WIDGETS INC";
+    config.effectiveDate = u"2026-12-01";
+    const LocalMoment now{{2026, 11, 27}, 9, 15};
+    for (const Case& c : kCases) {
+        if (c.batches != 1) continue;  // the generator writes one batch
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<std::u16string>> rows;
+        for (int e = 0; e < c.entries; ++e) rows.push_back({u"RECEIVER", u"999999992", u"1", u"0.01", u"credit", u"", u""});
+        const GenerateResult g = csvToAch(rows, ColumnMap{}, config, now);
+        ASSERT_EQ(g.errors, std::vector<std::u16string>{});
+        const AnalysisResult r = analyzeAch(g.text, kToday);
+        EXPECT_EQ(controlFindings(r), Codes{});
+        ASSERT_TRUE(r.fileControl && r.batches.size() == 1 && r.batches[0].control);
+        EXPECT_EQ(r.fileControl->line, c.fileControlLine);
+        EXPECT_EQ(utf8(r.batches[0].control->value(u"entryHash")), c.right.batchHash);
+        EXPECT_EQ(utf8(r.fileControl->value(u"entryHash")), c.right.fileHash);
+        EXPECT_EQ(utf8(r.fileControl->value(u"blockCount")), c.right.blocks);
     }
 }
