@@ -81,6 +81,56 @@ std::u16string stringArray(std::span<const T> items) {
 std::u16string strings(std::span<const std::u16string> items) { return stringArray(items); }
 std::u16string strings(std::span<const std::u16string_view> items) { return stringArray(items); }
 
+void Object::key(std::u16string_view key) {
+    if (text_.size() > 1) text_.push_back(u',');
+    appendString(text_, key);
+    text_.push_back(u':');
+}
+
+Object& Object::number(std::u16string_view k, int64_t value) {
+    key(k);
+    appendDecimal(text_, value);
+    return *this;
+}
+
+Object& Object::boolean(std::u16string_view k, bool value) {
+    key(k);
+    text_.append(value ? u"true" : u"false");
+    return *this;
+}
+
+Object& Object::string(std::u16string_view k, std::u16string_view value) {
+    key(k);
+    appendString(text_, value);
+    return *this;
+}
+
+Object& Object::stringOrNull(std::u16string_view k, const std::optional<std::u16string>& value) {
+    if (value) return string(k, *value);
+    key(k);
+    text_.append(u"null");
+    return *this;
+}
+
+Object& Object::strings(std::u16string_view k, std::span<const std::u16string> items) {
+    return raw(k, json::strings(items));
+}
+
+Object& Object::strings(std::u16string_view k, std::span<const std::u16string_view> items) {
+    return raw(k, json::strings(items));
+}
+
+Object& Object::raw(std::u16string_view k, std::u16string_view json) {
+    key(k);
+    text_.append(json);
+    return *this;
+}
+
+std::u16string Object::close() {
+    text_.push_back(u'}');
+    return std::move(text_);
+}
+
 void appendRecord(std::u16string& out, const ParsedRecord& r, bool withLine) {
     out.push_back(u'{');
     if (withLine) {

@@ -15,46 +15,40 @@ namespace quillmere::wasm {
 
 namespace {
 
-using json::appendString;
-
-void appendMember(std::u16string& out, std::u16string_view key, std::u16string_view value, bool first = false) {
-    if (!first) out.push_back(u',');
-    appendString(out, key);
-    out.push_back(u':');
-    appendString(out, value);
+// A JSON array of the items of `items`, each written by `write` as JSON text.
+template <class Items, class Write>
+std::u16string array(const Items& items, Write write) {
+    std::u16string out = u"[";
+    for (const auto& item : items) {
+        if (out.size() > 1) out.push_back(u',');
+        out.append(write(item));
+    }
+    out.push_back(u']');
+    return out;
 }
 
 // [{"name":..,"fields":[{"key","label","start","end","type"},..]},..] in allLayouts() order.
 uint32_t layoutsTable() {
-    std::u16string out = u"[";
-    for (const RecordLayout* layout : allLayouts()) {
-        if (out.size() > 1) out.push_back(u',');
-        out.push_back(u'{');
-        appendMember(out, u"name", layout->name, true);
-        out.append(u",\"fields\":[");
-        for (size_t i = 0; i < layout->fields.size(); ++i) {
-            const FieldDef& f = layout->fields[i];
-            out.append(i ? u",{" : u"{");
-            appendMember(out, u"key", f.key, true);
-            appendMember(out, u"label", f.label);
-            out.append(u",\"start\":");
-            appendDecimal(out, f.start);
-            out.append(u",\"end\":");
-            appendDecimal(out, f.end);
-            appendMember(out, u"type", fieldTypeName(f.type));
-            out.push_back(u'}');
-        }
-        out.append(u"]}");
-    }
-    out.push_back(u']');
-    return textOut(std::move(out));
+    return textOut(array(allLayouts(), [](const RecordLayout* layout) {
+        return json::Object()
+            .string(u"name", layout->name)
+            .raw(u"fields", array(layout->fields, [](const FieldDef& f) {
+                     return json::Object()
+                         .string(u"key", f.key)
+                         .string(u"label", f.label)
+                         .number(u"start", f.start)
+                         .number(u"end", f.end)
+                         .string(u"type", fieldTypeName(f.type))
+                         .close();
+                 }))
+            .close();
+    }));
 }
 
 uint32_t recordNamesTable() {
-    std::u16string out = u"{";
-    for (char16_t c : std::u16string_view(u"156789")) appendMember(out, std::u16string(1, c), *recordName(c), out.size() == 1);
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    json::Object names;
+    for (char16_t c : std::u16string_view(u"156789")) names.string(std::u16string_view(&c, 1), *recordName(c));
+    return textOut(names.close());
 }
 
 // The index of the layout for the record sent (and, when `hasSec`, the SEC
@@ -82,45 +76,36 @@ uint32_t extractFields(int32_t layoutIndex) {
 
 bool ninesOnly() { return isNinesOnly(takeText()); }
 
-void appendCodeTable(std::u16string& out, std::u16string_view name, const CodeTable& table) {
-    out.push_back(u',');
-    appendString(out, name);
-    out.append(u":[");
-    bool first = true;
-    for (const auto& [code, description] : table) {
-        out.append(first ? u"[" : u",[");
-        first = false;
-        appendString(out, code);
-        out.push_back(u',');
-        appendString(out, description);
-        out.push_back(u']');
-    }
-    out.push_back(u']');
+// [[code, description], ..]
+std::u16string pairs(const CodeTable& table) {
+    return array(table, [](const auto& row) {
+        std::u16string pair = u"[";
+        json::appendString(pair, row.first);
+        pair.push_back(u',');
+        json::appendString(pair, row.second);
+        pair.push_back(u']');
+        return pair;
+    });
 }
 
 uint32_t codeTables() {
-    std::u16string out = u"{\"transactionCodes\":[";
-    bool first = true;
-    for (const TransactionCode& row : transactionCodes()) {
-        out.append(first ? u"{" : u",{");
-        first = false;
-        appendMember(out, u"code", row.code, true);
-        appendMember(out, u"label", row.info.label);
-        appendMember(out, u"account", row.info.account);
-        appendMember(out, u"direction", directionName(row.info.direction));
-        appendMember(out, u"kind", kindName(row.info.kind));
-        out.push_back(u'}');
-    }
-    out.push_back(u']');
-    appendCodeTable(out, u"serviceClassCodes", serviceClassCodes());
-    appendCodeTable(out, u"secCodes", secCodes());
-    appendCodeTable(out, u"returnReasonCodes", returnReasonCodes());
-    out.append(u",\"singleAddendaSec\":");
-    out.append(json::strings(singleAddendaSec()));
-    out.append(u",\"debitOnlySec\":");
-    out.append(json::strings(debitOnlySec()));
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    const std::u16string tx = array(transactionCodes(), [](const TransactionCode& row) {
+        return json::Object()
+            .string(u"code", row.code)
+            .string(u"label", row.info.label)
+            .string(u"account", row.info.account)
+            .string(u"direction", directionName(row.info.direction))
+            .string(u"kind", kindName(row.info.kind))
+            .close();
+    });
+    return textOut(json::Object()
+                       .raw(u"transactionCodes", tx)
+                       .raw(u"serviceClassCodes", pairs(serviceClassCodes()))
+                       .raw(u"secCodes", pairs(secCodes()))
+                       .raw(u"returnReasonCodes", pairs(returnReasonCodes()))
+                       .strings(u"singleAddendaSec", singleAddendaSec())
+                       .strings(u"debitOnlySec", debitOnlySec())
+                       .close());
 }
 
 }  // namespace

@@ -18,22 +18,15 @@ namespace quillmere::wasm {
 
 namespace {
 
-void appendStrings(std::u16string& out, std::u16string_view key, const std::vector<std::u16string>& items) {
-    out.append(u",\"");
-    out.append(key);
-    out.append(u"\":");
-    out.append(json::strings(items));
-}
-
 // {"length","changed","fixes","warnings"}; the repaired text is held.
 uint32_t fixOut(FixResult r) {
-    std::u16string out = u"{\"length\":";
-    appendDecimal(out, holdText(std::move(r.text)));
-    out.append(r.changed ? u",\"changed\":true" : u",\"changed\":false");
-    appendStrings(out, u"fixes", r.fixes);
-    appendStrings(out, u"warnings", r.warnings);
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    const uint32_t length = holdText(std::move(r.text));
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .boolean(u"changed", r.changed)
+                       .strings(u"fixes", r.fixes)
+                       .strings(u"warnings", r.warnings)
+                       .close());
 }
 
 // The repair of the text sent.
@@ -79,10 +72,7 @@ uint32_t uppercaseLayoutFieldsOf(int32_t layoutIndex) {
     std::vector<std::u16string_view> skip;
     for (size_t i = 1; i < texts.size(); ++i) skip.push_back(texts[i]);
     const UppercaseResult r = uppercaseLayoutFields(texts[0], *layout, skip);
-    std::u16string out = u"{\"line\":";
-    json::appendString(out, r.line);
-    out.append(r.changed ? u",\"changed\":true}" : u",\"changed\":false}");
-    return textOut(std::move(out));
+    return textOut(json::Object().string(u"line", r.line).boolean(u"changed", r.changed).close());
 }
 
 // `count` records joined by line feeds in; the body joined by line feeds is
@@ -104,18 +94,15 @@ uint32_t recalcControlsAndPadOf(uint32_t count, bool stripTrailingPadFirst) {
         if (i > 0) body.push_back(u'\n');
         body += r.body[i];
     }
-    std::u16string out = u"{\"length\":";
-    appendDecimal(out, holdText(std::move(body)));
-    out.append(u",\"count\":");
-    appendDecimal(out, static_cast<int64_t>(r.body.size()));
-    out.append(u",\"batchFixed\":");
-    appendDecimal(out, r.batchFixed);
-    out.append(r.fileControlFixed ? u",\"fileControlFixed\":true" : u",\"fileControlFixed\":false");
-    out.append(u",\"padAdded\":");
-    appendDecimal(out, r.padAdded);
-    appendStrings(out, u"warnings", r.warnings);
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    const uint32_t length = holdText(std::move(body));
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .number(u"count", static_cast<int64_t>(r.body.size()))
+                       .number(u"batchFixed", r.batchFixed)
+                       .boolean(u"fileControlFixed", r.fileControlFixed)
+                       .number(u"padAdded", r.padAdded)
+                       .strings(u"warnings", r.warnings)
+                       .close());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // this way, one row at a time, and the native tools print the same form.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,26 @@ void appendString(std::u16string& out, std::u16string_view s);
 // A JSON array of strings.
 std::u16string strings(std::span<const std::u16string> items);
 std::u16string strings(std::span<const std::u16string_view> items);
+
+// A JSON object written member by member, for the small structured answers
+// the page reads: Object().number(u"length", n).strings(u"warnings", w).close().
+class Object {
+public:
+    Object& number(std::u16string_view key, int64_t value);
+    Object& boolean(std::u16string_view key, bool value);
+    Object& string(std::u16string_view key, std::u16string_view value);
+    // The text, or null when there is none.
+    Object& stringOrNull(std::u16string_view key, const std::optional<std::u16string>& value);
+    Object& strings(std::u16string_view key, std::span<const std::u16string> items);
+    Object& strings(std::u16string_view key, std::span<const std::u16string_view> items);
+    // A member whose value is JSON text already.
+    Object& raw(std::u16string_view key, std::u16string_view json);
+    std::u16string close();
+
+private:
+    void key(std::u16string_view key);
+    std::u16string text_ = u"{";
+};
 
 // {"line":..,<key>:<trimmed>,..,"raw":{<key>:<as written>,..}}; `withLine` false
 // leaves out the line (a Batch Header, whose batch holds it).
