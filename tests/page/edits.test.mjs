@@ -98,3 +98,22 @@ test('merge of two copies and the reversal of a reversal', () => {
   assert.equal(REVERSAL_TX_MAP['55'], '52');
   assert.equal(Object.keys(REVERSAL_TX_MAP).length, 14);
 });
+
+test('the repair splits a line of five whole records instead of cutting it (third-party corpus)', (t) => {
+  let text;
+  try {
+    text = readFileSync(new URL('../../../shared/corpus/moov-ach/testdata/ppd-debit-fixedLength.ach', import.meta.url), 'utf8');
+  } catch {
+    if (process.env.QUILLMERE_REQUIRE_CORPUS && process.env.QUILLMERE_REQUIRE_CORPUS !== '0') throw new Error('corpus not found');
+    t.skip('third-party corpus not found');
+    return;
+  }
+  const fixed = autoFixAch(text);
+  assert.equal(fixed.fixes[0], 'Split 1 line(s) holding several records into 5 records of 94 characters');
+  assert.deepEqual(fixed.warnings, []);
+  const recs = lines(fixed.text);
+  assert.equal(recs.length, 10);
+  assert.deepEqual(recs.slice(0, 5).map((r) => r[0]), ['1', '5', '6', '8', '9']);
+  const cut = autoFixAch(`${text.slice(0, 94)}XYZ\n`);
+  assert.deepEqual(cut.warnings, ['Line 1: 3 character(s) beyond column 94 were cut off']);
+});
