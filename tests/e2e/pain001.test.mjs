@@ -61,6 +61,8 @@ describe('the XML road of an opened file', () => {
   });
 
   test('a .txt that holds XML converts by its first characters; "<Documents" is not XML', async () => {
+    // The last toast of the test before says the same: forget it first.
+    await page.evaluate(() => { window.shownToasts.length = 0; });
     await chooseFile(page, file('pay.txt', `  \n\t<?xml version="1.0"?>${GOOD}`));
     await waitForToast(page, 'Converted ISO 20022 pain.001 XML (2 entry/entries)');
     assert.equal((await shown(page)).name, 'pay.txt.ach');
