@@ -58,7 +58,8 @@ function cardHtml(i, icon) {
   return `<div class="issue ${esc(it.severity)}" data-issue="${i}" tabindex="0" role="button">`
     + `<div class="issue-icon">${icon}</div>`
     + `<div class="issue-where">${where}</div>`
-    + `<div class="issue-msg" title="${esc(it.message)}">${esc(it.message)}`
+    // Without a field label under it, a message may take both lines of the card.
+    + `<div class="issue-msg${it.field ? '' : ' wide'}" title="${esc(it.message)}">${esc(it.message)}`
     + (it.field ? `<div class="issue-field">${esc(it.field)}</div>` : '')
     + `</div><div class="issue-code">${esc(it.code)}</div></div>`;
 }
