@@ -79,11 +79,11 @@ export async function readFile(file) {
       toast(`Could not read ${file.name}.`);
       return;
     }
-    await checkText(file.name, step, () => routeText(file.name, text));
+    await checkText(file.name, step, () => routeText(file.name, text, step));
   });
 }
 
-async function routeText(name, text) {
+async function routeText(name, text, step) {
   if (/\.quillset$/i.test(name)) {
     if (ask('openProject', text) === false) {
       toast('Opening project files (.quillset) is not available in this version yet.');
@@ -91,33 +91,26 @@ async function routeText(name, text) {
     return;
   }
   if (looksLikeXml(name, text)) {
-    await importPain001(name, text);
+    await importPain001(name, text, step);
     return;
   }
   workspace.load(name, text);
 }
 
 // A pain.001 document becomes an ACH file under the name less ".xml" plus
-// ".ach"; a large document takes a while, so the page says so (and paints)
-// before the conversion starts.
-async function importPain001(name, text) {
-  toast('Converting ISO 20022 pain.001 XML…');
-  document.body.setAttribute('aria-busy', 'true');
-  await new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-    setTimeout(resolve, 100);  // a hidden page draws no frames
-  });
-  let conv;
-  try {
-    conv = pain001ToAch(text);
-  } finally {
-    document.body.removeAttribute('aria-busy');
-  }
+// ".ach"; the busy sign names each of the two long steps before it starts.
+async function importPain001(name, text, step) {
+  step.label(`Converting ${name} from ISO 20022 pain.001 XML…`);
+  await step.paint();
+  const conv = pain001ToAch(text);
   if (!conv.text) {
     toast(conv.errors[0] || 'Could not convert ISO 20022 pain.001 XML.');
     return;
   }
-  workspace.load(`${name.replace(/\.xml$/i, '')}.ach`, conv.text);
+  const achName = `${name.replace(/\.xml$/i, '')}.ach`;
+  step.label(`Checking ${achName}…`);
+  await step.paint();
+  workspace.load(achName, conv.text);
   toast(conv.errorCount
     ? `Converted pain.001 XML with ${conv.errorCount} error(s) — check routing/amounts`
     : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`);

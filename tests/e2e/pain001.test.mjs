@@ -32,7 +32,6 @@ const shown = (page) => page.evaluate(async () => {
     name: workspace.name,
     title: document.getElementById('fileName').textContent,
     undo: document.getElementById('undoBtn').disabled,
-    busy: document.body.getAttribute('aria-busy'),
   };
 });
 
@@ -56,8 +55,7 @@ describe('the XML road of an opened file', () => {
     assert.equal(s.name, 'pay.ach');
     assert.match(s.title, /^pay\.ach · 10 records · checked in \d+ ms$/);
     assert.equal(s.undo, true);
-    assert.equal(s.busy, null, 'the busy mark is gone once the conversion ends');
-    assert.equal(await page.evaluate(() => window.shownToasts.includes('Converting ISO 20022 pain.001 XML…')), true);
+    await page.waitForFunction(() => !document.body.hasAttribute('aria-busy'));  // the busy sign goes
   });
 
   test('a .txt that holds XML converts by its first characters; "<Documents" is not XML', async () => {
