@@ -20,7 +20,8 @@ void appendCodePoint(std::u16string& out, uint32_t cp) {
     }
 }
 
-// Valid range of the second byte of a sequence led by `lead` (Unicode table 3-7).
+// Valid range of the second byte of a sequence led by `lead`: narrower after
+// E0 and F0 (no overlong forms), ED (no surrogates) and F4 (nothing past U+10FFFF).
 void secondByteRange(unsigned char lead, unsigned char& lo, unsigned char& hi) {
     lo = 0x80;
     hi = 0xBF;
