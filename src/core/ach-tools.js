@@ -1,26 +1,21 @@
 // The tools of the core for the page: entries and issues as CSV, the CSV reader
 // and its sample list, and (re-exported from repair.js) the repair operations.
-import { core, sendText, takeText } from './wasm-loader.js';
-import { AnalysisResult } from './ach.js';
-
-function handleOf(result) {
-  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
-  return result._live();
-}
+import { core, sendTexts, takeText } from './wasm-loader.js';
+import { analysisHandle } from './ach.js';
 
 // One row per entry (15 columns), CR LF rows; accounts masked when `maskAccounts` is set.
 export function entriesToCsv(result, options) {
-  return takeText(core.analysisEntriesCsv(handleOf(result), !!options?.maskAccounts));
+  return takeText(core.analysisEntriesCsv(analysisHandle(result), !!options?.maskAccounts));
 }
 
 // One row per issue (6 columns), CR LF rows.
 export function issuesToCsv(result) {
-  return takeText(core.analysisIssuesCsv(handleOf(result)));
+  return takeText(core.analysisIssuesCsv(analysisHandle(result)));
 }
 
 // { headers, rows }: the first non-empty row and the rows after it, cells trimmed.
 export function parseCsv(text) {
-  sendText(text);
+  sendTexts(text);
   return JSON.parse(takeText(core.parseCsvText()));
 }
 

@@ -54,7 +54,7 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, sendBytes, sendText, takeInts, takeJson, takeText } from './wasm-loader.js';
+import { core, sendBytes, sendTexts, takeInts, takeJson, takeText } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
@@ -209,13 +209,13 @@ export class AnalysisResult {
 
   searchEntries(query, limit = 0) {
     const h = this._live();
-    sendText(query);
+    sendTexts(query);
     return takeInts(core.analysisSearch(h, limit > 0 ? limit : 0));
   }
 
   entryMatches(batchIndex, entryIndex, query) {
     const h = this._live();
-    sendText(query);
+    sendTexts(query);
     return core.analysisEntryMatches(h, batchIndex, entryIndex);
   }
 
@@ -245,8 +245,15 @@ function entryObject(e, batchIndex, index) {
   });
 }
 
+// The core's handle of an AnalysisResult, for the tools that work on an analysis
+// in the core; throws for anything else or a released result.
+export function analysisHandle(result) {
+  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
+  return result._live();
+}
+
 export function analyzeAch(text, now) {
-  sendText(text);
+  sendTexts(text);
   return new AnalysisResult(core.analyzeText(localYmd(now)));
 }
 
@@ -262,7 +269,7 @@ export const HASH_MOD = core.hashMod();
 // { lines, lineEnding, issues }: the records of `text` without their line breaks.
 export function splitRecords(text) {
   const str = String(text ?? '');
-  sendText(str);
+  sendTexts(str);
   const { lineEnding, issues, ranges } = takeJson(core.splitText());
   const lines = new Array(ranges.length / 2);
   for (let i = 0; i < lines.length; i++) lines[i] = str.slice(ranges[2 * i], ranges[2 * i] + ranges[2 * i + 1]);
@@ -271,7 +278,7 @@ export function splitRecords(text) {
 
 // Runs the core's `fn` on one text argument.
 const onText = (fn) => (s) => {
-  sendText(s);
+  sendTexts(s);
   return fn();
 };
 
@@ -284,7 +291,7 @@ export const formatMoney = (cents) => takeText(core.formatMoney(typeof cents ===
 
 // A Date at 00:00 UTC for a valid YYMMDD text, else null.
 export function parseYYMMDD(s) {
-  sendText(s);
+  sendTexts(s);
   const iso = takeText(core.parseYYMMDD());
   return iso ? utcDate(iso) : null;
 }
@@ -293,7 +300,7 @@ export function parseYYMMDD(s) {
 export function trimAll(map) {
   const out = {};
   for (const [key, value] of Object.entries(map ?? {})) {
-    sendText(value);
+    sendTexts(value);
     out[key] = takeText(core.trimText());
   }
   return out;

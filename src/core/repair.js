@@ -21,6 +21,7 @@
 // the file had them (never cut to width), and the engine goes on reporting them.
 import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
+import { analysisHandle } from './ach.js';
 
 const text = (value) => String(value ?? '');
 
@@ -77,7 +78,7 @@ export function autoFixAch(value) {
 
 // The repair of the text an analysis read, in the core where it already is.
 export function autoFixAnalysis(result) {
-  return fixResult(takeJson(core.analysisAutoFix(result._live())));
+  return fixResult(takeJson(core.analysisAutoFix(analysisHandle(result))));
 }
 
 // The inspector's test for offering the repair: one walk in the core, no text back.
