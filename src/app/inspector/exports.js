@@ -67,6 +67,13 @@ const KINDS = {
   },
 };
 
+// Why an export failed, in words: a text past the page's string limit (a
+// RangeError) or a failure of the core without a message is too large an export.
+const TOO_LARGE = 'the export is too large for the page\'s memory.';
+function failureText(err) {
+  return err instanceof RangeError ? TOO_LARGE : errorText(err, TOO_LARGE);
+}
+
 // Saves or prints one export kind; does nothing while no file is loaded or
 // while other work holds the page. A failure is reported as "Export failed: "
 // and the failure's text.
@@ -84,7 +91,7 @@ export async function doExport(kind) {
     try {
       await saveText(name, k.build(step), k.filter, k.ext);
     } catch (err) {
-      toast(`Export failed: ${errorText(err, 'the export ran out of memory.')}`);
+      toast(`Export failed: ${failureText(err)}`);
     }
   });
 }
