@@ -2,6 +2,7 @@
 // of lines. The layout is written once, to a sink: a counting sink works out
 // the length (so the text is allocated once, at its final size) and a string
 // sink writes it.
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -199,9 +200,10 @@ void writeTransfer(Sink& s, const ParsedEntry& e, size_t batchNo, size_t txNo, b
     line(s, 12, u"</CdtTrfTxInf>");
 }
 
+// A payment information block up to its first credit transfer.
 template <class Sink>
-void writeBlock(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size_t batchNo, bool mask,
-                std::u16string_view utcDate) {
+void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size_t batchNo,
+                    std::u16string_view utcDate) {
     const ParsedRecord& h = b.header;
     const auto number = h.value(u"batchNumber");
     line(s, 8, u"<PmtInf>");
@@ -227,13 +229,10 @@ void writeBlock(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size_t b
     line(s, 16, u"</FinInstnId>");
     line(s, 12, u"</DbtrAgt>");
     if (b.entries.empty()) s.put(u'\n');
-    for (size_t i = 0; i < b.entries.size(); ++i) writeTransfer(s, b.entries[i], batchNo, i + 1, mask);
-    line(s, 8, u"</PmtInf>");
 }
 
 template <class Sink>
-void writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
-                   std::u16string_view utcDate) {
+void writeDocumentHead(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt) {
     int64_t count = 0;
     int64_t sum = 0;
     for (const ParsedBatch& b : r.batches) {
@@ -253,9 +252,40 @@ void writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, st
     line(s, 12, u"</InitgPty>");
     line(s, 8, u"</GrpHdr>");
     if (r.batches.empty()) s.put(u'\n');
-    for (size_t i = 0; i < r.batches.size(); ++i) writeBlock(s, r, r.batches[i], i + 1, o.maskAccounts, utcDate);
+}
+
+// The document from `at` on, up to `maxSteps` steps (a block's head or one
+// credit transfer each; at least one); `at` moves past what was written.
+// True once the document's last line is written.
+template <class Sink>
+bool writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
+                   std::u16string_view utcDate, Pain001Cursor& at, size_t maxSteps) {
+    if (!at.started) writeDocumentHead(s, r, o, createdAt);
+    at.started = true;
+    for (size_t steps = 0; at.batch < r.batches.size() && steps < maxSteps;) {
+        const ParsedBatch& b = r.batches[at.batch];
+        if (at.entry == 0 && !at.inBlock) {
+            writeBlockHead(s, r, b, at.batch + 1, utcDate);
+            at.inBlock = true;
+            ++steps;
+        }
+        for (; at.entry < b.entries.size() && steps < maxSteps; ++at.entry, ++steps)
+            writeTransfer(s, b.entries[at.entry], at.batch + 1, at.entry + 1, o.maskAccounts);
+        if (at.entry < b.entries.size()) return false;
+        line(s, 8, u"</PmtInf>");
+        at = {at.batch + 1, 0, true, false};
+    }
+    if (at.batch < r.batches.size()) return false;
     line(s, 4, u"</CstmrCdtTrfInitn>");
     line(s, 0, u"</Document>");
+    return true;
+}
+
+template <class Sink>
+void writeWholeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
+                        std::u16string_view utcDate) {
+    Pain001Cursor at;
+    writeDocument(s, r, o, createdAt, utcDate, at, SIZE_MAX);
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian date.
@@ -292,7 +322,7 @@ size_t pain001Length(const AnalysisResult& result, const Pain001Options& options
     // Dates and the creation time have fixed widths, so any moment counts the same.
     const UtcStamp stamp = utcStamp(0);
     CountSink sink;
-    writeDocument(sink, result, options, stamp.dateTime, stamp.date);
+    writeWholeDocument(sink, result, options, stamp.dateTime, stamp.date);
     return sink.n;
 }
 
@@ -300,8 +330,16 @@ std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& 
     const UtcStamp stamp = utcStamp(unixSeconds);
     TextSink sink;
     sink.out.reserve(pain001Length(result, options));
-    writeDocument(sink, result, options, stamp.dateTime, stamp.date);
+    writeWholeDocument(sink, result, options, stamp.dateTime, stamp.date);
     return std::move(sink.out);
+}
+
+Pain001Part achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
+                             Pain001Cursor& at, size_t maxSteps) {
+    const UtcStamp stamp = utcStamp(unixSeconds);
+    TextSink sink;
+    const bool done = writeDocument(sink, result, options, stamp.dateTime, stamp.date, at, std::max<size_t>(maxSteps, 1));
+    return {std::move(sink.out), done};
 }
 
 std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options) {

@@ -291,6 +291,34 @@ TEST(Pain001Write, BlockFallBacks) {
 }
 
 
+TEST(Pain001Write, PartsJoinToTheWholeDocument) {
+    using namespace fixture;
+    const std::string e1 = entry("22", "021000021", "1", "0000000100", "021000020000001");
+    const std::string e2 = entry("32", "111000614", "2", "0000000200", "021000020000002");
+    const std::vector<std::vector<std::string>> files{
+        {},
+        {fileHeader(), batchHeader()},
+        {fileHeader(), batchHeader(), e1, e2, batchHeader("220", "PPD", "0000002"), batchHeader("220", "CCD", "0000003"),
+         e1, addenda05("X", "0001", "0000001"), e2},
+    };
+    for (const auto& file : files) {
+        const AnalysisResult r = fixture::analyze(file);
+        const Pain001Options o{u"p.ach", true};
+        const std::u16string whole = achToPain001(r, o, kNow);
+        for (const size_t steps : {0u, 1u, 2u, 3u, 100u}) {
+            Pain001Cursor at;
+            std::u16string joined;
+            size_t parts = 0;
+            for (bool done = false; !done && parts < 100; ++parts) {
+                Pain001Part part = achToPain001Part(r, o, kNow, at, steps);
+                joined += part.text;
+                done = part.done;
+            }
+            EXPECT_EQ(utf8(joined), utf8(whole)) << file.size() << " records, " << steps << " steps a part";
+        }
+    }
+}
+
 // ---- Reader -------------------------------------------------------------------------
 
 namespace doc {

@@ -10,11 +10,18 @@
 //       The pain.001 XML of an AnalysisResult of ach.js, stamped with `now`.
 //       Throws an Error with a message for the user when the XML would be
 //       longer than one string of the page can be.
+//   achToPain001Parts(result, { fileName, maskAccounts }, now = new Date(), stepsPerPart?)
+//       The same XML in parts, for exports too large for one string: an
+//       iterator of { text, done, total }, `done` of `total` steps (a batch's
+//       block or one credit transfer each) written once the part is taken.
+//       The parts joined are exactly achToPain001 at the same moment.
 import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { AnalysisResult } from './ach.js';
 
 // The longest string the page's JavaScript engine holds (2^29 - 24 code units).
 export const MAX_TEXT_LENGTH = 2 ** 29 - 24;
+
+const STEPS_PER_PART = 3000;  // about 2.6 M code units
 
 const moment = (now) => (now instanceof Date ? now : new Date(now ?? Date.now()));
 
@@ -39,4 +46,24 @@ export function achToPain001(result, options, now = new Date()) {
   const length = core.analysisPain001(result._live(), !!options?.maskAccounts, moment(now).getTime(), MAX_TEXT_LENGTH);
   if (length === -1) throw new Error('The pain.001 XML of this file would be too large for the page to hold.');
   return takeText(length);
+}
+
+export function* achToPain001Parts(result, options, now = new Date(), stepsPerPart = STEPS_PER_PART) {
+  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
+  const ms = moment(now).getTime();
+  const fileName = String(options?.fileName ?? '');
+  const mask = !!options?.maskAccounts;
+  const total = result.summary.entryCount + result.batches.length;
+  let at = { batch: 0, entry: 0, started: false, inBlock: false };
+  let done = 0;
+  for (;;) {
+    sendTexts(fileName);
+    const r = takeJson(core.analysisPain001Part(result._live(), mask, ms, at.batch, at.entry, at.started,
+      at.inBlock, stepsPerPart));
+    const text = takeText(core.heldText());
+    done = r.done ? total : Math.min(total, done + stepsPerPart);
+    yield { text, done, total };
+    if (r.done) return;
+    at = r;
+  }
 }

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch } from '../../src/core/ach.js';
-import { achToPain001, pain001ToAch } from '../../src/core/ach-tools.js';
+import { achToPain001, achToPain001Parts, pain001ToAch } from '../../src/core/ach-tools.js';
 
 const root = new URL('../../', import.meta.url);
 const VALID = readFileSync(new URL('src/samples/valid-payroll.ach', root), 'utf8');
@@ -68,4 +68,15 @@ test('messages cross with their full counts; only the first hundred are listed',
   assert.equal(many.warnings.length, 100);
   assert.equal(records(many.text).filter((r) => r.startsWith('6')).length, 1);
   assert.equal(many.meta.entries, 151);
+});
+
+test('the export in parts joins to the whole document', () => {
+  const result = analyzeAch(VALID);
+  const now = new Date(Date.UTC(2026, 10, 27, 9, 15));
+  const options = { fileName: 'valid-payroll.ach', maskAccounts: true };
+  const parts = [...achToPain001Parts(result, options, now, 2)];
+  assert.equal(parts.map((p) => p.text).join(''), achToPain001(result, options, now));
+  assert.deepEqual(parts.map((p) => p.done), [2, 4, 6, 8, 9]);   // 7 transfers and 2 blocks
+  assert.ok(parts.every((p) => p.total === 9));
+  result.release();
 });

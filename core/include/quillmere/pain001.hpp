@@ -59,6 +59,23 @@ std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& 
 // The number of code units achToPain001 writes, worked out without writing.
 size_t pain001Length(const AnalysisResult& result, const Pain001Options& options);
 
+// The same document in parts, for exports too large to hold as one text: the
+// parts joined are exactly achToPain001 at the same moment.
+struct Pain001Cursor {
+    size_t batch = 0;      // the batch being written
+    size_t entry = 0;      // its next credit transfer
+    bool started = false;  // the document's head is written
+    bool inBlock = false;  // the batch's block head is written
+};
+struct Pain001Part {
+    std::u16string text;
+    bool done = false;  // the document's last line is in this part
+};
+// From `at` on, at most `maxSteps` steps (a block's head or one credit
+// transfer each; at least one); `at` moves past them.
+Pain001Part achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
+                             Pain001Cursor& at, size_t maxSteps);
+
 // The messages of the reader, declared once.
 namespace pain001_messages {
 std::u16string notPain001();

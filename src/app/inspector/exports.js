@@ -1,10 +1,10 @@
 // The export menu. Each kind reads the loaded file (and "Mask accounts") when
 // the export starts and hands its text to the page's one road for saving a
-// text (save-text.js). The long ones (the entries and issues CSV, the audit
-// report) are made in parts while they are saved, so no export needs one
+// text (save-text.js). The long ones (pain.001 XML, the entries and issues
+// CSV, the audit report) are made in parts while they are saved, so no export needs one
 // string of its whole text; the busy sign shows how far they are, and the
 // loaded file cannot change meanwhile (loads wait for the busy state to end).
-import { achToPain001 } from '../../core/ach-tools.js';
+import { achToPain001Parts } from '../../core/ach-tools.js';
 import { entriesCsvParts, issuesCsvParts } from '../../core/csv-parts.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, toast } from '../dom.js';
@@ -45,7 +45,8 @@ const KINDS = {
     suffix: '-pain001.xml',
     filter: 'ISO 20022 pain.001 XML',
     ext: 'xml',
-    build: () => achToPain001(workspace.analysis, { maskAccounts: accountsMasked(), fileName: workspace.name }),
+    build: (step) => counted(step,
+      achToPain001Parts(workspace.analysis, { maskAccounts: accountsMasked(), fileName: workspace.name })),
   },
   report: {
     suffix: '-quillmere-report.html',
