@@ -108,6 +108,9 @@ class Shell {
         QUILLMERE_WEBDRIVER: '1',
         XDG_DATA_HOME: path.join(this.workDir, 'data'),
         XDG_CACHE_HOME: path.join(this.workDir, 'cache'),
+        // The web process's shader cache would be written into the folder while
+        // it is removed.
+        MESA_SHADER_CACHE_DISABLE: 'true',
       },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
@@ -126,8 +129,12 @@ class Shell {
   async stop() {
     if (this.session) await this.wd('DELETE', this.s('')).catch(() => {});
     if (this.#driver) this.#driver.kill();
-    // The program may still be writing its cache as it ends.
-    if (this.workDir) fs.rmSync(this.workDir, { recursive: true, force: true, maxRetries: 10 });
+    // The program and its web process may still be writing their caches as they end.
+    if (this.exe) {
+      await waitFor(() => spawnSync('pgrep', ['-f', '-x', this.exe]).status !== 0, 'the program to end')
+        .catch(() => {});
+    }
+    if (this.workDir) fs.rmSync(this.workDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
   }
 
   // The methods below are bound, so tests may take them apart:

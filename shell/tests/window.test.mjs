@@ -306,6 +306,15 @@ test('without a display the program writes one line and exits with status 101', 
   assert.equal(run.stderr, 'error while running ACH Quillmere: cannot open display\n');
 });
 
+// Whether process `pid` holds a Unix-socket connection to process `server`.
+function connectedTo(pid, server) {
+  // Columns: type, state, queues, local address, inode, peer address, peer inode, users.
+  const sockets = spawnSync('ss', ['-xpH'], { encoding: 'utf8' }).stdout.split('\n').map((l) => l.trim().split(/\s+/));
+  const heldBy = (p) => sockets.filter((c) => c.some((x) => x.includes(`pid=${p},`)));
+  const serverPeers = new Set(heldBy(server).map((c) => c[7]));
+  return heldBy(pid).some((c) => serverPeers.has(c[5]));
+}
+
 test('losing the display while running writes one line and exits with status 101', async () => {
   // A display of its own, so that the other tests keep theirs.
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1000x24', '-nolisten', 'tcp'],
@@ -330,7 +339,17 @@ test('losing the display while running writes one line and exits with status 101
     app.stderr.on('data', (d) => { stderr += d; });
     const ended = new Promise((resolve) => app.on('exit', (code, signal) => resolve({ code, signal })));
     await waitFor(() => spawnSync('xdotool', ['search', '--name', '^ACH Quillmere$'], { env, encoding: 'utf8' })
-      .stdout.trim(), 'the window on its own display');
+      .stdout.trim(), 'the window on its own display', 30000).catch((e) => {
+      throw new Error(`${e.message}; the program ${app.exitCode === null ? 'runs' : `ended (${app.exitCode})`}, ` +
+        `its standard error: ${JSON.stringify(stderr)}`);
+    });
+    // The web process, which has its own display connection, must hold it too:
+    // one that started after the display went would report that itself.
+    await waitFor(() => {
+      const web = spawnSync('pgrep', ['-P', String(app.pid), '-f', 'WebKitWebProcess'], { encoding: 'utf8' })
+        .stdout.trim().split('\n').filter(Boolean);
+      return web.length > 0 && web.every((pid) => connectedTo(pid, xvfb.pid));
+    }, 'the web process on that display');
     xvfb.kill('SIGKILL');
     const { code, signal } = await ended;
     assert.deepEqual({ code, signal, stderr }, {
@@ -360,8 +379,8 @@ test('without the harness variable the program accepts no automation session', a
 
     // The driver starts the program, which shows its window and its remote
     // inspector, and the driver connects to that...
-    const pid = await waitFor(() => spawnSync('pgrep', ['-P', String(other.pid)], { encoding: 'utf8' }).stdout.trim(),
-      'the program started by the driver');
+    const pid = await waitFor(() => spawnSync('pgrep', ['-P', String(other.pid)], { encoding: 'utf8' }).stdout
+      .trim().split('\n').find((p) => p && fs.readlinkSync(`/proc/${p}/exe`) === shell.exe), 'the program started by the driver');
     await waitFor(() => spawnSync('xdotool', ['search', '--onlyvisible', '--pid', pid, '--name', '^ACH Quillmere$'],
       { encoding: 'utf8' }).stdout.trim(), 'its window');
     const inspector = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')
