@@ -3,6 +3,7 @@
 // file written is whole (94-unit records, CR LF, whole blocks, one batch) and
 // the engine finds no error in it. The one exception is an effective date of
 // six digits that is no calendar date: the generator leaves that to the engine.
+// The preview reports what the generator reports, without the text.
 //
 // Input: one control byte (switch, SEC code, column map, prenote), then UTF-8
 // text cut at U+0001 into the eleven settings texts and the CSV text.
@@ -87,7 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control & 16) map.typeCol = 9;
 
     const CsvTable table = parseCsv(p[11]);
-    checkFile(csvToAch(table.rows, map, c, LocalMoment{{2025, 3, 14}, 20, 5}), c);
+    const GenerateResult full = csvToAch(table.rows, map, c, LocalMoment{{2025, 3, 14}, 20, 5});
+    checkFile(full, c);
+    const GenerateResult preview = previewCsvToAch(table.rows, map, c);
+    require(preview.text.empty() && preview.errors == full.errors && preview.summaryLabel == full.summaryLabel &&
+                preview.entryCount == full.entryCount && preview.totalCreditCents == full.totalCreditCents &&
+                preview.totalDebitCents == full.totalDebitCents,
+            "the preview reports what the generator reports");
     if (control & 32) checkFile(buildPrenoteBatch(table.rows, c, LocalMoment{{2025, 3, 14}, 20, 5}), c);
     return 0;
 }

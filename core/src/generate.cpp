@@ -560,8 +560,11 @@ std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::
     return std::nullopt;
 }
 
-GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
-                        std::optional<LocalMoment> now) {
+namespace {
+
+// Every check, the counts and the totals; with `now`, the file too.
+GenerateResult generate(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        const std::optional<LocalMoment>& now) {
     GenerateResult result;
     std::vector<std::u16string>& errors = result.errors;
     const Settings settings = readSettings(config, errors);
@@ -587,15 +590,28 @@ GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const Generat
         errors.push_back(fillMessage(text::TOO_MANY_RECORDS, {decimal(result.entryCount + tally.addenda)}));
     if (!errors.empty()) return result;
 
-    Written w = writeFile(rows, map, settings, offset, tally, now ? *now : localNow());
-    if (!w.failure.empty()) {
-        errors.push_back(std::move(w.failure));
-        return result;
+    if (now) {
+        Written w = writeFile(rows, map, settings, offset, tally, *now);
+        if (!w.failure.empty()) {
+            errors.push_back(std::move(w.failure));
+            return result;
+        }
+        result.text = std::move(w.text);
     }
-    result.text = std::move(w.text);
     result.summaryLabel = fillMessage(text::SUMMARY, {decimal(result.entryCount), formatMoney(tally.credit),
                                                formatMoney(tally.debit)});
     return result;
+}
+
+}  // namespace
+
+GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now) {
+    return generate(rows, map, config, now ? *now : localNow());
+}
+
+GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config) {
+    return generate(rows, map, config, std::nullopt);
 }
 
 GenerateResult buildPrenoteBatch(const CsvRows& rows, const GeneratorConfig& config, std::optional<LocalMoment> now) {

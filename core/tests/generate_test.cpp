@@ -349,3 +349,23 @@ TEST(LocalMoment, ReadsTheLocalClock) {
     EXPECT_EQ(m.date, d);
     EXPECT_TRUE(m.hour >= 0 && m.hour < 24 && m.minute >= 0 && m.minute < 60);
 }
+
+TEST(PreviewCsvToAch, ReportsWhatCsvToAchReportsWithoutTheText) {
+    GeneratorConfig balanced = defaults();
+    balanced.balancedOffset = true;
+    const std::vector<std::pair<std::vector<Row>, GeneratorConfig>> cases = {
+        {parseCsv(SAMPLE_CSV).rows, defaults()},
+        {parseCsv(SAMPLE_CSV).rows, balanced},  // no offset account
+        {{row(u"", u"1", u"", u"x", u"wire")}, defaults()},
+    };
+    for (const auto& [rows, config] : cases) {
+        const GenerateResult full = run(rows, config);
+        const GenerateResult preview = previewCsvToAch(rows, ColumnMap{}, config);
+        EXPECT_TRUE(preview.text.empty());
+        EXPECT_EQ(preview.errors, full.errors);
+        EXPECT_EQ(preview.summaryLabel, full.summaryLabel);
+        EXPECT_EQ(preview.entryCount, full.entryCount);
+        EXPECT_EQ(preview.totalCreditCents, full.totalCreditCents);
+        EXPECT_EQ(preview.totalDebitCents, full.totalDebitCents);
+    }
+}

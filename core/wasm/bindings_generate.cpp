@@ -7,6 +7,10 @@
 // rows. A result is kept behind a handle too: its small parts go out as JSON,
 // its text and full message list only when the page asks.
 //
+// The converter's preview is previewCsvToAch (no text); its result keeps what
+// it was made from (the table, the mapping, the settings and the moment), so
+// that the text is written by csvToAch when the page first asks for it.
+//
 // Packed rows: for each row its cell count, then for each cell its length in
 // code units and the cell itself, every count followed by U+001F.
 #include <emscripten/bind.h>
@@ -44,13 +48,33 @@ struct Store {
     void release(uint32_t handle) { items.erase(handle); }
 };
 
-Store<CsvTable>& tables() {
-    static Store<CsvTable> s;
+// Tables are shared with the previews made from them, which may outlive the handle.
+using Table = std::shared_ptr<const CsvTable>;
+
+Store<Table>& tables() {
+    static Store<Table> s;
     return s;
 }
 
-Store<GenerateResult>& results() {
-    static Store<GenerateResult> s;
+// A result, and for a preview what its text is written from.
+struct Kept {
+    GenerateResult result;
+    Table table;
+    ColumnMap map;
+    GeneratorConfig config;
+    LocalMoment now;
+
+    const std::u16string& text() {
+        if (table && result.errors.empty() && result.text.empty()) {
+            result = csvToAch(table->rows, map, config, now);
+            table.reset();
+        }
+        return result.text;
+    }
+};
+
+Store<Kept>& results() {
+    static Store<Kept> s;
     return s;
 }
 
@@ -115,9 +139,10 @@ std::u16string stringList(const std::vector<std::u16string>& items, size_t limit
 }
 
 // Keeps the result and puts its small parts in the out slot: handle, the first
-// `errorLimit` messages, their full count, the counts and totals, the label
-// (null on failure) and the text's length.
-uint32_t keep(GenerateResult r, uint32_t errorLimit) {
+// `errorLimit` messages, their full count, the counts and totals and the
+// label (null on failure).
+uint32_t keep(Kept kept, uint32_t errorLimit) {
+    const GenerateResult& r = kept.result;
     std::u16string out = u"{";
     std::u16string label = u"null";
     if (r.summaryLabel) {
@@ -130,8 +155,7 @@ uint32_t keep(GenerateResult r, uint32_t errorLimit) {
     appendMember(out, u"totalCreditCents", number(r.totalCreditCents));
     appendMember(out, u"totalDebitCents", number(r.totalDebitCents));
     appendMember(out, u"summaryLabel", label);
-    appendMember(out, u"textLength", number(static_cast<int64_t>(r.text.size())));
-    const uint32_t handle = results().put(std::move(r));
+    const uint32_t handle = results().put(std::move(kept));
     appendMember(out, u"handle", number(handle));
     out += u'}';
     return textOut(std::move(out));
@@ -145,14 +169,15 @@ uint32_t csvTableOpen() {
     std::u16string out = u"{";
     appendMember(out, u"headers", stringList(table.headers, table.headers.size()));
     appendMember(out, u"rowCount", number(static_cast<int64_t>(table.rows.size())));
-    appendMember(out, u"handle", number(tables().put(std::move(table))));
+    appendMember(out, u"handle", number(tables().put(std::make_shared<const CsvTable>(std::move(table)))));
     out += u'}';
     return textOut(std::move(out));
 }
 
 // Rows `from` to `from + count` of a kept table as a JSON list of lists.
 uint32_t csvTableRows(uint32_t handle, uint32_t from, uint32_t count) {
-    const CsvTable* t = tables().find(handle);
+    const Table* kept = tables().find(handle);
+    const CsvTable* t = kept ? kept->get() : nullptr;
     std::u16string out = u"[";
     for (size_t i = from; t && i < t->rows.size() && i - from < count; ++i) {
         if (out.size() > 1) out += u',';
@@ -165,16 +190,17 @@ void csvTableRelease(uint32_t handle) { tables().release(handle); }
 
 // ---- Generating --------------------------------------------------------------
 
-// csvToAch over a kept table; the settings texts were sent.
+// The preview over a kept table (previewCsvToAch); the settings texts were sent.
 uint32_t generateFromTable(uint32_t table, int32_t nameCol, int32_t routingCol, int32_t accountCol,
                            int32_t amountCol, int32_t typeCol, int32_t idCol, int32_t addendaCol,
                            bool balancedOffset, int32_t ymd, int32_t hhmm, uint32_t errorLimit) {
     TextArgs texts = takeTexts();
-    static const CsvTable none;
-    const CsvTable* t = tables().find(table);
-    const ColumnMap map{nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol};
-    return keep(csvToAch((t ? *t : none).rows, map, configFrom(texts, balancedOffset), momentOf(ymd, hhmm)),
-                errorLimit);
+    static const Table none = std::make_shared<const CsvTable>();
+    const Table* found = tables().find(table);
+    Kept kept{{}, found ? *found : none, {nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol},
+              configFrom(texts, balancedOffset), momentOf(ymd, hhmm)};
+    kept.result = previewCsvToAch(kept.table->rows, kept.map, kept.config);
+    return keep(std::move(kept), errorLimit);
 }
 
 // csvToAch (or, with `prenote`, buildPrenoteBatch) over packed rows sent after the settings texts.
@@ -185,21 +211,23 @@ uint32_t generateFromRows(int32_t nameCol, int32_t routingCol, int32_t accountCo
     const CsvRows rows = unpackRows(texts[kConfigTexts]);
     const GeneratorConfig config = configFrom(texts, balancedOffset);
     const LocalMoment now = momentOf(ymd, hhmm);
-    if (prenote) return keep(buildPrenoteBatch(rows, config, now), errorLimit);
     const ColumnMap map{nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol};
-    return keep(csvToAch(rows, map, config, now), errorLimit);
+    Kept kept{prenote ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now), {}, {}, {}, {}};
+    return keep(std::move(kept), errorLimit);
 }
 
-// The text of a kept result (a view: the result keeps it).
+// The text of a kept result (a preview's is written now) as a view in the out
+// slot: the result keeps it. Empty when writing refused a value; the message
+// is then among the result's messages.
 uint32_t generatedText(uint32_t handle) {
-    const GenerateResult* r = results().find(handle);
-    return r ? textViewOut(r->text) : textOut({});
+    Kept* k = results().find(handle);
+    return k ? textViewOut(k->text()) : textOut({});
 }
 
 // Every message of a kept result as a JSON list.
 uint32_t generatedErrors(uint32_t handle) {
-    const GenerateResult* r = results().find(handle);
-    return textOut(r ? stringList(r->errors, r->errors.size()) : u"[]");
+    const Kept* k = results().find(handle);
+    return textOut(k ? stringList(k->result.errors, k->result.errors.size()) : u"[]");
 }
 
 void generatedRelease(uint32_t handle) { results().release(handle); }

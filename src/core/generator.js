@@ -20,7 +20,8 @@
 //                                    row or no data rows
 //   csvTableToAch(table, map, config, now?, errorLimit?)
 //                                    a GeneratedFile: the GenerateResult kept in the core,
-//                                    its text and its full message list read on first use;
+//                                    its text written and read on first use, its full
+//                                    message list read on first use;
 //                                    `firstErrors` holds at most `errorLimit` messages and
 //                                    `errorCount` counts them all; release() frees it.
 import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
@@ -74,7 +75,7 @@ export class GeneratedFile {
     this.errorCount = head.errorCount;
     this.firstErrors = head.errors;
     this._errors = head.errors.length === head.errorCount ? head.errors : null;
-    this._text = head.textLength === 0 ? '' : null;
+    this._text = head.summaryLabel === null ? '' : null;
   }
 
   _live() {
@@ -87,8 +88,18 @@ export class GeneratedFile {
     return this._errors;
   }
 
+  // A preview's text is written on first use; when writing refuses a value the
+  // text is empty, and the result turns into a failure with that message.
   get text() {
-    this._text ??= takeText(core.generatedText(this._live()));
+    if (this._text === null) {
+      this._text = takeText(core.generatedText(this._live()));
+      if (!this._text) {
+        this._errors = takeJson(core.generatedErrors(this._handle));
+        this.errorCount = this._errors.length;
+        this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
+        delete this.summaryLabel;
+      }
+    }
     return this._text;
   }
 

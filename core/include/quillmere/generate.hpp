@@ -103,6 +103,12 @@ using CsvRows = std::vector<std::vector<std::u16string>>;
 GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
                         std::optional<LocalMoment> now = std::nullopt);
 
+// What csvToAch reports for the same arguments, without writing the file:
+// the same messages, counts, totals and label, with `text` left empty. One
+// pass over the rows, for a preview that runs on every change of a setting
+// and calls csvToAch only when the file is used.
+GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config);
+
 // A $0.00 prenote file for seven-cell rows (name, routing, account, amount,
 // type, id, addenda): each row's type picks its prenote code, amounts and
 // notes are ignored, the description is "PRENOTE" and no offset entry is added.
