@@ -175,8 +175,6 @@ struct PendingDialog {
   bool multiple;
 };
 
-// Answers the chosen paths, which the file commands then serve. A path that is
-// not UTF-8 cannot reach the page unchanged, so it is refused, never altered.
 void on_dialog_response(GtkNativeDialog* dialog, int response, gpointer) {
   auto* pending = static_cast<PendingDialog*>(g_object_get_data(G_OBJECT(dialog), "pending"));
   std::vector<std::string> paths;
@@ -185,14 +183,7 @@ void on_dialog_response(GtkNativeDialog* dialog, int response, gpointer) {
     for (GSList* f = files; f; f = f->next) paths.emplace_back(static_cast<char*>(f->data));
     g_slist_free_full(files, g_free);
   }
-  Result<Reply> answer = Result<Reply>::ok(Reply{});
-  for (const auto& p : paths)
-    if (!valid_utf8(p)) answer = failure(std::string(msg::path_not_utf8));
-  if (answer && !paths.empty()) {
-    for (const auto& p : paths) pending->app->env.session->chosen.insert(p);
-    answer.value->value = pending->multiple ? nlohmann::json(paths) : nlohmann::json(paths.front());
-  }
-  pending->respond(std::move(answer));
+  pending->respond(dialog_answer(*pending->app->env.session, paths, pending->multiple));
   g_object_unref(dialog);
 }
 

@@ -60,6 +60,14 @@ Result<std::string> chosen_path(const Session& session, std::string_view path) {
   return valid;
 }
 
+Result<Reply> dialog_answer(Session& session, const std::vector<std::string>& paths, bool multiple) {
+  for (const auto& p : paths)
+    if (!valid_utf8(p)) return failure(std::string(msg::path_not_utf8));
+  if (paths.empty()) return Result<Reply>::ok(Reply{});
+  session.chosen.insert(paths.begin(), paths.end());
+  return Result<Reply>::ok(Reply{multiple ? nlohmann::json(paths) : nlohmann::json(paths.front()), {}, {}});
+}
+
 // ---------------------------------------------------------------- arguments
 
 namespace {

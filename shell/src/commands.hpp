@@ -113,6 +113,12 @@ bool dispatch(const CommandTable& table, Env& env, std::string_view name, const 
 // a native dialog during this run.
 Result<std::string> chosen_path(const Session& session, std::string_view path);
 
+// The answer to a native dialog that returned `paths` (none when cancelled): null,
+// the path, or the list of paths when several may be chosen; each is served by the
+// file commands from then on. A path that is not UTF-8 could not reach the page
+// unchanged: the answer refuses it, never altering it.
+Result<Reply> dialog_answer(Session& session, const std::vector<std::string>& paths, bool multiple);
+
 // A token no page can guess.
 std::string random_token();
 

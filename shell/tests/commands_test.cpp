@@ -460,6 +460,19 @@ TEST_F(Dispatch, ServesOnlyPathsTheDialogsReturned) {
   EXPECT_EQ(bridge.call("read_text_file", {{"path", at("./mine.ach")}}).error(), not_chosen);
 }
 
+TEST(DialogAnswer, GrantsWhatWasChosenAndRefusesAPathThatIsNotUtf8) {
+  Session session;
+  EXPECT_TRUE(dialog_answer(session, {}, false).value->value.is_null());
+  EXPECT_EQ(dialog_answer(session, {"/d/a.ach"}, false).value->value, "/d/a.ach");
+  EXPECT_EQ(dialog_answer(session, {"/d/b.ach", "/d/c.ach"}, true).value->value,
+            nlohmann::json({"/d/b.ach", "/d/c.ach"}));
+  EXPECT_EQ(session.chosen, (std::set<std::string>{"/d/a.ach", "/d/b.ach", "/d/c.ach"}));
+
+  const auto refused = dialog_answer(session, {"/d/ok.ach", "/d/caf\xE9.ach"}, true);
+  EXPECT_EQ(error_of(refused), "The chosen path is not valid UTF-8 text; choose a file whose name and folders are.");
+  EXPECT_EQ(session.chosen.size(), 3u);
+}
+
 TEST_F(Dispatch, SavesInPiecesThroughOneTemporaryFile) {
   Bridge bridge;
   write("big.csv", "old");
