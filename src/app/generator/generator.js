@@ -48,6 +48,10 @@ export function refreshCsvPreview() {
   const result = csvTableToAch(csvState.table, readMapping(), readConfig(), Date.now(), SHOWN_ERRORS);
   csvState.lastGenerated?.release();
   csvState.lastGenerated = result;
+  showResult(result);
+}
+
+function showResult(result) {
   const ready = result.errorCount === 0 && result.summaryLabel !== undefined;
   $('csvGenerateBtn').disabled = !ready;
   $('csvSaveBtn').disabled = !ready;
@@ -55,6 +59,9 @@ export function refreshCsvPreview() {
 }
 
 // ---- Loading a CSV ---------------------------------------------------------------
+
+// Resolves once a frame has been drawn: a busy state set before shows while the work that follows blocks.
+const nextFrame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
 
 // Marks the data card busy while a large CSV is read, so the wait shows.
 async function whileReading(name, work) {
@@ -65,8 +72,7 @@ async function whileReading(name, work) {
   card.setAttribute('aria-busy', 'true');
   $('csvPickBtn').disabled = true;
   $('csvSampleBtn').disabled = true;
-  // Two frames: the busy state is painted before the work blocks the page.
-  await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+  await nextFrame();
   try {
     if (!work()) label.textContent = before;
   } finally {
@@ -117,12 +123,24 @@ export function outputName(fileName) {
   return `${fileName.replace(/\.[^.]+$/, '')}.ach`;
 }
 
-function generatedText() {
-  return csvState.lastGenerated?.text ?? '';
+// The last preview's file, written now. A large one takes a moment: the
+// button says so in the frame drawn before. Empty when there is none or
+// writing refused a value, which the status box then lists.
+async function generatedText(button, label) {
+  if (!csvState.lastGenerated || button.disabled) return '';
+  const before = button.textContent;
+  button.textContent = label;
+  await nextFrame();
+  button.textContent = before;  // shown once the work below is done
+  const result = csvState.lastGenerated;  // the latest preview: a keystroke may have come meanwhile
+  if (result?.summaryLabel === undefined) return '';
+  const text = result.text;
+  if (!text) showResult(result);
+  return text;
 }
 
-function generateAndInspect() {
-  const text = generatedText();
+async function generateAndInspect() {
+  const text = await generatedText($('csvGenerateBtn'), 'Generating…');
   if (!text) return;
   const name = outputName(csvState.fileName);
   workspace.load(name, text);
@@ -130,7 +148,7 @@ function generateAndInspect() {
 }
 
 async function saveAch() {
-  const text = generatedText();
+  const text = await generatedText($('csvSaveBtn'), 'Writing…');
   if (!text) return;
   try {
     await saveText(outputName(csvState.fileName), text, 'ACH file', 'ach');
