@@ -78,13 +78,18 @@ function hide() {
   document.body.removeAttribute('aria-busy');
 }
 
-// Resolves after the next frame has been painted.
+const HIDDEN_WAIT_MS = 100;  // a hidden or minimised window draws no frames: wait no longer
+
+// Resolves after the next frame has been painted (or after HIDDEN_WAIT_MS when
+// no frame comes).
 function nextPaint() {
   return new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(() => {
+    const done = () => {
       lastPaint = performance.now();
       resolve();
-    }, 0));
+    };
+    requestAnimationFrame(() => setTimeout(done, 0));
+    setTimeout(done, HIDDEN_WAIT_MS);
   });
 }
 
