@@ -1,7 +1,7 @@
 // The generator on payment tables of 10,000 and 100,000 rows: a table that
-// passes every check (the whole file is written) and one where every row
-// fails (only the checks run), as the CSV converter's preview meets them on
-// every keystroke.
+// passes every check (the whole file is written), one where every row fails
+// (only the checks run), and the preview of the valid one (the checks without
+// the text), which the CSV converter runs on every keystroke.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -43,12 +43,12 @@ GeneratorConfig config() {
     return c;
 }
 
-void run(benchmark::State& state, bool broken) {
+void run(benchmark::State& state, bool broken, bool preview = false) {
     const CsvRows& rows = table(state.range(0), broken);
     const GeneratorConfig c = config();
     const LocalMoment now{{2025, 3, 14}, 20, 0};
     for (auto _ : state) {
-        const GenerateResult r = csvToAch(rows, ColumnMap{}, c, now);
+        const GenerateResult r = preview ? previewCsvToAch(rows, ColumnMap{}, c) : csvToAch(rows, ColumnMap{}, c, now);
         benchmark::DoNotOptimize(r.text.size() + r.errors.size());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -56,8 +56,10 @@ void run(benchmark::State& state, bool broken) {
 
 void BM_CsvToAchValid(benchmark::State& s) { run(s, false); }
 void BM_CsvToAchEveryRowFails(benchmark::State& s) { run(s, true); }
+void BM_PreviewCsvToAchValid(benchmark::State& s) { run(s, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_CsvToAchValid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvToAchEveryRowFails)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewCsvToAchValid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
