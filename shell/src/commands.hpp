@@ -73,7 +73,7 @@ struct Session {
 // At most this many saves and unfetched bodies are kept at a time.
 inline constexpr std::size_t kMaxTransfers = 8;
 // The most bytes of a body handed over in one piece.
-inline constexpr std::size_t kPieceBytes = 16u << 20;
+inline constexpr std::size_t kPieceBytes = 4u << 20;
 
 // One call as it reaches its command.
 struct Call {
