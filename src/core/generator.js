@@ -56,13 +56,16 @@ function sendConfig(config, ...more) {
 // Rows as one text: per row its cell count, per cell its length and the cell,
 // each count followed by U+001F (cells may hold any character).
 function packRows(rows) {
-  const parts = [];
+  let packed = '';
   for (const row of rows ?? []) {
-    const cells = Array.from(row ?? [], (c) => String(c ?? ''));
-    parts.push(`${cells.length}\u001f`);
-    for (const cell of cells) parts.push(`${cell.length}\u001f`, cell);
+    const cells = row ?? [];
+    packed += `${cells.length}\u001f`;
+    for (let i = 0; i < cells.length; i++) {
+      const cell = String(cells[i] ?? '');
+      packed += `${cell.length}\u001f${cell}`;
+    }
   }
-  return parts.join('');
+  return packed;
 }
 
 export class GeneratedFile {
