@@ -76,7 +76,7 @@ function controlMark(c) {
 }
 
 // A piece of a record as markup, one column per code unit.
-export function columnsHtml(text) {
+function columnsHtml(text) {
   if (PLAIN.test(text)) return esc(text);
   let html = '';
   for (let k = 0; k < text.length; k++) {
