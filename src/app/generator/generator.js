@@ -3,7 +3,7 @@
 // change whether the file can be generated (or what to fix), "Generate &
 // Inspect" and "Save .ach file…".
 //
-// The loaded CSV's rows stay in the core (a CsvTable): the preview runs the
+// The loaded CSV's rows stay in the core (a CsvTable, csvState.rows): the preview runs the
 // whole generator on every keystroke, and sends nothing but the settings.
 // `csvState.lastGenerated` is the last preview's result, kept in the core too;
 // its text is read only when it is loaded or saved.
@@ -22,12 +22,12 @@ const SHOWN_ERRORS = 8;
 
 export const csvState = {
   headers: [],
-  table: null,         // the CsvTable of the loaded rows; null until a CSV is loaded
+  rows: null,          // the data rows, kept in the core (a CsvTable); null until a CSV is loaded
   fileName: '',
   lastGenerated: null, // GeneratedFile of the last preview
 };
 
-const rowCount = () => csvState.table?.rowCount ?? 0;
+const rowCount = () => csvState.rows?.rowCount ?? 0;
 
 // ---- Preview -------------------------------------------------------------------
 
@@ -45,7 +45,7 @@ function statusMarkup(result) {
 // they stand, and shows whether the file is ready. Nothing before a CSV is loaded.
 export function refreshCsvPreview() {
   if (!rowCount()) return;
-  const result = csvTableToAch(csvState.table, readMapping(), readConfig(), Date.now(), SHOWN_ERRORS);
+  const result = csvTableToAch(csvState.rows, readMapping(), readConfig(), Date.now(), SHOWN_ERRORS);
   csvState.lastGenerated?.release();
   csvState.lastGenerated = result;
   showResult(result);
@@ -90,8 +90,8 @@ export function loadCsvText(name, text) {
     toast('CSV file appears empty or missing data rows.');
     return false;
   }
-  csvState.table?.release();
-  Object.assign(csvState, { headers: table.headers, table, fileName: String(name) });
+  csvState.rows?.release();
+  Object.assign(csvState, { headers: table.headers, rows: table, fileName: String(name) });
   $('csvFileLabel').textContent = `${csvState.fileName} (${table.rowCount} rows)`;
   buildMapping(table.headers, refreshCsvPreview);
   refreshCsvPreview();
