@@ -155,10 +155,22 @@ test('envelope checks, in order, before any key is derived', async () => {
     [{ ...good, ct: '' }, 'Encrypted data is truncated.'],
     [{ ...good, ct: b64(unb64(good.ct).subarray(0, 15)) }, 'Encrypted data is truncated.'],
   ];
-  for (const [env, message] of cases) {
-    const text = typeof env === 'string' ? env : JSON.stringify(env);
-    await rejects(decryptVault(text, PASS12), message);
+  // No case gets as far as deriving a key.
+  const realImport = subtle.importKey;
+  let derivations = 0;
+  subtle.importKey = (...args) => {
+    derivations += 1;
+    return realImport.apply(subtle, args);
+  };
+  try {
+    for (const [env, message] of cases) {
+      const text = typeof env === 'string' ? env : JSON.stringify(env);
+      await rejects(decryptVault(text, PASS12), message);
+    }
+  } finally {
+    subtle.importKey = realImport;
   }
+  assert.equal(derivations, 0);
   // The projects reader refuses a vault envelope the same way.
   await rejects(decryptVault(JSON.stringify(good), PASS12, { purpose: 'projects' }), PURPOSE);
 });
