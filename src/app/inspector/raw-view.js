@@ -69,10 +69,10 @@ function isControl(c) {
   return c < 0x20 || c === 0x7f || (c >= 0x80 && c < 0xa0);
 }
 
-// The mark of a control character: its control picture where it has one.
+// The mark of a control character: an arrow for a tab, a currency sign for
+// any other (the tooltip names it).
 function controlMark(c) {
-  if (c < 0x20) return String.fromCharCode(0x2400 + c);
-  return c === 0x7f ? '\u2421' : '?';
+  return c === 0x09 ? '→' : '¤';
 }
 
 // A piece of a record as markup, one column per code unit.
@@ -90,6 +90,9 @@ function columnsHtml(text) {
       && text.charCodeAt(k + 1) >= 0xdc00 && text.charCodeAt(k + 1) <= 0xdfff) {
       html += `<span class="cu cu2">${esc(text.slice(k, k + 2))}</span>`;
       k += 1;
+    } else if (c >= 0x1100) {
+      // Characters drawn two columns wide (East Asian scripts) are drawn smaller.
+      html += `<span class="cu"><span class="cu-small">${esc(text[k])}</span></span>`;
     } else {
       html += `<span class="cu">${esc(text[k])}</span>`;
     }
