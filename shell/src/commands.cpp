@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "messages.hpp"
 
@@ -106,7 +107,12 @@ Result<Reply> null_reply() { return Result<Reply>::ok(Reply{}); }
 template <class Work>
 void answer_off_main(Env& env, const Responder& respond, Work work) {
   env.offload([respond, work = std::move(work)]() mutable -> Continuation {
-    auto result = std::make_shared<Result<Reply>>(work());
+    auto result = std::make_shared<Result<Reply>>(failure(std::string(msg::out_of_memory)));
+    try {
+      *result = work();
+    } catch (const std::bad_alloc&) {
+      // answered with the message above
+    }
     return [respond, result] { respond(std::move(*result)); };
   });
 }

@@ -38,6 +38,7 @@ inline constexpr std::string_view path_not_utf8 =
     "The chosen path is not valid UTF-8 text; choose a file whose name and folders are.";
 inline constexpr std::string_view unknown_save = "There is no save under way with this token.";
 inline constexpr std::string_view too_many_saves = "Too many saves are under way at once.";
+inline constexpr std::string_view out_of_memory = "There is not enough memory to finish this file's work.";
 inline constexpr std::string_view unknown_body = "There is no answer waiting under this token.";
 inline constexpr std::string_view malformed_message = "Malformed bridge message";
 inline constexpr std::string_view no_answer = "The command gave no answer";
