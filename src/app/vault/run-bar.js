@@ -3,6 +3,7 @@
 // and the buttons that build it as a live batch or as a $0.00 prenote batch.
 import { formatMoney } from '../../core/ach.js';
 import { buildPrenoteBatch, csvToAch } from '../../core/generator.js';
+import { runBusy } from '../busy.js';
 import { $, esc, toast } from '../dom.js';
 import { readConfig, SETTINGS_FIELDS } from '../generator/settings.js';
 import { stripMoneyText } from '../money.js';
@@ -159,12 +160,19 @@ function readyBatch() {
   return isReady(result) ? result : null;
 }
 
-function inspectBatch() {
-  const result = readyBatch();
-  if (!result) return;
-  workspace.load('payee-batch.ach', result.text);
-  toast(`Generated payee-batch.ach (${result.entryCount} entries)`);
+// Builds a batch and loads it under `name`, under the busy sign: a large vault
+// takes a moment. `build` answers the GenerateResult, or null when there is none.
+function loadBatch(name, build, message) {
+  return runBusy(`Creating ${name}…`, () => {
+    const result = build();
+    if (!result) return;
+    workspace.load(name, result.text);
+    toast(message(result.entryCount));
+  });
 }
+
+const inspectBatch = () =>
+  loadBatch('payee-batch.ach', readyBatch, (n) => `Generated payee-batch.ach (${n} entries)`);
 
 async function saveBatch() {
   const result = readyBatch();
@@ -176,17 +184,17 @@ async function saveBatch() {
   }
 }
 
-export function buildVaultPrenote() {
+function prenoteBatch() {
   const chosen = chosenPayees();
-  if (!chosen.length) return;
+  if (!chosen.length) return null;
   const result = buildPrenoteBatch(chosen.map((p) => rowOf(p, '0.00', '')), prenoteConfig());
-  if (result.errors.length) {
-    toast(result.errors[0]);
-    return;
-  }
-  workspace.load('prenote-test.ach', result.text);
-  toast(`Generated $0.00 Prenote test file (${result.entryCount} accounts)`);
+  if (!result.errors.length) return result;
+  toast(result.errors[0]);
+  return null;
 }
+
+export const buildVaultPrenote = () =>
+  loadBatch('prenote-test.ach', prenoteBatch, (n) => `Generated $0.00 Prenote test file (${n} accounts)`);
 
 export function wireRunBar() {
   $('vaultOrigSelect').addEventListener('change', onProfileChosen);
