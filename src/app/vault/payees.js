@@ -121,6 +121,7 @@ export async function addPayee(e) {
   vaultState.payees.push(payee);
   vaultState.selected.add(payee.id);
   const stored = await saveChange();
+  if (!vaultState.unlocked) return;  // locked meanwhile: the page shows no contents
   if (stored) $('addPayeeForm').reset();
   renderVaultRows();
   if (stored) toast(`Saved ${payee.name} to encrypted vault`);

@@ -83,6 +83,7 @@ export async function saveOriginatorProfile(e) {
   vaultState.originators.push(profile);
   vaultState.activeOrigId = profile.id;
   const stored = await saveChange();
+  if (!vaultState.unlocked) return;  // locked meanwhile: the page shows no contents
   renderOriginatorSelect();
   if (!stored) return;
   closeProfileDialog();
