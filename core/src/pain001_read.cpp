@@ -251,10 +251,9 @@ ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment
         CsvRows rows;
         rows.reserve(transactions.size());
         for (const std::u16string_view tx : transactions) rows.push_back(transactionRow(tx));
-        GenerateResult g = csvToAch(rows, map, config, moment);
-        rows = CsvRows();
+        const GenerateResult g = csvToAch(rows, map, config, moment);
         for (const std::u16string& e : g.errors) r.errors.push_back(msg::inBatch(batchNo, e));
-        if (!g.text.empty()) texts.push_back(std::move(g.text));
+        if (!g.text.empty()) texts.push_back(g.text);
     }
     r.meta.batches = static_cast<int64_t>(blocks.size());
     joinConverted(std::move(texts), r);

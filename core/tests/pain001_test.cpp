@@ -617,7 +617,9 @@ TEST(Pain001Read, HostileDocuments) {
     EXPECT_EQ(col(big, '6', 55, 76), std::string(22, 'N'));
 }
 
-TEST(Pain001Read, TooManyTransactionsAreRefusedBeforeAnyRowIsBuilt) {
+// Documents whose ACH file could not be opened (or hold more batches than a
+// File Control counts) are refused before any row is built.
+TEST(Pain001Read, TooManyTransactionsOrBlocks) {
     std::string txs;
     txs.reserve(static_cast<size_t>(PAIN001_MAX_TRANSACTIONS + 1) * 27);
     for (int64_t i = 0; i <= PAIN001_MAX_TRANSACTIONS; ++i) txs += "<CdtTrfTxInf></CdtTrfTxInf>";
@@ -625,6 +627,11 @@ TEST(Pain001Read, TooManyTransactionsAreRefusedBeforeAnyRowIsBuilt) {
     EXPECT_EQ(strings(r.errors), std::vector<std::string>{"The pain.001 XML holds more than 2,000,000 transactions; "
                                                           "the ACH file would be too large to open."});
     EXPECT_TRUE(r.text.empty());
+    std::string blocks;
+    for (int64_t i = 0; i <= PAIN001_MAX_BLOCKS; ++i) blocks += "<PmtInf></PmtInf>";
+    EXPECT_EQ(strings(read(doc::document(blocks)).errors),
+              std::vector<std::string>{"The pain.001 XML holds more than 999,999 payment blocks; an ACH file holds at "
+                                       "most 999,999 batches."});
 }
 
 }  // namespace
