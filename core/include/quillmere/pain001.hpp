@@ -33,13 +33,14 @@ struct ConversionResult {
 };
 
 // More transactions than this cannot make an ACH file that the viewer loads
-// (its 200 MiB limit holds fewer records of 96 bytes); such a document is
-// refused before any row is built.
+// (its 200 MiB limit holds fewer records of 96 bytes): the reader refuses such
+// a document as soon as its count passes the limit, before that block's rows
+// are built.
 inline constexpr int64_t PAIN001_MAX_TRANSACTIONS = 2'000'000;
 // The most batches an ACH file counts (six digits in the File Control).
 inline constexpr int64_t PAIN001_MAX_BLOCKS = 999'999;
 
-// Never fails otherwise: every fault is a message of the result. `now` is the
+// Never fails: every fault is a message of the result. `now` is the
 // local moment (LocalMoment of generate.hpp) for fall-back effective dates and
 // the file's creation date and time; the machine's clock when not given.
 ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment> now = std::nullopt);
