@@ -618,7 +618,7 @@ TEST(Pain001Read, HostileDocuments) {
 }
 
 // Documents whose ACH file could not be opened (or hold more batches than a
-// File Control counts) are refused before any row is built.
+// File Control counts) are refused with a message.
 TEST(Pain001Read, TooManyTransactionsOrBlocks) {
     std::string txs;
     txs.reserve(static_cast<size_t>(PAIN001_MAX_TRANSACTIONS + 1) * 27);
