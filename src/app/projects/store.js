@@ -1,0 +1,343 @@
+// The projects in memory, the active project and their encrypted store.
+//
+// A project is one piece of work of the create wizard (its settings and its
+// recipients). Exactly one project is active: the one the wizard shows. The
+// list lives here; the wizard changes the active project in place and tells
+// the store, which writes the whole list, encrypted under the vault's
+// passphrase, 400 ms after the last change of a run.
+//
+// Project members, in the order they are written:
+//   id, step (1-3), projectName, purpose ('payroll' | 'vendor' | 'collect'),
+//   preset (a BANK_PRESETS key), companyName, companyId, destRouting, destName,
+//   effDate (YYYY-MM-DD), balanced, offsetRouting, offsetAccount,
+//   recipients (Recipient: name, routing, account, amount, type, id, addenda;
+//   all text), filePath (text or null), updatedAt (ISO 8601 UTC).
+// Text members hold the fields' text untrimmed; nothing is validated here.
+// Members a stored or opened project carries beyond these are kept.
+//
+// The API (the wizard and the projects screen use it; it stays stable):
+//   activeProject()            the active Project (never null); its `recipients`
+//                              is always a list, the very list the wizard edits
+//   allProjects()              the list, most recently added first (do not change it)
+//   defaultProjectData(n)      a new Project with the defaults; n names it
+//                              ("payroll-batch", "payroll-batch-2", ...)
+//   touchActiveProject()       after the wizard changed the active project in place:
+//                              stamps updatedAt, asks for the autosave, tells listeners
+//   updateActiveProject(fn)    fn(project) changes the active project, then as touch
+//   createProject()            a default project (n = count + 1) first in the list,
+//                              made active; returns it
+//   addProject(project)        puts a whole project in place of the one with its id,
+//                              or first; makes it active; returns it
+//   switchProject(id)          makes that project active; returns it, or null
+//   deleteProject(id)          removes it; the first one left (or a fresh default)
+//                              becomes active when the active one went
+//   onProjectsChange(fn)       fn({ activeChanged }) after every change of the list;
+//                              activeChanged: another project (or a replaced one) is
+//                              now active, and the wizard redraws its fields from it
+//   persistProjects()          asks for the autosave; resolves true when the write
+//                              stored the entry, false otherwise
+//   loadWizardDraft()          loads the store after the vault opened
+//   clearProjectMemoryForVaultLock()   drops the projects when the vault closes
+//   projectsInMemory()         { activeId, projects } for the passphrase change
+//
+// The autosave writes only while the vault is unlocked with a passphrase of at
+// least 12 characters. Writes run in the vault's storage queue, one at a time;
+// each takes the passphrase when its timer runs out and checks the vault
+// before and after encrypting, so a lock or a passphrase change while a write
+// waits stores nothing.
+import { decryptVault, encryptVault, MIN_PASSPHRASE_LENGTH } from '../../core/vault.js';
+import { toast } from '../dom.js';
+import { inVaultOrder, PROJECTS_KEY, readEntry, vaultState, writeEntry } from '../vault/store.js';
+
+// Where a stored entry that cannot be opened is kept before new work replaces it.
+export const UNREADABLE_PROJECTS_KEY = `${PROJECTS_KEY}_unreadable`;
+export const AUTOSAVE_MS = 400;
+
+export const STORE_MSG = {
+  locked: 'Unlock or create the encrypted Payee Vault to enable encrypted project auto-save.',
+  shortPassphrase: 'Change the vault passphrase to at least 12 characters to enable encrypted project auto-save.',
+  saveFailed: 'Could not securely save projects: ',
+  loadFailed: 'Saved projects could not be unlocked: ',
+  setAside: 'The saved projects that could not be unlocked were kept aside in local storage '
+    + `under ${UNREADABLE_PROJECTS_KEY}; your projects are now saved in their place.`,
+};
+
+const failureText = (err, fallback) => (err && err.message) || fallback;
+
+// ---- the projects in memory
+
+let list = [];
+let activeId = '';
+const listeners = [];
+let idSeq = 0;
+let lastIdMs = 0;
+
+// "proj_<ms>_<n>": n tells apart projects made within the same millisecond.
+function newProjectId() {
+  const ms = Date.now();
+  idSeq = ms === lastIdMs ? idSeq + 1 : 1;
+  lastIdMs = ms;
+  return `proj_${ms}_${idSeq}`;
+}
+
+function tomorrowUtc() {
+  return new Date(Date.now() + 24 * 3600 * 1000).toISOString().slice(0, 10);
+}
+
+export function defaultProjectData(n = 1) {
+  return {
+    id: newProjectId(),
+    step: 1,
+    projectName: n === 1 ? 'payroll-batch' : `payroll-batch-${n}`,
+    purpose: 'payroll',
+    preset: 'standard',
+    companyName: 'ACME WIDGETS INC',
+    companyId: '1234567890',
+    destRouting: '021000021',
+    destName: 'JPMORGAN CHASE',
+    effDate: tomorrowUtc(),
+    balanced: false,
+    offsetRouting: '021000021',
+    offsetAccount: '',
+    recipients: [],
+    filePath: null,
+    updatedAt: new Date().toISOString(),
+  };
+}
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// A project becoming active always holds a recipient list the wizard can edit.
+function ready(project) {
+  if (!Array.isArray(project.recipients)) project.recipients = [];
+  return project;
+}
+
+function notify(activeChanged) {
+  for (const fn of [...listeners]) fn({ activeChanged });
+}
+
+export function onProjectsChange(fn) {
+  listeners.push(fn);
+}
+
+export function allProjects() {
+  return list;
+}
+
+export function activeProject() {
+  return list.find((p) => p.id === activeId) ?? null;
+}
+
+// Makes `project` (already in the list) the active one.
+function setActive(project) {
+  activeId = ready(project).id;
+  notify(true);
+}
+
+function startFresh() {
+  list = [defaultProjectData(1)];
+  setActive(list[0]);
+}
+
+export function touchActiveProject() {
+  const project = activeProject();
+  if (!project) return;
+  project.updatedAt = new Date().toISOString();
+  persistProjects();
+  notify(false);
+}
+
+export function updateActiveProject(fn) {
+  const project = activeProject();
+  if (!project) return;
+  fn(project);
+  touchActiveProject();
+}
+
+export function addProject(project) {
+  const at = list.findIndex((p) => p.id === project.id);
+  if (at >= 0) list[at] = project;
+  else list.unshift(project);
+  setActive(project);
+  persistProjects();
+  return project;
+}
+
+export function createProject() {
+  return addProject(defaultProjectData(list.length + 1));
+}
+
+export function switchProject(id) {
+  const project = list.find((p) => p.id === id);
+  if (!project) return null;
+  setActive(project);
+  persistProjects();
+  return project;
+}
+
+export function deleteProject(id) {
+  const wasActive = id === activeId;
+  list = list.filter((p) => p.id !== id);
+  if (!list.length) startFresh();
+  else if (wasActive || !activeProject()) setActive(list[0]);
+  else notify(false);
+  persistProjects();
+}
+
+export function projectsInMemory() {
+  return { activeId, projects: list };
+}
+
+// ---- the autosave
+
+let pending = null;        // { payload, callers: [resolve] } waiting for the timer
+let timer = 0;
+let lockNoticeShown = false;
+let unreadableText = null; // the stored entry's text when it could not be opened
+
+function autosaveRefusal() {
+  if (!vaultState.unlocked || !vaultState.passphrase) return STORE_MSG.locked;
+  if (vaultState.passphrase.length < MIN_PASSPHRASE_LENGTH) return STORE_MSG.shortPassphrase;
+  return '';
+}
+
+export function persistProjects() {
+  const refusal = autosaveRefusal();
+  if (refusal) {
+    if (!lockNoticeShown) {
+      lockNoticeShown = true;
+      toast(refusal);
+    }
+    return Promise.resolve(false);
+  }
+  lockNoticeShown = false;
+  const payload = { activeId, projects: list, updatedAt: new Date().toISOString() };
+  const answer = new Promise((resolve) => {
+    pending = { payload, callers: [...(pending?.callers ?? []), resolve] };
+  });
+  clearTimeout(timer);
+  timer = setTimeout(flush, AUTOSAVE_MS);
+  return answer;
+}
+
+const stillOpenWith = (passphrase) => vaultState.unlocked && vaultState.passphrase === passphrase;
+
+// Copies a stored entry that could not be opened to its own key before the
+// first write replaces it; the user is told once.
+function setAsideUnreadable() {
+  if (unreadableText === null) return;
+  const stored = readEntry(PROJECTS_KEY);
+  if (stored === unreadableText) {
+    writeEntry(UNREADABLE_PROJECTS_KEY, stored);
+    toast(STORE_MSG.setAside, { keep: true });
+  }
+  unreadableText = null;
+}
+
+async function write(payload, passphrase) {
+  if (!stillOpenWith(passphrase)) return false;
+  try {
+    const text = await encryptVault(payload, passphrase, { purpose: 'projects' });
+    if (!stillOpenWith(passphrase)) return false;
+    setAsideUnreadable();
+    writeEntry(PROJECTS_KEY, text);
+    return true;
+  } catch (err) {
+    toast(STORE_MSG.saveFailed + failureText(err, 'storage error'));
+    return false;
+  }
+}
+
+function flush() {
+  const job = pending;
+  pending = null;
+  timer = 0;
+  if (!job) return;
+  const passphrase = vaultState.passphrase;
+  // The payload is encoded now: later changes belong to a later write.
+  const payload = JSON.parse(JSON.stringify(job.payload));
+  inVaultOrder(() => write(payload, passphrase)).then((stored) => {
+    for (const resolve of job.callers) resolve(stored);
+    // A passphrase change while the write waited re-encrypted the older
+    // stored entry: what was in this write goes out again under the new one.
+    if (!stored && vaultState.unlocked && vaultState.passphrase && vaultState.passphrase !== passphrase) {
+      persistProjects();
+    }
+  });
+}
+
+function dropPending() {
+  clearTimeout(timer);
+  timer = 0;
+  const job = pending;
+  pending = null;
+  for (const resolve of job?.callers ?? []) resolve(false);
+}
+
+// ---- loading and clearing
+
+function parseStored(text) {
+  try {
+    return JSON.parse(text);
+  } catch (err) {
+    throw new Error(failureText(err, 'invalid data'));
+  }
+}
+
+// The stored payload: decrypted when it is an envelope; `plain` tells the older form.
+async function openStored(text) {
+  const value = parseStored(text);
+  if (value?.v === 2) {
+    return { payload: await decryptVault(text, vaultState.passphrase, { purpose: 'projects' }), plain: false };
+  }
+  return { payload: value, plain: true };
+}
+
+function showStored(payload) {
+  if (!isObject(payload)) throw new Error('invalid data');
+  const stored = Array.isArray(payload.projects) ? payload.projects.filter(isObject) : [];
+  if (!stored.length) {
+    startFresh();
+    return;
+  }
+  list = stored;
+  setActive(list.find((p) => p.id === payload.activeId) ?? list[0]);
+}
+
+export async function loadWizardDraft() {
+  const text = readEntry(PROJECTS_KEY);
+  unreadableText = null;
+  if (!text) {
+    if (list.length) return persistProjects();
+    startFresh();
+    return false;
+  }
+  if (!vaultState.unlocked || !vaultState.passphrase) {
+    startFresh();
+    return false;
+  }
+  let plain;
+  try {
+    const opened = await openStored(text);
+    plain = opened.plain;
+    showStored(opened.payload);
+  } catch (err) {
+    unreadableText = text;
+    toast(STORE_MSG.loadFailed + failureText(err, 'invalid data'));
+    startFresh();
+    return false;
+  }
+  return plain ? persistProjects() : true;
+}
+
+// Nothing is written; a write already queued is dropped by its own checks. The
+// locked notice may show again with the next change.
+export function clearProjectMemoryForVaultLock() {
+  dropPending();
+  unreadableText = null;
+  lockNoticeShown = false;
+  startFresh();
+}
+
+startFresh();
