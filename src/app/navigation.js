@@ -15,12 +15,15 @@
 //                               for re-encrypting them under a new vault passphrase
 //   refreshCsvPreview()         the CSV converter re-runs its preview from the settings
 //                               fields (after an origination profile has written them)
+//   openWizard(step?)           the create wizard comes into view on the active project at
+//                               `step` (1, 2 or 3; anything else gives 1; step 3 without
+//                               recipients gives 2)
 //
 // A screen that serves a new request adds its name and meaning here. Redrawing
 // after a change of the loaded file is not a request: screens subscribe to the
 // workspace (workspace.js) and to "Mask accounts" (masking.js).
 export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject', 'openVault',
-  'projectsInMemory', 'refreshCsvPreview']);
+  'projectsInMemory', 'refreshCsvPreview', 'openWizard']);
 
 const answers = new Map();
 
