@@ -15,6 +15,8 @@
 //                               for re-encrypting them under a new vault passphrase
 //   refreshCsvPreview()         the CSV converter re-runs its preview from the settings
 //                               fields (after an origination profile has written them)
+//   openWizard(step)            the create wizard comes into view at `step` (1 when
+//                               none) showing the active project (projects/store.js)
 //   openWizard(step?)           the create wizard comes into view on the active project at
 //                               `step` (1, 2 or 3; anything else gives 1; step 3 without
 //                               recipients gives 2)
