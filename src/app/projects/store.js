@@ -40,6 +40,14 @@
 //   clearProjectMemoryForVaultLock()   drops the projects when the vault closes
 //   projectsInMemory()         { activeId, projects } for the passphrase change
 //
+// What the wizard does with it: it takes every change of its fields and of its
+// recipients into activeProject() at once (updateActiveProject / touch), so the
+// active project always holds what the wizard shows; it draws the active
+// project into its fields (and its title line, when shown) from
+// onProjectsChange; it answers the 'openWizard' request (navigation.js). The
+// projects screen (projects.js) owns the selector, the Saved Projects card,
+// New / Delete / Save Project and project files.
+//
 // The autosave writes only while the vault is unlocked with a passphrase of at
 // least 12 characters. Writes run in the vault's storage queue, one at a time;
 // each takes the passphrase when its timer runs out and checks the vault
