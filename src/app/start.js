@@ -21,6 +21,7 @@ import { wireMaskToggle } from './masking.js';
 import * as projects from './projects/projects.js';
 import { installShortcuts } from './shortcuts.js';
 import * as vault from './vault/vault.js';
+import * as wizard from './wizard/wizard.js';
 
 export async function startViewer() {
   // The inspector starts empty with "Mask accounts" on.
@@ -31,6 +32,7 @@ export async function startViewer() {
   projects.wire();
   vault.wire();
   generator.wire();
+  wizard.wire();
   installDragAndDrop();
   installShortcuts();
   wireUndo();

@@ -1,0 +1,170 @@
+// Step 2 of the create wizard: the active project's recipients in a table of
+// WIZ_PAGE_SIZE rows a page, the add form, amount edits in place and removal.
+// The list is the project's own; every change is told to the project store.
+import { isValidRouting } from '../../core/ach.js';
+import { $, esc, fmtCount, toast } from '../dom.js';
+import { acct, onMaskChange } from '../masking.js';
+import { parseValidDollarInput } from '../money.js';
+import { activeProject, touchActiveProject } from '../projects/store.js';
+
+export const WIZ_PAGE_SIZE = 200;
+
+export const MSG = Object.freeze({
+  routing: 'Invalid 9-digit ABA routing number (check digit failed).',
+  amount: 'Enter a valid dollar amount (e.g. 1250.00).',
+  prenote: 'Prenote entries must have a $0.00 amount.',
+  editAmount: 'Enter a valid non-negative dollar amount.',
+  editPrenote: 'Prenote amount must be $0.00.',
+  empty: 'No recipients yet. Add one above, import a CSV, or load sample employees.',
+  added: 'Added recipient',
+});
+
+let page = 0;
+
+export const recipients = () => activeProject().recipients;
+export const digitsOf = (text) => String(text ?? '').replace(/\D/g, '');
+const cell = (text) => String(text ?? '');
+
+// A newly shown project opens its table on the first page.
+export function resetPage() {
+  page = 0;
+}
+
+// Appends recipients to the active project, stores it and draws the table.
+export function addRecipients(list) {
+  const target = recipients();
+  for (const r of list) target.push(r);
+  touchActiveProject();
+  renderWizardRows();
+}
+
+function rowHtml(r, i) {
+  const note = [r.id, r.addenda].filter((t) => t !== undefined && t !== null && t !== '').join(' · ');
+  return `<tr><td class="muted mono">${i + 1}</td><td><b>${esc(r.name)}</b></td>`
+    + `<td class="mono">${esc(r.routing)}</td><td class="mono">${esc(acct(cell(r.account)))}</td>`
+    + `<td>${esc(r.type)}</td>`
+    + `<td class="num"><input class="vault-amt w-amt" data-widx="${i}" value="${esc(r.amount)}" aria-label="Amount"></td>`
+    + `<td${note ? '' : ' class="muted"'}>${note ? esc(note) : '—'}</td>`
+    + `<td><button type="button" class="btn icon-btn w-del" title="Remove" data-wdel="${i}">✕</button></td></tr>`;
+}
+
+function renderPager(total, last) {
+  const pager = $('wPager');
+  pager.hidden = total <= WIZ_PAGE_SIZE;
+  if (pager.hidden) {
+    pager.innerHTML = '';
+    return;
+  }
+  const first = page * WIZ_PAGE_SIZE + 1;
+  const end = Math.min(total, first + WIZ_PAGE_SIZE - 1);
+  pager.innerHTML = `<span class="muted">Showing <b>${fmtCount(first)}–${fmtCount(end)}</b> of <b>${fmtCount(total)}</b> recipients</span> `
+    + `<button type="button" id="wPrevPage" class="btn"${page === 0 ? ' disabled' : ''}>← Prev ${WIZ_PAGE_SIZE}</button> `
+    + `<button type="button" id="wNextPage" class="btn"${page >= last ? ' disabled' : ''}>Next ${WIZ_PAGE_SIZE} →</button>`;
+}
+
+// Draws the page of the table shown, the pager, the step's count badge and
+// the Next button.
+export function renderWizardRows() {
+  const list = recipients();
+  $('wizCountBadge').textContent = fmtCount(list.length);
+  $('wNext2Btn').disabled = list.length === 0;
+  if (!list.length) {
+    $('wRows').innerHTML = `<tr><td colspan="8" class="muted empty-row">${esc(MSG.empty)}</td></tr>`;
+    renderPager(0, 0);
+    return;
+  }
+  const last = Math.max(0, Math.ceil(list.length / WIZ_PAGE_SIZE) - 1);
+  page = Math.min(Math.max(0, page), last);
+  const from = page * WIZ_PAGE_SIZE;
+  const rows = [];
+  for (let i = from; i < Math.min(from + WIZ_PAGE_SIZE, list.length); i++) rows.push(rowHtml(list[i], i));
+  $('wRows').innerHTML = rows.join('');
+  renderPager(list.length, last);
+}
+
+function showAddError(message) {
+  $('wAddErr').innerHTML = message ? `<div class="err">${esc(message)}</div>` : '';
+}
+
+// The add form: checked, appended, the form emptied. A refused entry keeps
+// what was typed.
+function addFromForm(e) {
+  e.preventDefault();
+  showAddError('');
+  const routing = digitsOf($('wrRouting').value);
+  if (!isValidRouting(routing)) {
+    showAddError(MSG.routing);
+    return;
+  }
+  const amount = parseValidDollarInput($('wrAmount').value.trim());
+  if (amount === null) {
+    showAddError(MSG.amount);
+    return;
+  }
+  const type = $('wrType').value;
+  if (type === 'prenote' && Number(amount) !== 0) {
+    showAddError(MSG.prenote);
+    return;
+  }
+  const upper = (id) => $(id).value.trim().toUpperCase();
+  const recipient = {
+    name: upper('wrName'), routing, account: $('wrAccount').value.trim(), amount, type,
+    id: upper('wrId'), addenda: upper('wrAddenda'),
+  };
+  $('wAddForm').reset();
+  addRecipients([recipient]);
+  toast(MSG.added);
+}
+
+// A committed amount edit; a refused one puts the old amount back.
+function editAmount(input) {
+  const r = recipients()[Number(input.dataset.widx)];
+  if (!r) return;
+  const amount = parseValidDollarInput(input.value);
+  const prenote = r.type === 'prenote';
+  if (amount === null || (prenote && Number(amount) !== 0)) {
+    input.value = cell(r.amount);
+    toast(prenote ? MSG.editPrenote : MSG.editAmount);
+    return;
+  }
+  r.amount = amount;
+  input.value = amount;
+  touchActiveProject();
+}
+
+function removeRecipient(index) {
+  const list = recipients();
+  if (!(index >= 0 && index < list.length)) return;
+  list.splice(index, 1);
+  touchActiveProject();
+  renderWizardRows();
+}
+
+function turnPage(by) {
+  page += by;
+  renderWizardRows();
+}
+
+function onTableClick(e) {
+  const del = e.target.closest('.w-del');
+  if (del) removeRecipient(Number(del.dataset.wdel));
+}
+
+export function wireRecipients() {
+  $('wAddForm').addEventListener('submit', addFromForm);
+  $('wRows').addEventListener('change', (e) => {
+    if (e.target.classList.contains('w-amt')) editAmount(e.target);
+  });
+  // Enter commits an amount as leaving the field does.
+  $('wRows').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' && e.target.classList.contains('w-amt')) e.target.blur();
+  });
+  $('wRows').addEventListener('click', onTableClick);
+  $('wPager').addEventListener('click', (e) => {
+    if (e.target.closest('#wPrevPage')) turnPage(-1);
+    else if (e.target.closest('#wNextPage')) turnPage(1);
+  });
+  onMaskChange(() => {
+    if (!$('wizStep2').hidden && !$('createWizard').hidden) renderWizardRows();
+  });
+}
