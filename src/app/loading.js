@@ -85,9 +85,7 @@ export async function readFile(file) {
 
 async function routeText(name, text, step) {
   if (/\.quillset$/i.test(name)) {
-    if (ask('openProject', text) === false) {
-      toast('Opening project files (.quillset) is not available in this version yet.');
-    }
+    await ask('openProject', text);
     return;
   }
   if (looksLikeXml(name, text)) {

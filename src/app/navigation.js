@@ -7,8 +7,8 @@
 //                               { line, start?, end? } and shows it
 //   export(kind)                the export menu saves or prints one kind
 //                               ("ach", "pain001", "report", "print", "entries", "issues")
-//   openProject(text)           a project file's text (.quillset) without a path;
-//                               false when projects cannot be opened
+//   openProject(text)           opens a project file's text (.quillset) read without a
+//                               path; reports its own outcome
 //   saveProject()               saves the active project to its file
 //   openVault()                 the Payee Vault screen comes into view
 //   projectsInMemory()          { activeId, projects } of the project store in memory,

@@ -1,9 +1,99 @@
-// Projects (.quillset files, saved from the wizard) are not built yet. This
-// stand-in answers their requests: a project file cannot be opened (the page
-// says so), and saving one does nothing.
-import { answer } from '../navigation.js';
+// The projects screen: the wizard's project selector and its New, Delete and
+// Save Project buttons, the dashboard's "Saved Projects" card, project files and
+// Edit as Project. The projects themselves live in store.js.
+import { $, esc, fmtCount, toast } from '../dom.js';
+import { answer, ask } from '../navigation.js';
+import { onVaultEvent } from '../vault/store.js';
+import { importProjectFromJson, openProjectReported, saveProjectReported } from './files.js';
+import { openInspectorInWizard } from './from-ach.js';
+import {
+  activeProject, allProjects, clearProjectMemoryForVaultLock, createProject, deleteProject, loadWizardDraft,
+  onProjectsChange, projectsInMemory, switchProject,
+} from './store.js';
+
+const nameOf = (project) => project.projectName || 'untitled';
+const countOf = (project) => (Array.isArray(project.recipients) ? project.recipients.length : 0);
+
+// The last part of a path, after its last "/" or "\".
+const baseName = (path) => String(path).split(/[\\/]/).pop();
+
+function selectorOptions(projects, activeId) {
+  return projects.map((p) => {
+    const selected = p.id === activeId ? ' selected' : '';
+    return `<option value="${esc(p.id)}"${selected}>${esc(nameOf(p))} (${esc(fmtCount(countOf(p)))})</option>`;
+  }).join('');
+}
+
+function listItem(p) {
+  const fileLabel = p.filePath ? ` · ${baseName(p.filePath)}` : '';
+  const detail = `${fmtCount(countOf(p))} recipient(s) · Step ${p.step || 1}/3 · ${p.companyName ?? ''}${fileLabel}`;
+  return `<div class="proj-item"><div class="proj-text"><b>${esc(nameOf(p))}</b>`
+    + `<span class="muted">${esc(detail)}</span></div>`
+    + `<div class="btn-row"><button type="button" class="btn p-open" data-pid="${esc(p.id)}">Open</button>`
+    + `<button type="button" class="btn p-del" title="Delete project" data-pdel="${esc(p.id)}">✕</button></div></div>`;
+}
+
+export function renderProjectsUI() {
+  const projects = allProjects();
+  const active = activeProject();
+  $('wProjSelect').innerHTML = selectorOptions(projects, active?.id);
+  $('projectsCard').hidden = projects.length === 0;
+  $('projectsList').innerHTML = projects.map(listItem).join('');
+}
+
+function newProject() {
+  const project = createProject();
+  ask('openWizard', 1);
+  toast(`Created project "${nameOf(project)}"`);
+}
+
+function switchFromSelector() {
+  const project = switchProject($('wProjSelect').value);
+  if (!project) return;
+  ask('openWizard', project.step || 1);
+  toast(`Switched to "${nameOf(project)}"`);
+}
+
+function deleteActive() {
+  deleteProject(activeProject()?.id);
+  ask('openWizard', 1);
+  toast('Deleted project');
+}
+
+function onListClick(e) {
+  const open = e.target.closest('.p-open');
+  if (open) {
+    const project = switchProject(open.dataset.pid);
+    if (project) ask('openWizard', project.step || 1);
+    return;
+  }
+  const del = e.target.closest('.p-del');
+  if (del) {
+    deleteProject(del.dataset.pdel);
+    toast('Project deleted');
+  }
+}
 
 export function wire() {
-  answer('openProject', () => false);
-  answer('saveProject', () => {});
+  onProjectsChange(renderProjectsUI);
+  onVaultEvent((event) => {
+    if (event === 'unlocked') return loadWizardDraft();
+    if (event === 'locked') clearProjectMemoryForVaultLock();
+    return undefined;
+  });
+  answer('projectsInMemory', projectsInMemory);
+  answer('openProject', (text) => importProjectFromJson(text, null));
+  answer('saveProject', saveProjectReported);
+  $('wProjSelect').addEventListener('change', switchFromSelector);
+  $('projectsList').addEventListener('click', onListClick);
+  for (const id of ['wNewProjBtn', 'dashNewProjBtn']) $(id).addEventListener('click', newProject);
+  $('wResetDraftBtn').addEventListener('click', deleteActive);
+  $('wSaveProjBtn').addEventListener('click', saveProjectReported);
+  $('dashOpenProjBtn').addEventListener('click', openProjectReported);
+  for (const id of ['editAsProjectBtn', 'openInWizardBtn']) $(id).addEventListener('click', openInspectorInWizard);
+  renderProjectsUI();
+}
+
+export function show() {
+  renderProjectsUI();
 }

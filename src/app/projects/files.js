@@ -1,0 +1,269 @@
+// Project files (.quillset): the active project saved to a file and a project
+// opened from one.
+//
+// A project file holds one envelope of purpose "projects" (core/vault.js) around
+// { format: "ach-quillmere-project", version: 2, project }, encrypted with the
+// vault's passphrase of the moment. Opening also takes that payload plain, and a
+// bare project (an object with a `recipients` list), plain or in an envelope.
+//
+// Inside the desktop shell the native dialogs and the file commands serve; in a
+// browser the file is downloaded and chosen with the file chooser.
+import { decryptVault, encryptVault, MIN_PASSPHRASE_LENGTH } from '../../core/vault.js';
+import { isBusy, runBusy } from '../busy.js';
+import { toast } from '../dom.js';
+import { MAX_FILE_BYTES } from '../loading.js';
+import { ask } from '../navigation.js';
+import { saveText } from '../save-text.js';
+import { vaultState } from '../vault/store.js';
+import {
+  activeProject, addProject, allProjects, defaultProjectData, touchActiveProject, touchProject,
+} from './store.js';
+
+export const PROJECT_FORMAT = 'ach-quillmere-project';
+const FILTER = 'ACH Project';
+// The native open dialog offers only what read_text_file reads; the file
+// chooser of a browser also takes a project saved as .json.
+const NATIVE_OPEN_EXTENSIONS = ['quillset'];
+const CHOOSER_ACCEPT = '.quillset,.json';
+
+export const FILE_MSG = {
+  saveLocked: 'Unlock the encrypted Payee Vault before saving an encrypted .quillset file.',
+  openLocked: 'Unlock the encrypted Payee Vault before opening this encrypted project.',
+  invalid: 'Invalid .quillset project file',
+  openFailed: 'Could not open project: ',
+  tooLarge: 'the file is larger than 200 MB.',
+  saveFailed: 'Save project failed: ',
+  openFileFailed: 'Open project failed: ',
+  savedTo: (path) => `Saved project to ${path}`,
+  downloaded: (name) => `Saved project file ${name}`,
+  opened: (name) => `Opened project "${name}"`,
+};
+
+// The shell's answer to a path that no dialog of this run gave (a project file
+// path remembered from an earlier run): the save asks for the path again.
+const NOT_CHOSEN = "Only files chosen in this program's open or save dialog can be read or saved.";
+
+// A failure of the shell (dialog or command) is reported with its message as it
+// comes; a failure of the page with "Error: " before it.
+class NativeFailure extends Error {}
+
+async function native(call) {
+  try {
+    return await call();
+  } catch (err) {
+    throw new NativeFailure(err && err.message !== undefined ? String(err.message) : String(err));
+  }
+}
+
+export function failureText(err) {
+  if (err instanceof NativeFailure) return err.message;
+  return err instanceof Error ? `Error: ${err.message}` : String(err);
+}
+
+function nativeBridge(dialog) {
+  const bridge = window.__QUILLMERE__;
+  if (bridge && typeof bridge.invoke === 'function' && typeof bridge.dialog?.[dialog] === 'function') return bridge;
+  return null;
+}
+
+// Work under the busy sign, or inside the one already shown (a file opened
+// through the viewer is read under its sign).
+function busy(label, work) {
+  return isBusy() ? work() : runBusy(label, work);
+}
+
+const FORBIDDEN_RUN = /[\\/:*?"<>|]+/g;
+
+export function projectFileName(project) {
+  const name = String(project?.projectName || 'ach-project').trim()
+    .replace(FORBIDDEN_RUN, '-')
+    .replace(/\.ach$/i, '');
+  const base = name || 'ach-project';
+  return /\.quillset$/i.test(base) ? base : `${base}.quillset`;
+}
+
+const projectName = (project) => project.projectName || 'untitled';
+
+// ---- saving
+
+async function encryptProject(project) {
+  const payload = { format: PROJECT_FORMAT, version: 2, project };
+  return encryptVault(payload, vaultState.passphrase, {
+    purpose: 'projects',
+    allowLegacyPassphrase: vaultState.passphrase.length < MIN_PASSPHRASE_LENGTH,
+  });
+}
+
+// The project's recorded path, or the one the user picks; null when cancelled.
+// The path is recorded at once, so that a failed write is tried there again.
+async function targetPath(bridge, project, refused) {
+  if (project.filePath && !refused) return project.filePath;
+  const path = await native(() => bridge.dialog.save({
+    defaultPath: project.filePath || projectFileName(project),
+    filters: [{ name: FILTER, extensions: ['quillset'] }],
+  }));
+  if (!path) return null;
+  project.filePath = path;
+  touchProject(project);
+  return path;
+}
+
+async function writeNative(bridge, project, text) {
+  let path = await targetPath(bridge, project, false);
+  if (!path) return;
+  try {
+    await native(() => bridge.invoke('save_text_file', { path, contents: text }));
+  } catch (err) {
+    // A path from an earlier run of the program: the dialog gives it anew.
+    if (err.message !== NOT_CHOSEN) throw err;
+    path = await targetPath(bridge, project, true);
+    if (!path) return;
+    await native(() => bridge.invoke('save_text_file', { path, contents: text }));
+  }
+  touchProject(project);
+  toast(FILE_MSG.savedTo(path));
+}
+
+// Saves the active project to its file; rejects with the failure for the caller
+// to report (saveProjectFailure).
+export async function saveProjectToFile() {
+  touchActiveProject();
+  const project = activeProject();
+  if (!project) return;
+  if (!vaultState.unlocked || !vaultState.passphrase) {
+    toast(FILE_MSG.saveLocked);
+    return;
+  }
+  // The file holds the project as it is now, with the path it had before.
+  const copy = JSON.parse(JSON.stringify(project));
+  const text = await busy('Encrypting the project…', () => encryptProject(copy));
+  if (text === undefined) return;
+  const bridge = nativeBridge('save');
+  if (bridge) {
+    await writeNative(bridge, project, text);
+    return;
+  }
+  const name = projectFileName(project);
+  await saveText(name, text, FILTER, 'quillset');
+  toast(FILE_MSG.downloaded(name));
+}
+
+export async function saveProjectReported() {
+  try {
+    await saveProjectToFile();
+  } catch (err) {
+    toast(FILE_MSG.saveFailed + failureText(err));
+  }
+}
+
+// ---- opening
+
+class OpenFailure extends Error {}
+
+function parseJson(text) {
+  try {
+    return JSON.parse(text);
+  } catch (err) {
+    throw new OpenFailure(err.message);
+  }
+}
+
+// The project a text holds, or null when it holds none; throws OpenFailure
+// when the text cannot be read or decrypted.
+async function projectOf(text) {
+  let value = parseJson(text);
+  if (value?.v === 2) {
+    if (!vaultState.unlocked || !vaultState.passphrase) throw new OpenFailure(FILE_MSG.openLocked);
+    try {
+      value = await decryptVault(text, vaultState.passphrase, { purpose: 'projects' });
+    } catch (err) {
+      throw new OpenFailure(err.message);
+    }
+  }
+  const opened = value?.format === PROJECT_FORMAT && value.project !== undefined ? value.project : value;
+  const isProject = opened !== null && typeof opened === 'object' && !Array.isArray(opened)
+    && Array.isArray(opened.recipients);
+  return isProject ? opened : null;
+}
+
+function projectFrom(opened, path) {
+  const base = defaultProjectData(allProjects().length + 1);
+  const id = typeof opened.id === 'string' && opened.id ? opened.id : base.id;
+  const inside = typeof opened.filePath === 'string' && opened.filePath ? opened.filePath : null;
+  return { ...base, ...opened, id, filePath: path || inside, updatedAt: new Date().toISOString() };
+}
+
+// Opens a project from a file's text (path: where it was read, or none). Reports
+// its own outcome; resolves true when a project was opened.
+export async function importProjectFromJson(text, path = null) {
+  let opened;
+  try {
+    opened = await busy('Opening the project…', () => projectOf(text));
+  } catch (err) {
+    toast(FILE_MSG.openFailed + ((err instanceof Error && err.message) || 'invalid file'));
+    return false;
+  }
+  if (opened === undefined) return false;  // another busy operation held the page
+  if (!opened) {
+    toast(FILE_MSG.invalid);
+    return false;
+  }
+  const project = addProject(projectFrom(opened, path));
+  ask('openWizard', project.step || 1);
+  toast(FILE_MSG.opened(projectName(project)));
+  return true;
+}
+
+function chooseFile() {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = CHOOSER_ACCEPT;
+    input.hidden = true;
+    input.addEventListener('change', () => {
+      resolve(input.files?.[0] ?? null);
+      input.remove();
+    });
+    input.addEventListener('cancel', () => {
+      resolve(null);
+      input.remove();
+    });
+    document.body.appendChild(input);
+    input.click();
+  });
+}
+
+async function openChosenFile(file) {
+  if (file.size > MAX_FILE_BYTES) {
+    toast(FILE_MSG.openFailed + FILE_MSG.tooLarge);
+    return;
+  }
+  await importProjectFromJson(await file.text(), null);
+}
+
+// Lets the user choose a project file and opens it; rejects with a failure of
+// the dialog or of the read for the caller to report.
+export async function openProjectFilePicker() {
+  const bridge = nativeBridge('open');
+  if (!bridge) {
+    const file = await chooseFile();
+    if (file) await openChosenFile(file);
+    return;
+  }
+  const answer = await native(() => bridge.dialog.open({
+    multiple: false,
+    filters: [{ name: FILTER, extensions: NATIVE_OPEN_EXTENSIONS }],
+  }));
+  const path = Array.isArray(answer) ? answer[0] : answer;
+  if (!path) return;
+  const text = await native(() => bridge.invoke('read_text_file', { path }));
+  await importProjectFromJson(text, path);
+}
+
+export async function openProjectReported() {
+  try {
+    await openProjectFilePicker();
+  } catch (err) {
+    toast(FILE_MSG.openFileFailed + failureText(err));
+  }
+}
