@@ -11,7 +11,7 @@ import { ask } from '../navigation.js';
 import { workspace } from '../workspace.js';
 import { issueAt, issueCount } from './readers.js';
 import { addTab } from './tabs.js';
-import { onScrollFrame, redrawKeepingFocus, scrollGeometry, viewHeight } from './virtual-scroll.js';
+import { onScrollFrame, redrawKeepingFocus, scrollGeometry, trueTopOf, viewHeight } from './virtual-scroll.js';
 
 // Heights in px, as the style sheet draws them: a group's title, and a card
 // with the gap under it.
@@ -94,7 +94,7 @@ function drawIssues() {
   const viewH = viewHeight(scroller);
   const geo = scrollGeometry(totalH, viewH);
   const scrollTop = scroller.scrollTop;
-  const trueTop = scrollTop * geo.scale;
+  const trueTop = trueTopOf(scroller, geo, viewH);
   const { html, from } = sliceHtml(Math.max(0, trueTop - OVERSCAN_PX), trueTop + viewH + OVERSCAN_PX);
   const list = $('issueList');
   list.style.top = `${scrollTop + from - trueTop}px`;

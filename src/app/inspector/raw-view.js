@@ -17,7 +17,7 @@ import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { clearSelection, selection } from './selection.js';
 import { addTab, switchTab } from './tabs.js';
-import { onScrollFrame, redrawKeepingFocus, scrollGeometry, scrollTopFor, viewHeight } from './virtual-scroll.js';
+import { onScrollFrame, redrawKeepingFocus, scrollGeometry, scrollToTrue, trueTopOf, viewHeight } from './virtual-scroll.js';
 
 export const ROW_H = 22;
 // Extra rows drawn around the visible ones: 15 above and about 15 below.
@@ -46,15 +46,17 @@ export function drawRawRows() {
   if (!workspace.loaded) return;
   const scroller = $('rawScroll');
   const viewH = viewHeight(scroller);
-  const { spacerH, scale } = geometry(viewH);
+  const geo = geometry(viewH);
+  const { spacerH } = geo;
   const scrollTop = scroller.scrollTop;
-  const trueTop = scrollTop * scale;
+  const trueTop = trueTopOf(scroller, geo, viewH);
   const first = Math.max(0, Math.floor(trueTop / ROW_H) - 15);
   // Where row `first` stands inside the spacer (its true offset when unscaled).
   const rowsTop = scrollTop + first * ROW_H - trueTop;
   const wanted = Math.ceil(viewH / ROW_H) + EXTRA_ROWS;
-  // Rows never reach below the spacer, so they cannot stretch the scroll range.
-  const room = Math.max(0, Math.floor((spacerH - rowsTop) / ROW_H));
+  // Rows stop at the spacer's end (which clips what a rounded scroll offset
+  // puts a pixel beyond it), so they cannot stretch the scroll range.
+  const room = Math.max(0, Math.ceil((spacerH - rowsTop) / ROW_H));
   const last = Math.min(n, first + wanted, first + room);
   let html = '';
   for (let i = first; i < last; i++) html += rowHtml(i + 1);
@@ -154,7 +156,7 @@ function renderRaw() {
 function scrollToLine(ln) {
   const scroller = $('rawScroll');
   const viewH = viewHeight(scroller);
-  scroller.scrollTop = scrollTopFor((ln - 1) * ROW_H - viewH / 3, geometry(viewH), viewH);
+  scrollToTrue(scroller, (ln - 1) * ROW_H - viewH / 3, geometry(viewH), viewH);
 }
 
 // Selects a line, sets the highlight (the given one, or the line alone),

@@ -30,11 +30,26 @@ export function viewHeight(scroller) {
   return scroller.clientHeight || HIDDEN_VIEW_H;
 }
 
-// The scroll offset that shows the true offset `trueTop` at the top of the view.
-export function scrollTopFor(trueTop, geo, viewH) {
-  let top = Math.max(0, trueTop);
-  if (geo.scale !== 1) top = Math.min(top, geo.trueH - viewH);
-  return top / geo.scale;
+// Where each scroller was last placed by scrollToTrue: the scroll offset it
+// took and the true offset asked for.
+const placed = new WeakMap();
+
+// Near 2^24 px a scroll offset is only exact to a pixel or two, which scaling
+// multiplies; so the true offset is held within the content, and right after
+// scrollToTrue it is exactly the one asked for.
+export function trueTopOf(scroller, geo, viewH) {
+  const top = scroller.scrollTop;
+  const last = placed.get(scroller);
+  if (last && last.scrollTop === top) return last.trueTop;
+  return Math.min(Math.max(0, top * geo.scale), Math.max(0, geo.trueH - viewH));
+}
+
+// Scrolls so that the true offset `trueTop` (held within the content) is at
+// the top of the view.
+export function scrollToTrue(scroller, trueTop, geo, viewH) {
+  const t = Math.min(Math.max(0, trueTop), Math.max(0, geo.trueH - viewH));
+  scroller.scrollTop = t / geo.scale;
+  placed.set(scroller, { scrollTop: scroller.scrollTop, trueTop: t });
 }
 
 // Re-draws a list at most once per frame, however many scroll events come.
