@@ -215,3 +215,33 @@ test('the default effective date is the UTC date a day after start-up', async ()
   assert.equal(await page.evaluate(() => new Date().getHours()), 20);
   await page.close();
 });
+
+test('fields written from outside change nothing until the next change; a refresh request recomputes', async () => {
+  const page = await openConverter();
+  await loadSample(page);
+  // What the vault does on lock: blank three fields without events.
+  await page.evaluate(() => {
+    for (const id of ['cfgDestRouting', 'cfgOriginId', 'cfgOffsetAccount']) document.getElementById(id).value = '';
+  });
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00']);
+  await page.click('#csvGenerateBtn');
+  await waitForToast(page, 'Generated sample-payroll.ach');
+  const destination = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.text.slice(3, 13));
+  assert.equal(destination, ' 021000021', 'the file is the one the status described');
+
+  await page.click('#csvGenBtn');
+  await page.fill('#cfgDesc', 'SALARY');
+  assert.deepEqual(await status(page), ['2 issue(s) to fix:',
+    'Destination bank routing number must be a valid 9-digit ABA routing number.',
+    'Originator ID / Tax ID is required.']);
+  assert.deepEqual(await buttonsEnabled(page), [false, false]);
+
+  // What applying an origination profile does: write the fields, then ask for a refresh.
+  await page.evaluate(async () => {
+    document.getElementById('cfgDestRouting').value = '121000248';
+    document.getElementById('cfgOriginId').value = '987654321';
+    (await import('./app/navigation.js')).ask('refreshCsvPreview');
+  });
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00']);
+  await page.close();
+});
