@@ -220,12 +220,14 @@ ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment
     const std::u16string defaultCompanyId = foldedUpper(groupId.empty() ? DEFAULT_COMPANY_ID : groupId, 10);
 
     std::vector<std::u16string_view> blocks;
-    for (size_t pos = 0; const auto el = xmlFind(xml, u"PmtInf", pos); pos = el->end) {
+    size_t pos = 0;
+    while (const auto el = xmlFind(xml, u"PmtInf", pos)) {
         if (blocks.size() == static_cast<size_t>(PAIN001_MAX_BLOCKS)) {
             r.errors.push_back(msg::tooManyBlocks(PAIN001_MAX_BLOCKS));
             return r;
         }
         blocks.push_back(xml.substr(el->innerBegin, el->innerEnd - el->innerBegin));
+        pos = el->end;
     }
     if (blocks.empty()) {
         r.errors.push_back(msg::noPaymentBlocks());
