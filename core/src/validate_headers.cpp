@@ -103,16 +103,17 @@ void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const
     if (!serviceClassDescription(h.value(serviceClass))) {
         add.add(issue::SERVICE_CLASS, {h.raw(serviceClass)}, line, &serviceClass);
     }
+    const FieldDef& secField = def(BATCH_HEADER, u"secCode");
+    const std::u16string_view sec = h.value(secField);
+    // In an IAT Batch Header these columns hold the IAT Indicator, blank by rule.
     const FieldDef& companyName = def(BATCH_HEADER, u"companyName");
-    if (h.value(companyName).empty()) {
+    if (h.value(companyName).empty() && sec != u"IAT") {
         add.add(issue::COMPANY_NAME, line, &companyName);
     }
     const FieldDef& companyId = def(BATCH_HEADER, u"companyIdentification");
     if (h.value(companyId).empty()) {
         add.add(issue::COMPANY_ID, line, &companyId);
     }
-    const FieldDef& secField = def(BATCH_HEADER, u"secCode");
-    const std::u16string_view sec = h.value(secField);
     if (!secDescription(sec)) {
         add.add(issue::SEC_CODE, {h.raw(secField)}, line, &secField);
     } else if (sec == u"IAT") {

@@ -3,10 +3,12 @@
 // or control-total error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "corpus_required.hpp"
 #include "engine_fixture.hpp"
@@ -94,5 +96,45 @@ TEST(Corpus, FilesMeantToBeValidRaiseNoStructuralOrTotalError) {
                               << fixture::utf8(i.message);
             }
         }
+    }
+}
+
+// What particular corpus files must and must not raise on a given line.
+TEST(Corpus, FindingsOnNamedLines) {
+    if (!fs::is_directory(kCorpus)) {
+        if (fixture::corpusRequired()) FAIL() << "third-party corpus not found at " << kCorpus;
+        GTEST_SKIP() << "third-party corpus not found at " << kCorpus;
+    }
+    struct Case {
+        const char* file;
+        int32_t line;
+        std::vector<std::u16string_view> present;
+        std::vector<std::u16string_view> absent;
+    };
+    // An IAT Batch Header holds the IAT Indicator (blank) where others hold the
+    // Company Name: such a batch gets the IAT note, never COMPANY_NAME.
+    const std::vector<Case> cases = {
+        {"sec/iat-credit.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/iat-debit.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/iat-mixedDebitCredit.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/iat-addenda99.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/20110805A.ach", 75, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/20180713-IAT.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/20180716-IAT-A17.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        {"testdata/flattenIATBatchesOneBatchHeader.ach", 2, {u"IAT_LIMITED"}, {u"COMPANY_NAME"}},
+        // A header whose SEC columns do not read IAT (here shifted by one) still gets it.
+        {"testdata/20110729A-invalid.ach", 275, {u"COMPANY_NAME", u"SEC_CODE"}, {u"IAT_LIMITED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path p = kCorpus / c.file;
+        ASSERT_TRUE(fs::is_regular_file(p));
+        const AnalysisResult r = analyzeAch(decodeUtf8Lenient(readBytes(p), true), fixture::kToday);
+        const auto on = [&](std::u16string_view code) {
+            return std::any_of(r.issues.begin(), r.issues.end(),
+                               [&](const Issue& i) { return i.code == code && i.line == c.line; });
+        };
+        for (std::u16string_view code : c.present) EXPECT_TRUE(on(code)) << fixture::utf8(code);
+        for (std::u16string_view code : c.absent) EXPECT_FALSE(on(code)) << fixture::utf8(code);
     }
 }
