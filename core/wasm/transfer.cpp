@@ -100,10 +100,6 @@ TextArgs takeTexts() {
 
 std::u16string takeText() { return std::move(takeTexts()[0]); }
 
-std::u16string textArg(uintptr_t ptr, uint32_t byteLength) {
-    return decodeUtf8Lenient({reinterpret_cast<const char*>(ptr), byteLength}, false);
-}
-
 // ---- Out -----------------------------------------------------------------------
 
 namespace {

@@ -10,7 +10,7 @@
 // Out: a number or a boolean is the call's value. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as
 // UTF-16 (a plain text, or JSON for anything structured), or 32-bit integers
-// (pairs of indices, ranges). The call returns the block's length (code units
+// (indices, such as the pairs of batch and entry of a search). The call returns the block's length (code units
 // or integers); the page reads it with takeText, takeJson or takeInts of
 // src/core/wasm-loader.js. A text the core already holds (a line of an
 // analysis, its whole text) goes out as a view of it, without a copy. An
@@ -57,10 +57,5 @@ uint32_t intsOut(std::vector<int32_t> values);
 uint32_t intsOut(std::span<const int32_t> values);
 // Holds `text` back for the page's heldText call; returns its length in code units.
 uint32_t holdText(std::u16string text);
-
-// ---- Earlier forms, kept while the bindings move to the convention above -----
-std::u16string textArg(uintptr_t ptr, uint32_t byteLength);
-inline std::u16string takeBuiltText() { return takeText(); }
-inline uint32_t setTextOut(std::u16string text) { return textOut(std::move(text)); }
 
 }  // namespace quillmere::wasm

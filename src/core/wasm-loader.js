@@ -97,8 +97,6 @@ export function sendTexts(...texts) {
   for (const text of texts) sendOne(text);
 }
 
-export const sendText = (text) => sendTexts(text);
-
 // A file's bytes as the one text argument: lenient UTF-8, one leading byte-order mark dropped.
 export function sendBytes(input) {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
@@ -112,19 +110,4 @@ export function sendBytes(input) {
     core.textPush(end - at, end >= bytes.length);
     at = end;
   } while (at < bytes.length);
-}
-
-// ---- Earlier form, kept while callers move to sendTexts --------------------------------
-
-// Runs fn(ptr, byteLength) with `str` in wasm memory as UTF-8, then frees it.
-export function withText(str, fn) {
-  const s = String(str ?? '');
-  const max = s.length * 3 + 1;
-  const ptr = core._malloc(max) >>> 0;
-  const { written } = encoder.encodeInto(s, core.HEAPU8.subarray(ptr, ptr + max));
-  try {
-    return fn(ptr, written);
-  } finally {
-    core._free(ptr);
-  }
 }
