@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,6 +49,11 @@ struct Store {
     void release(uint32_t handle) { items.erase(handle); }
 };
 
+// The wasm heap is bounded (4 GiB): a table too large to hold or check
+// becomes a message here instead of an exception in the page.
+constexpr std::u16string_view kNoMemoryToCheck = u"Not enough memory to check this table.";
+constexpr std::u16string_view kNoMemoryToWrite = u"Not enough memory to write this file.";
+
 // Tables are shared with the previews made from them, which may outlive the handle.
 using Table = std::shared_ptr<const CsvTable>;
 
@@ -66,7 +72,12 @@ struct Kept {
 
     const std::u16string& text() {
         if (table && result.errors.empty() && result.text.empty()) {
-            result = csvToAch(table->rows, map, config, now);
+            try {
+                result = csvToAch(table->rows, map, config, now);
+            } catch (const std::bad_alloc&) {
+                result.summaryLabel.reset();
+                result.errors.emplace_back(kNoMemoryToWrite);
+            }
             table.reset();
         }
         return result.text;
@@ -163,9 +174,14 @@ uint32_t keep(Kept kept, uint32_t errorLimit) {
 
 // ---- CSV tables ----------------------------------------------------------------
 
-// Reads the text sent; { handle, headers, rowCount }.
+// Reads the text sent; { handle, headers, rowCount }, or { outOfMemory: true }.
 uint32_t csvTableOpen() {
-    CsvTable table = parseCsv(takeText());
+    CsvTable table;
+    try {
+        table = parseCsv(takeText());
+    } catch (const std::bad_alloc&) {
+        return textOut(u"{\"outOfMemory\":true}");
+    }
     std::u16string out = u"{";
     appendMember(out, u"headers", stringList(table.headers, table.headers.size()));
     appendMember(out, u"rowCount", number(static_cast<int64_t>(table.rows.size())));
@@ -199,7 +215,12 @@ uint32_t generateFromTable(uint32_t table, int32_t nameCol, int32_t routingCol, 
     const Table* found = tables().find(table);
     Kept kept{{}, found ? *found : none, {nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol},
               configFrom(texts, balancedOffset), momentOf(ymd, hhmm)};
-    kept.result = previewCsvToAch(kept.table->rows, kept.map, kept.config);
+    try {
+        kept.result = previewCsvToAch(kept.table->rows, kept.map, kept.config);
+    } catch (const std::bad_alloc&) {
+        kept.result = {};
+        kept.result.errors.emplace_back(kNoMemoryToCheck);
+    }
     return keep(std::move(kept), errorLimit);
 }
 
@@ -208,11 +229,17 @@ uint32_t generateFromRows(int32_t nameCol, int32_t routingCol, int32_t accountCo
                           int32_t typeCol, int32_t idCol, int32_t addendaCol, bool balancedOffset, bool prenote,
                           int32_t ymd, int32_t hhmm, uint32_t errorLimit) {
     TextArgs texts = takeTexts();
-    const CsvRows rows = unpackRows(texts[kConfigTexts]);
     const GeneratorConfig config = configFrom(texts, balancedOffset);
     const LocalMoment now = momentOf(ymd, hhmm);
     const ColumnMap map{nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol};
-    Kept kept{prenote ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now), {}, {}, {}, {}};
+    Kept kept{};
+    try {
+        const CsvRows rows = unpackRows(texts[kConfigTexts]);
+        kept.result = prenote ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now);
+    } catch (const std::bad_alloc&) {
+        kept.result = {};
+        kept.result.errors.emplace_back(kNoMemoryToCheck);
+    }
     return keep(std::move(kept), errorLimit);
 }
 

@@ -17,7 +17,8 @@
 // hundreds of thousands of rows, so its rows stay in the core:
 //   openCsvTable(text)               a CsvTable { headers, rowCount, rows(from, count),
 //                                    release() }, or null when the text has no header
-//                                    row or no data rows
+//                                    row or no data rows; throws a RangeError when the
+//                                    table does not fit in the core's memory
 //   csvTableToAch(table, map, config, now?, errorLimit?)
 //                                    a GeneratedFile: the GenerateResult kept in the core,
 //                                    its text written and read on first use, its full
@@ -166,7 +167,9 @@ export class CsvTable {
 
 export function openCsvTable(text) {
   sendTexts(text);
-  const table = new CsvTable(takeJson(core.csvTableOpen()));
+  const head = takeJson(core.csvTableOpen());
+  if (head.outOfMemory) throw new RangeError('This CSV file is too large to read into memory.');
+  const table = new CsvTable(head);
   if (table.headers.length && table.rowCount) return table;
   table.release();
   return null;

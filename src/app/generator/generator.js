@@ -85,7 +85,13 @@ async function whileReading(name, work) {
 // Reads a CSV and maps its columns; an empty one (no header or no data rows)
 // is refused and the screen stays as it was. Returns whether it loaded.
 export function loadCsvText(name, text) {
-  const table = openCsvTable(text);
+  let table;
+  try {
+    table = openCsvTable(text);
+  } catch (err) {
+    toast(err.message);
+    return false;
+  }
   if (!table) {
     toast('CSV file appears empty or missing data rows.');
     return false;
