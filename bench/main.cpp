@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "../core/src/duplicates.hpp"
 #include "generate.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"
@@ -137,6 +138,26 @@ void BM_AnalyzeBroken(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(analyzeAch(text).issues.size());
 }
 BENCHMARK(BM_AnalyzeBroken)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The duplicate-payment grouping over every entry of the valid file (all keys
+// distinct), with its own hash (Arg 0) and with one hash for every key (Arg 1):
+// what keys crafted to collide would cost. Both are a sort; the second
+// compares keys instead of hashes.
+uint32_t sameHashForAll(const ParsedEntry&) { return 0; }
+
+void BM_DuplicateGrouping(benchmark::State& state) {
+    const AnalysisResult r = analyzeAch(decodeUtf8Lenient(bench::generateValid(160'000), true));
+    std::vector<const ParsedEntry*> entries;
+    for (const ParsedBatch& b : r.batches) {
+        for (const ParsedEntry& e : b.entries) {
+            if (e.amountCents) entries.push_back(&e);
+        }
+    }
+    const auto hash = state.range(0) == 0 ? duplicateKeyHash : sameHashForAll;
+    for (auto _ : state) benchmark::DoNotOptimize(groupByKey(entries, hash).size());
+    state.counters["entries"] = static_cast<double>(entries.size());
+}
+BENCHMARK(BM_DuplicateGrouping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeUtf8(benchmark::State& state) {
     const std::string bytes = bench::generateValid(100'000);

@@ -1,6 +1,9 @@
-// The possible-duplicate check. Entries are grouped by a hash of their key,
-// and keys are compared on the entries themselves, so a file of millions of
-// entries costs no allocation (and no copied key) per entry.
+// The possible-duplicate check. Entries are spread by a hash of their key and
+// then sorted by hash and key, so that entries with one key end up side by
+// side; keys are compared on the entries themselves, so a file of millions of
+// entries costs no allocation (and no copied key) per entry. The hash only
+// orders the work: however many keys share one hash (a crafted file can make
+// them), the grouping stays a sort, n log n, and every group is exact.
 #include "duplicates.hpp"
 
 #include <algorithm>
@@ -28,12 +31,14 @@ struct Routing {
     std::u16string_view text() const { return {units.data(), length}; }
 };
 
-bool sameKey(const ParsedEntry& a, const ParsedEntry& b) {
-    const FieldDef& dfiAccountNumberField = field<ENTRY_DETAIL, u"dfiAccountNumber">();
-    const FieldDef& transactionCodeField = field<ENTRY_DETAIL, u"transactionCode">();
-    return *a.amountCents == *b.amountCents && Routing(a.record).text() == Routing(b.record).text() &&
-           a.record.value(dfiAccountNumberField) == b.record.value(dfiAccountNumberField) &&
-           a.record.value(transactionCodeField) == b.record.value(transactionCodeField);
+// Orders two keys: amount, routing, account, transaction code (negative, zero, positive).
+int compareKey(const ParsedEntry& a, const ParsedEntry& b) {
+    if (*a.amountCents != *b.amountCents) return *a.amountCents < *b.amountCents ? -1 : 1;
+    if (const int c = Routing(a.record).text().compare(Routing(b.record).text()); c != 0) return c;
+    const FieldDef& account = field<ENTRY_DETAIL, u"dfiAccountNumber">();
+    if (const int c = a.record.value(account).compare(b.record.value(account)); c != 0) return c;
+    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
+    return a.record.value(code).compare(b.record.value(code));
 }
 
 // Mixes `v` into the running hash `h` (multiply and fold, as in common 64-bit hashes).
@@ -76,67 +81,70 @@ std::vector<const ParsedEntry*> eligibleEntries(const AnalysisResult& r) {
     return out;
 }
 
-uint32_t slotHash(const ParsedEntry& e) {
-    const uint64_t h = keyHash(e);
-    return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
-struct Keyed {
-    uint32_t hash;
-    uint32_t ordinal;
-};
-
 // The entries spread by the top bits of their hash into buckets of a few
-// thousand, each bucket in ascending ordinal. `hashes` gives each entry's hash.
-std::vector<Keyed> bucketed(const std::vector<uint32_t>& hashes, unsigned bits, std::vector<uint32_t>& starts) {
+// thousand, each item its hash (high half) and its ordinal (low half).
+// `hashes` gives each entry's hash; `starts` receives where each bucket starts.
+std::vector<uint64_t> bucketed(const std::vector<uint32_t>& hashes, unsigned bits, std::vector<uint32_t>& starts) {
     const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
     starts.assign((size_t{1} << bits) + 1, 0);
     for (uint32_t hash : hashes) ++starts[bucketOf(hash) + 1];
     for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    std::vector<Keyed> out(hashes.size());
-    for (size_t i = 0; i < hashes.size(); ++i) out[fill[bucketOf(hashes[i])]++] = {hashes[i], static_cast<uint32_t>(i)};
+    std::vector<uint64_t> out(hashes.size());
+    for (size_t i = 0; i < hashes.size(); ++i) out[fill[bucketOf(hashes[i])]++] = uint64_t{hashes[i]} << 32 | i;
     return out;
 }
 
-// For each entry (by ordinal), the ordinal of the first entry with its key.
+}  // namespace
+
+uint32_t duplicateKeyHash(const ParsedEntry& e) {
+    const uint64_t h = keyHash(e);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // The entries are first spread by hash into buckets small enough for the
-// caches, then grouped bucket by bucket in a small open-addressing table, so
+// caches, then each bucket is sorted by hash and ordinal (plain integers), so
 // that no step reaches at random across memory as large as the whole file.
-std::vector<uint32_t> groupFirsts(const std::vector<const ParsedEntry*>& entries) {
+// Only a run of items that share a hash is sorted again by key; in a run of
+// equal keys the first item is the one first in the file.
+std::vector<uint32_t> groupByKey(const std::vector<const ParsedEntry*>& entries,
+                                 uint32_t (*hashOf)(const ParsedEntry&)) {
     const size_t n = entries.size();
     std::vector<uint32_t> first(n);  // the hashes first, then the answer
-    for (size_t i = 0; i < n; ++i) first[i] = slotHash(*entries[i]);
+    for (size_t i = 0; i < n; ++i) first[i] = hashOf(*entries[i]);
     constexpr size_t kBucket = 4096;
     const auto bits = static_cast<unsigned>(std::bit_width(n / kBucket));
     std::vector<uint32_t> starts;
-    const std::vector<Keyed> items = bucketed(first, bits, starts);
-    std::vector<uint32_t> table;  // per bucket: index of the item first seen with a key + 1 (0: empty)
+    std::vector<uint64_t> items = bucketed(first, bits, starts);
+    const auto ordinal = [](uint64_t item) { return static_cast<uint32_t>(item); };
+    const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 32); };
+    const auto byKey = [&](uint64_t a, uint64_t b) {
+        const int c = compareKey(*entries[ordinal(a)], *entries[ordinal(b)]);
+        return c != 0 ? c < 0 : ordinal(a) < ordinal(b);
+    };
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        const size_t from = starts[b];
-        const size_t count = starts[b + 1] - from;
-        table.assign(std::bit_ceil(std::max<size_t>(16, count * 2)), 0);
-        const size_t mask = table.size() - 1;
-        for (size_t k = from; k < from + count; ++k) {
-            const Keyed& item = items[k];
-            size_t s = item.hash & mask;
-            while (table[s] != 0) {
-                const Keyed& seen = items[table[s] - 1];
-                if (seen.hash == item.hash && sameKey(*entries[seen.ordinal], *entries[item.ordinal])) break;
-                s = (s + 1) & mask;
+        const auto from = items.begin() + starts[b];
+        const auto to = items.begin() + starts[b + 1];
+        std::sort(from, to);
+        for (auto run = from; run != to;) {
+            auto end = run + 1;
+            while (end != to && hash(*end) == hash(*run)) ++end;
+            if (end - run > 1) std::sort(run, end, byKey);
+            for (auto k = run; k != end;) {  // the items of one key
+                auto next = k + 1;
+                while (next != end && compareKey(*entries[ordinal(*next)], *entries[ordinal(*k)]) == 0) ++next;
+                for (auto j = k; j != next; ++j) first[ordinal(*j)] = ordinal(*k);
+                k = next;
             }
-            if (table[s] == 0) table[s] = static_cast<uint32_t>(k + 1);
-            first[item.ordinal] = items[table[s] - 1].ordinal;
+            run = end;
         }
     }
     return first;
 }
 
-}  // namespace
-
 void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
     const std::vector<const ParsedEntry*> entries = eligibleEntries(r);
-    const std::vector<uint32_t> first = groupFirsts(entries);
+    const std::vector<uint32_t> first = groupByKey(entries, duplicateKeyHash);
     // By first ordinal: -1 a group of one, -2 a larger group not met yet, else its index in `lists`.
     std::vector<int32_t> list(entries.size(), -1);
     for (size_t i = 0; i < first.size(); ++i) {

@@ -2,6 +2,9 @@
 // account, amount and transaction code.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "issue_sink.hpp"
 #include "quillmere/analyze.hpp"
 
@@ -10,5 +13,15 @@ namespace quillmere {
 // Raises one POSSIBLE_DUPLICATE warning per group of two or more entries with
 // a valid, non-zero amount and the same key, on the group's second line.
 void checkDuplicates(const AnalysisResult& r, IssueSink& add);
+
+// The hash that orders the grouping: a mix of the entry's key.
+uint32_t duplicateKeyHash(const ParsedEntry& e);
+
+// For each of `entries` (each with an amount), the index of the first entry
+// with the same key (routing, account, amount, transaction code). `hashOf`
+// only orders the work: the answer is exact whatever it gives, and no input
+// makes it cost more than a sort.
+std::vector<uint32_t> groupByKey(const std::vector<const ParsedEntry*>& entries,
+                                 uint32_t (*hashOf)(const ParsedEntry&));
 
 }  // namespace quillmere
