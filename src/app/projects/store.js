@@ -23,6 +23,7 @@
 //                              ("payroll-batch", "payroll-batch-2", ...)
 //   touchActiveProject()       after the wizard changed the active project in place:
 //                              stamps updatedAt, asks for the autosave, tells listeners
+//   touchProject(project)      the same for any project of the list
 //   updateActiveProject(fn)    fn(project) changes the active project, then as touch
 //   createProject()            a default project (n = count + 1) first in the list,
 //                              made active; returns it
@@ -148,12 +149,15 @@ function startFresh() {
   setActive(list[0]);
 }
 
-export function touchActiveProject() {
-  const project = activeProject();
-  if (!project) return;
+export function touchProject(project) {
+  if (!project || !list.includes(project)) return;
   project.updatedAt = new Date().toISOString();
   persistProjects();
   notify(false);
+}
+
+export function touchActiveProject() {
+  touchProject(activeProject());
 }
 
 export function updateActiveProject(fn) {
