@@ -173,7 +173,7 @@ test('the frame: toasts replace each other, shortcuts, screens and the text help
   // Screens: the dashboard titles with the loaded name; the inspector item with the record count.
   await loadSample(page, 'valid-payroll.ach');
   await page.click('#csvGenBtn');
-  assert.equal(await page.isVisible('#csvGen'), false);
+  assert.equal(await page.isVisible('#csvGen'), true);
   await page.click('#navHome');
   assert.equal(await text(page, '#fileName'), 'valid-payroll.ach (loaded)');
   await page.click('#navInspector');
