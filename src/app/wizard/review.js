@@ -49,7 +49,7 @@ function kindOf(type) {
 
 // Counts and sums by kind; the balancing offset entry is the one the generator
 // added beyond the recipients' own sum.
-export function reviewTotals(list, result) {
+function reviewTotals(list, result) {
   const totals = { credit: { n: 0, cents: 0 }, debit: { n: 0, cents: 0 }, prenote: 0 };
   for (const r of list) {
     const kind = kindOf(r.type);

@@ -33,7 +33,7 @@ const CSV_COLUMNS = Object.freeze([
   ['memo', ['addenda', 'memo', 'note'], -1],
 ]);
 
-export function csvColumns(headers) {
+function csvColumns(headers) {
   const lower = headers.map((h) => String(h).toLowerCase());
   return Object.fromEntries(CSV_COLUMNS.map(([key, words, fallback]) => {
     const found = lower.findIndex((h) => words.some((w) => h.includes(w)));
@@ -74,7 +74,7 @@ async function recipientsFromTable(table, step) {
   return taken;
 }
 
-export async function importCsv(file) {
+async function importCsv(file) {
   if (file.size > MAX_FILE_BYTES) {
     toast(MSG.tooLarge);
     return;
@@ -104,7 +104,7 @@ export async function importCsv(file) {
 }
 
 // The sample list's rows as they stand; empty type "credit".
-export function loadSamples() {
+function loadSamples() {
   const { rows } = parseCsv(SAMPLE_CSV);
   const cell = (row, i) => String(row[i] ?? '');
   addRecipients(rows.map((row) => ({
@@ -115,7 +115,7 @@ export function loadSamples() {
 }
 
 // The payees selected in the vault (all of them when none is), in the vault's order.
-export function loadFromVault() {
+function loadFromVault() {
   if (!vaultState.unlocked) {
     ask('openVault');
     toast(MSG.locked);
