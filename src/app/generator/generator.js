@@ -9,6 +9,7 @@
 // its text is read only when it is loaded or saved.
 import { SAMPLE_CSV, csvTableToAch, openCsvTable } from '../../core/ach-tools.js';
 import { $, esc, toast } from '../dom.js';
+import { ENTRY_MSG } from '../entry-messages.js';
 import { showScreen } from '../frame.js';
 import { MAX_FILE_BYTES } from '../loading.js';
 import { answer } from '../navigation.js';
@@ -109,7 +110,7 @@ async function loadPickedFile(input) {
   input.value = '';  // the same file can be picked again
   if (!file) return;
   if (file.size > MAX_FILE_BYTES) {
-    toast('CSV file is larger than 200 MB.');
+    toast(ENTRY_MSG.csvTooLarge);
     return;
   }
   let text;

@@ -10,6 +10,7 @@ import { runBusy } from '../busy.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { acct, onMaskChange } from '../masking.js';
 import { parseValidDollarInput, stripMoneyText } from '../money.js';
+import { ENTRY_MSG } from '../entry-messages.js';
 import { updateVaultBatchSummary } from './run-bar.js';
 import { saveChange } from './save-change.js';
 import { updateStatusBar } from './status.js';
@@ -84,11 +85,8 @@ function selectVisible(on) {
 }
 
 const MSG = {
-  routing: 'Invalid 9-digit ABA routing number (check digit failed).',
+  ...ENTRY_MSG,
   amount: 'Enter a valid non-negative dollar amount (e.g. 1250.00).',
-  prenote: 'Prenote entries must have a $0.00 amount.',
-  editAmount: 'Enter a valid non-negative dollar amount.',
-  editPrenote: 'Prenote amount must be $0.00.',
   csvEmpty: 'CSV has no rows to import.',
   abaOld: 'Enter a valid 9-digit old routing number.',
   abaNew: 'New routing number fails the ABA check digit.',

@@ -5,16 +5,14 @@ import { isValidRouting } from '../../core/ach.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { acct, onMaskChange } from '../masking.js';
 import { parseValidDollarInput } from '../money.js';
+import { ENTRY_MSG } from '../entry-messages.js';
 import { activeProject, touchActiveProject } from '../projects/store.js';
 
 export const WIZ_PAGE_SIZE = 200;
 
 export const MSG = Object.freeze({
-  routing: 'Invalid 9-digit ABA routing number (check digit failed).',
+  ...ENTRY_MSG,
   amount: 'Enter a valid dollar amount (e.g. 1250.00).',
-  prenote: 'Prenote entries must have a $0.00 amount.',
-  editAmount: 'Enter a valid non-negative dollar amount.',
-  editPrenote: 'Prenote amount must be $0.00.',
   empty: 'No recipients yet. Add one above, import a CSV, or load sample employees.',
   added: 'Added recipient',
 });

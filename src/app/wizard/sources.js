@@ -8,11 +8,12 @@ import { MAX_FILE_BYTES } from '../loading.js';
 import { parseValidDollarInput } from '../money.js';
 import { ask } from '../navigation.js';
 import { vaultState } from '../vault/store.js';
+import { ENTRY_MSG } from '../entry-messages.js';
 import { addRecipients, digitsOf } from './recipients.js';
 
 const MSG = Object.freeze({
   noRows: 'CSV has no data rows.',
-  tooLarge: 'CSV file is larger than 200 MB.',
+  tooLarge: ENTRY_MSG.csvTooLarge,
   unreadable: (name) => `Could not read ${name}.`,
   imported: (n) => `Imported ${n} valid recipient(s)`,
   samples: (n) => `Loaded ${n} sample recipients`,
