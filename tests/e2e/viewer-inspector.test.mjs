@@ -103,6 +103,29 @@ test('the query parameters open the broken sample on the raw tab at line 4', asy
   await page.close();
 });
 
+test('the record detail keeps every input inside its panel, the check-digit button included', async () => {
+  const page = await openViewer(web.browser, web.server, 'sample=broken-payroll.ach&tab=raw&line=4');
+  for (const [width, height] of [[1366, 768], [1280, 860], [1500, 900]]) {
+    await page.setViewportSize({ width, height });
+    for (const line of ['4', '1', '8']) {
+      await page.click(`#rawRows [data-line="${line}"]`);
+      await page.waitForSelector(`#rawDetail .raw-edit-inp`);
+      if (line === '4') assert.equal(await text(page, '#rawDetail .raw-fix-cd'), 'Fix check digit (4)');
+      const fit = await page.$eval('#rawDetail', (d) => {
+        const right = d.getBoundingClientRect().right - d.clientLeft;
+        const inputs = [...d.querySelectorAll('.raw-edit-inp')];
+        return {
+          overflow: d.scrollWidth - d.clientWidth,
+          cut: inputs.filter((i) => i.getBoundingClientRect().right > right).map((i) => i.dataset.start),
+          narrow: inputs.filter((i) => i.closest('td').getBoundingClientRect().width < 120).length,
+        };
+      });
+      assert.deepEqual(fit, { overflow: 0, cut: [], narrow: 0 }, `${width}x${height}, line ${line}`);
+    }
+  }
+  await page.close();
+});
+
 test('markup, ampersands, quotes and apostrophes from a file show literally everywhere', async () => {
   const page = await openViewer(web.browser, web.server);
   const name = `<img src=x onerror="window.pwned=1">&'"q.ach`;
