@@ -58,9 +58,17 @@ test('lines that each raise many findings: the file loads, or the failure is tol
   await page.waitForFunction(() => document.getElementById('busy').hidden);
   const name = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.name);
   if (name === 'fives.ach') {
-    // Findings held compactly: the analysis fits, and the last one is reachable.
+    // The analysis fits: past a very large number, findings are counted
+    // without being kept. The group title counts them all; the list ends with
+    // the last one kept.
+    const { held, errors } = await page.evaluate(async () => {
+      const { analysis } = (await import('./app/workspace.js')).workspace;
+      return { held: analysis.issues.length, errors: analysis.summary.errors };
+    });
+    assert.equal(await page.textContent('.issue-group'), `Errors (${errors.toLocaleString('en-US')})`);
     await page.$eval('#issueScroll', (el) => { el.scrollTop = el.scrollHeight; });
-    await page.waitForSelector('.issue:last-child');
+    await page.waitForSelector(`.issue[data-issue="${held - 1}"]`);
+    await page.waitForTimeout(500);  // a fault while drawing would show as a page error
   } else {
     // The failure is told in words (never a bare number), and the file shown
     // before stays loaded and readable.

@@ -28,27 +28,53 @@ const GROUPS = [
   { severity: 'info', title: 'Notes', icon: 'i' },
 ];
 
-// The shown groups of the loaded file: { title, icon, start, end, top } with
-// [start, end) their range in the sorted list and `top` their true offset.
+// The shown groups of the loaded file: { title, icon, count, start, end, top }
+// with `count` the group's findings, [start, end) the range of those the
+// analysis holds in its sorted list (past a very large number it counts
+// further findings without keeping them), and `top` the group's true offset.
 let groups = [];
 let totalH = 0;
 let savedTop = 0;    // the scroller's offset, kept while the tab is hidden
 
+const RANK = { error: 0, warning: 1, info: 2 };
+
+// The index of the first held finding whose severity ranks after `rank`
+// (the list is sorted by severity): a binary search, reading a few findings.
+function severityEnd(rank, lo, hi) {
+  let [a, b] = [lo, hi];
+  while (a < b) {
+    const mid = (a + b) >>> 1;
+    if (RANK[issueAt(mid).severity] <= rank) a = mid + 1;
+    else b = mid;
+  }
+  return a;
+}
+
+// Every finding of the file, held or only counted.
+function totalFindings() {
+  const s = workspace.analysis.summary;
+  return s.errors + s.warnings + s.infos;
+}
+
 function layoutGroups() {
   const s = workspace.analysis.summary;
-  const edges = [0, s.errors, s.errors + s.warnings, issueCount()];
+  const counts = [s.errors, s.warnings, s.infos];
+  const held = issueCount();
   groups = [];
   totalH = 0;
+  let start = 0;
   GROUPS.forEach((g, k) => {
-    const [start, end] = [edges[k], edges[k + 1]];
-    if (end <= start) return;
-    groups.push({ ...g, start, end, top: totalH });
-    totalH += TITLE_H + (end - start) * CARD_H;
+    const end = severityEnd(k, start, held);
+    if (counts[k] > 0) {
+      groups.push({ ...g, count: counts[k], start, end, top: totalH });
+      totalH += TITLE_H + (end - start) * CARD_H;
+    }
+    start = end;
   });
 }
 
 function titleHtml(g) {
-  return `<div class="issue-group">${g.title} (${fmtCount(g.end - g.start)})</div>`;
+  return `<div class="issue-group">${g.title} (${fmtCount(g.count)})</div>`;
 }
 
 function cardHtml(i, icon) {
@@ -102,7 +128,7 @@ function drawIssues() {
 }
 
 function renderIssues() {
-  const total = issueCount();
+  const total = totalFindings();
   $('issueCount').textContent = fmtCount(total);
   savedTop = 0;
   const panel = $('tab-issues');
