@@ -189,6 +189,23 @@ test('markup in names shows literally in the editor; an unknown code opens with 
   await page.close();
 });
 
+test('the entry editor keeps its fields, the transaction-code list included, inside its card', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  await page.click('.tab[data-tab="entries"]');
+  for (const [width, height] of [[1366, 768], [1280, 860], [600, 700]]) {
+    await page.setViewportSize({ width, height });
+    await page.click('tr.entry-row[data-line="5"] .e-edit');
+    const out = await page.$eval('#editEntryModal .modal-card', (card) => {
+      const edge = card.getBoundingClientRect().right;
+      return [...card.querySelectorAll('input, select')].filter((f) => f.getBoundingClientRect().right > edge).map((f) => f.id);
+    });
+    assert.deepEqual(out, [], `${width}x${height}`);
+    await page.keyboard.press('Escape');
+  }
+  await page.close();
+});
+
 test('adding to a batch without its control, and to a file without batches', async () => {
   const page = await openViewer(web.browser, web.server);
   const noControl = sampleLines.filter((_, i) => i !== 7);
