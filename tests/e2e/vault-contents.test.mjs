@@ -88,6 +88,24 @@ test('adding payees: checks in order, stored at once, selected, form reset', asy
   await page.close();
 });
 
+test('the add form keeps its fields and "+ Add Payee" in view at common window widths', async () => {
+  const page = await demoVault();
+  for (const [width, height] of [[1366, 768], [1280, 860], [1600, 900], [1920, 1080]]) {
+    await page.setViewportSize({ width, height });
+    const out = await page.$eval('#addPayeeForm', (form) => {
+      const main = document.getElementById('main');
+      const edge = Math.min(main.getBoundingClientRect().right, form.getBoundingClientRect().right);
+      return {
+        sideways: main.scrollWidth > main.clientWidth,
+        past: [...form.querySelectorAll('input, select, button')]
+          .filter((c) => c.getBoundingClientRect().right > edge + 0.5).map((c) => c.id || c.textContent),
+      };
+    });
+    assert.deepEqual(out, { sideways: false, past: [] }, `${width}x${height}`);
+  }
+  await page.close();
+});
+
 test('the table: markup shown literally, accounts masked, amount edits, deletes', async () => {
   const page = await vaultWith([
     payee('a', { name: '<img src=x onerror="window.hit=1">', account: '123456789' }),
