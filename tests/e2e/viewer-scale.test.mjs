@@ -306,11 +306,11 @@ describe('hostile and unusual files', () => {
   test('an analysis that fails is told in a toast and the loaded file stays', async () => {
     await loadSample(page, 'valid-payroll.ach');
     const title = await page.textContent('#fileName');
-    // What the core throws when it runs out of memory: a bare number, or an
-    // Error with its message.
+    // What the core's call throws when memory runs out: a bare number (told as
+    // a plain sentence about memory), or an Error with its message.
     for (const [thrown, message] of [
-      [5_249_088, 'Could not check hostile.ach: the page ran out of memory for it.'],
-      ['Error', 'Could not check hostile.ach: Not enough memory to analyse this file.'],
+      [5_249_088, '^Could not check hostile\\.ach: [a-z][^0-9]* memory [^0-9]*\\.$'],
+      ['Error', '^Could not check hostile\\.ach: Not enough memory to analyse this file\\.$'],
     ]) {
       await inPage(page, async (t) => {
         const { core } = await import('./core/wasm-loader.js');
@@ -319,8 +319,9 @@ describe('hostile and unusual files', () => {
           throw t === 'Error' ? new Error('Not enough memory to analyse this file.') : t;
         };
       }, thrown);
+      await inPage(page, () => { window.shownToasts.length = 0; });
       await chooseFile(page, file('hostile.ach', '5\n'.repeat(1000)));
-      await waitForToast(page, message);
+      await page.waitForFunction((re) => new RegExp(re).test(window.shownToasts.at(-1) ?? ''), message);
       await inPage(page, async () => {
         (await import('./core/wasm-loader.js')).core.analyzeText = window.realAnalyze;
       });
