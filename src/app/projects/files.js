@@ -134,9 +134,9 @@ export async function saveProjectToFile() {
     toast(FILE_MSG.saveLocked);
     return;
   }
-  // The file holds the project as it is now, with the path it had before.
-  const copy = JSON.parse(JSON.stringify(project));
-  const text = await busy('Encrypting the project…', () => encryptProject(copy));
+  // Encrypted before the dialog: the file holds the path the project had before.
+  // The busy layer keeps the project unchanged meanwhile.
+  const text = await busy('Encrypting the project…', () => encryptProject(project));
   if (text === undefined) return;
   const bridge = nativeBridge('save');
   if (bridge) {

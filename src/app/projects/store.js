@@ -267,9 +267,7 @@ function flush() {
   timer = 0;
   if (!job) return;
   const passphrase = vaultState.passphrase;
-  // The payload is encoded now: later changes belong to a later write.
-  const payload = JSON.parse(JSON.stringify(job.payload));
-  inVaultOrder(() => write(payload, passphrase)).then((stored) => {
+  inVaultOrder(() => write(job.payload, passphrase)).then((stored) => {
     for (const resolve of job.callers) resolve(stored);
     // A passphrase change while the write waited re-encrypted the older
     // stored entry: what was in this write goes out again under the new one.
