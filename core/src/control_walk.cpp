@@ -49,31 +49,6 @@ int64_t fixedDigits(std::u16string_view s) {
     return bad || s.empty() ? -1 : value;
 }
 
-// The fields the walk reads and writes, looked up once.
-struct WalkFields {
-    const FieldDef& entryCode = *fieldDef(ENTRY_DETAIL, u"transactionCode");
-    const FieldDef& entryRdfi = *fieldDef(ENTRY_DETAIL, u"rdfiId");
-    const FieldDef& entryAmount = *fieldDef(ENTRY_DETAIL, u"amount");
-
-    const FieldDef& batchCount = *fieldDef(BATCH_CONTROL, u"entryAddendaCount");
-    const FieldDef& batchHash = *fieldDef(BATCH_CONTROL, u"entryHash");
-    const FieldDef& batchDebit = *fieldDef(BATCH_CONTROL, u"totalDebit");
-    const FieldDef& batchCredit = *fieldDef(BATCH_CONTROL, u"totalCredit");
-
-    const FieldDef& fileBatches = *fieldDef(FILE_CONTROL, u"batchCount");
-    const FieldDef& fileBlocks = *fieldDef(FILE_CONTROL, u"blockCount");
-    const FieldDef& fileCount = *fieldDef(FILE_CONTROL, u"entryAddendaCount");
-    const FieldDef& fileHash = *fieldDef(FILE_CONTROL, u"entryHash");
-    const FieldDef& fileDebit = *fieldDef(FILE_CONTROL, u"totalDebit");
-    const FieldDef& fileCredit = *fieldDef(FILE_CONTROL, u"totalCredit");
-    const FieldDef& fileReserved = *fieldDef(FILE_CONTROL, u"reserved");
-};
-
-const WalkFields& walkFields() {
-    static const WalkFields fields;
-    return fields;
-}
-
 // The Batch Header fields a Batch Control takes over, each by the same key.
 constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"companyIdentification",
                                                       u"originatingDfi", u"batchNumber"};
@@ -99,14 +74,13 @@ void ControlWalker::visit(std::u16string& record, int64_t position) {
 }
 
 void ControlWalker::addEntry(std::u16string_view entry) {
-    const WalkFields& wf = walkFields();
     Figures& f = open_->figures;
     f.count += 1;
-    const int64_t rdfi = fixedDigits(fieldText(entry, wf.entryRdfi));
+    const int64_t rdfi = fixedDigits(fieldText(entry, field<ENTRY_DETAIL, u"rdfiId">()));
     if (rdfi >= 0) f.hash += rdfi;
-    const TransactionCodeInfo* tx = transactionCode(fieldText(entry, wf.entryCode));
+    const TransactionCodeInfo* tx = transactionCode(fieldText(entry, field<ENTRY_DETAIL, u"transactionCode">()));
     if (tx == nullptr) return;
-    const int64_t cents = fixedDigits(fieldText(entry, wf.entryAmount));
+    const int64_t cents = fixedDigits(fieldText(entry, field<ENTRY_DETAIL, u"amount">()));
     if (cents >= 0) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += cents;
 }
 
@@ -115,17 +89,16 @@ void ControlWalker::putFigure(std::u16string& record, const FieldDef& f, int64_t
 }
 
 void ControlWalker::closeBatch(std::u16string& control, int64_t position) {
-    const WalkFields& wf = walkFields();
     const std::u16string before = control;
     const std::u16string& header = open_->header;
     Figures& f = open_->figures;
     f.hash %= HASH_MOD;
     for (std::u16string_view key : COPIED_FROM_HEADER)
-        setText(control, BATCH_CONTROL, key, fieldText(header, *fieldDef(BATCH_HEADER, key)));
-    putFigure(control, wf.batchCount, f.count, position);
-    putFigure(control, wf.batchHash, f.hash, position);
-    putFigure(control, wf.batchDebit, f.debit, position);
-    putFigure(control, wf.batchCredit, f.credit, position);
+        setText(control, BATCH_CONTROL, key, fieldText(header, field(BATCH_HEADER, key)));
+    putFigure(control, field<BATCH_CONTROL, u"entryAddendaCount">(), f.count, position);
+    putFigure(control, field<BATCH_CONTROL, u"entryHash">(), f.hash, position);
+    putFigure(control, field<BATCH_CONTROL, u"totalDebit">(), f.debit, position);
+    putFigure(control, field<BATCH_CONTROL, u"totalCredit">(), f.credit, position);
     if (control != before) ++batchFixed;
     ++batchesClosed_;
     file_.add(f);
@@ -133,15 +106,14 @@ void ControlWalker::closeBatch(std::u16string& control, int64_t position) {
 }
 
 void ControlWalker::rewriteFileControl(std::u16string& control, int64_t position) {
-    const WalkFields& wf = walkFields();
     const std::u16string before = control;
-    putFigure(control, wf.fileBatches, batchesClosed_, position);
-    putFigure(control, wf.fileBlocks, (position + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR, position);
-    putFigure(control, wf.fileCount, file_.count, position);
-    putFigure(control, wf.fileHash, file_.hash, position);
-    putFigure(control, wf.fileDebit, file_.debit, position);
-    putFigure(control, wf.fileCredit, file_.credit, position);
-    setText(control, wf.fileReserved, u"");
+    putFigure(control, field<FILE_CONTROL, u"batchCount">(), batchesClosed_, position);
+    putFigure(control, field<FILE_CONTROL, u"blockCount">(), (position + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR, position);
+    putFigure(control, field<FILE_CONTROL, u"entryAddendaCount">(), file_.count, position);
+    putFigure(control, field<FILE_CONTROL, u"entryHash">(), file_.hash, position);
+    putFigure(control, field<FILE_CONTROL, u"totalDebit">(), file_.debit, position);
+    putFigure(control, field<FILE_CONTROL, u"totalCredit">(), file_.credit, position);
+    setText(control, field<FILE_CONTROL, u"reserved">(), u"");
     if (control != before) fileControlFixed = true;
 }
 

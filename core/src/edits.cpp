@@ -11,7 +11,6 @@
 #include "quillmere/record_writer.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
-#include "quillmere/text.hpp"
 #include "quillmere/case_mapping.hpp"
 
 namespace quillmere {
@@ -41,7 +40,7 @@ std::u16string noTraceLeft() {
     return u"No trace number is left: the file already uses the highest trace sequence, 9999999.";
 }
 std::u16string lineMissing(int64_t lineNumber) {
-    return u"Line " + widen(std::to_string(lineNumber)) + u" does not exist.";
+    return u"Line " + decimal(lineNumber) + u" does not exist.";
 }
 
 }  // namespace edit_messages
@@ -57,7 +56,6 @@ constexpr std::u16string_view DEFAULT_TRACE_PREFIX = u"02100002";
 constexpr int TRACE_PREFIX_WIDTH = 8;
 constexpr int TRACE_SEQUENCE_WIDTH = 7;
 
-const FieldDef& field(const RecordLayout& layout, std::u16string_view key) { return *fieldDef(layout, key); }
 
 EditResult failed(std::u16string_view text, std::u16string message) {
     return EditResult{std::u16string(text), std::move(message), {}};

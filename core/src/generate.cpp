@@ -12,6 +12,7 @@
 #include "messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/record_writer.hpp"
 
@@ -278,8 +279,6 @@ std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Ta
 
 // ---- Records -----------------------------------------------------------------
 
-const FieldDef& field(const RecordLayout& layout, std::u16string_view key) { return *fieldDef(layout, key); }
-
 // Writes fields into one record. The first refused write is kept as a message
 // in `failure`, so that a value the checks let through by mistake never leaves
 // a cut record: the file is then not returned.
@@ -329,25 +328,6 @@ void writeRecord(const RecordLayout& layout, std::u16string& out, std::u16string
     b.appendTo(out);
 }
 
-// The Entry Detail and addenda fields, looked up once.
-struct EntryFields {
-    const FieldDef &code, &rdfi, &checkDigit, &account, &amount, &id, &name, &indicator, &trace;
-    const FieldDef &addendaType, &info, &addendaSeq, &entrySeq;
-};
-
-const EntryFields& entryFields() {
-    static const EntryFields f{
-        field(ENTRY_DETAIL, u"transactionCode"),   field(ENTRY_DETAIL, u"rdfiId"),
-        field(ENTRY_DETAIL, u"checkDigit"),        field(ENTRY_DETAIL, u"dfiAccountNumber"),
-        field(ENTRY_DETAIL, u"amount"),            field(ENTRY_DETAIL, u"identificationNumber"),
-        field(ENTRY_DETAIL, u"receiverName"),      field(ENTRY_DETAIL, u"addendaIndicator"),
-        field(ENTRY_DETAIL, u"traceNumber"),       field(ADDENDA_05, u"addendaTypeCode"),
-        field(ADDENDA_05, u"paymentRelatedInfo"),  field(ADDENDA_05, u"addendaSequenceNumber"),
-        field(ADDENDA_05, u"entryDetailSequenceNumber"),
-    };
-    return f;
-}
-
 // Writes entries and their addenda records, reusing its buffers from entry to entry.
 class EntryWriter {
 public:
@@ -357,29 +337,29 @@ public:
 
     // The entry numbered `number` (1, 2, 3, ...): its trace number ends in it.
     void write(const Entry& e, int64_t number) {
-        const EntryFields& f = entryFields();
         for (size_t i = trace_.size(); i-- > trace_.size() - 7; number /= 10)
             trace_[i] = static_cast<char16_t>(u'0' + number % 10);
         const std::u16string_view routing = e.routing;
         record_.assign(blankEntry_);
         RecordBuilder(record_, failure_)
-            .digits(f.code, *e.code)
-            .digits(f.rdfi, routing.substr(0, 8))
-            .digits(f.checkDigit, routing.substr(8, 1))
-            .text(f.account, e.account)
-            .number(f.amount, *e.cents)
-            .cut(f.id, e.id)
-            .cut(f.name, e.name)
-            .digits(f.indicator, e.addenda.empty() ? u"0" : u"1")
-            .digits(f.trace, trace_)
+            .digits(field<ENTRY_DETAIL, u"transactionCode">(), *e.code)
+            .digits(field<ENTRY_DETAIL, u"rdfiId">(), routing.substr(0, 8))
+            .digits(field<ENTRY_DETAIL, u"checkDigit">(), routing.substr(8, 1))
+            .text(field<ENTRY_DETAIL, u"dfiAccountNumber">(), e.account)
+            .number(field<ENTRY_DETAIL, u"amount">(), *e.cents)
+            .cut(field<ENTRY_DETAIL, u"identificationNumber">(), e.id)
+            .cut(field<ENTRY_DETAIL, u"receiverName">(), e.name)
+            .digits(field<ENTRY_DETAIL, u"addendaIndicator">(), e.addenda.empty() ? u"0" : u"1")
+            .digits(field<ENTRY_DETAIL, u"traceNumber">(), trace_)
             .appendTo(out_);
         if (e.addenda.empty()) return;
         record_.assign(blankAddenda_);
         RecordBuilder(record_, failure_)
-            .digits(f.addendaType, u"05")
-            .cut(f.info, e.addenda)
-            .digits(f.addendaSeq, u"0001")
-            .digits(f.entrySeq, std::u16string_view(trace_).substr(trace_.size() - 7))
+            .digits(field<ADDENDA_05, u"addendaTypeCode">(), u"05")
+            .cut(field<ADDENDA_05, u"paymentRelatedInfo">(), e.addenda)
+            .digits(field<ADDENDA_05, u"addendaSequenceNumber">(), u"0001")
+            .digits(field<ADDENDA_05, u"entryDetailSequenceNumber">(),
+                    std::u16string_view(trace_).substr(trace_.size() - 7))
             .appendTo(out_);
     }
 
@@ -396,10 +376,6 @@ struct Written {
     std::u16string text;
     std::u16string failure;  // a refused write; empty when every field fitted
 };
-
-std::u16string twoDigits(int v) {
-    return {static_cast<char16_t>(u'0' + v / 10 % 10), static_cast<char16_t>(u'0' + v % 10)};
-}
 
 Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, const std::optional<Entry>& offset,
                   const Tally& tally, const LocalMoment& now) {
@@ -419,8 +395,8 @@ Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, 
         b.digits(field(L, u"priorityCode"), u"01")
             .text(field(L, u"immediateDestination"), u" " + s.destRouting)
             .cut(field(L, u"immediateOrigin"), s.originId)
-            .digits(field(L, u"fileCreationDate"), twoDigits(d.year % 100) + twoDigits(d.month) + twoDigits(d.day))
-            .digits(field(L, u"fileCreationTime"), twoDigits(now.hour) + twoDigits(now.minute))
+            .digits(field(L, u"fileCreationDate"), zeroFilled(d.year % 100, 2) + zeroFilled(d.month, 2) + zeroFilled(d.day, 2))
+            .digits(field(L, u"fileCreationTime"), zeroFilled(now.hour, 2) + zeroFilled(now.minute, 2))
             .text(field(L, u"fileIdModifier"), u"A")
             .digits(field(L, u"recordSize"), u"094")
             .digits(field(L, u"blockingFactor"), u"10")

@@ -10,31 +10,26 @@
 #include "quillmere/record_writer.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
-#include "quillmere/text.hpp"
 
 namespace quillmere {
 
 namespace merge_messages {
 
-namespace {
-std::u16string num(int64_t n) { return widen(std::to_string(n)); }
-}  // namespace
-
 std::u16string tooFewFiles() { return u"Select at least 2 ACH files to merge."; }
 std::u16string missingHeaderOrControl(int64_t fileNo) {
-    return u"File #" + num(fileNo) + u" is missing a File Header or File Control record.";
+    return u"File #" + decimal(fileNo) + u" is missing a File Header or File Control record.";
 }
 std::u16string noBatches() { return u"No batches found in the selected files."; }
 std::u16string tooManyEntries() {
     return u"The merged files repeat trace numbers and hold more than 9999999 entries, too many to number them anew.";
 }
 std::u16string renumberedTraces(int64_t entries) {
-    return u"The merged files repeated trace numbers, so all " + num(entries) +
+    return u"The merged files repeated trace numbers, so all " + decimal(entries) +
            u" entries were renumbered (each keeps its originating DFI, sequence 0000001 to " + zp(entries, 7) +
            u"); returns and changes will quote the new trace numbers";
 }
 std::u16string inFile(int64_t fileNo, std::u16string_view warning) {
-    return u"File #" + num(fileNo) + u": " + std::u16string(warning);
+    return u"File #" + decimal(fileNo) + u": " + std::u16string(warning);
 }
 
 }  // namespace merge_messages
@@ -76,7 +71,7 @@ void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings,
 // ---- Trace numbers of the merged records ------------------------------------------
 
 std::u16string_view traceOf(std::u16string_view record) {
-    return fieldText(record, *fieldDef(ENTRY_DETAIL, u"traceNumber"));
+    return fieldText(record, field<ENTRY_DETAIL, u"traceNumber">());
 }
 
 // Whether two entries of `joined` (records every STRIDE units from `from`) share a trace number.
@@ -107,11 +102,11 @@ void writeAt(std::u16string& joined, size_t at, const RecordLayout& layout, std:
 void followEntry(std::u16string& joined, size_t at, std::u16string_view oldTrace, std::u16string_view newTrace) {
     const std::u16string_view record(joined.data() + at, WIDTH);
     if (layoutForLine(record) == &ADDENDA_RETURN) {
-        if (fieldText(record, *fieldDef(ADDENDA_RETURN, u"traceNumber")) == oldTrace)
+        if (fieldText(record, field<ADDENDA_RETURN, u"traceNumber">()) == oldTrace)
             writeAt(joined, at, ADDENDA_RETURN, u"traceNumber", newTrace);
         return;
     }
-    const FieldDef& sequence = *fieldDef(ADDENDA_05, u"entryDetailSequenceNumber");
+    const FieldDef& sequence = field<ADDENDA_05, u"entryDetailSequenceNumber">();
     if (oldTrace.size() > TRACE_PREFIX && fieldText(record, sequence) == oldTrace.substr(TRACE_PREFIX))
         writeAt(joined, at, ADDENDA_05, u"entryDetailSequenceNumber", newTrace.substr(TRACE_PREFIX));
 }
@@ -148,7 +143,7 @@ std::optional<std::u16string_view> reversedCode(std::u16string_view code) {
 }
 
 void swapServiceClass(std::u16string& record, const RecordLayout& layout) {
-    const std::u16string_view cls = fieldText(record, *fieldDef(layout, u"serviceClassCode"));
+    const std::u16string_view cls = fieldText(record, field(layout, u"serviceClassCode"));
     if (cls == u"220") setText(record, layout, u"serviceClassCode", u"225");
     else if (cls == u"225") setText(record, layout, u"serviceClassCode", u"220");
 }
@@ -221,7 +216,7 @@ ReversalResult reverseAchFile(std::u16string_view text) {
     ReversalResult result;
     detail::CrLfText out;
     out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
-    const FieldDef& code = *fieldDef(ENTRY_DETAIL, u"transactionCode");
+    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
     eachRecord(text, result.warnings, 0, [&](std::u16string& record) {
         if (isPaddingRecord(record)) return;
         switch (record[0]) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "quillmere/text.hpp"
+#include "quillmere/field_values.hpp"
 
 namespace quillmere {
 
@@ -66,7 +66,7 @@ FieldWrite setText(std::u16string& record, const FieldDef& field, std::u16string
 FieldWrite setNumber(std::u16string& record, const FieldDef& field, int64_t value) {
     if (!insideRecord(field)) return refused(WriteError::UnknownField, nullptr);
     if (value < 0) return refused(WriteError::NotANumber, &field);
-    const std::u16string digits = widen(std::to_string(value));
+    const std::u16string digits = decimal(value);
     return put(record, field, digits, u'0', true);
 }
 
@@ -99,7 +99,7 @@ std::u16string fieldWriteMessage(const FieldWrite& write, std::u16string_view va
     if (write.field == nullptr) return u"The record has no such field.";
     const std::u16string label(write.field->label);
     const std::u16string quoted = u"\"" + std::u16string(value) + u"\"";
-    const std::u16string width = widen(std::to_string(write.field->width()));
+    const std::u16string width = decimal(write.field->width());
     if (write.error == WriteError::TooWide) {
         const bool digits = isNumeric(*write.field);
         return label + u" " + quoted + u" does not fit in " + width + (digits ? u" digits." : u" characters.");

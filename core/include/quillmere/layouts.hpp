@@ -105,5 +105,8 @@ inline bool isFileControlRecord(std::u16string_view record) {
 
 // The first field of `layout` whose key equals `key`, or nullptr.
 const FieldDef* fieldDef(const RecordLayout& layout, std::u16string_view key);
+// The same for a key that must exist, looked up on every call (field<Layout, u"key">()
+// keeps a fixed one).
+inline const FieldDef& field(const RecordLayout& layout, std::u16string_view key) { return *fieldDef(layout, key); }
 
 }  // namespace quillmere
