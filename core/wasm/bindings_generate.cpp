@@ -16,9 +16,9 @@
 #include <emscripten/bind.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,7 +26,6 @@
 #include "quillmere/csv.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/result_json.hpp"
-#include "quillmere/text.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
@@ -131,45 +130,21 @@ CsvRows unpackRows(std::u16string_view packed) {
     return rows;
 }
 
-void appendMember(std::u16string& out, std::u16string_view key, std::u16string_view json) {
-    if (out.size() > 1) out += u',';
-    json::appendString(out, key);
-    out += u':';
-    out += json;
-}
-
-std::u16string number(int64_t v) { return widen(std::to_string(v)); }
-
-std::u16string stringList(const std::vector<std::u16string>& items, size_t limit) {
-    std::u16string out = u"[";
-    for (size_t i = 0; i < items.size() && i < limit; ++i) {
-        if (i > 0) out += u',';
-        json::appendString(out, items[i]);
-    }
-    return out + u"]";
-}
-
 // Keeps the result and puts its small parts in the out slot: handle, the first
 // `errorLimit` messages, their full count, the counts and totals and the
 // label (null on failure).
 uint32_t keep(Kept kept, uint32_t errorLimit) {
     const GenerateResult& r = kept.result;
-    std::u16string out = u"{";
-    std::u16string label = u"null";
-    if (r.summaryLabel) {
-        label.clear();
-        json::appendString(label, *r.summaryLabel);
-    }
-    appendMember(out, u"errors", stringList(r.errors, errorLimit));
-    appendMember(out, u"errorCount", number(static_cast<int64_t>(r.errors.size())));
-    appendMember(out, u"entryCount", number(r.entryCount));
-    appendMember(out, u"totalCreditCents", number(r.totalCreditCents));
-    appendMember(out, u"totalDebitCents", number(r.totalDebitCents));
-    appendMember(out, u"summaryLabel", label);
+    const std::span<const std::u16string> errors(r.errors);
+    json::Object out;
+    out.strings(u"errors", errors.first(std::min<size_t>(errors.size(), errorLimit)))
+        .number(u"errorCount", static_cast<int64_t>(errors.size()))
+        .number(u"entryCount", r.entryCount)
+        .number(u"totalCreditCents", r.totalCreditCents)
+        .number(u"totalDebitCents", r.totalDebitCents)
+        .stringOrNull(u"summaryLabel", r.summaryLabel);
     const uint32_t handle = results().put(std::move(kept));
-    appendMember(out, u"handle", number(handle));
-    out += u'}';
-    return textOut(std::move(out));
+    return textOut(out.number(u"handle", handle).close());
 }
 
 // ---- CSV tables ----------------------------------------------------------------
@@ -182,12 +157,10 @@ uint32_t csvTableOpen() {
     } catch (const std::bad_alloc&) {
         return textOut(u"{\"outOfMemory\":true}");
     }
-    std::u16string out = u"{";
-    appendMember(out, u"headers", stringList(table.headers, table.headers.size()));
-    appendMember(out, u"rowCount", number(static_cast<int64_t>(table.rows.size())));
-    appendMember(out, u"handle", number(tables().put(std::make_shared<const CsvTable>(std::move(table)))));
-    out += u'}';
-    return textOut(std::move(out));
+    json::Object out;
+    out.strings(u"headers", table.headers).number(u"rowCount", static_cast<int64_t>(table.rows.size()));
+    const uint32_t handle = tables().put(std::make_shared<const CsvTable>(std::move(table)));
+    return textOut(out.number(u"handle", handle).close());
 }
 
 // Rows `from` to `from + count` of a kept table as a JSON list of lists.
@@ -197,7 +170,7 @@ uint32_t csvTableRows(uint32_t handle, uint32_t from, uint32_t count) {
     std::u16string out = u"[";
     for (size_t i = from; t && i < t->rows.size() && i - from < count; ++i) {
         if (out.size() > 1) out += u',';
-        out += stringList(t->rows[i], t->rows[i].size());
+        out += json::strings(t->rows[i]);
     }
     return textOut(out + u"]");
 }
@@ -254,7 +227,7 @@ uint32_t generatedText(uint32_t handle) {
 // Every message of a kept result as a JSON list.
 uint32_t generatedErrors(uint32_t handle) {
     const Kept* k = results().find(handle);
-    return textOut(k ? stringList(k->result.errors, k->result.errors.size()) : u"[]");
+    return textOut(k ? json::strings(k->result.errors) : u"[]");
 }
 
 void generatedRelease(uint32_t handle) { results().release(handle); }
@@ -264,16 +237,13 @@ uint32_t bankPresets() {
     std::u16string out = u"[";
     for (const BankPreset& p : BANK_PRESETS) {
         if (out.size() > 1) out += u',';
-        std::u16string item = u"{";
-        using Member = std::pair<std::u16string_view, std::u16string_view>;
-        for (const auto& [key, value] : std::initializer_list<Member>{
-                 {u"key", p.key}, {u"label", p.label}, {u"destRouting", p.destRouting}, {u"destName", p.destName}}) {
-            std::u16string quoted;
-            json::appendString(quoted, value);
-            appendMember(item, key, quoted);
-        }
-        appendMember(item, u"balancedOffset", p.balancedOffset ? u"true" : u"false");
-        out += item + u"}";
+        out += json::Object()
+                   .string(u"key", p.key)
+                   .string(u"label", p.label)
+                   .string(u"destRouting", p.destRouting)
+                   .string(u"destName", p.destName)
+                   .boolean(u"balancedOffset", p.balancedOffset)
+                   .close();
     }
     return textOut(out + u"]");
 }
