@@ -8,15 +8,10 @@
 //       iterators of { text, done, total }: `done` of `total` entries or
 //       issues written once the part is taken.
 import { core, takeJson, takeText } from './wasm-loader.js';
-import { AnalysisResult } from './ach.js';
+import { analysisHandle } from './ach.js';
 
 const ENTRIES_PER_PART = 20000;   // about 3 M code units
 const ISSUES_PER_PART = 25000;
-
-function handleOf(result) {
-  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
-  return result._live();
-}
 
 export function* entriesCsvParts(result, options, entriesPerPart = ENTRIES_PER_PART) {
   const total = result.summary.entryCount;
@@ -24,7 +19,7 @@ export function* entriesCsvParts(result, options, entriesPerPart = ENTRIES_PER_P
   let at = { batch: 0, entry: 0 };
   let done = 0;
   for (;;) {
-    const r = takeJson(core.analysisEntriesCsvPart(handleOf(result), at.batch, at.entry, entriesPerPart, mask));
+    const r = takeJson(core.analysisEntriesCsvPart(analysisHandle(result), at.batch, at.entry, entriesPerPart, mask));
     const text = takeText(core.heldText());
     done = r.done ? total : Math.min(total, done + entriesPerPart);
     yield { text, done, total };
@@ -37,7 +32,7 @@ export function* issuesCsvParts(result, issuesPerPart = ISSUES_PER_PART) {
   const total = result.issues.length;
   let from = 0;
   do {
-    const text = takeText(core.analysisIssuesCsvPart(handleOf(result), from, issuesPerPart));
+    const text = takeText(core.analysisIssuesCsvPart(analysisHandle(result), from, issuesPerPart));
     from = Math.min(total, from + issuesPerPart);
     yield { text, done: from, total };
   } while (from < total);

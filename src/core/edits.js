@@ -17,7 +17,7 @@
 // lost, figures too wide for their fields and, for a merge, trace numbers
 // renumbered because they would repeat.
 import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
-import { AnalysisResult } from './ach.js';
+import { AnalysisResult, analysisHandle } from './ach.js';
 
 const str = (value) => String(value ?? '');
 const ENTRY_MEMBERS = ['transactionCode', 'routing', 'account', 'receiverName', 'identificationNumber'];
@@ -25,7 +25,7 @@ const AMOUNT_BIT = 1 << ENTRY_MEMBERS.length;
 
 // The handle to pass and the file's text to send ('' when the core holds it).
 function sourceOf(text) {
-  return text instanceof AnalysisResult ? [text._live(), ''] : [0, str(text)];
+  return text instanceof AnalysisResult ? [analysisHandle(text), ''] : [0, str(text)];
 }
 
 const inputText = (text) => (text instanceof AnalysisResult ? text.text() : str(text));

@@ -16,7 +16,7 @@
 //       block or one credit transfer each) written once the part is taken.
 //       The parts joined are exactly achToPain001 at the same moment.
 import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
-import { AnalysisResult } from './ach.js';
+import { analysisHandle } from './ach.js';
 
 // The longest string the page's JavaScript engine holds (2^29 - 24 code units).
 export const MAX_TEXT_LENGTH = 2 ** 29 - 24;
@@ -41,15 +41,15 @@ export function pain001ToAch(xml, now = new Date()) {
 }
 
 export function achToPain001(result, options, now = new Date()) {
-  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
+  const handle = analysisHandle(result);
   sendTexts(String(options?.fileName ?? ''));
-  const length = core.analysisPain001(result._live(), !!options?.maskAccounts, moment(now).getTime(), MAX_TEXT_LENGTH);
+  const length = core.analysisPain001(handle, !!options?.maskAccounts, moment(now).getTime(), MAX_TEXT_LENGTH);
   if (length === -1) throw new Error('The pain.001 XML of this file would be too large for the page to hold.');
   return takeText(length);
 }
 
 export function* achToPain001Parts(result, options, now = new Date(), stepsPerPart = STEPS_PER_PART) {
-  if (!(result instanceof AnalysisResult)) throw new TypeError('Expected the result of analyzeAch.');
+  analysisHandle(result);  // a live analysis, before the first part
   const ms = moment(now).getTime();
   const fileName = String(options?.fileName ?? '');
   const mask = !!options?.maskAccounts;
@@ -58,7 +58,7 @@ export function* achToPain001Parts(result, options, now = new Date(), stepsPerPa
   let done = 0;
   for (;;) {
     sendTexts(fileName);
-    const r = takeJson(core.analysisPain001Part(result._live(), mask, ms, at.batch, at.entry, at.started,
+    const r = takeJson(core.analysisPain001Part(analysisHandle(result), mask, ms, at.batch, at.entry, at.started,
       at.inBlock, stepsPerPart));
     const text = takeText(core.heldText());
     done = r.done ? total : Math.min(total, done + stepsPerPart);

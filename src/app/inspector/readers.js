@@ -2,10 +2,8 @@
 // core; the screens read single records, issues, batches and entries when they
 // draw a row, and per-line findings and SEC codes through the result's line
 // index, so a file of millions of records costs no JavaScript object per line.
-import { layoutForLine, RECORD_LENGTH } from '../../core/layouts.js';
+import { isNinesOnly, layoutForLine, RECORD_LENGTH } from '../../core/layouts.js';
 import { workspace } from '../workspace.js';
-
-const NINES = /^9+$/;
 
 const analysis = () => workspace.analysis;
 
@@ -39,7 +37,7 @@ export function layoutOf(record, line) {
 // A record of nothing but nines: block padding (a short one is drawn with the
 // File Control layout, but named and kept read-only as padding).
 export function isPaddingRecord(record) {
-  return NINES.test(record);
+  return isNinesOnly(record);
 }
 
 export function issueCount() {
