@@ -11,6 +11,9 @@ import { toast } from './dom.js';
 
 export const DOWNLOAD_RELEASE_MS = 1000;
 
+// What the toast of a failed export starts with; the failure's text follows.
+export const EXPORT_FAILED = 'Export failed: ';
+
 // The shell bridge when it offers both the save dialog and command calls.
 function nativeBridge() {
   const bridge = window.__QUILLMERE__;

@@ -10,7 +10,7 @@ import { runBusy } from '../busy.js';
 import { $, errorText, toast } from '../dom.js';
 import { accountsMasked } from '../masking.js';
 import { answer } from '../navigation.js';
-import { saveText } from '../save-text.js';
+import { EXPORT_FAILED, saveText } from '../save-text.js';
 import { workspace } from '../workspace.js';
 import { reportParts } from './report.js';
 import { printTabs } from './tabs.js';
@@ -92,7 +92,7 @@ export async function doExport(kind) {
     try {
       await saveText(name, k.build(step), k.filter, k.ext);
     } catch (err) {
-      toast(`Export failed: ${failureText(err)}`);
+      toast(EXPORT_FAILED + failureText(err));
     }
   });
 }

@@ -5,7 +5,7 @@ import {
   decryptVault, DEMO_ORIGINATORS, DEMO_PAYEES, encryptVault, MAX_PASSPHRASE_LENGTH, MIN_PASSPHRASE_LENGTH,
 } from '../../core/vault.js';
 import { ask } from '../navigation.js';
-import { saveText } from '../save-text.js';
+import { EXPORT_FAILED, saveText } from '../save-text.js';
 import {
   announceVault, encryptVaultPayload, inVaultOrder, newVaultSession, PROJECTS_KEY, readEntry, removeEntry,
   restoreEntry, VAULT_STORAGE_KEY, vaultState, writeEntry,
@@ -22,9 +22,12 @@ export const MSG = {
   importNotVault: 'Backup does not contain a valid payee vault.',
   importDone: 'Encrypted vault backup imported and unlocked.',
   importFailed: 'Vault backup was not imported: ',
-  exportFailed: 'Export failed: ',
+  exportFailed: EXPORT_FAILED,
   projectsNotJson: 'The saved projects are not readable JSON.',
 };
+
+// The toast of a backup or batch file that could not be saved.
+export const exportFailedText = (err) => MSG.exportFailed + (err?.message || String(err));
 
 // The settings fields of the CSV screen that locking blanks.
 const BLANKED_ON_LOCK = ['cfgDestRouting', 'cfgOriginId', 'cfgOffsetAccount'];

@@ -10,7 +10,7 @@ import { stripMoneyText } from '../money.js';
 import { ask } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { workspace } from '../workspace.js';
-import { MSG } from './lifecycle.js';
+import { exportFailedText } from './lifecycle.js';
 import { saveChange } from './save-change.js';
 import { updateStatusBar } from './status.js';
 import { vaultState } from './store.js';
@@ -181,7 +181,7 @@ async function saveBatch() {
   try {
     await saveText('payee-batch.ach', result.text, 'ACH file', 'ach');
   } catch (err) {
-    toast(MSG.exportFailed + (err?.message || String(err)));
+    toast(exportFailedText(err));
   }
 }
 

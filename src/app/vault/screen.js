@@ -5,8 +5,8 @@ import { isBusy, runBusy } from '../busy.js';
 import { $, esc, toast } from '../dom.js';
 import { showScreen } from '../frame.js';
 import {
-  changeVaultPassphrase, createVault, exportVaultBackup, importVaultBackup, lockVault, MSG, resetVault,
-  unlockVault,
+  changeVaultPassphrase, createVault, exportFailedText, exportVaultBackup, importVaultBackup, lockVault, MSG,
+  resetVault, unlockVault,
 } from './lifecycle.js';
 import { renderVaultRows } from './payees.js';
 import { renderOriginatorSelect, updateVaultBatchSummary } from './run-bar.js';
@@ -161,7 +161,7 @@ async function onExport() {
   try {
     await exportVaultBackup();
   } catch (err) {
-    toast(MSG.exportFailed + (err?.message || String(err)));
+    toast(exportFailedText(err));
   }
 }
 
