@@ -1,5 +1,8 @@
 // Shared steps of the Payee Vault's browser tests.
 import { openApp } from './harness.mjs';
+import { recordToasts } from './viewer-helpers.mjs';
+
+export { lastToast, waitForToast } from './viewer-helpers.mjs';
 
 export const VAULT_KEY = 'ach_quillmere_vault_v1';
 export const PROJECTS_KEY = 'ach_quillmere_projects_v1';
@@ -13,30 +16,9 @@ export async function openVaultPage(web, seed = async () => {}) {
   await seed(page);
   await page.reload();
   await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
-  await page.evaluate(() => {
-    window.shownToasts = [];
-    new MutationObserver((records) => {
-      for (const r of records) {
-        for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.shownToasts.push(n.textContent);
-      }
-    }).observe(document.body, { childList: true });
-  });
+  await recordToasts(page);
   await page.click('#payeesBtn');
   return page;
-}
-
-export async function lastToast(page) {
-  return page.evaluate(() => window.shownToasts?.at(-1) ?? null);
-}
-
-// Waits until the last toast shown is `expected`; a timeout names the toasts seen.
-export async function waitForToast(page, expected) {
-  try {
-    await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected, { timeout: 20000 });
-  } catch (err) {
-    const seen = await page.evaluate(() => window.shownToasts).catch(() => []);
-    throw new Error(`no toast "${expected}"; shown: ${JSON.stringify(seen)}`, { cause: err });
-  }
 }
 
 // Types the passphrase and presses the lock card's main button (create or

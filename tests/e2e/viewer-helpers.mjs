@@ -21,7 +21,7 @@ export async function openViewer(browser, server, query = '', { day = SAMPLE_DAY
 
 // Keeps the text of every toast the page shows in window.shownToasts: a toast
 // goes after a few seconds, which a busy machine can outlast before a test looks.
-async function recordToasts(page) {
+export async function recordToasts(page) {
   await page.evaluate(() => {
     window.shownToasts = [];
     new MutationObserver((records) => {
@@ -34,7 +34,7 @@ async function recordToasts(page) {
 
 // The text of the last toast the page showed (it may have gone since).
 export async function lastToast(page) {
-  return page.evaluate(() => window.shownToasts.at(-1) ?? null);
+  return page.evaluate(() => window.shownToasts?.at(-1) ?? null);
 }
 
 // Loads a sample through its dashboard button and waits for the inspector.
@@ -69,8 +69,14 @@ export async function texts(page, selector) {
   return page.$$eval(selector, (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
 }
 
+// Waits until the last toast shown is `expected`; a timeout names the toasts seen.
 export async function waitForToast(page, expected) {
-  await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected);
+  try {
+    await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected);
+  } catch (err) {
+    const seen = await page.evaluate(() => window.shownToasts).catch(() => []);
+    throw new Error(`no toast "${expected}"; shown: ${JSON.stringify(seen)}`, { cause: err });
+  }
 }
 
 export function fixture(name) {
