@@ -131,6 +131,18 @@ test('a lock while a write waits stores nothing and leaves one default project',
     return { result, names: m.allProjects().map((p) => p.projectName), active: m.activeProject().projectName };`);
   assert.deepEqual(state, { result: false, names: ['payroll-batch'], active: 'payroll-batch' });
   assert.equal(await writes(page), 0);
+  // Locked while the stored projects are being decrypted: they are not shown.
+  const shown = await inPage(page, `
+    let once = true;
+    m.onVaultEvent((event) => {
+      if (event === 'unlocked' && once) setTimeout(m.lockVault, 0);
+      once = false;
+    });
+    await m.unlockVault(arg);
+    await m.sleep(100);
+    return m.allProjects().map((p) => p.id);`, PASS);
+  assert.equal(shown.length, 1);
+  assert.notEqual(shown[0], before.projects[0].id);
   // The stored entry is what it was; unlocking again shows it.
   await inPage(page, 'await m.unlockVault(arg);', PASS);
   assert.deepEqual(await inPage(page, 'return m.allProjects().map((p) => p.id);'), before.projects.map((p) => p.id));

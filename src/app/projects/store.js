@@ -67,8 +67,8 @@ export const STORE_MSG = {
   shortPassphrase: 'Change the vault passphrase to at least 12 characters to enable encrypted project auto-save.',
   saveFailed: 'Could not securely save projects: ',
   loadFailed: 'Saved projects could not be unlocked: ',
-  setAside: 'The saved projects that could not be unlocked were kept aside in local storage '
-    + `under ${UNREADABLE_PROJECTS_KEY}; your projects are now saved in their place.`,
+  setAside: (key) => 'The saved projects that could not be unlocked were kept aside in local storage '
+    + `under ${key}; your projects are now saved in their place.`,
 };
 
 const failureText = (err, fallback) => (err && err.message) || fallback;
@@ -241,8 +241,11 @@ function setAsideUnreadable() {
   if (unreadableText === null) return;
   const stored = readEntry(PROJECTS_KEY);
   if (stored === unreadableText) {
-    writeEntry(UNREADABLE_PROJECTS_KEY, stored);
-    toast(STORE_MSG.setAside, { keep: true });
+    // An entry set aside earlier stays: this one goes under a key of its own.
+    const earlier = readEntry(UNREADABLE_PROJECTS_KEY);
+    const key = earlier === null || earlier === stored ? UNREADABLE_PROJECTS_KEY : `${UNREADABLE_PROJECTS_KEY}_${Date.now()}`;
+    writeEntry(key, stored);
+    toast(STORE_MSG.setAside(key), { keep: true });
   }
   unreadableText = null;
 }
@@ -327,12 +330,16 @@ export async function loadWizardDraft() {
     startFresh();
     return false;
   }
+  const passphrase = vaultState.passphrase;
   let plain;
   try {
     const opened = await openStored(text);
+    // Locked (or opened anew) while decrypting: what was read belongs to no open vault.
+    if (!stillOpenWith(passphrase)) return false;
     plain = opened.plain;
     showStored(opened.payload);
   } catch (err) {
+    if (!stillOpenWith(passphrase)) return false;
     unreadableText = text;
     toast(STORE_MSG.loadFailed + failureText(err, 'invalid data'));
     startFresh();
