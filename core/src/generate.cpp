@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "control_walk.hpp"
 #include "messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
@@ -444,8 +445,10 @@ Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, 
             .number(field(L, u"totalDebit"), tally.debit)
             .number(field(L, u"totalCredit"), tally.credit);
     });
-    const std::u16string padding = std::u16string(RECORD_LENGTH, u'9') + u"\r\n";
-    for (int64_t n = records; n % BLOCKING_FACTOR != 0; ++n) out += padding;
+    for (int64_t n = detail::paddingNeeded(records); n > 0; --n) {
+        out += detail::paddingLine();
+        out += u"\r\n";
+    }
     return w;
 }
 
