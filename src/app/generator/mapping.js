@@ -1,5 +1,6 @@
 // The column mapping of the CSV converter: one select per generator value,
 // preselected from the CSV's headers, read back as a ColumnMap.
+import { headerColumn } from '../csv-headers.js';
 import { $, esc } from '../dom.js';
 
 // Select id, label, ColumnMap member, the header words that preselect it, required.
@@ -15,14 +16,10 @@ export const MAP_FIELDS = Object.freeze([
     words: ['addenda', 'memo', 'note', 'desc'], required: false },
 ]);
 
-// The first header (by position) that contains one of `words` in any letter
-// case; without one, column 0 for a required field and -1 ("(none)") otherwise.
+// The column headerColumn finds for `words`; without one, column 0 for a
+// required field and -1 ("(none)") otherwise.
 export function autoMapHeader(headers, words, required) {
-  const col = headers.findIndex((h) => {
-    const header = String(h).toLowerCase();
-    return words.some((w) => header.includes(w));
-  });
-  return col >= 0 ? col : required ? 0 : -1;
+  return headerColumn(headers, words, required ? 0 : -1);
 }
 
 function selectMarkup(field, headers) {

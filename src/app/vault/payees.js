@@ -7,6 +7,7 @@
 import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
+import { headerColumns } from '../csv-headers.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { acct, onMaskChange } from '../masking.js';
 import { parseValidDollarInput, stripMoneyText } from '../money.js';
@@ -148,7 +149,7 @@ export function deletePayee(id) {
   renderVaultRows();
 }
 
-// The column of each import target: the first header holding one of its words.
+// Each import target, the header words that find its column, and its column without one.
 const CSV_TARGETS = [
   ['name', ['name', 'employee', 'vendor', 'payee'], 0],
   ['routing', ['routing', 'aba', 'transit'], 1],
@@ -158,14 +159,6 @@ const CSV_TARGETS = [
   ['group', ['group', 'dept', 'cat'], -1],
   ['id', ['id', 'emp', 'inv'], -1],
 ];
-
-function csvColumns(headers) {
-  const lower = headers.map((h) => String(h).toLowerCase());
-  return Object.fromEntries(CSV_TARGETS.map(([target, words, fallback]) => {
-    const found = lower.findIndex((h) => words.some((w) => h.includes(w)));
-    return [target, found >= 0 ? found : fallback];
-  }));
-}
 
 function payeeFromRow(row, cols, id) {
   const cell = (col) => (col >= 0 && col < row.length ? row[col] : undefined);
@@ -185,7 +178,7 @@ function payeeFromRow(row, cols, id) {
 // Reads the rows in chunks under the busy sign, so that a large file shows its
 // progress instead of holding the page.
 async function addCsvRows(table, step) {
-  const cols = csvColumns(table.headers);
+  const cols = headerColumns(table.headers, CSV_TARGETS);
   const stamp = Date.now();
   let added = 0;
   for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
