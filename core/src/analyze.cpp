@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -98,13 +100,13 @@ private:
 void checkRecord(std::u16string_view rec, int32_t line, bool unprintable, IssueSink& add) {
     if (rec.size() != kRecordLength) {
         const bool hint = !rec.empty() && rec.size() < kRecordLength;
-        add.add(issue::LINE_LENGTH, {decimal(static_cast<int64_t>(rec.size())),
+        add.add(issue::LINE_LENGTH, {IssueArg::decimal(static_cast<int64_t>(rec.size())),
                                                hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}}, line);
     }
     if (!unprintable) return;
     if (const auto bad = firstUnprintable(rec); bad != rec.end()) {
-        add.add(issue::BAD_CHAR, {decimal(*bad), *bad == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
-                                            decimal(bad - rec.begin() + 1)}, line);
+        add.add(issue::BAD_CHAR, {IssueArg::decimal(*bad), *bad == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
+                                            IssueArg::decimal(bad - rec.begin() + 1)}, line);
     }
 }
 
@@ -127,6 +129,7 @@ NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_
         padded->append(kRecordLength - r.lines[i].size(), u' ');
     }
     r.padded = std::move(padded);
+    r.issues.holdTexts(r.text, r.padded);
     return NormalisedRecords(r.lines, std::move(shortLines), *r.padded);
 }
 
@@ -151,7 +154,7 @@ public:
         for (size_t i = 0; i < records_.size(); ++i) step(i);
         if (state_ == State::InBatch || state_ == State::AfterEntry) {
             const int32_t batchLine = r_.batches.back().line;
-            add_.add(issue::MISSING_BATCH_CONTROL, {decimal(batchLine)}, batchLine);
+            add_.add(issue::MISSING_BATCH_CONTROL, {IssueArg::decimal(batchLine)}, batchLine);
         }
         if (!r_.fileHeader) add_.add(issue::NO_FILE_HEADER);
         if (r_.fileControl) {
@@ -222,7 +225,7 @@ private:
 
     void batchHeader(size_t i, int32_t line) {
         if (batchOpen()) {
-            add_.add(issue::MISSING_BATCH_CONTROL_NEXT, {decimal(r_.batches.back().line)}, line);
+            add_.add(issue::MISSING_BATCH_CONTROL_NEXT, {IssueArg::decimal(r_.batches.back().line)}, line);
         }
         ParsedBatch& batch = r_.batches.emplace_back();
         batch.line = line;
@@ -280,7 +283,7 @@ private:
             return;
         }
         if (batchOpen()) {
-            add_.add(issue::MISSING_BATCH_CONTROL, {decimal(r_.batches.back().line)}, line);
+            add_.add(issue::MISSING_BATCH_CONTROL, {IssueArg::decimal(r_.batches.back().line)}, line);
         }
         r_.fileControl = ParsedRecord{line, &FILE_CONTROL, rec};
         state_ = State::AfterFileControl;
@@ -312,27 +315,14 @@ void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
     }
 }
 
-int severityRank(Severity s) {
-    switch (s) {
-        case Severity::Error: return 0;
-        case Severity::Warning: return 1;
-        case Severity::Info: break;
-    }
-    return 2;
-}
-
 // The sort and the summary.
 void finalize(AnalysisResult& r) {
-    std::stable_sort(r.issues.begin(), r.issues.end(), [](const Issue& a, const Issue& b) {
-        const int ra = severityRank(a.severity);
-        const int rb = severityRank(b.severity);
-        if (ra != rb) return ra < rb;
-        return a.line.value_or(0) < b.line.value_or(0);
-    });
+    r.issues.closeCounts();
+    r.issues.sort();
     AnalysisSummary& s = r.summary;
-    for (const Issue& issue : r.issues) {
-        ++(issue.severity == Severity::Error ? s.errors : issue.severity == Severity::Warning ? s.warnings : s.infos);
-    }
+    s.errors = r.issues.found(Severity::Error);
+    s.warnings = r.issues.found(Severity::Warning);
+    s.infos = r.issues.found(Severity::Info);
     for (const ParsedBatch& b : r.batches) {
         for (const ParsedEntry& e : b.entries) {
             ++s.entryCount;
@@ -361,8 +351,12 @@ AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional
     r.lineEnding = split.lineEnding;
     r.lines = std::move(split.lines);
     r.lineCount = static_cast<int32_t>(r.lines.size());
-    r.issues = std::move(split.issues);
+    r.issues.holdTexts(r.text, nullptr);
     IssueSink add{&r.issues};
+    for (const Issue& i : split.issues) {
+        if (i.code == issue::BOM.code) add.add(issue::BOM, i.line);
+        if (i.code == issue::NO_LINE_BREAKS.code) add.add(issue::NO_LINE_BREAKS, i.line);
+    }
     if (r.lines.empty()) {
         add.add(issue::EMPTY);
     } else {
@@ -384,5 +378,16 @@ AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> 
 AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today) {
     return analyze(std::make_shared<const std::u16string>(std::move(text)), today);
 }
+
+AnalysisAttempt tryAnalyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today) {
+    try {
+        return {analyzeAchOwned(std::move(text), today), {}};
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return {std::nullopt, issue::OUT_OF_MEMORY};
+}
+
+std::u16string_view analysisOutOfMemoryMessage() { return issue::OUT_OF_MEMORY; }
 
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 // one rule (csvCell), which also keeps spreadsheets from reading it as a formula.
 #include "quillmere/csv.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "quillmere/field_values.hpp"
@@ -113,11 +114,15 @@ std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions opti
     return out;
 }
 
-std::u16string issuesToCsv(const AnalysisResult& result) {
+std::u16string issuesToCsv(const AnalysisResult& result) { return issuesToCsv(result, 0, result.issues.size()); }
+
+std::u16string issuesToCsv(const AnalysisResult& result, size_t from, size_t count) {
+    const size_t end = std::min(result.issues.size(), from + std::min(count, result.issues.size()));
     std::u16string out;
-    out.reserve(64 + result.issues.size() * 120);
+    out.reserve(64 + (end > from ? end - from : 0) * 120);
     appendRow(out, {u"Severity", u"Line", u"Field", u"Positions", u"Code", u"Message"});
-    for (const Issue& i : result.issues) {
+    for (size_t k = from; k < end; ++k) {
+        const Issue i = result.issues[k];
         std::u16string positions;
         if (i.start) {
             positions = decimal(*i.start);

@@ -50,10 +50,7 @@ CsvPart entriesCsvPart(const AnalysisResult& result, EntriesCsvOptions options, 
 CsvPart issuesCsvPart(const AnalysisResult& result, size_t from, size_t count) {
     const size_t begin = std::min(from, result.issues.size());
     const size_t end = begin + std::min(count, result.issues.size() - begin);
-    AnalysisResult window;
-    window.issues.assign(result.issues.begin() + static_cast<std::ptrdiff_t>(begin),
-                         result.issues.begin() + static_cast<std::ptrdiff_t>(end));
-    CsvPart out{issuesToCsv(window), end >= result.issues.size()};
+    CsvPart out{issuesToCsv(result, begin, end - begin), end >= result.issues.size()};
     if (from > 0) dropHeaderRow(out.text);
     return out;
 }

@@ -1,6 +1,11 @@
 #include "quillmere/issue.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "issue_sink.hpp"
+#include "quillmere/codes.hpp"
+#include "quillmere/field_values.hpp"
 
 namespace quillmere {
 
@@ -24,12 +29,188 @@ Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32
 }
 
 void IssueSink::add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field) {
-    issues->push_back(issueOf(kind, std::u16string(kind.message), line, field));
+    issues->add(kind, line, field, {});
 }
 
-void IssueSink::add(const IssueKind& kind, std::initializer_list<std::u16string_view> values,
-                    std::optional<int32_t> line, const FieldDef* field) {
-    issues->push_back(issueOf(kind, fillMessage(kind.message, values), line, field));
+void IssueSink::add(const IssueKind& kind, std::initializer_list<IssueArg> values, std::optional<int32_t> line,
+                    const FieldDef* field) {
+    issues->add(kind, line, field, values);
+}
+
+namespace {
+
+// How a message value is held: the low three bits say which way.
+enum Tag : uint64_t {
+    kText = 0,    // offset << 16 | length << 3, in the analysed text
+    kPadded = 1,  // the same in the blank-filled copies of short records
+    kNumber = 2,  // value << 8 | width << 3
+    kMoney = 3,   // cents << 3
+    kFixed = 4,   // index << 3 into fixedTexts()
+    kMade = 5,    // offset << 32 | length << 3, in the list's own texts
+};
+constexpr uint64_t kMaxViewLength = (1u << 13) - 1;
+
+// The texts of the engine that never change and are often put into messages
+// (hints, labels, names of codes), sorted by address, so that a value that is
+// one of them is held as its index.
+const std::vector<std::u16string_view>& fixedTexts() {
+    static const std::vector<std::u16string_view> texts = [] {
+        std::vector<std::u16string_view> v = {issue::LINE_LENGTH_HINT, issue::BAD_CHAR_TAB, issue::ROUTING_NUMBER_LABEL,
+                                              issue::LABEL_COUNT,       issue::LABEL_HASH,   issue::LABEL_DEBIT,
+                                              issue::LABEL_CREDIT,      issue::LABEL_BATCH_COUNT,
+                                              issue::LABEL_BLOCK_COUNT};
+        for (const RecordLayout* layout : allLayouts()) {
+            for (const FieldDef& f : layout->fields) v.push_back(f.label);
+        }
+        for (const TransactionCode& c : transactionCodes()) v.push_back(c.info.label);
+        std::sort(v.begin(), v.end(), [](std::u16string_view a, std::u16string_view b) {
+            return std::less<>()(a.data(), b.data()) || (a.data() == b.data() && a.size() < b.size());
+        });
+        return v;
+    }();
+    return texts;
+}
+
+std::optional<size_t> fixedIndex(std::u16string_view s) {
+    const auto& texts = fixedTexts();
+    const auto it = std::lower_bound(texts.begin(), texts.end(), s, [](std::u16string_view a, std::u16string_view b) {
+        return std::less<>()(a.data(), b.data()) || (a.data() == b.data() && a.size() < b.size());
+    });
+    if (it == texts.end() || it->data() != s.data() || it->size() != s.size()) return std::nullopt;
+    return static_cast<size_t>(it - texts.begin());
+}
+
+// Where `s` starts in `text`, when it lies wholly inside it.
+std::optional<size_t> offsetIn(const std::u16string* text, std::u16string_view s) {
+    if (!text || text->empty() || s.size() > kMaxViewLength) return std::nullopt;
+    const char16_t* begin = text->data();
+    const char16_t* end = begin + text->size();
+    if (!std::less_equal<>()(begin, s.data()) || !std::less_equal<>()(s.data() + s.size(), end)) return std::nullopt;
+    return static_cast<size_t>(s.data() - begin);
+}
+
+int severityRank(Severity s) {
+    switch (s) {
+        case Severity::Error: return 0;
+        case Severity::Warning: return 1;
+        case Severity::Info: break;
+    }
+    return 2;
+}
+
+}  // namespace
+
+void IssueList::holdTexts(std::shared_ptr<const std::u16string> text, std::shared_ptr<const std::u16string> padded) {
+    text_ = std::move(text);
+    padded_ = std::move(padded);
+}
+
+uint64_t IssueList::encode(const IssueArg& a) {
+    switch (a.type) {
+        case IssueArg::Type::Number:
+            return static_cast<uint64_t>(a.number) << 8 | static_cast<uint64_t>(a.width & 31) << 3 | kNumber;
+        case IssueArg::Type::Money: return static_cast<uint64_t>(a.number) << 3 | kMoney;
+        case IssueArg::Type::Text: break;
+    }
+    const std::u16string_view s = a.text;
+    if (s.empty()) return kMade;  // offset 0, length 0
+    if (const auto at = offsetIn(text_.get(), s)) return uint64_t{*at} << 16 | uint64_t{s.size()} << 3 | kText;
+    if (const auto at = offsetIn(padded_.get(), s)) return uint64_t{*at} << 16 | uint64_t{s.size()} << 3 | kPadded;
+    if (const auto index = fixedIndex(s)) return uint64_t{*index} << 3 | kFixed;
+    const uint64_t at = made_.size();
+    made_.append(s);
+    return at << 32 | uint64_t{s.size()} << 3 | kMade;
+}
+
+std::u16string IssueList::decode(uint64_t arg) const {
+    const auto signedHigh = [arg](int shift) { return static_cast<int64_t>(arg) >> shift; };
+    switch (arg & 7) {
+        case kText: return text_->substr(arg >> 16, (arg >> 3) & kMaxViewLength);
+        case kPadded: return padded_->substr(arg >> 16, (arg >> 3) & kMaxViewLength);
+        case kNumber: {
+            std::u16string s = decimal(signedHigh(8));
+            const auto width = static_cast<size_t>((arg >> 3) & 31);
+            if (s.size() < width) s.insert(0, width - s.size(), u'0');
+            return s;
+        }
+        case kMoney: return formatMoney(signedHigh(3));
+        case kFixed: return std::u16string(fixedTexts()[arg >> 3]);
+        default: return made_.substr(arg >> 32, (arg >> 3) & 0x1FFFFFFF);
+    }
+}
+
+void IssueList::add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
+                    std::initializer_list<IssueArg> values) {
+    if (items_.size() >= limit_) {
+        ++omitted_[&kind];
+        ++omittedTotal_;
+        return;
+    }
+    Item item{&kind, field, line.value_or(0), 0, {0, 0, 0}};
+    for (const IssueArg& v : values) {
+        if (item.argCount == 3) break;
+        item.args[item.argCount++] = encode(v);
+    }
+    items_.push_back(item);
+}
+
+void IssueList::closeCounts() {
+    if (closed_) return;
+    closed_ = true;
+    // One note per code (a code may have more than one kind, all of one severity).
+    std::map<std::u16string_view, std::pair<Severity, int64_t>> byCode;
+    for (const auto& [kind, count] : omitted_) {
+        auto& [severity, total] = byCode.try_emplace(kind->code, kind->severity, 0).first->second;
+        total += count;
+    }
+    for (const auto& [code, counted] : byCode) {
+        const Severity s = counted.first;
+        const IssueKind& note = s == Severity::Error     ? issue::MORE_FINDINGS_ERROR
+                                : s == Severity::Warning ? issue::MORE_FINDINGS_WARNING
+                                                         : issue::MORE_FINDINGS_INFO;
+        Item item{&note, nullptr, 0, 3, {}};
+        item.args[0] = encode(IssueArg::decimal(counted.second));
+        item.args[1] = encode(code);
+        item.args[2] = encode(IssueArg::decimal(static_cast<int64_t>(limit_)));
+        items_.push_back(item);
+    }
+}
+
+int64_t IssueList::found(Severity s) const {
+    int64_t n = 0;
+    for (const Item& item : items_) {
+        if (item.kind->severity == s && item.kind->code != issue::MORE_FINDINGS_ERROR.code) ++n;
+    }
+    for (const auto& [kind, count] : omitted_) {
+        if (kind->severity == s) n += count;
+    }
+    return n;
+}
+
+void IssueList::sort() {
+    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        const int ra = severityRank(a.kind->severity);
+        const int rb = severityRank(b.kind->severity);
+        if (ra != rb) return ra < rb;
+        return a.line < b.line;
+    });
+}
+
+Severity IssueList::severity(size_t i) const { return items_[i].kind->severity; }
+
+std::u16string_view IssueList::code(size_t i) const { return items_[i].kind->code; }
+
+Issue IssueList::operator[](size_t i) const {
+    const Item& item = items_[i];
+    std::u16string message;
+    if (item.argCount == 0) {
+        message = std::u16string(item.kind->message);
+    } else {
+        std::u16string values[3];
+        for (uint32_t k = 0; k < item.argCount; ++k) values[k] = decode(item.args[k]);
+        message = fillMessage(item.kind->message, {values[0], values[1], values[2]});
+    }
+    return issueOf(*item.kind, std::move(message), lineOf(item), item.field);
 }
 
 }  // namespace quillmere

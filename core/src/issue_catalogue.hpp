@@ -64,6 +64,15 @@ inline constexpr IssueKind BATCH_ORDER{u"BATCH_ORDER", Severity::Warning,
 inline constexpr IssueKind POSSIBLE_DUPLICATE{u"POSSIBLE_DUPLICATE", Severity::Warning,
     u"Possible duplicate payment: same routing, account, amount and transaction code on lines ${lines}."};
 
+// The list of findings, past its limit.
+inline constexpr std::u16string_view MORE_FINDINGS_TEXT =
+    u"${count} more ${code} findings were found but are not listed: the list keeps the first ${limit} findings.";
+inline constexpr IssueKind MORE_FINDINGS_ERROR{u"MORE_FINDINGS", Severity::Error, MORE_FINDINGS_TEXT};
+inline constexpr IssueKind MORE_FINDINGS_WARNING{u"MORE_FINDINGS", Severity::Warning, MORE_FINDINGS_TEXT};
+inline constexpr IssueKind MORE_FINDINGS_INFO{u"MORE_FINDINGS", Severity::Info, MORE_FINDINGS_TEXT};
+// An analysis that could not get the memory it needed.
+inline constexpr std::u16string_view OUT_OF_MEMORY = u"there is not enough memory to analyse this file.";
+
 // File Header.
 inline constexpr IssueKind PRIORITY_CODE{u"PRIORITY_CODE", Severity::Warning,
     u"Priority Code is \"${h.raw.priorityCode}\"; it is normally \"01\"."};

@@ -20,13 +20,13 @@ Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32
 
 // Where validators put their findings: the issue list of one analysis.
 struct IssueSink {
-    std::vector<Issue>* issues;
+    IssueList* issues;
 
     // Appends one finding of `kind` with its message as it stands; `field` (when
     // given) supplies start, end and label.
     void add(const IssueKind& kind, std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr);
     // The same with the message's placeholders filled, in order, by `values`.
-    void add(const IssueKind& kind, std::initializer_list<std::u16string_view> values,
+    void add(const IssueKind& kind, std::initializer_list<IssueArg> values,
              std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr);
 };
 

@@ -10,18 +10,19 @@ LineIssueIndex indexIssuesByLine(const AnalysisResult& result) {
     LineIssueIndex out;
     const auto& issues = result.issues;
     const size_t lines = static_cast<size_t>(result.lineCount) + 2;
-    const auto lineOf = [lines](const Issue& i) -> std::optional<size_t> {
-        if (!i.line || *i.line < 0 || static_cast<size_t>(*i.line) >= lines) return std::nullopt;
-        return static_cast<size_t>(*i.line);
+    const auto lineOf = [lines, &issues](size_t k) -> std::optional<size_t> {
+        const std::optional<int32_t> line = issues.line(k);
+        if (!line || *line < 0 || static_cast<size_t>(*line) >= lines) return std::nullopt;
+        return static_cast<size_t>(*line);
     };
     out.start.assign(lines + 1, 0);
-    for (const Issue& i : issues)
-        if (const auto n = lineOf(i)) ++out.start[*n + 1];
+    for (size_t k = 0; k < issues.size(); ++k)
+        if (const auto n = lineOf(k)) ++out.start[*n + 1];
     for (size_t n = 1; n <= lines; ++n) out.start[n] += out.start[n - 1];
     out.index.resize(out.start[lines]);
     std::vector<uint32_t> fill(out.start.begin(), out.start.end() - 1);
     for (size_t k = 0; k < issues.size(); ++k)
-        if (const auto n = lineOf(issues[k])) out.index[fill[*n]++] = static_cast<uint32_t>(k);
+        if (const auto n = lineOf(k)) out.index[fill[*n]++] = static_cast<uint32_t>(k);
     return out;
 }
 

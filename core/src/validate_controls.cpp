@@ -7,7 +7,7 @@ namespace quillmere {
 
 namespace {
 
-std::u16string figure(int64_t v, bool money) { return money ? formatMoney(v) : decimal(v); }
+IssueArg figure(int64_t v, bool money) { return money ? IssueArg::money(v) : IssueArg::decimal(v); }
 
 // Works out the batch's totals and raises the second form of CTX_ADDENDA_COUNT.
 BatchTotals batchTotals(const ParsedBatch& batch, IssueSink& add) {
@@ -29,8 +29,8 @@ BatchTotals batchTotals(const ParsedBatch& batch, IssueSink& add) {
         const auto count = toInt(declared);
         if (!count || *count != addendaCount) {
             // A count that is not all digits is shown as written.
-            const std::u16string shown = count ? decimal(*count) : std::u16string(declared);
-            add.add(issue::CTX_ADDENDA_COUNT, {shown, decimal(addendaCount)}, e.record.line, &declaredField);
+            const IssueArg shown = count ? IssueArg::decimal(*count) : IssueArg(declared);
+            add.add(issue::CTX_ADDENDA_COUNT, {shown, IssueArg::decimal(addendaCount)}, e.record.line, &declaredField);
         }
     }
     t.entryCount = static_cast<int64_t>(batch.entries.size());
@@ -132,7 +132,7 @@ void validateFileControl(AnalysisResult& result, IssueSink& add) {
         add.add(issue::FC_RESERVED, fc.line, &reserved);
     }
     if (result.lineCount % BLOCKING_FACTOR != 0) {
-        add.add(issue::NOT_BLOCKED, {decimal(result.lineCount)}, fc.line);
+        add.add(issue::NOT_BLOCKED, {IssueArg::decimal(result.lineCount)}, fc.line);
     } else if (result.paddingLines >= BLOCKING_FACTOR) {
         add.add(issue::EXTRA_PADDING, fc.line);
     }

@@ -76,8 +76,7 @@ void checkRouting(ParsedEntry& e, int32_t line, IssueSink& add) {
     } else {
         const int expected = abaCheckDigit(rdfi);
         if (expected != cd.front() - u'0') {
-            const char16_t digit = static_cast<char16_t>(u'0' + expected);
-            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, std::u16string_view(&digit, 1)}, line, &routingFields().routingWide);
+            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, IssueArg::decimal(expected)}, line, &routingFields().routingWide);
         }
     }
     e.routing = e.record.text.substr(rdfiIdField.start - 1, checkDigitField.end - rdfiIdField.start + 1);
@@ -148,18 +147,12 @@ void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, const BatchConte
         }
     }
     if (const std::optional<int32_t> firstLine = traceSeen.findOrAdd(*toInt(trace), line)) {
-        add.add(issue::TRACE_DUPLICATE, {trace, decimal(*firstLine)}, line, &f);
+        add.add(issue::TRACE_DUPLICATE, {trace, IssueArg::decimal(*firstLine)}, line, &f);
     }
 }
 
 bool isIatAddendaType(std::u16string_view type) {
     return type.size() == 2 && type[0] == u'1' && type[1] >= u'0' && type[1] <= u'8';
-}
-
-std::u16string fourDigits(size_t n) {
-    std::u16string s = decimal(static_cast<int64_t>(n));
-    if (s.size() < 4) s.insert(0, 4 - s.size(), u'0');
-    return s;
 }
 
 }  // namespace
@@ -206,7 +199,7 @@ void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchCo
         }
         const auto sequence = toInt(a.value(field<ADDENDA_05, u"addendaSequenceNumber">()));
         if (!sequence || *sequence != static_cast<int64_t>(n)) {
-            add.add(issue::ADDENDA_SEQUENCE, {fourDigits(n), a.raw(field<ADDENDA_05, u"addendaSequenceNumber">())}, line, &field<ADDENDA_05, u"addendaSequenceNumber">());
+            add.add(issue::ADDENDA_SEQUENCE, {IssueArg::decimal(static_cast<int64_t>(n), 4), a.raw(field<ADDENDA_05, u"addendaSequenceNumber">())}, line, &field<ADDENDA_05, u"addendaSequenceNumber">());
         }
         const std::u16string_view expect = e.record.raw(field<ENTRY_DETAIL, u"traceNumber">()).substr(8);
         if (a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">()) != expect) {
@@ -223,7 +216,7 @@ void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchCo
         const std::u16string_view declared = e.record.value(field<ENTRY_DETAIL_CTX, u"numberOfAddenda">());
         const auto count = toInt(declared);
         if (count && *count < static_cast<int64_t>(n)) {
-            add.add(issue::CTX_ADDENDA_MORE, {decimal(*count)}, line);
+            add.add(issue::CTX_ADDENDA_MORE, {IssueArg::decimal(*count)}, line);
         }
     }
 }

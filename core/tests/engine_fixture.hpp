@@ -115,13 +115,12 @@ inline std::vector<std::string> codesOn(const AnalysisResult& r, int line) {
 }
 
 // The first finding with `code`, or a failed test.
-inline const Issue& issue(const AnalysisResult& r, std::u16string_view code) {
+inline Issue issue(const AnalysisResult& r, std::u16string_view code) {
     for (const Issue& i : r.issues) {
         if (i.code == code) return i;
     }
     ADD_FAILURE() << "no issue " << utf8(code);
-    static const Issue none{};
-    return none;
+    return Issue{};
 }
 
 inline std::string message(const AnalysisResult& r, std::u16string_view code) { return utf8(issue(r, code).message); }

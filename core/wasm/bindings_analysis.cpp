@@ -44,21 +44,31 @@ Analysis* find(uint32_t handle) {
     return it == analyses().end() ? nullptr : it->second.get();
 }
 
-// Analyses the text sent. `localYmd` is the page's local calendar date as
+// Analyses the text sent; 0 when memory ran out, with the sentence that says
+// so in the out slot. `localYmd` is the page's local calendar date as
 // YYYYMMDD (the page works it out, so no 32-bit time_t is involved), or 0 when
 // no date comparison is wanted.
 uint32_t analyzeText(int32_t localYmd) {
     static uint32_t next = 0;
     std::optional<CalendarDate> today;
     if (localYmd > 0) today = CalendarDate{localYmd / 10000, localYmd / 100 % 100, localYmd % 100};
+    AnalysisAttempt attempt = tryAnalyzeAchOwned(takeText(), today);
+    if (!attempt.result) {
+        textViewOut(attempt.failure);
+        return 0;
+    }
     auto a = std::make_unique<Analysis>();
-    a->result = analyzeAchOwned(takeText(), today);
+    a->result = std::move(*attempt.result);
     const uint32_t handle = ++next;
     analyses()[handle] = std::move(a);
     return handle;
 }
 
 void release(uint32_t handle) { analyses().erase(handle); }
+
+// The sentence of an analysis that ran out of memory, for a failure that came
+// before the analysis (while the text streamed in).
+uint32_t outOfMemory() { return textViewOut(analysisOutOfMemoryMessage()); }
 
 }  // namespace
 
@@ -81,8 +91,8 @@ uint32_t line(uint32_t handle, uint32_t index) {
 }
 
 // A JSON array of the items [from, from + count) of `items`, written by `append`.
-template <class T, class F>
-uint32_t rangeJson(const std::vector<T>& items, uint32_t from, uint32_t count, F append) {
+template <class Items, class F>
+uint32_t rangeJson(const Items& items, uint32_t from, uint32_t count, F append) {
     std::u16string out = u"[";
     const size_t end = std::min<size_t>(items.size(), static_cast<size_t>(from) + count);
     for (size_t i = from; i < end; ++i) {
@@ -94,7 +104,7 @@ uint32_t rangeJson(const std::vector<T>& items, uint32_t from, uint32_t count, F
 }
 
 uint32_t issues(uint32_t handle, uint32_t from, uint32_t count) {
-    static const std::vector<Issue> none;
+    static const IssueList none;
     const Analysis* a = find(handle);
     return rangeJson(a ? a->result.issues : none, from, count,
                      [](std::u16string& out, const Issue& i) { json::appendIssue(out, i); });
@@ -248,6 +258,7 @@ EMSCRIPTEN_BINDINGS(quillmere_analysis) {
     using emscripten::function;
     function("analyzeText", &analyzeText);
     function("analysisRelease", &release);
+    function("analysisOutOfMemory", &outOfMemory);
     function("analysisHead", &head);
     function("analysisLine", &line);
     function("analysisIssues", &issues);

@@ -253,13 +253,27 @@ export function analysisHandle(result) {
 }
 
 export function analyzeAch(text, now) {
-  sendTexts(text);
-  return new AnalysisResult(core.analyzeText(localYmd(now)));
+  return analyzed(() => sendTexts(text), now);
 }
 
 export function analyzeAchBytes(bytes, now) {
-  sendBytes(bytes);
-  return new AnalysisResult(core.analyzeText(localYmd(now)));
+  return analyzed(() => sendBytes(bytes), now);
+}
+
+// Sends the text and analyses it. When the core runs out of memory on the way
+// (its analysis answers 0; a failure while the text streams in arrives as a
+// bare number), the caller gets an Error with the core's plain sentence.
+function analyzed(send, now) {
+  let handle = 0;
+  try {
+    send();
+    handle = core.analyzeText(localYmd(now));
+  } catch (err) {
+    if (err instanceof Error) throw err;  // not the core's own failure (or the module has stopped)
+    core.analysisOutOfMemory();
+  }
+  if (!handle) throw new Error(takeText());
+  return new AnalysisResult(handle);
 }
 
 // ---- Splitting and value helpers ------------------------------------------------------

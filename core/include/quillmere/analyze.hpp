@@ -117,7 +117,7 @@ struct AnalysisResult {
     std::vector<ParsedBatch> batches;              // every Batch Header before the File Control, in file order
     std::optional<ParsedRecord> fileControl;       // the first type-9 record that is not padding
     int32_t paddingLines = 0;                      // records whose normalised text is 94 "9"s, anywhere
-    std::vector<Issue> issues;                     // every finding: errors, warnings, infos; then by line
+    IssueList issues;                              // every finding: errors, warnings, infos; then by line
     std::optional<FileTotals> computed;            // file totals; only when a File Control was found
     AnalysisSummary summary;                       // counts, money totals and status
 };
@@ -127,6 +127,16 @@ struct AnalysisResult {
 AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today = std::nullopt);
 // The same, taking over `text` without copying it (for very large inputs).
 AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today = std::nullopt);
+
+// The analysis, or when memory ran out on the way, the plain sentence that says
+// so (the memory taken is given back; nothing else is left behind).
+struct AnalysisAttempt {
+    std::optional<AnalysisResult> result;
+    std::u16string_view failure;  // empty when `result` holds the analysis
+};
+AnalysisAttempt tryAnalyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today = std::nullopt);
+// That sentence.
+std::u16string_view analysisOutOfMemoryMessage();
 
 // The batches' distinct trimmed Effective Entry Dates, in order of first appearance.
 std::vector<std::u16string_view> distinctEffectiveDates(const AnalysisResult& result);

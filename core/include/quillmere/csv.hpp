@@ -19,6 +19,8 @@ struct EntriesCsvOptions {
 std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions options = {});
 // One row per issue in the result's order (6 columns), header row first, CR LF after every row.
 std::u16string issuesToCsv(const AnalysisResult& result);
+// The same with the header row and the issues [from, from + count) only.
+std::u16string issuesToCsv(const AnalysisResult& result, size_t from, size_t count);
 
 // One cell as it goes into a row: formula guard (a leading = + - @ tab or CR
 // gets an apostrophe in front), then quoting when it holds a quote, comma or LF.

@@ -1,10 +1,19 @@
-// One finding of the analysis engine.
+// One finding of the analysis engine, and the compact list that holds an
+// analysis's findings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "quillmere/layouts.hpp"
 
 namespace quillmere {
 
@@ -20,6 +29,134 @@ struct Issue {
     std::optional<int32_t> start; // 1-based columns, inclusive
     std::optional<int32_t> end;
     std::u16string_view field;    // label of the field concerned; empty when none
+};
+
+struct IssueKind;  // one kind of finding: code, severity, message template (the engine's catalogue)
+
+// A value put into a finding's message: a text, or a number that is written
+// out only when the message is made.
+struct IssueArg {
+    enum class Type : uint8_t { Text, Number, Money };
+    Type type = Type::Text;
+    std::u16string_view text;
+    int64_t number = 0;
+    int width = 0;  // Number: at least this many digits, zero-filled
+
+    IssueArg(std::u16string_view t) : text(t) {}
+    IssueArg(const std::u16string& t) : text(t) {}
+    IssueArg(const char16_t* t) : text(t) {}
+    static IssueArg decimal(int64_t v, int width = 0) {
+        IssueArg a{std::u16string_view{}};
+        a.type = Type::Number;
+        a.number = v;
+        a.width = width;
+        return a;
+    }
+    static IssueArg money(int64_t cents) {
+        IssueArg a = decimal(cents);
+        a.type = Type::Money;
+        return a;
+    }
+};
+
+// The findings of one analysis, each held in a few words (its kind, line,
+// field and the values of its message, as places in the analysed text or as
+// numbers); a finding's message is made when it is read. Past `limit()`
+// findings, further ones are only counted, by code; `closeCounts` then adds
+// one finding per code that says how many more there were.
+class IssueList {
+public:
+    static constexpr size_t kDefaultLimit = 2'000'000;
+
+    IssueList() = default;
+    explicit IssueList(size_t limit) : limit_(limit) {}
+
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    size_t limit() const { return limit_; }
+    // The finding at `i`, its message made now.
+    Issue operator[](size_t i) const;
+    // Parts of the finding at `i` that cost nothing to read.
+    Severity severity(size_t i) const;
+    std::u16string_view code(size_t i) const;
+    std::optional<int32_t> line(size_t i) const { return lineOf(items_[i]); }
+
+    // Findings counted past the limit, not listed (none while under it).
+    int64_t unlisted() const { return omittedTotal_; }
+    // Every finding of severity `s`, listed or counted past the limit; the
+    // findings that tell those counts are not among them.
+    int64_t found(Severity s) const;
+
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Issue;
+        using difference_type = std::ptrdiff_t;
+        using reference = Issue;
+        struct pointer {
+            Issue issue;
+            const Issue* operator->() const { return &issue; }
+        };
+        iterator() = default;
+        iterator(const IssueList* list, size_t i) : list_(list), i_(i) {}
+        Issue operator*() const { return (*list_)[i_]; }
+        pointer operator->() const { return {(*list_)[i_]}; }
+        Issue operator[](difference_type n) const { return (*list_)[i_ + static_cast<size_t>(n)]; }
+        iterator& operator++() { ++i_; return *this; }
+        iterator operator++(int) { iterator t = *this; ++i_; return t; }
+        iterator& operator--() { --i_; return *this; }
+        iterator operator--(int) { iterator t = *this; --i_; return t; }
+        iterator& operator+=(difference_type n) { i_ += static_cast<size_t>(n); return *this; }
+        iterator& operator-=(difference_type n) { i_ -= static_cast<size_t>(n); return *this; }
+        friend iterator operator+(iterator a, difference_type n) { return a += n; }
+        friend iterator operator+(difference_type n, iterator a) { return a += n; }
+        friend iterator operator-(iterator a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.i_ <=> b.i_; }
+
+    private:
+        const IssueList* list_ = nullptr;
+        size_t i_ = 0;
+    };
+    using const_iterator = iterator;
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, items_.size()}; }
+
+    // ---- for the engine ----
+    // The texts that views in messages may point into (held, so the list stands alone).
+    void holdTexts(std::shared_ptr<const std::u16string> text, std::shared_ptr<const std::u16string> padded);
+    // Adds one finding of `kind`; `field` (when given) supplies start, end and label.
+    void add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
+             std::initializer_list<IssueArg> values);
+    // Adds, for each code counted past the limit, one finding that says how many (once).
+    void closeCounts();
+    // Orders the findings: errors, warnings, infos; each by line (none first), in order found.
+    void sort();
+
+private:
+    struct Item {
+        const IssueKind* kind;
+        const FieldDef* field;
+        int32_t line;  // 0: none
+        uint32_t argCount;
+        uint64_t args[3];
+    };
+    static std::optional<int32_t> lineOf(const Item& item) {
+        return item.line > 0 ? std::optional<int32_t>(item.line) : std::nullopt;
+    }
+    uint64_t encode(const IssueArg& a);
+    std::u16string decode(uint64_t arg) const;
+
+    std::vector<Item> items_;
+    std::u16string made_;  // texts of values that point nowhere else
+    std::shared_ptr<const std::u16string> text_, padded_;
+    size_t limit_ = kDefaultLimit;
+    std::map<const IssueKind*, int64_t> omitted_;  // findings counted past the limit, by kind
+    int64_t omittedTotal_ = 0;
+    bool closed_ = false;
 };
 
 }  // namespace quillmere

@@ -1,0 +1,74 @@
+// The compact list of findings: messages made on request from places in the
+// text, numbers and fixed texts; past its limit, findings counted by code and
+// told by one finding per code.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../src/issue_catalogue.hpp"
+#include "engine_fixture.hpp"
+#include "quillmere/layouts.hpp"
+
+using namespace quillmere;
+using fixture::utf8;
+
+TEST(IssueList, MessagesAreMadeFromTheirValuesWhenRead) {
+    auto text = std::make_shared<const std::u16string>(u"5220ACME");
+    auto padded = std::make_shared<const std::u16string>(u"PADDED  ");
+    IssueList list;
+    list.holdTexts(text, padded);
+    const FieldDef& f = field<BATCH_HEADER, u"serviceClassCode">();
+    std::u16string transient = u"made here";
+    list.add(issue::SERVICE_CLASS, 2, &f, {std::u16string_view(*text).substr(1, 3)});
+    list.add(issue::SEC_CODE, 3, nullptr, {std::u16string_view(*padded).substr(0, 6)});
+    list.add(issue::ADDENDA_SEQUENCE, 4, nullptr, {IssueArg::decimal(7, 4), std::u16string_view(transient)});
+    list.add(issue::BC_CREDIT, 5, nullptr, {issue::LABEL_CREDIT, IssueArg::money(-123456), IssueArg::money(5)});
+    list.add(issue::LINE_LENGTH, 6, nullptr, {IssueArg::decimal(-12), issue::LINE_LENGTH_HINT});
+    list.add(issue::EMPTY, std::nullopt, nullptr, {});
+    transient = u"overwritten";  // a value that points nowhere held was copied
+
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(utf8(list[0].message), "Service Class Code \"220\" is invalid (expected 200, 220, 225 or 280).");
+    EXPECT_EQ(list[0].start, f.start);
+    EXPECT_EQ(list[0].end, f.end);
+    EXPECT_EQ(list[0].field, f.label);
+    EXPECT_EQ(list[0].line, 2);
+    EXPECT_EQ(utf8(list[1].message), "Standard Entry Class code \"PADDED\" is not recognised.");
+    EXPECT_EQ(utf8(list[2].message), "Addenda Sequence Number should be 0007 (found \"made here\").");
+    EXPECT_EQ(utf8(list[3].message), "Total Credit is -$1,234.56 but the records add up to $0.05.");
+    EXPECT_EQ(utf8(list[4].message), "Record is -12 characters long; every record must be exactly 94." +
+                                         utf8(issue::LINE_LENGTH_HINT));
+    EXPECT_EQ(utf8(list[5].message), "The file is empty.");
+    EXPECT_FALSE(list[5].line.has_value());
+    EXPECT_FALSE(list[5].start.has_value());
+}
+
+TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
+    IssueList list(3);
+    for (int32_t line = 1; line <= 6; ++line) list.add(issue::LINE_LENGTH, line, nullptr, {IssueArg::decimal(1)});
+    list.add(issue::ZERO_AMOUNT, 9, nullptr, {});
+    list.add(issue::ZERO_AMOUNT, 8, nullptr, {});
+    list.add(issue::SETTLEMENT_DATE_SET, 7, nullptr, {});
+    list.closeCounts();
+    list.closeCounts();  // once only
+    list.sort();
+
+    EXPECT_EQ(list.unlisted(), 6);
+    EXPECT_EQ(list.found(Severity::Error), 6);
+    EXPECT_EQ(list.found(Severity::Warning), 2);
+    EXPECT_EQ(list.found(Severity::Info), 1);
+    std::vector<std::string> seen;
+    for (const Issue& i : list) {
+        seen.push_back(utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0)) +
+                       (i.code == u"MORE_FINDINGS" ? " " + utf8(i.message) : ""));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "error MORE_FINDINGS@0 3 more LINE_LENGTH findings were found but are not listed: the list "
+                        "keeps the first 3 findings.",
+                        "error LINE_LENGTH@1", "error LINE_LENGTH@2", "error LINE_LENGTH@3",
+                        "warning MORE_FINDINGS@0 2 more ZERO_AMOUNT findings were found but are not listed: the list "
+                        "keeps the first 3 findings.",
+                        "info MORE_FINDINGS@0 1 more SETTLEMENT_DATE_SET findings were found but are not listed: the "
+                        "list keeps the first 3 findings."}));
+}
