@@ -230,6 +230,8 @@ test('passphrase change with no stored projects stores the ones in memory; a lat
   const page = await openVaultPage(web);
   await createVault(page, PASS);
   await waitUnlocked(page);
+  // Creating the vault stores the projects in memory at once; this case starts without them.
+  await page.evaluate((k) => localStorage.removeItem(k), PROJECTS_KEY);
   await page.evaluate(async () => {
     const { answer } = await import('./app/navigation.js');
     answer('projectsInMemory', () => ({ activeId: 'proj_9', projects: [{ id: 'proj_9', projectName: 'draft' }] }));
