@@ -11,7 +11,6 @@
 
 #include "analyses.hpp"
 #include "quillmere/edits.hpp"
-#include "quillmere/field_values.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/result_json.hpp"
 #include "transfer.hpp"
@@ -35,28 +34,15 @@ Source source(uint32_t handle) {
     return s;
 }
 
-void appendKey(std::u16string& out, std::u16string_view key) {
-    out.append(u",\"");
-    out.append(key);
-    out.append(u"\":");
-}
-
-void appendStrings(std::u16string& out, std::u16string_view key, const std::vector<std::u16string>& items) {
-    appendKey(out, key);
-    out.append(json::strings(items));
-}
-
 // {"length","error","warnings"}; the new text is held unless the edit failed
 // (the page keeps the text it has).
 uint32_t editOut(EditResult r) {
-    std::u16string out = u"{\"length\":";
-    appendDecimal(out, r.error ? 0 : holdText(std::move(r.text)));
-    appendKey(out, u"error");
-    if (r.error) json::appendString(out, *r.error);
-    else out.append(u"null");
-    appendStrings(out, u"warnings", r.warnings);
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .stringOrNull(u"error", r.error)
+                       .strings(u"warnings", r.warnings)
+                       .close());
 }
 
 int64_t lineNumberOf(double n) { return std::isfinite(n) ? static_cast<int64_t>(n) : 0; }
@@ -114,40 +100,32 @@ uint32_t mergeTexts() {
     std::vector<std::u16string_view> views;
     for (size_t i = 0; i < texts.size(); ++i) views.push_back(texts[i]);
     MergeResult r = mergeAchFiles(views);
-    std::u16string out = u"{\"length\":";
-    appendDecimal(out, holdText(std::move(r.text)));
-    appendKey(out, u"batchCount");
-    appendDecimal(out, r.batchCount);
-    appendStrings(out, u"errors", r.errors);
-    appendStrings(out, u"warnings", r.warnings);
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    const uint32_t length = holdText(std::move(r.text));
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .number(u"batchCount", r.batchCount)
+                       .strings(u"errors", r.errors)
+                       .strings(u"warnings", r.warnings)
+                       .close());
 }
 
 // {"length","flippedCount","warnings"}.
 uint32_t reverseText(uint32_t handle) {
     Source s = source(handle);
     ReversalResult r = reverseAchFile(s.text);
-    std::u16string out = u"{\"length\":";
-    appendDecimal(out, holdText(std::move(r.text)));
-    appendKey(out, u"flippedCount");
-    appendDecimal(out, r.flippedCount);
-    appendStrings(out, u"warnings", r.warnings);
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    const uint32_t length = holdText(std::move(r.text));
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .number(u"flippedCount", r.flippedCount)
+                       .strings(u"warnings", r.warnings)
+                       .close());
 }
 
 // REVERSAL_TX_MAP as one JSON object.
 uint32_t reversalTxMap() {
-    std::u16string out = u"{";
-    for (const auto& [from, to] : REVERSAL_TX_MAP) {
-        if (out.size() > 1) out.push_back(u',');
-        json::appendString(out, from);
-        out.push_back(u':');
-        json::appendString(out, to);
-    }
-    out.push_back(u'}');
-    return textOut(std::move(out));
+    json::Object out;
+    for (const auto& [from, to] : REVERSAL_TX_MAP) out.string(from, to);
+    return textOut(out.close());
 }
 
 }  // namespace

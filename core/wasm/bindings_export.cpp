@@ -7,7 +7,7 @@
 
 #include "analyses.hpp"
 #include "quillmere/csv_parts.hpp"
-#include "quillmere/field_values.hpp"
+#include "quillmere/result_json.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
@@ -22,14 +22,13 @@ uint32_t entriesCsvPartOf(uint32_t handle, uint32_t batch, uint32_t entry, uint3
     if (!r) return textOut(u"null");
     EntriesCsvCursor at{batch, entry};
     CsvPart part = entriesCsvPart(*r, {maskAccounts}, at, maxEntries);
-    std::u16string out = u"{\"length\":";
-    appendDecimal(out, holdText(std::move(part.text)));
-    out.append(u",\"batch\":");
-    appendDecimal(out, static_cast<int64_t>(at.batch));
-    out.append(u",\"entry\":");
-    appendDecimal(out, static_cast<int64_t>(at.entry));
-    out.append(part.done ? u",\"done\":true}" : u",\"done\":false}");
-    return textOut(std::move(out));
+    const uint32_t length = holdText(std::move(part.text));
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .number(u"batch", static_cast<int64_t>(at.batch))
+                       .number(u"entry", static_cast<int64_t>(at.entry))
+                       .boolean(u"done", part.done)
+                       .close());
 }
 
 // The rows of the issues [from, from + count) as text.
