@@ -2,8 +2,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { artifactPath, useBrowser } from './harness.mjs';
-import { chooseFile, FIXTURES, loadSample, openViewer, SAMPLES, text, texts } from './viewer-helpers.mjs';
+import { chooseFile, fileChooserFrom, FIXTURES, loadSample, openViewer, SAMPLES, text, texts } from './viewer-helpers.mjs';
 import { join } from 'node:path';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 
 const web = useBrowser();
 
@@ -123,6 +125,33 @@ test('the record detail keeps every input inside its panel, the check-digit butt
       assert.deepEqual(fit, { overflow: 0, cut: [], narrow: 0 }, `${width}x${height}, line ${line}`);
     }
   }
+  await page.close();
+});
+
+test('summary figures in the billions stay inside their cards', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const dir = mkdtempSync(join(tmpdir(), 'quillmere-cards-'));
+  const csv = join(dir, 'big.csv');
+  const rows = Array.from({ length: 60 }, (_, i) => `PAYEE ${i},021000021,${1000 + i},99999999.99`);
+  writeFileSync(csv, ['Name,Routing,Account,Amount', ...rows].join('\n'));
+  await page.click('#csvGenBtn');
+  const chooser = await fileChooserFrom(page, () => page.click('#csvPickBtn'));
+  await chooser.setFiles(csv);
+  await page.waitForSelector('#csvGenerateBtn:not([disabled])');
+  await page.click('#csvGenerateBtn');
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('big.ach ·'));
+  assert.equal(await text(page, '.sum-card .sum-value'), '$5,999,999,999.40');
+  for (const [width, height] of [[1280, 860], [1366, 768], [1024, 768]]) {
+    await page.setViewportSize({ width, height });
+    const spill = await page.$$eval('.sum-card .sum-value.figure', (vs) => vs.map((v) => {
+      const range = document.createRange();
+      range.selectNodeContents(v);
+      const card = v.parentElement.getBoundingClientRect();
+      return Math.round(range.getBoundingClientRect().right - (card.right - parseFloat(getComputedStyle(v.parentElement).paddingRight)));
+    }).filter((over) => over > 0));
+    assert.deepEqual(spill, [], `${width}x${height}`);
+  }
+  rmSync(dir, { recursive: true, force: true });
   await page.close();
 });
 

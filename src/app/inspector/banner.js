@@ -78,10 +78,12 @@ function renderCards() {
     ['Destination bank', h?.immediateDestinationName || '—', h ? `Routing ${h.immediateDestination}` : ''],
     ['Originator', h?.immediateOriginName || '—', h ? `ID ${h.immediateOrigin}` : ''],
   ];
-  // Figures never break inside; the longest ones (tens of millions of dollars) take a smaller size.
+  // Figures never break inside; the longer ones (tens of millions of dollars and
+  // more) take a size that fits their number of characters in the card's width.
   const figure = (i, value) => (i < 3 ? ` figure${value.length > 11 ? ' long' : ''}` : '');
+  const chars = (i, value) => (i < 3 && value.length > 11 ? ` style="--chars: ${value.length}"` : '');
   $('cards').innerHTML = cards.map(([label, value, hint], i) => '<div class="sum-card">'
-    + `<div class="sum-label">${esc(label)}</div><div class="sum-value${figure(i, value)}">${esc(value)}</div>`
+    + `<div class="sum-label">${esc(label)}</div><div class="sum-value${figure(i, value)}"${chars(i, value)}>${esc(value)}</div>`
     + `<div class="sum-hint">${esc(hint)}</div></div>`).join('');
 }
 
