@@ -206,6 +206,32 @@ test('the entry editor keeps its fields, the transaction-code list included, ins
   await page.close();
 });
 
+test('closing the entry editor gives the focus back to the button that opened it', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  await page.click('.tab[data-tab="entries"]');
+  const focused = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el.id || `${el.className} ${el.dataset.editLine ?? ''}`.trim();
+  });
+  await page.focus('tr.entry-row[data-line="5"] .e-edit');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'edName');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#editEntryModal'), false);
+  assert.match(await focused(), /e-edit 5$/);
+  await page.focus('#addEntryBtn');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(), 'edName');
+  await page.click('#editCancelBtn2');
+  assert.equal(await focused(), 'addEntryBtn');
+  await page.click('tr.entry-row[data-line="4"] .e-edit');
+  await page.click('#editCancelBtn');
+  assert.match(await focused(), /e-edit 4$/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('adding to a batch without its control, and to a file without batches', async () => {
   const page = await openViewer(web.browser, web.server);
   const noControl = sampleLines.filter((_, i) => i !== 7);

@@ -55,7 +55,18 @@ function setCode(code) {
   if (select.value !== code) select.selectedIndex = -1;  // a code the list lacks: no choice
 }
 
+// The control that opened the dialog, given the focus back when it closes, so
+// that keyboard users go on from where they were rather than from the page's top.
+let opener = null;
+
+function returnFocus() {
+  const el = opener;
+  opener = null;
+  if (el?.isConnected && !el.disabled) el.focus();
+}
+
 function showDialog(title) {
+  if ($('editEntryModal').hidden) opener = document.activeElement;
   $('editModalTitle').textContent = title;
   $('editModalErr').innerHTML = '';
   $('editEntryModal').hidden = false;
@@ -91,6 +102,7 @@ export function openAddEntryModal() {
 export function closeEditModal() {
   $('editEntryModal').hidden = true;
   editingLine = 0;
+  returnFocus();
 }
 
 function showError(message) {
@@ -161,5 +173,6 @@ export function wire() {
   // Escape hides the dialog (shortcuts.js) and tells it so.
   $('editEntryModal').addEventListener('close', () => {
     editingLine = 0;
+    returnFocus();
   });
 }
