@@ -8,6 +8,7 @@ import { MAX_FILE_BYTES } from '../loading.js';
 import { parseValidDollarInput } from '../money.js';
 import { ask } from '../navigation.js';
 import { vaultState } from '../vault/store.js';
+import { headerColumns } from '../csv-headers.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { addRecipients, digitsOf } from './recipients.js';
 
@@ -34,14 +35,6 @@ const CSV_COLUMNS = Object.freeze([
   ['memo', ['addenda', 'memo', 'note'], -1],
 ]);
 
-function csvColumns(headers) {
-  const lower = headers.map((h) => String(h).toLowerCase());
-  return Object.fromEntries(CSV_COLUMNS.map(([key, words, fallback]) => {
-    const found = lower.findIndex((h) => words.some((w) => h.includes(w)));
-    return [key, found >= 0 ? found : fallback];
-  }));
-}
-
 // One data row as a recipient, or null when it lacks a name, an account, an
 // amount or a valid routing number. A row too short to reach the amount
 // column counts as 0; an empty amount cell is no amount.
@@ -62,7 +55,7 @@ function recipientFromRow(row, cols) {
 
 // Reads the table's rows in chunks under the busy sign; gives the recipients taken.
 async function recipientsFromTable(table, step) {
-  const cols = csvColumns(table.headers);
+  const cols = headerColumns(table.headers, CSV_COLUMNS);
   const taken = [];
   for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
     step.progress(from, table.rowCount);
