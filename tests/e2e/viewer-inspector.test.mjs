@@ -128,6 +128,23 @@ test('the record detail keeps every input inside its panel, the check-digit butt
   await page.close();
 });
 
+test('the export menu shows each item on one line, inside the window', async () => {
+  const page = await openViewer(web.browser, web.server, 'sample=valid-payroll.ach');
+  for (const [width, height] of [[1366, 768], [1280, 860]]) {
+    await page.setViewportSize({ width, height });
+    await page.click('#exportBtn');
+    const items = await page.$$eval('#exportList [data-export]', (bs) => bs.map((b) => {
+      const r = b.getBoundingClientRect();
+      return { text: b.textContent.trim(), lines: Math.round(r.height / parseFloat(getComputedStyle(b).lineHeight) - 0.5), left: r.left };
+    }));
+    assert.equal(items.length, 6);
+    assert.deepEqual(items.filter((i) => i.lines > 1 || i.left < 0).map((i) => i.text), [], `${width}x${height}`);
+    await page.click('#fileName');
+    assert.equal(await page.isVisible('#exportList'), false);
+  }
+  await page.close();
+});
+
 test('summary figures in the billions stay inside their cards', async () => {
   const page = await openViewer(web.browser, web.server);
   const dir = mkdtempSync(join(tmpdir(), 'quillmere-cards-'));
