@@ -178,7 +178,8 @@ void IssueList::closeCounts() {
 
 int64_t IssueList::found(Severity s) const {
     int64_t n = 0;
-    for (const Item& item : items_) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
         if (item.kind->severity == s && item.kind->code != issue::MORE_FINDINGS_ERROR.code) ++n;
     }
     for (const auto& [kind, count] : omitted_) {
@@ -188,12 +189,32 @@ int64_t IssueList::found(Severity s) const {
 }
 
 void IssueList::sort() {
-    std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
-        const int ra = severityRank(a.kind->severity);
-        const int rb = severityRank(b.kind->severity);
-        if (ra != rb) return ra < rb;
-        return a.line < b.line;
-    });
+    // Sorted as keys of 8 bytes (rank, line, position), then the findings are
+    // moved into place along the permutation's cycles: no second copy of the list.
+    const size_t n = items_.size();
+    std::vector<uint64_t> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto rank = static_cast<uint64_t>(severityRank(items_[i].kind->severity));
+        const auto line = static_cast<uint64_t>(static_cast<uint32_t>(std::max(items_[i].line, 0)));
+        keys[i] = rank << 62 | (line & 0x3FFFFFFF) << 32 | i;
+    }
+    std::sort(keys.begin(), keys.end());
+    // keys[k] now names (low 31 bits) the finding that belongs at k; bit 31 marks a place filled.
+    for (size_t k = 0; k < n; ++k) {
+        if ((keys[k] >> 31 & 1) != 0) continue;
+        size_t from = keys[k] & 0x7FFFFFFF;
+        if (from == k) continue;
+        const Item held = items_[k];
+        size_t at = k;
+        while (from != k) {
+            items_[at] = items_[from];
+            keys[at] |= uint64_t{1} << 31;  // placed
+            at = from;
+            from = keys[at] & 0x7FFFFFFF;
+        }
+        items_[at] = held;
+        keys[at] |= uint64_t{1} << 31;
+    }
 }
 
 Severity IssueList::severity(size_t i) const { return items_[i].kind->severity; }

@@ -150,7 +150,25 @@ private:
     uint64_t encode(const IssueArg& a);
     std::u16string decode(uint64_t arg) const;
 
-    std::vector<Item> items_;
+    // The findings in chunks of 65,536, so that a long list grows without a
+    // second copy of itself.
+    struct Items {
+        static constexpr size_t kChunkBits = 16;
+        std::vector<std::vector<Item>> chunks;
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        Item& operator[](size_t i) { return chunks[i >> kChunkBits][i & ((size_t{1} << kChunkBits) - 1)]; }
+        const Item& operator[](size_t i) const {
+            return chunks[i >> kChunkBits][i & ((size_t{1} << kChunkBits) - 1)];
+        }
+        void push_back(const Item& item) {
+            if (count % (size_t{1} << kChunkBits) == 0) chunks.emplace_back();
+            chunks.back().push_back(item);
+            ++count;
+        }
+    };
+    Items items_;
     std::u16string made_;  // texts of values that point nowhere else
     std::shared_ptr<const std::u16string> text_, padded_;
     size_t limit_ = kDefaultLimit;
