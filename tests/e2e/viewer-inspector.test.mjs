@@ -145,6 +145,29 @@ test('the export menu shows each item on one line, inside the window', async () 
   await page.close();
 });
 
+test('printed, the entry table starts under the whole issue list', async () => {
+  const page = await openViewer(web.browser, web.server, 'sample=broken-payroll.ach');
+  await page.evaluate(() => { window.print = () => {}; });
+  await page.keyboard.press('Control+p');
+  await page.waitForSelector('#batches tr.entry-row', { state: 'attached' });
+  await page.emulateMedia({ media: 'print' });
+  const boxes = await page.evaluate(() => {
+    const bottom = (els) => Math.max(...[...els].map((e) => e.getBoundingClientRect().bottom));
+    return {
+      issues: document.querySelectorAll('#tab-issues [data-issue]').length,
+      lastIssue: bottom(document.querySelectorAll('#tab-issues [data-issue]')),
+      entriesTop: document.getElementById('tab-entries').getBoundingClientRect().top,
+      lastRow: bottom(document.querySelectorAll('#batches tr')),
+      statusTop: document.querySelector('.statusbar').getBoundingClientRect().top,
+    };
+  });
+  assert.equal(boxes.issues, 6);
+  assert.ok(boxes.lastIssue <= boxes.entriesTop, `last issue ends at ${boxes.lastIssue}, entries start at ${boxes.entriesTop}`);
+  assert.ok(boxes.lastRow <= boxes.statusTop, `last entry row ends at ${boxes.lastRow}, status bar at ${boxes.statusTop}`);
+  await page.emulateMedia({ media: 'screen' });
+  await page.close();
+});
+
 test('summary figures in the billions stay inside their cards', async () => {
   const page = await openViewer(web.browser, web.server);
   const dir = mkdtempSync(join(tmpdir(), 'quillmere-cards-'));
