@@ -243,6 +243,8 @@ test('keyboard: cards, entry rows and raw rows open with Enter; Escape closes th
   await page.keyboard.press('Enter');
   assert.equal(await page.isVisible('#tab-raw'), true);
   assert.equal(await selected(), line);
+  // The focus follows to the selected row rather than falling to the page.
+  assert.deepEqual(await active(), { issue: null, line, tag: 'DIV' });
 
   // A raw row: Tab goes on to the next row, Enter selects it.
   await page.focus('.raw-row[data-line="5"]');
@@ -258,6 +260,7 @@ test('keyboard: cards, entry rows and raw rows open with Enter; Escape closes th
   assert.deepEqual(await active(), { issue: null, line: '3', tag: 'TR' });
   await page.keyboard.press('Enter');
   assert.equal(await selected(), '3');
+  assert.deepEqual(await active(), { issue: null, line: '3', tag: 'DIV' });
 
   // Escape closes the export menu and gives the focus back to its button.
   await page.click('#exportBtn');

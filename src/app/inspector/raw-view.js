@@ -168,6 +168,15 @@ export function goToLine(ln, highlight) {
   scrollToLine(ln);
   drawRawRows();
   renderDetail();
+  keepFocusOn(ln);
+}
+
+// A jump from a card or row that the tab switch hid would leave the keyboard
+// focus on the page's body: it moves to the selected raw row instead.
+function keepFocusOn(ln) {
+  const active = document.activeElement;
+  if (active && active !== document.body && active.offsetParent !== null) return;
+  $('rawRows').querySelector(`.raw-row[data-line="${ln}"]`)?.focus({ preventScroll: true });
 }
 
 // A click on a row selects its line and highlights its first finding's columns.
