@@ -71,13 +71,14 @@ std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
 }
 
 // The records cut or blank-filled to 94 code units, read by index: a view into
-// the text, or for the few records shorter than 94 into `padded`. Nothing is
-// stored per record.
+// the text, or for a record shorter than 94 into `padded`, where records that
+// read the same share one blank-filled copy (a file of many short lines holds
+// few distinct ones). Per short record only its index and its copy's slot are kept.
 class NormalisedRecords {
 public:
     NormalisedRecords(const std::vector<std::u16string_view>& lines, std::vector<uint32_t> shortLines,
-                      const std::u16string& padded)
-        : lines_(lines), shortLines_(std::move(shortLines)), padded_(padded) {}
+                      std::vector<uint32_t> slots, const std::u16string& padded)
+        : lines_(lines), shortLines_(std::move(shortLines)), slots_(std::move(slots)), padded_(padded) {}
 
     size_t size() const { return lines_.size(); }
 
@@ -86,12 +87,13 @@ public:
         if (line.size() >= kRecordLength) return line.substr(0, kRecordLength);
         const auto k = static_cast<size_t>(std::lower_bound(shortLines_.begin(), shortLines_.end(), i) -
                                            shortLines_.begin());
-        return {padded_.data() + k * kRecordLength, kRecordLength};
+        return {padded_.data() + static_cast<size_t>(slots_[k]) * kRecordLength, kRecordLength};
     }
 
 private:
     const std::vector<std::u16string_view>& lines_;
     std::vector<uint32_t> shortLines_;  // indices of the lines shorter than 94, ascending
+    std::vector<uint32_t> slots_;       // by short line: which blank-filled copy in `padded_` it reads
     const std::u16string& padded_;
 };
 
@@ -111,7 +113,7 @@ void checkRecord(std::u16string_view rec, int32_t line, bool unprintable, IssueS
 }
 
 // Length and character checks on the records as split, then the
-// records shorter than 94 code units blank-filled into `result.padded`.
+// records shorter than 94 code units blank-filled into `result.padded`, once per distinct text.
 // `unprintable` lists (ascending) the records that hold a unit outside printable ASCII.
 NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_t>& unprintable, IssueSink& add) {
     std::vector<uint32_t> shortLines;
@@ -122,15 +124,30 @@ NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_
         checkRecord(r.lines[i], static_cast<int32_t>(i + 1), marked, add);
         if (r.lines[i].size() < kRecordLength) shortLines.push_back(static_cast<uint32_t>(i));
     }
-    auto padded = std::make_shared<std::u16string>();
-    padded->reserve(shortLines.size() * kRecordLength);
-    for (uint32_t i : shortLines) {
-        padded->append(r.lines[i]);
-        padded->append(kRecordLength - r.lines[i].size(), u' ');
+    // The short records in order of their text, so that equal ones are neighbours
+    // and get one copy.
+    std::vector<uint32_t> order(shortLines.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return r.lines[shortLines[a]] < r.lines[shortLines[b]]; });
+    std::vector<uint32_t> slots(shortLines.size());
+    size_t distinct = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || r.lines[shortLines[order[k]]] != r.lines[shortLines[order[k - 1]]]) ++distinct;
+        slots[order[k]] = static_cast<uint32_t>(distinct - 1);
     }
+    auto padded = std::make_shared<std::u16string>();
+    padded->reserve(distinct * kRecordLength);
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (slots[order[k]] * kRecordLength < padded->size()) continue;  // its text already has a copy
+        const std::u16string_view line = r.lines[shortLines[order[k]]];
+        padded->append(line);
+        padded->append(kRecordLength - line.size(), u' ');
+    }
+    std::vector<uint32_t>().swap(order);
     r.padded = std::move(padded);
     r.issues.holdTexts(r.text, r.padded);
-    return NormalisedRecords(r.lines, std::move(shortLines), *r.padded);
+    return NormalisedRecords(r.lines, std::move(shortLines), std::move(slots), *r.padded);
 }
 
 const RecordLayout& addendaLayout(std::u16string_view record) {
@@ -151,6 +168,9 @@ public:
     void run() {
         countEntries();
         traceSeen_.reserve(entriesInFile_);
+        // One batch per Batch Header at most: the vector never grows, so a file of
+        // many headers never holds the old and the new array at once.
+        r_.batches.reserve(entriesAfterHeader_.size());
         for (size_t i = 0; i < records_.size(); ++i) step(i);
         if (state_ == State::InBatch || state_ == State::AfterEntry) {
             const int32_t batchLine = r_.batches.back().line;

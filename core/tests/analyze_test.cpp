@@ -80,6 +80,17 @@ TEST(AnalyzeWalk, ResultOwnsItsTextAcrossMovesAndCopies) {
     EXPECT_EQ(big.summary.status, AnalysisStatus::Pass);
 }
 
+TEST(AnalyzeWalk, EqualShortRecordsShareOneBlankFilledCopy) {
+    const AnalysisResult r = analyzeAch(std::u16string(u"5B\n5A\n5B\n5\n5A"));
+    ASSERT_EQ(r.batches.size(), 5u);
+    const char16_t* written[] = {u"5B", u"5A", u"5B", u"5", u"5A"};
+    for (size_t i = 0; i < 5; ++i) {
+        const std::u16string own(written[i]);
+        EXPECT_EQ(r.batches[i].header.text, own + std::u16string(94 - own.size(), u' ')) << i;
+    }
+    EXPECT_EQ(r.padded->size(), 3u * 94u);
+}
+
 TEST(AnalyzeWalk, LengthAndCharacterChecks) {
     std::vector<std::string> f = cleanFile();
     f[2].pop_back();                         // 93 units

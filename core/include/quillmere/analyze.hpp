@@ -3,7 +3,7 @@
 // parsed file, the sorted findings and a summary.
 //
 // Ownership: the result owns a copy of the analysed text (and of the padded
-// form of records shorter than 94 code units) on the heap, behind shared
+// form of records shorter than 94 code units, one per distinct text) on the heap, behind shared
 // pointers. Every view in the result (`lines`, record texts, field values,
 // `routing`) points into that storage, so the views stay valid when the result
 // is moved or copied, for as long as any copy of the result lives.
@@ -109,7 +109,7 @@ struct AnalysisSummary {
 
 struct AnalysisResult {
     std::shared_ptr<const std::u16string> text;    // the analysed text, owned; `lines` point into it
-    std::shared_ptr<const std::u16string> padded;  // records shorter than 94, blank-filled; records point into it
+    std::shared_ptr<const std::u16string> padded;  // each distinct record shorter than 94, blank-filled once; records point into it
     LineEnding lineEnding = LineEnding::None;      // as detected by splitRecords
     std::vector<std::u16string_view> lines;        // the records exactly as split (any length)
     int32_t lineCount = 0;                         // number of records, padding and trailing records included
