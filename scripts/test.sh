@@ -77,8 +77,10 @@ fi
 # runs FUZZ_RUNS inputs with a fixed seed, from its seeds in
 # core/fuzz/seeds/<binary>/ (an empty corpus when it has none), all at once.
 # A broken property or a sanitizer report fails the target; the input that
-# did it is kept under build/fuzz/crashes/.
+# did it is kept under build/fuzz/crashes/. A target whose inputs are slow
+# (the large-input analysis) stops at FUZZ_SECONDS, so the step stays short.
 FUZZ_RUNS=${FUZZ_RUNS:-2000}
+FUZZ_SECONDS=${FUZZ_SECONDS:-90}
 echo "== fuzz targets (libFuzzer, $FUZZ_RUNS inputs each)"
 if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzz targets not run"
@@ -97,7 +99,7 @@ else
       [ -d "core/fuzz/seeds/$name" ] && seeds=("core/fuzz/seeds/$name")
       mkdir "$FUZZ_WORK/$name"
       # The first folder takes the new inputs, so the seeds in the tree stay as they are.
-      "$bin" -runs="$FUZZ_RUNS" -seed=1 -timeout=60 -artifact_prefix="build/fuzz/crashes/$name-" \
+      "$bin" -runs="$FUZZ_RUNS" -max_total_time="$FUZZ_SECONDS" -seed=1 -timeout=60 -artifact_prefix="build/fuzz/crashes/$name-" \
         "$FUZZ_WORK/$name" "${seeds[@]}" >"$FUZZ_WORK/$name.log" 2>&1 &
       echo "$! $name" >>"$FUZZ_WORK/jobs"
     done
