@@ -98,6 +98,18 @@ inline AnalysisResult analyze(const std::vector<std::string>& records) {
 
 inline std::string utf8(std::u16string_view s) { return quillmere::encodeUtf8(s); }
 
+// The records of a written ACH text, each ended by CR LF.
+inline std::vector<std::string> crlfRecords(std::u16string_view text) {
+    std::vector<std::string> out;
+    const std::string bytes = utf8(text);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find("\r\n", at);
+        out.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
 // "CODE@line" for each finding, in the result's order ("CODE" when it has no line).
 inline std::vector<std::string> found(const AnalysisResult& r) {
     std::vector<std::string> out;

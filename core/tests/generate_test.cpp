@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"
 #include "quillmere/generate.hpp"
@@ -40,16 +41,7 @@ std::vector<std::string> utf8(const std::vector<std::u16string>& list) {
 }
 
 // The records of a generated text (CR LF after each).
-std::vector<std::string> records(const GenerateResult& r) {
-    std::vector<std::string> out;
-    const std::string text = utf8(r.text);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find("\r\n", at);
-        out.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
-}
+std::vector<std::string> records(const GenerateResult& r) { return fixture::crlfRecords(r.text); }
 
 // Columns first..last (1-based) of a record.
 std::string cols(const std::string& record, int first, int last) {

@@ -370,16 +370,7 @@ const LocalMoment kMoment{{2026, 11, 27}, 9, 15};
 
 ConversionResult read(const std::string& xml) { return pain001ToAch(u(xml), kMoment); }
 
-std::vector<std::string> records(const ConversionResult& r) {
-    std::vector<std::string> out;
-    const std::string text = utf8(r.text);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find("\r\n", at);
-        out.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
-}
+std::vector<std::string> records(const ConversionResult& r) { return fixture::crlfRecords(r.text); }
 
 std::vector<std::string> strings(const std::vector<std::u16string>& v) {
     std::vector<std::string> out;
