@@ -2,20 +2,25 @@
 // them once, validates every record, batch and file total, and returns the
 // parsed file, the sorted findings and a summary.
 //
-// Ownership: the result owns a copy of the analysed text (and of the padded
-// form of records shorter than 94 code units, one per distinct text) on the heap, behind shared
-// pointers. Every view in the result (`lines`, record texts, field values,
-// `routing`) points into that storage, so the views stay valid when the result
-// is moved or copied, for as long as any copy of the result lives.
+// The result holds the text once (`AchText`: its bytes when all ASCII, else
+// UTF-16) and, for the rest, only places in it and small numbers: 4 bytes per
+// record for where it lies, one small row per batch and per entry (an entry's
+// addenda are the records that follow it). Records are read on request as
+// `ParsedRecord` values that hold their own 94 units, so the result can be
+// moved or copied freely; views read from a `ParsedRecord` live as long as it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/issue.hpp"
 #include "quillmere/layouts.hpp"
@@ -24,13 +29,18 @@
 
 namespace quillmere {
 
-// One parsed record. Field values are cut on request from the normalised
-// 94-unit text, so a record costs no storage per field.
+// One record, read from the text: its 94 units (cut, or blank-filled when the
+// record is shorter), its line and the layout it is cut with. Field values are
+// cut on request; views into them live as long as this value.
 struct ParsedRecord {
-    int32_t line = 0;                      // 1-based line; a Batch Header carries its batch's line
-    const RecordLayout* layout = nullptr;  // the layout the record was cut with
-    std::u16string_view text;              // the normalised record: exactly 94 code units
+    int32_t line = 0;                      // 1-based line
+    const RecordLayout* layout = nullptr;  // the layout the record is cut with
+    uint32_t origin = 0;                   // where the record starts in the analysed text
+    uint32_t written = 0;                  // units taken from the text (at most 94; the rest are blanks)
+    std::array<char16_t, RECORD_LENGTH> units{};
 
+    // The normalised record: exactly 94 code units.
+    std::u16string_view text() const { return {units.data(), units.size()}; }
     // The field as written (untrimmed, full width); empty when the layout lacks `key`.
     std::u16string_view raw(std::u16string_view key) const;
     // The field trimmed of the white-space set; empty when the layout lacks `key`.
@@ -40,8 +50,8 @@ struct ParsedRecord {
     // The same by field definition (columns only; any layout's definition may be used).
     std::u16string_view raw(const FieldDef& f) const {
         const auto start = static_cast<size_t>(f.start - 1);
-        if (start >= text.size()) return {};
-        return text.substr(start, static_cast<size_t>(f.width()));
+        if (start >= units.size()) return {};
+        return text().substr(start, static_cast<size_t>(f.width()));
     }
     std::u16string_view value(const FieldDef& f) const { return trimAll(raw(f)); }
 };
@@ -49,13 +59,25 @@ struct ParsedRecord {
 // An addenda record, cut with ADDENDA_05, ADDENDA_RETURN or ADDENDA_GENERIC.
 using ParsedAddenda = ParsedRecord;
 
-// One Entry Detail and what the entry check worked out for it.
+// One Entry Detail and what the entry check worked out for it. Its record is
+// `AnalysisResult::record(entry)`; its routing number is columns 4-12 of it.
 struct ParsedEntry {
-    ParsedRecord record;                      // cut with ENTRY_DETAIL, or ENTRY_DETAIL_CTX in a "CTX" batch
-    std::vector<ParsedAddenda> addenda;       // the addenda records that follow it, in file order
-    const TransactionCodeInfo* tx = nullptr;  // TRANSACTION_CODES row of the code as written; null when unlisted
-    std::u16string_view routing;              // columns 4-12 as written (9 units), valid or not
-    std::optional<int64_t> amountCents;       // Amount when exactly 10 digits; nothing (missing) otherwise
+    static constexpr int64_t kNoAmount = std::numeric_limits<int64_t>::min();
+    static constexpr uint8_t kUnlisted = 0xFF;
+
+    int32_t line = 0;           // line of the Entry Detail
+    uint32_t addendaCount = 0;  // its addenda: the records on lines line + 1 .. line + addendaCount
+    int64_t amount = kNoAmount; // cents, when the Amount is exactly 10 digits
+    uint8_t txIndex = kUnlisted;  // index in transactionCodes() of the code as written
+    bool ctx = false;           // cut with ENTRY_DETAIL_CTX (its batch is "CTX"), else ENTRY_DETAIL
+
+    // TRANSACTION_CODES row of the code as written; null when unlisted.
+    const TransactionCodeInfo* tx() const;
+    // Amount when exactly 10 digits; nothing (missing) otherwise.
+    std::optional<int64_t> amountCents() const {
+        return amount == kNoAmount ? std::nullopt : std::optional<int64_t>(amount);
+    }
+    const RecordLayout& layout() const { return ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL; }
 };
 
 // Figures worked out from one batch's records (present once its Batch Control is read).
@@ -67,14 +89,16 @@ struct BatchTotals {
     int64_t entryCount = 0;         // number of entries
 };
 
-// One batch in file order.
+// One batch in file order. Its header is `AnalysisResult::header(batch)`, its
+// entries `AnalysisResult::entriesOf(batch)`.
 struct ParsedBatch {
-    int32_t line = 0;                          // line of its Batch Header
-    ParsedRecord header;                       // the Batch Header (BATCH_HEADER)
-    std::vector<ParsedEntry> entries;          // its entries in file order
-    std::optional<ParsedRecord> control;       // its Batch Control; nothing when none closed the batch
-    std::optional<CalendarDate> effectiveDate; // the Effective Entry Date when it is a valid YYMMDD date
-    std::optional<BatchTotals> computed;       // totals worked out from its records; only with a control
+    int32_t line = 0;           // line of its Batch Header
+    int32_t controlLine = 0;    // line of its Batch Control; 0 when none closed the batch
+    uint32_t firstEntry = 0;    // its entries are AnalysisResult::entries[firstEntry, firstEntry + entryCount)
+    uint32_t entryCount = 0;
+    int32_t totalsIndex = -1;   // index of its computed totals in AnalysisResult::batchTotals; -1 when none
+
+    bool hasControl() const { return controlLine > 0; }
 };
 
 // Figures worked out for the file (present only when it has a File Control).
@@ -108,25 +132,56 @@ struct AnalysisSummary {
 };
 
 struct AnalysisResult {
-    std::shared_ptr<const std::u16string> text;    // the analysed text, owned; `lines` point into it
-    std::shared_ptr<const std::u16string> padded;  // each distinct record shorter than 94, blank-filled once; records point into it
-    LineEnding lineEnding = LineEnding::None;      // as detected by splitRecords
-    std::vector<std::u16string_view> lines;        // the records exactly as split (any length)
-    int32_t lineCount = 0;                         // number of records, padding and trailing records included
-    std::optional<ParsedRecord> fileHeader;        // the first File Header before the File Control
-    std::vector<ParsedBatch> batches;              // every Batch Header before the File Control, in file order
-    std::optional<ParsedRecord> fileControl;       // the first type-9 record that is not padding
-    int32_t paddingLines = 0;                      // records whose normalised text is 94 "9"s, anywhere
-    IssueList issues;                              // every finding: errors, warnings, infos; then by line
-    std::optional<FileTotals> computed;            // file totals; only when a File Control was found
-    AnalysisSummary summary;                       // counts, money totals and status
+    std::shared_ptr<const AchText> text;        // the analysed text, held once
+    LineEnding lineEnding = LineEnding::None;   // as detected by the split
+    LineTable lines;                            // where each record lies in `text` (any length)
+    int32_t lineCount = 0;                      // number of records, padding and trailing records included
+    std::optional<ParsedRecord> fileHeader;     // the first File Header before the File Control
+    std::vector<ParsedBatch> batches;           // every Batch Header before the File Control, in file order
+    std::vector<ParsedEntry> entries;           // every entry of every batch, in file order
+    std::vector<BatchTotals> batchTotals;       // the totals of the batches that have a Batch Control
+    std::optional<ParsedRecord> fileControl;    // the first type-9 record that is not padding
+    int32_t paddingLines = 0;                   // records whose normalised text is 94 "9"s, anywhere
+    IssueList issues;                           // every finding: errors, warnings, infos; then by line
+    std::optional<FileTotals> computed;         // file totals; only when a File Control was found
+    AnalysisSummary summary;                    // counts, money totals and status
+
+    // ---- reading records on request ----
+    // Record `index` (0-based) exactly as split, as UTF-16.
+    std::u16string lineText(size_t index) const;
+    // The record on `line` (1-based), normalised to 94 units and cut with `layout`.
+    ParsedRecord record(int32_t line, const RecordLayout& layout) const;
+    ParsedRecord header(const ParsedBatch& batch) const { return record(batch.line, BATCH_HEADER); }
+    std::optional<ParsedRecord> control(const ParsedBatch& batch) const;
+    std::span<const ParsedEntry> entriesOf(const ParsedBatch& batch) const {
+        return std::span<const ParsedEntry>(entries).subspan(batch.firstEntry, batch.entryCount);
+    }
+    ParsedRecord record(const ParsedEntry& entry) const { return record(entry.line, entry.layout()); }
+    // The entry's `k`th addenda (0-based), cut with the layout its type code names.
+    ParsedRecord addenda(const ParsedEntry& entry, uint32_t k) const;
+    // Columns 4-12 of the entry as written (9 units), valid or not.
+    std::u16string routing(const ParsedEntry& entry) const;
+    // The batch's totals worked out from its records; nothing without a Batch Control.
+    const BatchTotals* totals(const ParsedBatch& batch) const {
+        return batch.totalsIndex < 0 ? nullptr : &batchTotals[static_cast<size_t>(batch.totalsIndex)];
+    }
+    // The Effective Entry Date when it is a valid YYMMDD date.
+    std::optional<CalendarDate> effectiveDate(const ParsedBatch& batch) const;
 };
 
-// Analyses `text` (copied into the result). `today` is the local calendar date
-// that effective dates are compared with; without it that comparison is not made.
-AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today = std::nullopt);
+// The layout an addenda record is cut with, by its type code (columns 2-3).
+const RecordLayout& addendaLayout(std::u16string_view record);
+
+// Analyses `text` (copied into the result; with `TextRoad::Auto` ASCII text is
+// held as bytes). `today` is the local calendar date that effective dates are
+// compared with; without it that comparison is not made.
+AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today = std::nullopt,
+                          TextRoad road = TextRoad::Auto);
 // The same, taking over `text` without copying it (for very large inputs).
-AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today = std::nullopt);
+AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today = std::nullopt,
+                               TextRoad road = TextRoad::Auto);
+// The same on a text already held.
+AnalysisResult analyzeAchText(AchText&& text, std::optional<CalendarDate> today = std::nullopt);
 
 // The analysis, or when memory ran out on the way, the plain sentence that says
 // so (the memory taken is given back; nothing else is left behind).
@@ -134,12 +189,12 @@ struct AnalysisAttempt {
     std::optional<AnalysisResult> result;
     std::u16string_view failure;  // empty when `result` holds the analysis
 };
-AnalysisAttempt tryAnalyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today = std::nullopt);
+AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today = std::nullopt);
 // That sentence.
 std::u16string_view analysisOutOfMemoryMessage();
 
 // The batches' distinct trimmed Effective Entry Dates, in order of first appearance.
-std::vector<std::u16string_view> distinctEffectiveDates(const AnalysisResult& result);
+std::vector<std::u16string> distinctEffectiveDates(const AnalysisResult& result);
 
 // The calendar date that the machine's local time zone shows at `unixSeconds`.
 CalendarDate localCalendarDate(int64_t unixSeconds);

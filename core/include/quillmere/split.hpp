@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
 #include "quillmere/issue.hpp"
 
 namespace quillmere {
@@ -25,4 +26,39 @@ SplitResult splitRecords(std::u16string_view text);
 // The same, also listing in `unprintable` (ascending) the records that hold a
 // unit outside printable ASCII (U+0020 to U+007E), found in the same pass.
 SplitResult splitRecords(std::u16string_view text, std::vector<uint32_t>& unprintable);
+
+// Where each record of a held text lies, in 4 bytes per record: record i spans
+// units [start(i), end(i)) of the text. Records hold no CR or LF, so a record's
+// end is found from the next one's start (its line break is one CR, one LF or
+// CR LF), or is the next start itself when the text had no line breaks.
+class LineTable {
+public:
+    size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    uint32_t start(size_t i) const { return starts_[i]; }
+    uint32_t end(size_t i) const;
+    uint32_t length(size_t i) const { return end(i) - start(i); }
+
+    // ---- for the split ----
+    void reserve(size_t records) { starts_.reserve(records + 1); }
+    void push(uint32_t start) { starts_.push_back(start); }
+    // Closes the table: `lastEnd` is where the last record ends.
+    void close(uint32_t lastEnd, bool breaks, const AchText* text);
+
+private:
+    std::vector<uint32_t> starts_;  // each record's start, then where the last one ends
+    const AchText* text_ = nullptr; // read for the line breaks between records
+    bool breaks_ = true;            // false: cut every 94 units (no line breaks in the text)
+};
+
+struct SplitLines {
+    LineTable lines;
+    LineEnding lineEnding = LineEnding::None;
+    bool bom = false;           // the text began with U+FEFF (skipped)
+    bool noLineBreaks = false;  // longer than one record and no line break: cut every 94 units
+    std::vector<uint32_t> unprintable;  // records (0-based, ascending) holding a unit outside U+0020-U+007E
+};
+// The records of a held text, by the same rules as splitRecords, in one pass
+// over its bytes or its units. The table reads `text`, which must outlive it.
+SplitLines splitLines(const AchText& text);
 }  // namespace quillmere

@@ -1,0 +1,52 @@
+// The text of a file as the core holds it, once: as its bytes when every byte
+// is ASCII (the common case: no decode, no wider copy), else as UTF-16 code
+// units. For ASCII text a byte and a UTF-16 unit are the same count, so
+// positions, lengths and columns read the same on either road.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+// Which road a text takes. `Auto`: ASCII text is held as bytes, any other as
+// UTF-16. `Utf16`: held as UTF-16 whatever it holds (to compare the roads).
+enum class TextRoad { Auto, Utf16 };
+
+class AchText {
+public:
+    AchText() = default;
+    // Takes over UTF-16 text; with `TextRoad::Auto`, text whose units are all
+    // below 0x80 is narrowed to bytes (and the wide copy given back).
+    static AchText fromUnits(std::u16string&& units, TextRoad road = TextRoad::Auto);
+    // Takes over bytes that are all ASCII (every byte below 0x80; checked by the caller).
+    static AchText fromAscii(std::string&& bytes);
+    // Whether every byte of `bytes` is below 0x80 (a word at a time).
+    static bool allAscii(std::string_view bytes);
+
+    bool isAscii() const { return ascii_; }
+    // Length in code units (bytes on the ASCII road).
+    size_t size() const { return ascii_ ? bytes_.size() : units_.size(); }
+    bool empty() const { return size() == 0; }
+    char16_t operator[](size_t i) const { return ascii_ ? static_cast<char16_t>(bytes_[i]) : units_[i]; }
+
+    // The held form: bytes on the ASCII road (else empty), units on the UTF-16 road (else empty).
+    std::string_view bytes() const { return ascii_ ? std::string_view(bytes_) : std::string_view(); }
+    std::u16string_view units() const { return ascii_ ? std::u16string_view() : std::u16string_view(units_); }
+
+    // Writes units [pos, pos + n) as UTF-16 to `out` (widened on the ASCII road).
+    void copy(size_t pos, size_t n, char16_t* out) const;
+    // Units [pos, pos + n) as UTF-16 (clamped to the text, like substr).
+    std::u16string substr(size_t pos, size_t n = std::u16string::npos) const;
+    // The whole text as UTF-16 (a copy).
+    std::u16string str() const { return substr(0); }
+
+private:
+    bool ascii_ = true;
+    std::string bytes_;
+    std::u16string units_;
+};
+
+}  // namespace quillmere
