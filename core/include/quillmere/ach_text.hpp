@@ -49,4 +49,27 @@ private:
     std::u16string units_;
 };
 
+// Builds a held text from pieces as they arrive: bytes while every byte is
+// ASCII; at the first piece that is not, what came before is widened once and
+// the rest is decoded to UTF-16 (leniently, as browsers decode UTF-8).
+class AchTextBuilder {
+public:
+    // Room for about `units` code units (a hint).
+    void reserve(size_t units);
+    // A piece of UTF-8, cut between whole sequences. When `dropBom` is set a
+    // leading U+FEFF of the whole text is dropped (as a browser decoding a file).
+    void appendUtf8(std::string_view piece, bool dropBom = false);
+    // A piece of UTF-16.
+    void appendUnits(std::u16string_view piece);
+    // The text built so far (the builder is empty afterwards).
+    AchText finish(TextRoad road = TextRoad::Auto);
+
+private:
+    void widenSoFar();
+    bool ascii_ = true;
+    bool started_ = false;
+    std::string bytes_;
+    std::u16string units_;
+};
+
 }  // namespace quillmere
