@@ -42,6 +42,13 @@ public:
     std::u16string substr(size_t pos, size_t n = std::u16string::npos) const;
     // The whole text as UTF-16 (a copy).
     std::u16string str() const { return substr(0); }
+    // The whole text as UTF-16, taking over the units on the UTF-16 road (no
+    // second wide copy); the text is left empty.
+    std::u16string takeStr() && {
+        std::u16string out = ascii_ ? str() : std::move(units_);
+        *this = AchText();
+        return out;
+    }
 
 private:
     bool ascii_ = true;
