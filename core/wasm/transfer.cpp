@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillmere/text.hpp"
+#include "quillmere/ach_text.hpp"
 
 namespace quillmere::wasm {
 
@@ -14,25 +14,26 @@ namespace quillmere::wasm {
 
 namespace {
 
-// Decodes UTF-8 arriving in chunks into one UTF-16 text. A chunk may end inside
-// a multi-byte sequence: those bytes are carried to the front of the staging
-// buffer and decoded with the next chunk, so the result equals decoding the
-// whole input at once.
+// Takes in texts arriving in chunks of UTF-8. A chunk may end inside a
+// multi-byte sequence: those bytes are carried to the front of the staging
+// buffer and go in with the next chunk, so the result equals taking in the
+// whole input at once. The text is kept as bytes while it is all ASCII
+// (AchTextBuilder).
 struct TextBuilder {
-    std::vector<std::u16string> done;  // the texts sent for the coming call
-    std::u16string text;
+    std::vector<AchText> done;  // the texts sent for the coming call
+    AchTextBuilder text;
     std::vector<char> stage;
     size_t carry = 0;
     bool bomPending = false;
 
     void reset() {
         done.clear();
-        text = std::u16string();
+        text = AchTextBuilder();
         carry = 0;
     }
 
     void begin(uint32_t capacityUnits, bool dropBom) {
-        text = std::u16string();
+        text = AchTextBuilder();
         text.reserve(capacityUnits);
         carry = 0;
         bomPending = dropBom;
@@ -61,7 +62,7 @@ struct TextBuilder {
         const auto* p = reinterpret_cast<const unsigned char*>(stage.data());
         const size_t cut = last ? n : completePrefix(p, n);
         if (cut > 0) {
-            appendUtf8Lenient(text, {stage.data(), cut}, bomPending);
+            text.appendUtf8({stage.data(), cut}, bomPending);
             bomPending = false;
         }
         std::copy(stage.begin() + static_cast<std::ptrdiff_t>(cut), stage.begin() + static_cast<std::ptrdiff_t>(n),
@@ -70,8 +71,7 @@ struct TextBuilder {
         if (last) {
             carry = 0;
             std::vector<char>().swap(stage);
-            done.push_back(std::move(text));
-            text = std::u16string();
+            done.push_back(text.finish());
         }
     }
 };
@@ -92,13 +92,30 @@ void textPush(uint32_t bytes, bool last) { builder().push(bytes, last); }
 
 }  // namespace
 
-TextArgs takeTexts() {
-    std::vector<std::u16string> texts;
+namespace {
+
+std::vector<AchText> takeHeldTexts() {
+    std::vector<AchText> texts;
     texts.swap(builder().done);
+    return texts;
+}
+
+}  // namespace
+
+TextArgs takeTexts() {
+    std::vector<AchText> held = takeHeldTexts();
+    std::vector<std::u16string> texts;
+    texts.reserve(held.size());
+    for (AchText& t : held) texts.push_back(std::move(t).takeStr());
     return TextArgs(std::move(texts));
 }
 
 std::u16string takeText() { return std::move(takeTexts()[0]); }
+
+AchText takeAchText() {
+    std::vector<AchText> texts = takeHeldTexts();
+    return texts.empty() ? AchText() : std::move(texts.front());
+}
 
 // ---- Out -----------------------------------------------------------------------
 
@@ -109,11 +126,13 @@ struct OutSlot {
     std::u16string text;
     std::vector<int32_t> ints;
     const void* at = nullptr;
-    uint32_t length = 0;  // code units or integers
+    uint32_t length = 0;  // code units, bytes or integers
+    bool bytes = false;   // the block is ASCII bytes
 
-    uint32_t point(const void* where, size_t n) {
+    uint32_t point(const void* where, size_t n, bool asBytes = false) {
         at = where;
         length = static_cast<uint32_t>(n);
+        bytes = asBytes;
         return length;
     }
 
@@ -136,14 +155,9 @@ std::u16string& held() {
 
 uintptr_t outPtr() { return reinterpret_cast<uintptr_t>(out().at); }
 uint32_t outLength() { return out().length; }
+bool outBytes() { return out().bytes; }
 // Releases the slot's memory once the page has read a large block.
 void outClear() { out().clear(); }
-// Moves the held text to the out slot.
-uint32_t heldText() {
-    std::u16string text;
-    text.swap(held());
-    return textOut(std::move(text));
-}
 
 }  // namespace
 
@@ -157,6 +171,13 @@ uint32_t textViewOut(std::u16string_view text) {
     return out().point(text.data(), text.size());
 }
 
+uint32_t textViewOut(const AchText& text, size_t pos, size_t n) {
+    if (pos > text.size()) pos = text.size();
+    n = std::min(n, text.size() - pos);
+    if (text.isAscii()) return out().point(text.bytes().data() + pos, n, true);
+    return out().point(text.units().data() + pos, n);
+}
+
 uint32_t intsOut(std::vector<int32_t> values) {
     OutSlot& o = out();
     o.ints = std::move(values);
@@ -168,6 +189,19 @@ uint32_t holdText(std::u16string text) {
     return static_cast<uint32_t>(held().size());
 }
 
+std::u16string takeHeld() {
+    std::u16string text;
+    text.swap(held());
+    return text;
+}
+
+namespace {
+
+// Moves the held text to the out slot.
+uint32_t heldText() { return textOut(takeHeld()); }
+
+}  // namespace
+
 uint32_t intsOut(std::span<const int32_t> values) { return intsOut(std::vector<int32_t>(values.begin(), values.end())); }
 
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {
@@ -177,6 +211,7 @@ EMSCRIPTEN_BINDINGS(quillmere_transfer) {
     emscripten::function("textPush", &textPush);
     emscripten::function("outPtr", &outPtr);
     emscripten::function("outLength", &outLength);
+    emscripten::function("outBytes", &outBytes);
     emscripten::function("outClear", &outClear);
     emscripten::function("heldText", &heldText);
 }

@@ -3,20 +3,27 @@
 // In: numbers and booleans are plain arguments. Every text goes through the
 // text builder: the page first resets it, then sends each text argument in
 // order (a JS string as chunks of UTF-8, a file's bytes as they are; both are
-// decoded here as they arrive, so a large text never exists twice in wasm
-// memory), then makes the call, which takes them with takeTexts(). A record
-// layout is named by its index in allLayouts().
+// taken in as they arrive, so a large text never exists twice in wasm memory),
+// then makes the call, which takes them with takeTexts(), or, for an analysis,
+// takeAchText(). A text is kept as its bytes while every byte is ASCII, else
+// decoded to UTF-16 (AchTextBuilder). A record layout is named by its index in
+// allLayouts().
 //
 // Out: a number or a boolean is the call's value. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as
-// UTF-16 (a plain text, or JSON for anything structured), or 32-bit integers
-// (indices, such as the pairs of batch and entry of a search). The call returns the block's length (code units
-// or integers); the page reads it with takeText, takeJson or takeInts of
-// src/core/wasm-loader.js. A text the core already holds (a line of an
-// analysis, its whole text) goes out as a view of it, without a copy. An
+// UTF-16 (a plain text, or JSON for anything structured), text as ASCII bytes
+// (what the core holds on the byte road: an analysed text, one of its lines),
+// or 32-bit integers (indices, such as the pairs of batch and entry of a
+// search). The call returns the block's length (code units, bytes or
+// integers); outBytes() tells the page that the block is bytes, which it reads
+// with a TextDecoder (every byte is ASCII, so the string is the same under any
+// ASCII-compatible decoding). The page reads blocks with takeText, takeJson or
+// takeInts of src/core/wasm-loader.js. A text the core already holds (a line
+// of an analysis, its whole text) goes out as a view of it, without a copy. An
 // answer that pairs a large text with small parts (a repaired file and its
 // messages) holds the text back and sends the small parts as JSON; the page
-// then calls heldText, which moves the text to the out slot.
+// then calls heldText, which moves the text to the out slot, or has the core
+// analyse the held text where it is (takeHeld), so it never crosses.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +31,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quillmere/ach_text.hpp"
 
 namespace quillmere::wasm {
 
@@ -45,6 +54,9 @@ private:
 TextArgs takeTexts();
 // The first text sent (the others are dropped).
 std::u16string takeText();
+// The first text sent as the builder kept it (bytes when all ASCII), for an
+// analysis that takes it over without a copy.
+AchText takeAchText();
 
 // ---- Out ---------------------------------------------------------------------
 
@@ -52,10 +64,15 @@ std::u16string takeText();
 uint32_t textOut(std::u16string text);
 // Puts a view of text the core keeps (at least until the page's next call) in the out slot.
 uint32_t textViewOut(std::u16string_view text);
+// Units [pos, pos + n) of a held text, viewed in place: as bytes on its ASCII
+// road, else as UTF-16. Returns the length.
+uint32_t textViewOut(const AchText& text, size_t pos, size_t n);
 // Puts the integers in the out slot; returns their count.
 uint32_t intsOut(std::vector<int32_t> values);
 uint32_t intsOut(std::span<const int32_t> values);
 // Holds `text` back for the page's heldText call; returns its length in code units.
 uint32_t holdText(std::u16string text);
+// Takes the held text over (nothing is held afterwards).
+std::u16string takeHeld();
 
 }  // namespace quillmere::wasm

@@ -6,7 +6,8 @@
 // follows takes them.
 // Out: a call that gives more than a number returns a length, and its result
 // waits in the core's out slot: read it at once with takeText, takeJson or
-// takeInts, before the next call.
+// takeInts, before the next call. A text comes as UTF-16, or, when the core
+// holds it as ASCII bytes (core.outBytes()), as those bytes.
 import createCoreModule from './wasm/quillmere-core.mjs';
 
 const isNode = typeof process === 'object' && !!process.versions?.node;
@@ -23,6 +24,8 @@ export const core = await createCoreModule(await moduleOptions());
 const encoder = new TextEncoder();
 // ignoreBOM: a leading U+FEFF is text here (a file may begin with one), never a marker to drop.
 const utf16 = new TextDecoder('utf-16le', { ignoreBOM: true });
+// For ASCII bytes: every byte is one character under any ASCII-compatible decoding.
+const ascii = new TextDecoder('utf-8');
 
 // Addresses above 2 GiB come back from the module as negative numbers.
 const outAddress = () => core.outPtr() >>> 0;
@@ -48,10 +51,20 @@ function decodeUnits(ptr, length) {
   return parts.join('');
 }
 
-// The text in the out slot, `length` code units long (by default all of it).
+// ASCII bytes are decoded in pieces of the same size; any cut keeps characters whole.
+function decodeAscii(ptr, length) {
+  if (length <= DECODE_UNITS) return ascii.decode(core.HEAPU8.subarray(ptr, ptr + length));
+  const parts = [];
+  for (let at = 0; at < length; at += DECODE_UNITS) {
+    parts.push(ascii.decode(core.HEAPU8.subarray(ptr + at, ptr + Math.min(length, at + DECODE_UNITS))));
+  }
+  return parts.join('');
+}
+
+// The text in the out slot, `length` code units (or ASCII bytes) long (by default all of it).
 export function takeText(length = core.outLength()) {
   if (!length) return '';
-  const text = decodeUnits(outAddress(), length);
+  const text = core.outBytes() ? decodeAscii(outAddress(), length) : decodeUnits(outAddress(), length);
   if (length >= LARGE) core.outClear();
   return text;
 }
