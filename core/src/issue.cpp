@@ -42,7 +42,6 @@ namespace {
 // How a message value is held: the low three bits say which way.
 enum Tag : uint64_t {
     kText = 0,    // offset << 16 | length << 3, in the analysed text
-    kPadded = 1,  // the same in the blank-filled copies of short records
     kNumber = 2,  // value << 8 | width << 3
     kMoney = 3,   // cents << 3
     kFixed = 4,   // index << 3 into fixedTexts()
@@ -80,11 +79,10 @@ std::optional<size_t> fixedIndex(std::u16string_view s) {
     return static_cast<size_t>(it - texts.begin());
 }
 
-// Where `s` starts in `text`, when it lies wholly inside it.
-std::optional<size_t> offsetIn(const std::u16string* text, std::u16string_view s) {
-    if (!text || text->empty() || s.size() > kMaxViewLength) return std::nullopt;
-    const char16_t* begin = text->data();
-    const char16_t* end = begin + text->size();
+// Where `s` starts among the `size` units at `begin`, when it lies wholly inside them.
+std::optional<size_t> offsetIn(const char16_t* begin, size_t size, std::u16string_view s) {
+    if (begin == nullptr || size == 0 || s.size() > kMaxViewLength) return std::nullopt;
+    const char16_t* end = begin + size;
     if (!std::less_equal<>()(begin, s.data()) || !std::less_equal<>()(s.data() + s.size(), end)) return std::nullopt;
     return static_cast<size_t>(s.data() - begin);
 }
@@ -100,9 +98,17 @@ int severityRank(Severity s) {
 
 }  // namespace
 
-void IssueList::holdTexts(std::shared_ptr<const std::u16string> text, std::shared_ptr<const std::u16string> padded) {
+void IssueList::holdText(std::shared_ptr<const AchText> text) {
     text_ = std::move(text);
-    padded_ = std::move(padded);
+    window_ = TextWindow();
+}
+
+std::optional<size_t> IssueList::placeOf(std::u16string_view s) const {
+    if (!text_) return std::nullopt;
+    if (const auto at = offsetIn(window_.begin, window_.written, s)) return window_.origin + *at;
+    // A view straight into the held units (the UTF-16 road).
+    const std::u16string_view units = text_->units();
+    return offsetIn(units.data(), units.size(), s);
 }
 
 uint64_t IssueList::encode(const IssueArg& a) {
@@ -114,8 +120,7 @@ uint64_t IssueList::encode(const IssueArg& a) {
     }
     const std::u16string_view s = a.text;
     if (s.empty()) return kMade;  // offset 0, length 0
-    if (const auto at = offsetIn(text_.get(), s)) return uint64_t{*at} << 16 | uint64_t{s.size()} << 3 | kText;
-    if (const auto at = offsetIn(padded_.get(), s)) return uint64_t{*at} << 16 | uint64_t{s.size()} << 3 | kPadded;
+    if (const auto at = placeOf(s)) return uint64_t{*at} << 16 | uint64_t{s.size()} << 3 | kText;
     if (const auto index = fixedIndex(s)) return uint64_t{*index} << 3 | kFixed;
     const uint64_t at = made_.size();
     made_.append(s);
@@ -126,7 +131,6 @@ std::u16string IssueList::decode(uint64_t arg) const {
     const auto signedHigh = [arg](int shift) { return static_cast<int64_t>(arg) >> shift; };
     switch (arg & 7) {
         case kText: return text_->substr(arg >> 16, (arg >> 3) & kMaxViewLength);
-        case kPadded: return padded_->substr(arg >> 16, (arg >> 3) & kMaxViewLength);
         case kNumber: {
             std::u16string s = decimal(signedHigh(8));
             const auto width = static_cast<size_t>((arg >> 3) & 31);

@@ -22,6 +22,9 @@ Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32
 struct IssueSink {
     IssueList* issues;
 
+    // The record being checked (see IssueList::setWindow).
+    void setWindow(TextWindow window) { issues->setWindow(window); }
+
     // Appends one finding of `kind` with its message as it stands; `field` (when
     // given) supplies start, end and label.
     void add(const IssueKind& kind, std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
 #include "quillmere/layouts.hpp"
 
 namespace quillmere {
@@ -29,6 +30,15 @@ struct Issue {
     std::optional<int32_t> start; // 1-based columns, inclusive
     std::optional<int32_t> end;
     std::u16string_view field;    // label of the field concerned; empty when none
+};
+
+// A record's units as the checks read them, copied from the held text: the
+// first `written` units at `begin` are the text's units from `origin`; any
+// after them (blanks filling a short record) are not in the text.
+struct TextWindow {
+    const char16_t* begin = nullptr;
+    uint32_t written = 0;
+    uint32_t origin = 0;
 };
 
 struct IssueKind;  // one kind of finding: code, severity, message template (the engine's catalogue)
@@ -126,8 +136,11 @@ public:
     iterator end() const { return {this, items_.size()}; }
 
     // ---- for the engine ----
-    // The texts that views in messages may point into (held, so the list stands alone).
-    void holdTexts(std::shared_ptr<const std::u16string> text, std::shared_ptr<const std::u16string> padded);
+    // The analysed text, which message values are read from (held, so the list stands alone).
+    void holdText(std::shared_ptr<const AchText> text);
+    // The record being checked: a value that is a view inside its written units
+    // is held as a place in the text; any other view is copied.
+    void setWindow(TextWindow window) { window_ = window; }
     // Adds one finding of `kind`; `field` (when given) supplies start, end and label.
     void add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
              std::initializer_list<IssueArg> values);
@@ -144,9 +157,12 @@ private:
         uint32_t argCount;
         uint64_t args[3];
     };
+    static_assert(sizeof(Item) == 2 * sizeof(void*) + 32, "a finding is held in 48 bytes (40 in WebAssembly)");
     static std::optional<int32_t> lineOf(const Item& item) {
         return item.line > 0 ? std::optional<int32_t>(item.line) : std::nullopt;
     }
+    // Where a view lies in the held text: in the window's written units, or in the held units.
+    std::optional<size_t> placeOf(std::u16string_view s) const;
     uint64_t encode(const IssueArg& a);
     std::u16string decode(uint64_t arg) const;
 
@@ -170,7 +186,8 @@ private:
     };
     Items items_;
     std::u16string made_;  // texts of values that point nowhere else
-    std::shared_ptr<const std::u16string> text_, padded_;
+    std::shared_ptr<const AchText> text_;
+    TextWindow window_;
     size_t limit_ = kDefaultLimit;
     std::map<const IssueKind*, int64_t> omitted_;  // findings counted past the limit, by kind
     int64_t omittedTotal_ = 0;
