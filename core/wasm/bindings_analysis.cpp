@@ -1,5 +1,5 @@
-// The analysis for the page. A file's text comes through the text builder and
-// is analysed here; the result then stays in C++ behind a numeric handle. Small
+// The analysis for the page. A file's text comes through the text builder (or
+// is the text an edit holds) and is analysed here; the result then stays in C++ behind a numeric handle. Small
 // parts go out as JSON, large parts (lines, batches, entries, issues) by index
 // or by ranges of indices, and the page releases the handle when a new load
 // replaces the analysis. Values cross as transfer.hpp describes.
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,15 +45,15 @@ Analysis* find(uint32_t handle) {
     return it == analyses().end() ? nullptr : it->second.get();
 }
 
-// Analyses the text sent; 0 when memory ran out, with the sentence that says
-// so in the out slot. `localYmd` is the page's local calendar date as
-// YYYYMMDD (the page works it out, so no 32-bit time_t is involved), or 0 when
-// no date comparison is wanted.
-uint32_t analyzeText(int32_t localYmd) {
+// Analyses `text`; 0 when memory ran out, with the sentence that says so in
+// the out slot. `localYmd` is the page's local calendar date as YYYYMMDD (the
+// page works it out, so no 32-bit time_t is involved), or 0 when no date
+// comparison is wanted.
+uint32_t analyzeKept(AchText&& text, int32_t localYmd) {
     static uint32_t next = 0;
     std::optional<CalendarDate> today;
     if (localYmd > 0) today = CalendarDate{localYmd / 10000, localYmd / 100 % 100, localYmd % 100};
-    AnalysisAttempt attempt = tryAnalyzeAchOwned(takeText(), today);
+    AnalysisAttempt attempt = tryAnalyzeAchText(std::move(text), today);
     if (!attempt.result) {
         textViewOut(attempt.failure);
         return 0;
@@ -62,6 +63,15 @@ uint32_t analyzeText(int32_t localYmd) {
     const uint32_t handle = ++next;
     analyses()[handle] = std::move(a);
     return handle;
+}
+
+// Analyses the text sent, taken over as the text builder kept it.
+uint32_t analyzeText(int32_t localYmd) { return analyzeKept(takeAchText(), localYmd); }
+
+// Analyses the held text (a changed file an edit, the repair or the reversal
+// made), where it is: the new text never crosses to the page and back.
+uint32_t analyzeHeld(int32_t localYmd) {
+    return analyzeKept(AchText::fromUnits(takeHeld()), localYmd);
 }
 
 void release(uint32_t handle) { analyses().erase(handle); }
@@ -87,7 +97,8 @@ uint32_t head(uint32_t handle) {
 uint32_t line(uint32_t handle, uint32_t index) {
     const Analysis* a = find(handle);
     if (!a || index >= a->result.lines.size()) return textOut({});
-    return textViewOut(a->result.lines[index]);
+    const LineTable& lines = a->result.lines;
+    return textViewOut(*a->result.text, lines.start(index), lines.length(index));
 }
 
 // A JSON array of the items [from, from + count) of `items`, written by `append`.
@@ -114,20 +125,20 @@ uint32_t batches(uint32_t handle, uint32_t from, uint32_t count) {
     static const std::vector<ParsedBatch> none;
     const Analysis* a = find(handle);
     return rangeJson(a ? a->result.batches : none, from, count,
-                     [](std::u16string& out, const ParsedBatch& b) { json::appendBatch(out, b); });
+                     [&](std::u16string& out, const ParsedBatch& b) { json::appendBatch(out, a->result, b); });
 }
 
 uint32_t entries(uint32_t handle, uint32_t batch, uint32_t from, uint32_t count) {
-    static const std::vector<ParsedEntry> none;
     const Analysis* a = find(handle);
     const bool ok = a && batch < a->result.batches.size();
-    return rangeJson(ok ? a->result.batches[batch].entries : none, from, count,
-                     [](std::u16string& out, const ParsedEntry& e) { json::appendEntry(out, e); });
+    const std::span<const ParsedEntry> items = ok ? a->result.entriesOf(a->result.batches[batch]) : std::span<const ParsedEntry>();
+    return rangeJson(items, from, count,
+                     [&](std::u16string& out, const ParsedEntry& e) { json::appendEntry(out, a->result, e); });
 }
 
 uint32_t effectiveDates(uint32_t handle) {
     const Analysis* a = find(handle);
-    return textOut(json::strings(a ? distinctEffectiveDates(a->result) : std::vector<std::u16string_view>{}));
+    return textOut(json::strings(a ? distinctEffectiveDates(a->result) : std::vector<std::u16string>{}));
 }
 
 // The indices (into the sorted issue list) of the issues on one line.
@@ -143,7 +154,7 @@ uint32_t lineSec(uint32_t handle, int32_t line) {
     Analysis* a = find(handle);
     if (!a) return textOut({});
     if (!a->batchLastLines) a->batchLastLines = batchLastLines(a->result);
-    return textViewOut(secOfLine(a->result, *a->batchLastLines, line));
+    return textOut(secOfLine(a->result, *a->batchLastLines, line));
 }
 
 // Pairs of batch index and entry index of the entries matching the query sent
@@ -161,13 +172,15 @@ bool entryMatchesQuery(uint32_t handle, uint32_t batch, uint32_t entry) {
     const Analysis* a = find(handle);
     if (!a || batch >= a->result.batches.size()) return false;
     const ParsedBatch& b = a->result.batches[batch];
-    return entry < b.entries.size() && entryMatches(b.entries[entry], b.header.value(u"companyName"), query);
+    if (entry >= b.entryCount) return false;
+    const ParsedRecord header = a->result.header(b);
+    return entryMatches(a->result, a->result.entriesOf(b)[entry], header.value(u"companyName"), query);
 }
 
-// The analysed text itself, viewed in place.
+// The analysed text itself, viewed in place (bytes on the ASCII road).
 uint32_t text(uint32_t handle) {
     const Analysis* a = find(handle);
-    return a && a->result.text ? textViewOut(*a->result.text) : textOut({});
+    return a && a->result.text ? textViewOut(*a->result.text, 0, a->result.text->size()) : textOut({});
 }
 
 // ---- CSV ---------------------------------------------------------------------
@@ -257,6 +270,7 @@ double hashMod() { return static_cast<double>(HASH_MOD); }
 EMSCRIPTEN_BINDINGS(quillmere_analysis) {
     using emscripten::function;
     function("analyzeText", &analyzeText);
+    function("analyzeHeldText", &analyzeHeld);
     function("analysisRelease", &release);
     function("analysisOutOfMemory", &outOfMemory);
     function("analysisHead", &head);

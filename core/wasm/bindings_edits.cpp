@@ -24,13 +24,14 @@ namespace {
 // The text an edit works on, and the other text arguments.
 struct Source {
     TextArgs texts;
+    std::u16string wide;  // an analysed ASCII text, widened for the edit
     std::u16string_view text;
 };
 
 Source source(uint32_t handle) {
-    Source s{takeTexts(), {}};
+    Source s{takeTexts(), {}, {}};
     const AnalysisResult* analysed = handle != 0 ? analysisByHandle(handle) : nullptr;
-    s.text = analysed != nullptr && analysed->text ? std::u16string_view(*analysed->text) : std::u16string_view(s.texts[0]);
+    s.text = analysed != nullptr && analysed->text ? analysedUnits(*analysed, s.wide) : std::u16string_view(s.texts[0]);
     return s;
 }
 

@@ -37,7 +37,8 @@ uint32_t autoFixText() { return fixOut(autoFixAch(takeText())); }
 uint32_t autoFixAnalysis(uint32_t handle) {
     const AnalysisResult* r = analysisByHandle(handle);
     if (r == nullptr || !r->text) return textOut(u"null");
-    return fixOut(autoFixAch(*r->text));
+    std::u16string wide;
+    return fixOut(autoFixAch(analysedUnits(*r, wide)));
 }
 
 // Whether the repair would change the text sent; nothing is built.
