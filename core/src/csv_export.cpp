@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "entries_csv_rows.hpp"
+#include "held_record.hpp"
 #include "quillmere/field_values.hpp"
 
 namespace quillmere {
@@ -48,17 +50,65 @@ void appendRow(std::u16string& out, std::initializer_list<std::u16string_view> c
     out.append(CRLF);
 }
 
-// The Addenda cell: one piece per addenda, joined by " | ".
-std::u16string addendaCell(const ParsedEntry& e) {
-    std::u16string cell;
-    for (size_t i = 0; i < e.addenda.size(); ++i) {
-        const ParsedAddenda& a = e.addenda[i];
-        if (i > 0) cell.append(u" | ");
-        std::u16string_view piece = a.value(u"paymentRelatedInfo");
-        if (piece.empty()) piece = a.value(u"content");
-        cell.append(piece);
+// The entry's Addenda cell into `cell`: the payment information (or, for a
+// generic addenda, the content) of each addenda, joined by " | ".
+void addendaCell(std::u16string& cell, const AnalysisResult& r, const ParsedEntry& e) {
+    cell.clear();
+    for (uint32_t k = 1; k <= e.addendaCount; ++k) {
+        if (k > 1) cell.append(u" | ");
+        const HeldRecord a(r, e.line + static_cast<int32_t>(k));
+        const RecordLayout& layout = a.addendaLayout();
+        if (&layout == &ADDENDA_05) a.appendValue(cell, field<ADDENDA_05, u"paymentRelatedInfo">());
+        else if (&layout == &ADDENDA_GENERIC) a.appendValue(cell, field<ADDENDA_GENERIC, u"content">());
     }
-    return cell;
+}
+
+// The first four cells of every row of a batch (number, company, SEC,
+// effective date), written once for the batch.
+std::u16string batchCells(const AnalysisResult& r, const ParsedBatch& b) {
+    const ParsedRecord header = r.header(b);
+    const std::optional<CalendarDate> date = r.effectiveDate(b);
+    const std::u16string effective =
+        date ? isoDate(*date) : std::u16string(header.value(field<BATCH_HEADER, u"effectiveEntryDate">()));
+    std::u16string cells;
+    for (std::u16string_view cell : {header.value(field<BATCH_HEADER, u"batchNumber">()),
+                                     header.value(field<BATCH_HEADER, u"companyName">()),
+                                     header.value(field<BATCH_HEADER, u"secCode">()), std::u16string_view(effective)}) {
+        appendCsvCell(cells, cell);
+        cells.push_back(u',');
+    }
+    return cells;
+}
+
+// The entry routing number: columns 4-12 as written.
+constexpr FieldDef kRouting{u"routing", u"Routing", 4, 12, FieldType::AN};
+
+// One entry's row, its cells read in place from the held text.
+void appendEntryRow(std::u16string& out, std::u16string& scratch, const AnalysisResult& r, const ParsedEntry& e,
+                    EntriesCsvOptions options) {
+    const HeldRecord rec(r, e.line);
+    const auto cell = [&out](std::u16string_view value) {
+        appendCsvCell(out, value);
+        out.push_back(u',');
+    };
+    cell(decimal(e.line));
+    cell(rec.value(entryField<u"transactionCode">(e), scratch));
+    const TransactionCodeInfo* tx = e.tx();
+    cell(tx ? std::u16string_view(tx->label) : u"Unknown");
+    cell(tx ? directionName(tx->direction) : u"");
+    scratch.clear();
+    rec.appendRaw(scratch, kRouting);
+    cell(scratch);
+    const std::u16string_view account = rec.value(entryField<u"dfiAccountNumber">(e), scratch);
+    cell(options.maskAccounts ? std::u16string_view(maskAccount(account)) : account);
+    const auto cents = e.amountCents();
+    cell(cents ? plainDollars(*cents) : std::u16string());
+    cell(rec.value(entryField<u"receiverName">(e), scratch));
+    cell(rec.value(entryField<u"identificationNumber">(e), scratch));
+    cell(rec.value(entryField<u"traceNumber">(e), scratch));
+    addendaCell(scratch, r, e);
+    appendCsvCell(out, scratch);
+    out.append(CRLF);
 }
 
 }  // namespace
@@ -85,32 +135,31 @@ std::u16string csvCell(std::u16string_view value) {
     return out;
 }
 
-std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions options) {
-    std::u16string out;
-    size_t entries = 0;
-    for (const auto& b : result.batches) entries += b.entries.size();
-    out.reserve(256 + entries * 160);
+void appendEntriesCsvHeader(std::u16string& out) {
     appendRow(out, {u"Batch", u"Company", u"SEC", u"Effective Date", u"Line", u"Transaction Code", u"Type",
                     u"Direction", u"Routing", u"Account", u"Amount", u"Receiver Name", u"Identification",
                     u"Trace Number", u"Addenda"});
-    for (const auto& b : result.batches) {
-        if (b.entries.empty()) continue;
-        const std::u16string effective =
-            b.effectiveDate ? isoDate(*b.effectiveDate) : std::u16string(b.header.value(u"effectiveEntryDate"));
-        for (const auto& e : b.entries) {
-            const ParsedRecord& r = e.record;
-            const std::u16string_view account = r.value(u"dfiAccountNumber");
-            const std::u16string shownAccount =
-                options.maskAccounts ? maskAccount(account) : std::u16string(account);
-            appendRow(out, {b.header.value(u"batchNumber"), b.header.value(u"companyName"),
-                            b.header.value(u"secCode"), effective, decimal(r.line),
-                            r.value(u"transactionCode"), e.tx ? std::u16string_view(e.tx->label) : u"Unknown",
-                            e.tx ? directionName(e.tx->direction) : u"", e.routing, shownAccount,
-                            e.amountCents ? plainDollars(*e.amountCents) : std::u16string(),
-                            r.value(u"receiverName"), r.value(u"identificationNumber"),
-                            r.value(u"traceNumber"), addendaCell(e)});
-        }
+}
+
+void appendEntriesCsvRows(std::u16string& out, const AnalysisResult& result, const ParsedBatch& batch, size_t from,
+                          size_t count, EntriesCsvOptions options) {
+    const auto entries = result.entriesOf(batch);
+    from = std::min(from, entries.size());
+    count = std::min(count, entries.size() - from);
+    if (count == 0) return;
+    const std::u16string head = batchCells(result, batch);
+    std::u16string scratch;
+    for (const ParsedEntry& e : entries.subspan(from, count)) {
+        out.append(head);
+        appendEntryRow(out, scratch, result, e, options);
     }
+}
+
+std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions options) {
+    std::u16string out;
+    out.reserve(256 + result.entries.size() * 160);
+    appendEntriesCsvHeader(out);
+    for (const ParsedBatch& b : result.batches) appendEntriesCsvRows(out, result, b, 0, b.entryCount, options);
     return out;
 }
 

@@ -1,10 +1,12 @@
-// The CSV exports in parts. A part is the whole export of a window of the
-// analysis (the batches with a run of their entries, or a run of the issues),
-// so every row is written by the one writer of csv_export.cpp; the header row
-// of every part but the first is dropped.
+// The CSV exports in parts. The entries' rows are written by the same writer
+// as the whole export (entries_csv_rows.hpp), a run of them at a time; the
+// issues' part is the whole export of a run of issues, its header row dropped
+// on every part but the first.
 #include "quillmere/csv_parts.hpp"
 
 #include <algorithm>
+
+#include "entries_csv_rows.hpp"
 
 namespace quillmere {
 
@@ -20,30 +22,21 @@ void dropHeaderRow(std::u16string& csv) {
 
 CsvPart entriesCsvPart(const AnalysisResult& result, EntriesCsvOptions options, EntriesCsvCursor& at,
                        size_t maxEntries) {
-    const bool first = at.batch == 0 && at.entry == 0;
+    CsvPart out;
+    if (at.batch == 0 && at.entry == 0) appendEntriesCsvHeader(out.text);
     size_t room = std::max<size_t>(maxEntries, 1);
-    AnalysisResult window;
     while (at.batch < result.batches.size() && room > 0) {
         const ParsedBatch& b = result.batches[at.batch];
-        const size_t take = std::min(room, b.entries.size() - std::min(at.entry, b.entries.size()));
-        if (take > 0) {
-            ParsedBatch part;
-            part.line = b.line;
-            part.header = b.header;
-            part.effectiveDate = b.effectiveDate;
-            const auto begin = b.entries.begin() + static_cast<std::ptrdiff_t>(at.entry);
-            part.entries.assign(begin, begin + static_cast<std::ptrdiff_t>(take));
-            window.batches.push_back(std::move(part));
-            room -= take;
-            at.entry += take;
-        }
-        if (at.entry >= b.entries.size()) {
+        const size_t take = std::min(room, b.entryCount - std::min<size_t>(at.entry, b.entryCount));
+        appendEntriesCsvRows(out.text, result, b, at.entry, take, options);
+        room -= take;
+        at.entry += take;
+        if (at.entry >= b.entryCount) {
             at.batch += 1;
             at.entry = 0;
         }
     }
-    CsvPart out{entriesToCsv(window, options), at.batch >= result.batches.size()};
-    if (!first) dropHeaderRow(out.text);
+    out.done = at.batch >= result.batches.size();
     return out;
 }
 

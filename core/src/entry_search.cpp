@@ -1,36 +1,42 @@
 // The entry table's search.
 #include "quillmere/entry_search.hpp"
 
-#include "quillmere/csv.hpp"
+#include "held_record.hpp"
 #include "quillmere/case_mapping.hpp"
+#include "quillmere/csv.hpp"
 
 namespace quillmere {
 
 namespace {
 
-// Writes the entry's search text into `out`, ASCII letters lower-cased;
-// returns whether all of it is ASCII (then `out` is fully lower-cased).
-bool searchText(std::u16string& out, const ParsedEntry& e, std::u16string_view company) {
+// The entry's routing number: columns 4-12 as written.
+constexpr FieldDef kRouting{u"routing", u"Routing", 4, 12, FieldType::AN};
+
+// Writes the entry's search text into `out`, read in place from the held
+// text, ASCII letters lower-cased; returns whether all of it is ASCII (then
+// `out` is fully lower-cased).
+bool searchText(std::u16string& out, const AnalysisResult& r, const ParsedEntry& e, std::u16string_view company) {
     out.clear();
-    const ParsedRecord& r = e.record;
-    out.append(r.value(u"receiverName"));
+    const HeldRecord rec(r, e.line);
+    rec.appendValue(out, entryField<u"receiverName">(e));
     out.push_back(u' ');
-    out.append(r.value(u"identificationNumber"));
+    rec.appendValue(out, entryField<u"identificationNumber">(e));
     out.push_back(u' ');
-    out.append(e.routing);
+    rec.appendRaw(out, kRouting);
     out.push_back(u' ');
-    out.append(r.value(u"dfiAccountNumber"));
+    rec.appendValue(out, entryField<u"dfiAccountNumber">(e));
     out.push_back(u' ');
-    out.append(r.value(u"traceNumber"));
+    rec.appendValue(out, entryField<u"traceNumber">(e));
     out.push_back(u' ');
-    out.append(r.value(u"transactionCode"));
+    rec.appendValue(out, entryField<u"transactionCode">(e));
     out.push_back(u' ');
-    if (e.amountCents) out.append(plainDollars(*e.amountCents));
+    if (const auto cents = e.amountCents()) out.append(plainDollars(*cents));
     out.push_back(u' ');
     out.append(company);
-    for (const ParsedAddenda& ad : e.addenda) {
+    for (uint32_t k = 1; k <= e.addendaCount; ++k) {
         out.push_back(u' ');
-        out.append(ad.value(u"paymentRelatedInfo"));
+        const HeldRecord addenda(r, e.line + static_cast<int32_t>(k));
+        if (&addenda.addendaLayout() == &ADDENDA_05) addenda.appendValue(out, field<ADDENDA_05, u"paymentRelatedInfo">());
     }
     bool ascii = true;
     for (char16_t& c : out) {
@@ -40,18 +46,20 @@ bool searchText(std::u16string& out, const ParsedEntry& e, std::u16string_view c
     return ascii;
 }
 
-bool matches(std::u16string& scratch, const ParsedEntry& e, std::u16string_view company, std::u16string_view query) {
+bool matches(std::u16string& scratch, const AnalysisResult& r, const ParsedEntry& e, std::u16string_view company,
+             std::u16string_view query) {
     if (query.empty()) return true;
-    if (searchText(scratch, e, company)) return scratch.find(query) != std::u16string::npos;
+    if (searchText(scratch, r, e, company)) return scratch.find(query) != std::u16string::npos;
     // Beyond ASCII, Unicode's case mapping decides, as the page applies it to the query.
     return toLowerUnicode(scratch).find(query) != std::u16string::npos;
 }
 
 }  // namespace
 
-bool entryMatches(const ParsedEntry& entry, std::u16string_view companyName, std::u16string_view query) {
+bool entryMatches(const AnalysisResult& result, const ParsedEntry& entry, std::u16string_view companyName,
+                  std::u16string_view query) {
     std::u16string scratch;
-    return matches(scratch, entry, companyName, query);
+    return matches(scratch, result, entry, companyName, query);
 }
 
 std::vector<EntryRef> searchEntries(const AnalysisResult& result, std::u16string_view query, uint32_t limit) {
@@ -59,10 +67,10 @@ std::vector<EntryRef> searchEntries(const AnalysisResult& result, std::u16string
     std::u16string scratch;
     const auto& batches = result.batches;
     for (size_t b = 0; b < batches.size(); ++b) {
-        const std::u16string_view company = batches[b].header.value(u"companyName");
-        const auto& entries = batches[b].entries;
+        const std::u16string company(result.header(batches[b]).value(field<BATCH_HEADER, u"companyName">()));
+        const auto entries = result.entriesOf(batches[b]);
         for (size_t e = 0; e < entries.size(); ++e) {
-            if (!matches(scratch, entries[e], company, query)) continue;
+            if (!matches(scratch, result, entries[e], company, query)) continue;
             hits.push_back({static_cast<int32_t>(b), static_cast<int32_t>(e)});
             if (hits.size() == limit) return hits;
         }

@@ -32,21 +32,21 @@ std::span<const uint32_t> issuesOnLine(const LineIssueIndex& index, int32_t line
     return std::span<const uint32_t>(index.index).subspan(index.start[n], index.start[n + 1] - index.start[n]);
 }
 
-int32_t lastLineOf(const ParsedBatch& b) {
-    if (b.control) return b.control->line;
-    if (b.entries.empty()) return b.line;
-    const ParsedEntry& e = b.entries.back();
-    return e.addenda.empty() ? e.record.line : e.addenda.back().line;
+int32_t lastLineOf(const AnalysisResult& result, const ParsedBatch& b) {
+    if (b.hasControl()) return b.controlLine;
+    const auto entries = result.entriesOf(b);
+    if (entries.empty()) return b.line;
+    return entries.back().line + static_cast<int32_t>(entries.back().addendaCount);
 }
 
 std::vector<int32_t> batchLastLines(const AnalysisResult& result) {
     std::vector<int32_t> out;
     out.reserve(result.batches.size());
-    for (const ParsedBatch& b : result.batches) out.push_back(lastLineOf(b));
+    for (const ParsedBatch& b : result.batches) out.push_back(lastLineOf(result, b));
     return out;
 }
 
-std::u16string_view secOfLine(const AnalysisResult& result, std::span<const int32_t> lastLines, int32_t line) {
+std::u16string secOfLine(const AnalysisResult& result, std::span<const int32_t> lastLines, int32_t line) {
     const auto& batches = result.batches;
     // The last batch that starts at or before the line; batches are in file order.
     auto it = std::upper_bound(batches.begin(), batches.end(), line,
@@ -54,7 +54,7 @@ std::u16string_view secOfLine(const AnalysisResult& result, std::span<const int3
     if (it == batches.begin()) return {};
     const auto k = static_cast<size_t>(std::prev(it) - batches.begin());
     if (k >= lastLines.size() || line > lastLines[k]) return {};
-    return batches[k].header.value(u"secCode");
+    return std::u16string(result.header(batches[k]).value(field<BATCH_HEADER, u"secCode">()));
 }
 
 }  // namespace quillmere

@@ -108,7 +108,8 @@ std::u16string initiatingPartyId(const AnalysisResult& r) {
         if (!origin.empty()) return std::u16string(origin);
     }
     if (!r.batches.empty()) {
-        const auto company = r.batches.front().header.value(u"companyIdentification");
+        const ParsedRecord header = r.header(r.batches.front());
+        const auto company = header.value(u"companyIdentification");
         if (!company.empty()) return std::u16string(company);
     }
     return std::u16string(DEFAULT_PARTY_ID);
@@ -124,7 +125,8 @@ std::u16string debtorAgent(const AnalysisResult& r, const ParsedBatch& b) {
             if (c >= u'0' && c <= u'9') digits.push_back(c);
         if (digits.size() == 9) return digits;
     }
-    const auto odfi = b.header.value(u"originatingDfi");
+    const ParsedRecord header = r.header(b);
+    const auto odfi = header.value(u"originatingDfi");
     if (odfi.size() == 8 && isDigits(odfi)) {
         std::u16string routing(odfi);
         routing.push_back(static_cast<char16_t>(u'0' + abaCheckDigit(odfi)));
@@ -143,10 +145,11 @@ std::u16string executionDate(std::u16string_view yymmdd, std::u16string_view utc
 
 // The Payment Related Information of the type-05 addenda, empty ones left out,
 // joined by one blank.
-std::u16string remittance(const ParsedEntry& e) {
+std::u16string remittance(const AnalysisResult& r, const ParsedEntry& e) {
     static const FieldDef* info = fieldDef(ADDENDA_05, u"paymentRelatedInfo");
     std::u16string text;
-    for (const ParsedAddenda& a : e.addenda) {
+    for (uint32_t k = 0; k < e.addendaCount; ++k) {
+        const ParsedAddenda a = r.addenda(e, k);
         if (a.value(u"addendaTypeCode") != u"05") continue;
         const auto v = a.value(*info);
         if (v.empty()) continue;
@@ -162,40 +165,41 @@ std::u16string maskedAccount(std::u16string_view account, bool mask) {
     return s;
 }
 
-std::u16string endToEndId(const ParsedEntry& e, size_t batchNo, size_t txNo) {
-    auto id = e.record.value(u"identificationNumber");
-    if (id.empty()) id = e.record.value(u"traceNumber");
+std::u16string endToEndId(const ParsedRecord& entry, size_t batchNo, size_t txNo) {
+    auto id = entry.value(u"identificationNumber");
+    if (id.empty()) id = entry.value(u"traceNumber");
     if (!id.empty()) return std::u16string(id);
     return u"TX-" + zp(static_cast<int64_t>(batchNo), 1) + u"-" + zp(static_cast<int64_t>(txNo), 1);
 }
 
-bool isSavings(const ParsedEntry& e) { return e.tx != nullptr && e.tx->account == u"Savings"; }
+bool isSavings(const ParsedEntry& e) { return e.tx() != nullptr && e.tx()->account == u"Savings"; }
 
 template <class Sink>
-void writeTransfer(Sink& s, const ParsedEntry& e, size_t batchNo, size_t txNo, bool mask) {
+void writeTransfer(Sink& s, const AnalysisResult& r, const ParsedEntry& e, size_t batchNo, size_t txNo, bool mask) {
+    const ParsedRecord record = r.record(e);
     line(s, 12, u"<CdtTrfTxInf>");
     line(s, 16, u"<PmtId>");
-    line(s, 20, u"<EndToEndId>", endToEndId(e, batchNo, txNo), u"</EndToEndId>");
+    line(s, 20, u"<EndToEndId>", endToEndId(record, batchNo, txNo), u"</EndToEndId>");
     line(s, 16, u"</PmtId>");
     line(s, 16, u"<Amt>");
-    plainLine(s, 20, u"<InstdAmt Ccy=\"USD\">", dollars(e.amountCents.value_or(0)), u"</InstdAmt>");
+    plainLine(s, 20, u"<InstdAmt Ccy=\"USD\">", dollars(e.amountCents().value_or(0)), u"</InstdAmt>");
     line(s, 16, u"</Amt>");
     line(s, 16, u"<CdtrAgt>");
     line(s, 20, u"<FinInstnId>");
     line(s, 24, u"<ClrSysMmbId>");
     line(s, 28, u"<ClrSysId><Cd>USABA</Cd></ClrSysId>");
-    line(s, 28, u"<MmbId>", e.routing, u"</MmbId>");
+    line(s, 28, u"<MmbId>", r.routing(e), u"</MmbId>");
     line(s, 24, u"</ClrSysMmbId>");
     line(s, 20, u"</FinInstnId>");
     line(s, 16, u"</CdtrAgt>");
     line(s, 16, u"<Cdtr>");
-    line(s, 20, u"<Nm>", e.record.value(u"receiverName"), u"</Nm>");
+    line(s, 20, u"<Nm>", record.value(u"receiverName"), u"</Nm>");
     line(s, 16, u"</Cdtr>");
     line(s, 16, u"<CdtrAcct>");
-    line(s, 20, u"<Id><Othr><Id>", maskedAccount(e.record.value(u"dfiAccountNumber"), mask), u"</Id></Othr></Id>");
+    line(s, 20, u"<Id><Othr><Id>", maskedAccount(record.value(u"dfiAccountNumber"), mask), u"</Id></Othr></Id>");
     plainLine(s, 20, u"<Tp><Cd>", isSavings(e) ? u"SVGS" : u"CACC", u"</Cd></Tp>");
     line(s, 16, u"</CdtrAcct>");
-    const std::u16string rmt = remittance(e);
+    const std::u16string rmt = remittance(r, e);
     if (!rmt.empty()) line(s, 16, u"<RmtInf><Ustrd>", rmt, u"</Ustrd></RmtInf>");
     line(s, 12, u"</CdtTrfTxInf>");
 }
@@ -204,7 +208,7 @@ void writeTransfer(Sink& s, const ParsedEntry& e, size_t batchNo, size_t txNo, b
 template <class Sink>
 void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size_t batchNo,
                     std::u16string_view utcDate) {
-    const ParsedRecord& h = b.header;
+    const ParsedRecord h = r.header(b);
     const auto number = h.value(u"batchNumber");
     line(s, 8, u"<PmtInf>");
     line(s, 12, u"<PmtInfId>BATCH-", number.empty() ? zp(static_cast<int64_t>(batchNo), 1) : std::u16string(number),
@@ -228,16 +232,16 @@ void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size
     line(s, 20, u"</ClrSysMmbId>");
     line(s, 16, u"</FinInstnId>");
     line(s, 12, u"</DbtrAgt>");
-    if (b.entries.empty()) s.put(u'\n');
+    if (b.entryCount == 0) s.put(u'\n');
 }
 
 template <class Sink>
 void writeDocumentHead(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt) {
     int64_t count = 0;
     int64_t sum = 0;
-    for (const ParsedBatch& b : r.batches) {
-        count += static_cast<int64_t>(b.entries.size());
-        for (const ParsedEntry& e : b.entries) sum += e.amountCents.value_or(0);
+    for (const ParsedEntry& e : r.entries) {
+        count += 1;
+        sum += e.amountCents().value_or(0);
     }
     line(s, 0, u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
     line(s, 0, u"<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">");
@@ -269,9 +273,10 @@ bool writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, st
             at.inBlock = true;
             ++steps;
         }
-        for (; at.entry < b.entries.size() && steps < maxSteps; ++at.entry, ++steps)
-            writeTransfer(s, b.entries[at.entry], at.batch + 1, at.entry + 1, o.maskAccounts);
-        if (at.entry < b.entries.size()) return false;
+        const auto entries = r.entriesOf(b);
+        for (; at.entry < entries.size() && steps < maxSteps; ++at.entry, ++steps)
+            writeTransfer(s, r, entries[at.entry], at.batch + 1, at.entry + 1, o.maskAccounts);
+        if (at.entry < entries.size()) return false;
         line(s, 8, u"</PmtInf>");
         at = {at.batch + 1, 0, true, false};
     }

@@ -231,15 +231,28 @@ bool upperForRepair(std::u16string& record, const RecordLayout& layout) {
     return changed;
 }
 
+// Whether `input` holds the units of `r` at `at` (UTF-16 text, or a held text on either road).
+bool sameAt(std::u16string_view input, size_t at, std::u16string_view r) {
+    return input.size() >= at + r.size() && std::memcmp(input.data() + at, r.data(), r.size() * sizeof(char16_t)) == 0;
+}
+bool sameAt(const AchText& input, size_t at, std::u16string_view r) {
+    if (!input.isAscii()) return sameAt(input.units(), at, r);
+    const std::string_view bytes = input.bytes();
+    if (bytes.size() < at + r.size()) return false;
+    for (size_t i = 0; i < r.size(); ++i)
+        if (static_cast<char16_t>(bytes[at + i]) != r[i]) return false;
+    return true;
+}
+
 // Compares what the repair would write with the input, without writing it.
+template <class Input>
 struct CompareSink {
-    std::u16string_view input;
+    const Input& input;
     size_t at = 0;
     bool same = true;
     void record(const std::u16string& r) {
         if (!same) return;
-        same = input.size() >= at + WIDTH + 2 && std::memcmp(input.data() + at, r.data(), WIDTH * sizeof(char16_t)) == 0 &&
-               input[at + WIDTH] == u'\r' && input[at + WIDTH + 1] == u'\n';
+        same = sameAt(input, at, r) && sameAt(input, at + WIDTH, u"\r\n");
         at += WIDTH + 2;
     }
     void padding(int64_t lines) {
@@ -247,10 +260,29 @@ struct CompareSink {
     }
     void end() {
         if (at != 0) return;
-        same = same && input == u"\r\n";
+        same = same && input.size() == 2 && sameAt(input, 0, u"\r\n");
         at = 2;
     }
     bool sameAsInput() const { return same && at == input.size(); }
+};
+
+// The records of a held text as UTF-16, read by index: views into its units on
+// the UTF-16 road, else the record widened into a buffer that holds until the next read.
+class HeldLines {
+public:
+    HeldLines(const AchText& text, const LineTable& lines) : text_(text), lines_(lines) {}
+    size_t size() const { return lines_.size(); }
+    std::u16string_view operator[](size_t i) const {
+        if (!text_.isAscii()) return text_.units().substr(lines_.start(i), lines_.length(i));
+        buffer_.resize(lines_.length(i));
+        text_.copy(lines_.start(i), buffer_.size(), buffer_.data());
+        return buffer_;
+    }
+
+private:
+    const AchText& text_;
+    const LineTable& lines_;
+    mutable std::u16string buffer_;
 };
 
 struct WalkCounts {
@@ -279,11 +311,11 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
 }
 
 // The repair's one walk. Returns false when the text holds no record.
-// `lines` and `lineEnding` are those splitRecords gives for `text`.
-template <class Sink>
-bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>& lines, LineEnding lineEnding,
-                Sink& sink, FixResult& result) {
-    if (lines.empty()) return false;
+// `lines` (the records, read by index) and `lineEnding` are those the split
+// gives for the text; `bom` tells whether the text began with U+FEFF.
+template <class Lines, class Sink>
+bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink, FixResult& result) {
+    if (lines.size() == 0) return false;
 
     WalkCounts counts;
     detail::ControlWalker walker(result.warnings);
@@ -295,7 +327,8 @@ bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>
     std::u16string record;
     record.reserve(WIDTH + 2);
 
-    for (std::u16string_view line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string_view line = lines[i];
         ++lineNumber;
         if (fileControlSeen && isNinesOnly(line)) {
             ++counts.existingTrailingPad;
@@ -332,7 +365,7 @@ bool repairInto(std::u16string_view text, const std::vector<std::u16string_view>
 
     namespace m = fix_messages;
     auto& fixes = result.fixes;
-    if (!text.empty() && text[0] == u'\uFEFF') fixes.push_back(m::removedBom());
+    if (bom) fixes.push_back(m::removedBom());
     if (lineEnding != LineEnding::CRLF && lines.size() >= 2) fixes.push_back(m::normalizedLineEndings());
     if (counts.asciiFixed) fixes.push_back(m::convertedNonAscii(counts.asciiFixed));
     if (counts.splitLines) fixes.push_back(m::splitLines(counts.splitLines, counts.splitRecords));
@@ -351,11 +384,18 @@ void settle(FixResult& result, bool sameAsInput) {
     result.changed = !result.fixes.empty();
 }
 
+// Whether a text (UTF-16, or held on either road) begins with U+FEFF.
+template <class Input>
+bool beginsWithBom(const Input& text) {
+    return text.size() > 0 && text[0] == u'\uFEFF';
+}
+
 // The repair's walk over the records `lines` of `text`, compared with `text`.
-FixResult preview(std::u16string_view text, const std::vector<std::u16string_view>& lines, LineEnding lineEnding) {
+template <class Input, class Lines>
+FixResult preview(const Input& text, const Lines& lines, LineEnding lineEnding) {
     FixResult result;
-    CompareSink sink{text};
-    if (!repairInto(text, lines, lineEnding, sink, result)) return result;
+    CompareSink<Input> sink{text};
+    if (!repairInto(lines, beginsWithBom(text), lineEnding, sink, result)) return result;
     settle(result, sink.sameAsInput());
     return result;
 }
@@ -367,7 +407,7 @@ FixResult autoFixAch(std::u16string_view text) {
     detail::CrLfText sink;
     sink.out.reserve(text.size() + 2 * (text.size() / WIDTH) + 16 * (WIDTH + 2));
     const SplitResult split = splitRecords(text);
-    if (!repairInto(text, split.lines, split.lineEnding, sink, result)) {
+    if (!repairInto(split.lines, beginsWithBom(text), split.lineEnding, sink, result)) {
         result.text = std::u16string(text);
         return result;
     }
@@ -386,9 +426,10 @@ namespace {
 // preview(...).changed, answered before the walk when a fix that always changes
 // the text is certain: a byte-order mark to remove, or line ends to make CR LF
 // (the repaired text ends every record with CR LF; such a text has no CR LF).
-bool wouldChange(std::u16string_view text, const std::vector<std::u16string_view>& lines, LineEnding lineEnding) {
-    if (lines.empty()) return false;
-    if (text.front() == u'\uFEFF' || (lineEnding != LineEnding::CRLF && lines.size() >= 2)) return true;
+template <class Input, class Lines>
+bool wouldChange(const Input& text, const Lines& lines, LineEnding lineEnding) {
+    if (lines.size() == 0) return false;
+    if (beginsWithBom(text) || (lineEnding != LineEnding::CRLF && lines.size() >= 2)) return true;
     return preview(text, lines, lineEnding).changed;
 }
 
@@ -400,7 +441,8 @@ bool autoFixWouldChange(std::u16string_view text) {
 }
 
 bool autoFixWouldChange(const AnalysisResult& analysed) {
-    return analysed.text != nullptr && wouldChange(*analysed.text, analysed.lines, analysed.lineEnding);
+    if (analysed.text == nullptr) return false;
+    return wouldChange(*analysed.text, HeldLines(*analysed.text, analysed.lines), analysed.lineEnding);
 }
 
 }  // namespace quillmere

@@ -200,39 +200,40 @@ void appendSummary(std::u16string& out, const AnalysisSummary& s) {
     out.push_back(u'}');
 }
 
-void appendEntry(std::u16string& out, const ParsedEntry& e) {
-    appendRecord(out, e.record);
+void appendEntry(std::u16string& out, const AnalysisResult& r, const ParsedEntry& e) {
+    const ParsedRecord record = r.record(e);
+    appendRecord(out, record);
     out.pop_back();  // reopen the record's object
     out.append(u",\"addenda\":[");
-    for (size_t i = 0; i < e.addenda.size(); ++i) {
-        if (i > 0) out.push_back(u',');
-        appendRecord(out, e.addenda[i]);
+    for (uint32_t k = 0; k < e.addendaCount; ++k) {
+        if (k > 0) out.push_back(u',');
+        appendRecord(out, r.addenda(e, k));
     }
     out.append(u"],\"txCode\":");
-    if (e.tx) appendString(out, e.record.raw(u"transactionCode"));
+    if (e.tx()) appendString(out, record.raw(field<ENTRY_DETAIL, u"transactionCode">()));
     else out.append(u"null");
     out.append(u",\"routing\":");
-    appendString(out, e.routing);
+    appendString(out, r.routing(e));
     out.append(u",\"amountCents\":");
-    appendOptionalInt(out, e.amountCents);
+    appendOptionalInt(out, e.amountCents());
     out.push_back(u'}');
 }
 
-void appendBatch(std::u16string& out, const ParsedBatch& b) {
+void appendBatch(std::u16string& out, const AnalysisResult& r, const ParsedBatch& b) {
     out.append(u"{\"line\":");
     appendDecimal(out, b.line);
     out.append(u",\"header\":");
-    appendRecord(out, b.header, false);
+    appendRecord(out, r.header(b), false);
     out.append(u",\"control\":");
-    appendOptionalRecord(out, b.control);
+    appendOptionalRecord(out, r.control(b));
     out.append(u",\"effectiveDate\":");
-    if (b.effectiveDate) appendString(out, isoDate(*b.effectiveDate));
+    if (const auto date = r.effectiveDate(b)) appendString(out, isoDate(*date));
     else out.append(u"null");
     out.append(u",\"computed\":");
-    if (b.computed) appendBatchTotals(out, *b.computed);
+    if (const BatchTotals* t = r.totals(b)) appendBatchTotals(out, *t);
     else out.append(u"null");
     out.append(u",\"entryCount\":");
-    appendDecimal(out, static_cast<int64_t>(b.entries.size()));
+    appendDecimal(out, static_cast<int64_t>(b.entryCount));
     out.push_back(u'}');
 }
 

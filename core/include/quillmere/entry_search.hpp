@@ -22,7 +22,9 @@ static_assert(sizeof(EntryRef) == 2 * sizeof(int32_t), "read by the page as pair
 // code, amount (plain dollars), the batch's company name and each addenda's
 // payment-related information, joined by blanks. `query` is
 // already trimmed and lower-cased; an empty query matches every entry.
-bool entryMatches(const ParsedEntry& entry, std::u16string_view companyName, std::u16string_view query);
+// `entry` is one of `result`'s entries.
+bool entryMatches(const AnalysisResult& result, const ParsedEntry& entry, std::u16string_view companyName,
+                  std::u16string_view query);
 
 // The entries that match `query`, in file order; at most `limit` when `limit` > 0.
 std::vector<EntryRef> searchEntries(const AnalysisResult& result, std::u16string_view query, uint32_t limit = 0);

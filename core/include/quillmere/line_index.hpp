@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "quillmere/analyze.hpp"
@@ -25,13 +25,13 @@ std::span<const uint32_t> issuesOnLine(const LineIssueIndex& index, int32_t line
 
 // The last line that belongs to a batch: its Batch Control, else the last
 // addenda of its last entry, else its last entry, else its header.
-int32_t lastLineOf(const ParsedBatch& batch);
+int32_t lastLineOf(const AnalysisResult& result, const ParsedBatch& batch);
 
 // lastLineOf for every batch, in file order.
 std::vector<int32_t> batchLastLines(const AnalysisResult& result);
 
 // The SEC code of the batch that holds `line`, or empty text outside every
 // batch. `lastLines` is batchLastLines(result).
-std::u16string_view secOfLine(const AnalysisResult& result, std::span<const int32_t> lastLines, int32_t line);
+std::u16string secOfLine(const AnalysisResult& result, std::span<const int32_t> lastLines, int32_t line);
 
 }  // namespace quillmere

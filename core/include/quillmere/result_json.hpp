@@ -45,10 +45,11 @@ void appendIssue(std::u16string& out, const Issue& i);
 void appendSummary(std::u16string& out, const AnalysisSummary& s);
 // An entry: its record's members, then "addenda", "txCode" (the code when the
 // table lists it, else null), "routing", "amountCents" (null when missing).
-void appendEntry(std::u16string& out, const ParsedEntry& e);
+// `e` is one of `r`'s entries.
+void appendEntry(std::u16string& out, const AnalysisResult& r, const ParsedEntry& e);
 // A batch without its entries: "line", "header", "control", "effectiveDate"
-// ("YYYY-MM-DD" or null), "computed" (or null), "entryCount".
-void appendBatch(std::u16string& out, const ParsedBatch& b);
+// ("YYYY-MM-DD" or null), "computed" (or null), "entryCount". `b` is one of `r`'s batches.
+void appendBatch(std::u16string& out, const AnalysisResult& r, const ParsedBatch& b);
 
 // The small parts of a result: lineEnding, lineCount, fileHeader, fileControl,
 // paddingLines, computed, summary, batchCount, issueCount.
