@@ -54,8 +54,9 @@ TEST(EntrySearch, MatchesEachPartOfTheSearchText) {
 TEST(EntrySearch, TextBeyondAsciiLowerCasesByUnicode) {
     const AnalysisResult r = threeEntries();
     EXPECT_EQ(hits(r, u"jos\u00e9 \u00e5ngstr\u00f6m"), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
-    EXPECT_TRUE(entryMatches(r.batches[0].entries[1], u"ACME WIDGETS INC", u"\u00e5ng"));
-    EXPECT_FALSE(entryMatches(r.batches[0].entries[1], u"ACME WIDGETS INC", u"\u00c5NG"));
+    const ParsedEntry& second = r.entriesOf(r.batches[0])[1];
+    EXPECT_TRUE(entryMatches(r, second, u"ACME WIDGETS INC", u"\u00e5ng"));
+    EXPECT_FALSE(entryMatches(r, second, u"ACME WIDGETS INC", u"\u00c5NG"));
 }
 
 TEST(EntrySearch, StopsAtTheLimit) {

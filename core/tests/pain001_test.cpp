@@ -579,13 +579,13 @@ TEST(Pain001Read, ExportedFileReadsBack) {
         ASSERT_EQ(again.summary.entryCount, original.summary.entryCount);
         size_t i = 0;
         for (const ParsedBatch& b : original.batches) {
-            for (const ParsedEntry& e : b.entries) {
-                const ParsedEntry& f = again.batches[i < 5 ? 0 : 1].entries[i < 5 ? i : i - 5];
-                EXPECT_EQ(f.amountCents, e.amountCents) << i;
-                EXPECT_EQ(f.tx->direction, TransactionDirection::Credit) << i;
-                EXPECT_EQ(f.tx->account, e.tx->account == u"Savings" ? u"Savings" : u"Checking") << i;
-                const std::string account = utf8(e.record.value(u"dfiAccountNumber"));
-                EXPECT_EQ(utf8(f.record.value(u"dfiAccountNumber")),
+            for (const ParsedEntry& e : original.entriesOf(b)) {
+                const ParsedEntry& f = again.entriesOf(again.batches[i < 5 ? 0 : 1])[i < 5 ? i : i - 5];
+                EXPECT_EQ(f.amountCents(), e.amountCents()) << i;
+                EXPECT_EQ(f.tx()->direction, TransactionDirection::Credit) << i;
+                EXPECT_EQ(f.tx()->account, e.tx()->account == u"Savings" ? u"Savings" : u"Checking") << i;
+                const std::string account = utf8(original.record(e).value(u"dfiAccountNumber"));
+                EXPECT_EQ(utf8(again.record(f).value(u"dfiAccountNumber")),
                           mask ? std::string(account.size() - 4, '*') + account.substr(account.size() - 4) : account);
                 ++i;
             }

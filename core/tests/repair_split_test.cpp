@@ -72,7 +72,7 @@ TEST(RepairFit, FiveRecordsOnOneLineOfTheCorpusAreKept) {
     EXPECT_FALSE(hasCode(after, u"LINE_LENGTH"));
     EXPECT_LE(after.summary.errors, before.summary.errors);
     EXPECT_EQ(after.batches.size(), 1u);
-    ASSERT_EQ(after.batches[0].entries.size(), 1u);
+    ASSERT_EQ(after.entriesOf(after.batches[0]).size(), 1u);
 }
 
 TEST(EditFit, AnEditKeepsTheRecordsOfALongLineToo) {
