@@ -3,6 +3,7 @@
 //   core_bench scan <file> [repeats]      newline count with memchr (the physical floor)
 //   core_bench analyze <file> [repeats]   decode + analyzeAch, as the page does it
 //   core_bench dump <unix-seconds> <file>...   per file one JSON line: summary and issues
+//   core_bench dump-utf16 <unix-seconds> <file>...   the same, every text held as UTF-16
 // Each measuring subcommand prints one JSON line with its best time and the
 // process's peak resident memory. Without a subcommand, the Google Benchmark
 // cases below run.
@@ -115,10 +116,10 @@ int analyze(const char* path, int repeats) {
     return 0;
 }
 
-int dump(int64_t unixSeconds, int count, char** paths) {
+int dump(int64_t unixSeconds, int count, char** paths, TextRoad road) {
     const CalendarDate today = localCalendarDate(unixSeconds);
     for (int i = 0; i < count; ++i) {
-        const AnalysisResult r = analyzeAchOwned(decodeUtf8Lenient(readFile(paths[i]), true), today);
+        const AnalysisResult r = analyzeAchOwned(decodeUtf8Lenient(readFile(paths[i]), true), today, road);
         std::cout << encodeUtf8(u"{\"head\":" + json::head(r) + u",\"issues\":" + json::issues(r) + u"}\n");
     }
     return 0;
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
     if (cmd == "generate") return generate(argc, argv);
     if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
     if (cmd == "analyze" && argc > 2) return analyze(argv[2], repeats);
-    if (cmd == "dump" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3);
+    if (cmd == "dump" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Auto);
+    if (cmd == "dump-utf16" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Utf16);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
