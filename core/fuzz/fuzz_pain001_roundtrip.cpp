@@ -22,8 +22,7 @@ namespace {
 
 std::vector<std::optional<int64_t>> amounts(const AnalysisResult& r) {
     std::vector<std::optional<int64_t>> out;
-    for (const ParsedBatch& b : r.batches)
-        for (const ParsedEntry& e : b.entries) out.push_back(e.amountCents);
+    for (const ParsedEntry& e : r.entries) out.push_back(e.amountCents());
     return out;
 }
 
@@ -39,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(back.errors.empty(), "an accepted file converts back without errors");
     const AnalysisResult again = analyzeAch(back.text, today);
     require(amounts(again) == amounts(original), "entries and amounts survive the round trip");
-    for (const ParsedBatch& b : again.batches)
-        for (const ParsedEntry& e : b.entries)
-            require(e.tx != nullptr && e.tx->direction == TransactionDirection::Credit, "every entry is a credit");
+    for (const ParsedEntry& e : again.entries)
+        require(e.tx() != nullptr && e.tx()->direction == TransactionDirection::Credit, "every entry is a credit");
     return 0;
 }
