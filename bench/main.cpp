@@ -1,7 +1,9 @@
 // The benchmark tool. Subcommands serve scripts/bench.sh and the page's parity test:
 //   core_bench generate valid|valid-crlf|broken <records> <out-file>
 //   core_bench scan <file> [repeats]      newline count with memchr (the physical floor)
-//   core_bench analyze <file> [repeats]   decode + analyzeAch, as the page does it
+//   core_bench analyze <file> [repeats] [bytes|utf16]   the analysis from the file's bytes:
+//       bytes (the default, the page's road): held as the bytes when all ASCII, else decoded;
+//       utf16: decoded and held as UTF-16 whatever it holds (the old road, for reference)
 //   core_bench dump <unix-seconds> <file>...   per file one JSON line: summary and issues
 //   core_bench dump-utf16 <unix-seconds> <file>...   the same, every text held as UTF-16
 // Each measuring subcommand prints one JSON line with its best time and the
@@ -15,13 +17,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "../core/src/duplicates.hpp"
 #include "generate.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"
+#include "quillmere/entry_search.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"
 
@@ -29,11 +31,25 @@ using namespace quillmere;
 
 namespace {
 
+// The file's bytes, read into one buffer of its size (no second copy, so the
+// peak memory figures count the file once).
 std::string readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// The text the analysis holds, made from a file's bytes. `Auto` is the page's
+// road: the bytes themselves when every byte is ASCII, else the lenient UTF-8
+// decode (a leading byte-order mark dropped). `Utf16`: decoded and held as
+// UTF-16 whatever it holds.
+AchText heldText(std::string&& bytes, TextRoad road) {
+    if (road == TextRoad::Auto && AchText::allAscii(bytes)) return AchText::fromAscii(std::move(bytes));
+    std::u16string units = decodeUtf8Lenient(bytes, true);
+    std::string().swap(bytes);  // the bytes are given back before the analysis
+    return AchText::fromUnits(std::move(units), road);
 }
 
 long peakRssKb() {
@@ -88,29 +104,37 @@ int scan(const char* path, int repeats) {
     return 0;
 }
 
-int analyze(const char* path, int repeats) {
-    const std::string bytes = readFile(path);
-    double best = 1e9, bestDecode = 0;
+// Each repeat reads the file again (not timed), so that the peak memory is
+// one copy of the file and what the analysis holds, as on the page.
+int analyze(const char* path, int repeats, TextRoad road) {
+    double best = 1e9, bestText = 0;
+    size_t size = 0;
     AnalysisSummary summary;
     int32_t lineCount = 0;
+    bool ascii = false;
     const CalendarDate today = localToday();
     for (int i = 0; i < repeats; ++i) {
+        std::string bytes = readFile(path);
+        size = bytes.size();
         const auto t0 = std::chrono::steady_clock::now();
-        std::u16string text = decodeUtf8Lenient(bytes, true);
-        const double decoded = seconds(t0);
-        AnalysisResult r = analyzeAchOwned(std::move(text), today);
+        AchText text = heldText(std::move(bytes), road);
+        const double held = seconds(t0);
+        ascii = text.isAscii();
+        AnalysisResult r = analyzeAchText(std::move(text), today);
         const double total = seconds(t0);
         if (total < best) {
             best = total;
-            bestDecode = decoded;
+            bestText = held;
         }
         summary = r.summary;
         lineCount = r.lineCount;
     }
     std::printf(
-        "{\"mode\":\"analyze\",\"bytes\":%zu,\"lineCount\":%d,\"seconds\":%.6f,\"decodeSeconds\":%.6f,"
-        "\"errors\":%lld,\"warnings\":%lld,\"infos\":%lld,\"entryCount\":%lld,\"peakRssKb\":%ld}\n",
-        bytes.size(), lineCount, best, bestDecode, static_cast<long long>(summary.errors),
+        "{\"mode\":\"analyze\",\"road\":\"%s\",\"heldAsBytes\":%s,\"bytes\":%zu,\"lineCount\":%d,\"seconds\":%.6f,"
+        "\"textSeconds\":%.6f,\"mbPerSecond\":%.1f,\"errors\":%lld,\"warnings\":%lld,\"infos\":%lld,"
+        "\"entryCount\":%lld,\"peakRssKb\":%ld}\n",
+        road == TextRoad::Utf16 ? "utf16" : "bytes", ascii ? "true" : "false", size, lineCount, best, bestText,
+        static_cast<double>(size) / 1e6 / best, static_cast<long long>(summary.errors),
         static_cast<long long>(summary.warnings), static_cast<long long>(summary.infos),
         static_cast<long long>(summary.entryCount), peakRssKb());
     return 0;
@@ -144,18 +168,15 @@ BENCHMARK(BM_AnalyzeBroken)->Arg(10'000)->Unit(benchmark::kMillisecond);
 // distinct), with its own hash (Arg 0) and with one hash for every key (Arg 1):
 // what keys crafted to collide would cost. Both are a sort; the second
 // compares keys instead of hashes.
-uint32_t sameHashForAll(const ParsedEntry&) { return 0; }
+uint32_t sameHashForAll(const AnalysisResult&, const ParsedEntry&) { return 0; }
 
 void BM_DuplicateGrouping(benchmark::State& state) {
     const AnalysisResult r = analyzeAch(decodeUtf8Lenient(bench::generateValid(160'000), true));
     std::vector<const ParsedEntry*> entries;
-    for (const ParsedBatch& b : r.batches) {
-        for (const ParsedEntry& e : b.entries) {
-            if (e.amountCents) entries.push_back(&e);
-        }
-    }
+    for (const ParsedEntry& e : r.entries)
+        if (e.amountCents()) entries.push_back(&e);
     const auto hash = state.range(0) == 0 ? duplicateKeyHash : sameHashForAll;
-    for (auto _ : state) benchmark::DoNotOptimize(groupByKey(entries, hash).size());
+    for (auto _ : state) benchmark::DoNotOptimize(groupByKey(r, entries, hash).size());
     state.counters["entries"] = static_cast<double>(entries.size());
 }
 BENCHMARK(BM_DuplicateGrouping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -167,11 +188,43 @@ void BM_DecodeUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
 
-void BM_EntriesCsv(benchmark::State& state) {
-    const AnalysisResult r = analyzeAch(decodeUtf8Lenient(bench::generateValid(100'000), true));
-    for (auto _ : state) benchmark::DoNotOptimize(entriesToCsv(r, {true}).size());
+// The readers that go over every entry, on the valid 100 k file held as its
+// bytes (Arg 0) or as UTF-16 (Arg 1).
+AnalysisResult analysedValid100k(int64_t road) {
+    return analyzeAchText(heldText(bench::generateValid(100'000), road == 0 ? TextRoad::Auto : TextRoad::Utf16));
 }
-BENCHMARK(BM_EntriesCsv)->Unit(benchmark::kMillisecond);
+
+void BM_EntriesCsv(benchmark::State& state) {
+    const AnalysisResult r = analysedValid100k(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(entriesToCsv(r, {true}).size());
+    state.counters["entries"] = static_cast<double>(r.entries.size());
+}
+BENCHMARK(BM_EntriesCsv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A query no entry holds: every entry's search text is built and searched.
+void BM_SearchEntries(benchmark::State& state) {
+    const AnalysisResult r = analysedValid100k(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(searchEntries(r, u"no such payee").size());
+    state.counters["entries"] = static_cast<double>(r.entries.size());
+}
+BENCHMARK(BM_SearchEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Every entry as the JSON row the page reads.
+void BM_EntryJson(benchmark::State& state) {
+    const AnalysisResult r = analysedValid100k(state.range(0));
+    std::u16string out;
+    for (auto _ : state) {
+        size_t units = 0;
+        for (const ParsedEntry& e : r.entries) {
+            out.clear();
+            json::appendEntry(out, r, e);
+            units += out.size();
+        }
+        benchmark::DoNotOptimize(units);
+    }
+    state.counters["entries"] = static_cast<double>(r.entries.size());
+}
+BENCHMARK(BM_EntryJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCsv(benchmark::State& state) {
     std::u16string text(SAMPLE_CSV);
@@ -188,7 +241,8 @@ int main(int argc, char** argv) {
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     if (cmd == "generate") return generate(argc, argv);
     if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
-    if (cmd == "analyze" && argc > 2) return analyze(argv[2], repeats);
+    if (cmd == "analyze" && argc > 2)
+        return analyze(argv[2], repeats, argc > 4 && std::string(argv[4]) == "utf16" ? TextRoad::Utf16 : TextRoad::Auto);
     if (cmd == "dump" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Auto);
     if (cmd == "dump-utf16" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Utf16);
     benchmark::Initialize(&argc, argv);
