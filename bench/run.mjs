@@ -41,6 +41,7 @@ for (const f of FILES) {
   const n = String(f.repeats);
   const scan = run(tool, ['scan', path, '5']);
   const native = run(tool, ['analyze', path, n]);
+  const nativeUtf16 = run(tool, ['analyze', path, n, 'utf16']);
   const bytes = node('wasm.mjs', 'bytes', path, n);
   const string = node('wasm.mjs', 'string', path, n);
   const repair = node('wasm.mjs', 'repair', path, n);
@@ -58,9 +59,14 @@ for (const f of FILES) {
     + `${(scan.bytes / 2 ** 20).toFixed(1)} MiB, ${native.errors + native.warnings + native.infos} findings\n`);
   console.log('| measurement | time (ms) | ratio | peak RSS (MiB) | wasm heap (MiB) |');
   console.log('|---|---:|---|---:|---:|');
-  console.log(`| newline scan (memchr), native | ${ms(scan.seconds)} | 1 | ${mib(scan.peakRssKb)} | |`);
-  console.log(`| analyzeAch, native (decode + analysis) | ${ms(native.seconds)} | ${ratio(native.seconds / scan.seconds)}x the scan `
-    + `(throughput 1/${ratio(native.seconds / scan.seconds)}) | ${mib(native.peakRssKb)} | |`);
+  console.log(`| newline scan (memchr), native | ${ms(scan.seconds)} | 1, ${(scan.bytes / 1e6 / scan.seconds).toFixed(0)} MB/s `
+    + `| ${mib(scan.peakRssKb)} | |`);
+  const nativeRows = [['analysis from the file bytes, native (held as bytes when ASCII)', native],
+    ['analysis on the UTF-16 road, native (decoded, held as UTF-16; reference)', nativeUtf16]];
+  for (const [label, a] of nativeRows) {
+    console.log(`| ${label} | ${ms(a.seconds)} | ${ratio(a.seconds / scan.seconds)}x the scan, ${a.mbPerSecond.toFixed(0)} MB/s `
+      + `| ${mib(a.peakRssKb)} (${(a.peakRssKb * 1024 / scan.bytes).toFixed(2)}x file) | |`);
+  }
   for (const w of [bytes, string]) {
     const label = w === bytes ? 'analyzeAchBytes, wasm in node (file bytes)' : 'analyzeAch, wasm in node (JS string)';
     console.log(`| ${label} | ${ms(w.seconds)} | ${ratio(w.seconds / native.seconds)}x native | ${mib(w.peakRssKb)} `
