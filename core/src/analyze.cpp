@@ -1,5 +1,6 @@
-// analyzeAch: splitting, the per-record checks and normalisation, the walk over
-// the records with its states, the file-wide checks, the sort and the summary.
+// analyzeAch: splitting, the per-record checks, the walk over the records with
+// its states, the file-wide checks, the sort and the summary; and the reading
+// of records from an analysis on request.
 #include "quillmere/analyze.hpp"
 
 #include <algorithm>
@@ -18,6 +19,37 @@
 
 namespace quillmere {
 
+namespace {
+
+constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
+
+// Reads record `index` cut or blank-filled to 94 units into `out`, which is
+// then the record on line index + 1 cut with `layout`.
+void readRecord(const AchText& text, const LineTable& lines, size_t index, const RecordLayout* layout,
+                ParsedRecord& out) {
+    out.line = static_cast<int32_t>(index + 1);
+    out.layout = layout;
+    out.origin = lines.start(index);
+    out.written = std::min<uint32_t>(lines.length(index), static_cast<uint32_t>(kRecordLength));
+    readUnits(text, lines, index, 0, kRecordLength, out.units.data());
+}
+
+// Field `f` of record `index` read into `buffer` (at least f.width() units):
+// its trimmed value, and the window of findings that quote it.
+struct FieldRead {
+    std::u16string_view value;
+    TextWindow window;
+};
+FieldRead readField(const AnalysisResult& r, size_t index, const FieldDef& f, char16_t* buffer) {
+    const auto width = static_cast<size_t>(f.width());
+    const auto col = static_cast<size_t>(f.start - 1);
+    const size_t have = readUnits(*r.text, r.lines, index, col, width, buffer);
+    return {trimAll(std::u16string_view(buffer, width)),
+            {buffer, static_cast<uint32_t>(have), static_cast<uint32_t>(r.lines.start(index) + col)}};
+}
+
+}  // namespace
+
 // ---- the result model ----
 
 std::u16string_view ParsedRecord::raw(std::u16string_view key) const {
@@ -33,6 +65,54 @@ std::u16string_view ParsedRecord::value(std::u16string_view key) const { return 
 
 bool ParsedRecord::has(std::u16string_view key) const { return layout && fieldDef(*layout, key) != nullptr; }
 
+const TransactionCodeInfo* ParsedEntry::tx() const {
+    return txIndex == kUnlisted ? nullptr : &transactionCodes()[txIndex].info;
+}
+
+std::u16string AnalysisResult::lineText(size_t index) const {
+    return text->substr(lines.start(index), lines.length(index));
+}
+
+ParsedRecord AnalysisResult::record(int32_t line, const RecordLayout& layout) const {
+    ParsedRecord rec;
+    readRecord(*text, lines, static_cast<size_t>(line - 1), &layout, rec);
+    return rec;
+}
+
+std::optional<ParsedRecord> AnalysisResult::control(const ParsedBatch& batch) const {
+    if (!batch.hasControl()) return std::nullopt;
+    return record(batch.controlLine, BATCH_CONTROL);
+}
+
+ParsedRecord AnalysisResult::addenda(const ParsedEntry& entry, uint32_t k) const {
+    ParsedRecord rec = record(entry.line + 1 + static_cast<int32_t>(k), ADDENDA_GENERIC);
+    rec.layout = &addendaLayout(rec.text());
+    return rec;
+}
+
+std::u16string AnalysisResult::routing(const ParsedEntry& entry) const {
+    const FieldDef& rdfi = field<ENTRY_DETAIL, u"rdfiId">();
+    std::u16string out(9, u' ');
+    readUnits(*text, lines, static_cast<size_t>(entry.line - 1), static_cast<size_t>(rdfi.start - 1), out.size(),
+              out.data());
+    return out;
+}
+
+std::optional<CalendarDate> AnalysisResult::effectiveDate(const ParsedBatch& batch) const {
+    const FieldDef& f = field<BATCH_HEADER, u"effectiveEntryDate">();
+    std::array<char16_t, 6> date{};
+    readUnits(*text, lines, static_cast<size_t>(batch.line - 1), static_cast<size_t>(f.start - 1), date.size(),
+              date.data());
+    return parseYYMMDD(std::u16string_view(date.data(), date.size()));
+}
+
+const RecordLayout& addendaLayout(std::u16string_view record) {
+    const std::u16string_view type = record.substr(1, 2);
+    if (type == u"05") return ADDENDA_05;
+    if (type == u"98" || type == u"99") return ADDENDA_RETURN;
+    return ADDENDA_GENERIC;
+}
+
 std::u16string_view statusName(AnalysisStatus s) {
     switch (s) {
         case AnalysisStatus::Pass: return u"pass";
@@ -42,12 +122,14 @@ std::u16string_view statusName(AnalysisStatus s) {
     return u"fail";
 }
 
-std::vector<std::u16string_view> distinctEffectiveDates(const AnalysisResult& result) {
-    std::vector<std::u16string_view> seen;
-    std::unordered_set<std::u16string_view> known;
+std::vector<std::u16string> distinctEffectiveDates(const AnalysisResult& result) {
+    std::vector<std::u16string> seen;
+    std::unordered_set<std::u16string> known;
+    const FieldDef& f = field<BATCH_HEADER, u"effectiveEntryDate">();
+    std::array<char16_t, 6> buffer{};
     for (const ParsedBatch& b : result.batches) {
-        const std::u16string_view date = b.header.value(u"effectiveEntryDate");
-        if (known.insert(date).second) seen.push_back(date);
+        std::u16string date(readField(result, static_cast<size_t>(b.line - 1), f, buffer.data()).value);
+        if (known.insert(date).second) seen.push_back(std::move(date));
     }
     return seen;
 }
@@ -63,121 +145,100 @@ CalendarDate localToday() { return localCalendarDate(static_cast<int64_t>(std::t
 
 namespace {
 
-constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
+TextWindow windowOf(const ParsedRecord& rec) { return {rec.units.data(), rec.written, rec.origin}; }
 
-// The first unit outside printable ASCII, or the end.
-std::u16string_view::const_iterator firstUnprintable(std::u16string_view rec) {
-    return std::find_if(rec.begin(), rec.end(), [](char16_t c) { return c < 32 || c > 126; });
+// Whether record `index` is padding: its first 94 units are all "9".
+bool isPaddingAt(const AnalysisResult& r, size_t index) {
+    if (r.lines.length(index) < kRecordLength) return false;
+    std::array<char16_t, RECORD_LENGTH> units{};
+    readUnits(*r.text, r.lines, index, 0, kRecordLength, units.data());
+    return isPaddingRecord(std::u16string_view(units.data(), units.size()));
 }
 
-// The records cut or blank-filled to 94 code units, read by index: a view into
-// the text, or for a record shorter than 94 into `padded`, where records that
-// read the same share one blank-filled copy (a file of many short lines holds
-// few distinct ones). Per short record only its index and its copy's slot are kept.
-class NormalisedRecords {
-public:
-    NormalisedRecords(const std::vector<std::u16string_view>& lines, std::vector<uint32_t> shortLines,
-                      std::vector<uint32_t> slots, const std::u16string& padded)
-        : lines_(lines), shortLines_(std::move(shortLines)), slots_(std::move(slots)), padded_(padded) {}
-
-    size_t size() const { return lines_.size(); }
-
-    std::u16string_view operator[](size_t i) const {
-        const std::u16string_view line = lines_[i];
-        if (line.size() >= kRecordLength) return line.substr(0, kRecordLength);
-        const auto k = static_cast<size_t>(std::lower_bound(shortLines_.begin(), shortLines_.end(), i) -
-                                           shortLines_.begin());
-        return {padded_.data() + static_cast<size_t>(slots_[k]) * kRecordLength, kRecordLength};
-    }
-
-private:
-    const std::vector<std::u16string_view>& lines_;
-    std::vector<uint32_t> shortLines_;  // indices of the lines shorter than 94, ascending
-    std::vector<uint32_t> slots_;       // by short line: which blank-filled copy in `padded_` it reads
-    const std::u16string& padded_;
-};
-
-// The length check of one record as split, and its character check when the
-// split found a unit outside printable ASCII in it (`unprintable`).
-void checkRecord(std::u16string_view rec, int32_t line, bool unprintable, IssueSink& add) {
-    if (rec.size() != kRecordLength) {
-        const bool hint = !rec.empty() && rec.size() < kRecordLength;
-        add.add(issue::LINE_LENGTH, {IssueArg::decimal(static_cast<int64_t>(rec.size())),
-                                               hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}}, line);
-    }
-    if (!unprintable) return;
-    if (const auto bad = firstUnprintable(rec); bad != rec.end()) {
-        add.add(issue::BAD_CHAR, {IssueArg::decimal(*bad), *bad == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
-                                            IssueArg::decimal(bad - rec.begin() + 1)}, line);
-    }
-}
-
-// Length and character checks on the records as split, then the
-// records shorter than 94 code units blank-filled into `result.padded`, once per distinct text.
-// `unprintable` lists (ascending) the records that hold a unit outside printable ASCII.
-NormalisedRecords checkAndNormalise(AnalysisResult& r, const std::vector<uint32_t>& unprintable, IssueSink& add) {
-    std::vector<uint32_t> shortLines;
+// The length check of every record as split, and the character check of those
+// the split marked as holding a unit outside printable ASCII (`unprintable`).
+void checkRecords(const AnalysisResult& r, const std::vector<uint32_t>& unprintable, IssueSink& add) {
     auto nextUnprintable = unprintable.begin();
     for (size_t i = 0; i < r.lines.size(); ++i) {
-        const bool marked = nextUnprintable != unprintable.end() && *nextUnprintable == i;
-        if (marked) ++nextUnprintable;
-        checkRecord(r.lines[i], static_cast<int32_t>(i + 1), marked, add);
-        if (r.lines[i].size() < kRecordLength) shortLines.push_back(static_cast<uint32_t>(i));
+        const auto line = static_cast<int32_t>(i + 1);
+        const size_t length = r.lines.length(i);
+        if (length != kRecordLength) {
+            const bool hint = length > 0 && length < kRecordLength;
+            add.add(issue::LINE_LENGTH, {IssueArg::decimal(static_cast<int64_t>(length)),
+                                         hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}}, line);
+        }
+        if (nextUnprintable == unprintable.end() || *nextUnprintable != i) continue;
+        ++nextUnprintable;
+        const size_t start = r.lines.start(i);
+        for (size_t k = 0; k < length; ++k) {
+            const char16_t c = (*r.text)[start + k];
+            if (c >= 32 && c <= 126) continue;
+            add.add(issue::BAD_CHAR, {IssueArg::decimal(c), c == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
+                                      IssueArg::decimal(static_cast<int64_t>(k + 1))}, line);
+            break;
+        }
     }
-    // The short records in order of their text, so that equal ones are neighbours
-    // and get one copy.
-    std::vector<uint32_t> order(shortLines.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint32_t>(k);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return r.lines[shortLines[a]] < r.lines[shortLines[b]]; });
-    std::vector<uint32_t> slots(shortLines.size());
-    size_t distinct = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (k == 0 || r.lines[shortLines[order[k]]] != r.lines[shortLines[order[k - 1]]]) ++distinct;
-        slots[order[k]] = static_cast<uint32_t>(distinct - 1);
-    }
-    auto padded = std::make_shared<std::u16string>();
-    padded->reserve(distinct * kRecordLength);
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (slots[order[k]] * kRecordLength < padded->size()) continue;  // its text already has a copy
-        const std::u16string_view line = r.lines[shortLines[order[k]]];
-        padded->append(line);
-        padded->append(kRecordLength - line.size(), u' ');
-    }
-    std::vector<uint32_t>().swap(order);
-    r.padded = std::move(padded);
-    r.issues.holdTexts(r.text, r.padded);
-    return NormalisedRecords(r.lines, std::move(shortLines), std::move(slots), *r.padded);
 }
 
-const RecordLayout& addendaLayout(std::u16string_view record) {
-    const std::u16string_view type = record.substr(1, 2);
-    if (type == u"05") return ADDENDA_05;
-    if (type == u"98" || type == u"99") return ADDENDA_RETURN;
-    return ADDENDA_GENERIC;
+// What the walk will make, counted first by the same states so that every
+// vector is sized once and never grows (a file of many short records never
+// holds an old and a new array at once).
+struct WalkCounts {
+    size_t batches = 0;   // Batch Headers before the File Control
+    size_t entries = 0;   // Entry Details inside a batch
+    size_t traces = 0;    // of those, the ones long enough to hold a trace number
+    size_t controls = 0;  // Batch Controls that close a batch
+};
+
+WalkCounts countWalk(const AnalysisResult& r) {
+    WalkCounts n;
+    bool open = false;
+    for (size_t i = 0; i < r.lines.size(); ++i) {
+        switch (firstUnit(*r.text, r.lines, i)) {
+            case u'5':
+                ++n.batches;
+                open = true;
+                break;
+            case u'6':
+                if (!open) break;
+                ++n.entries;
+                if (r.lines.length(i) >= kRecordLength) ++n.traces;
+                break;
+            case u'8':
+                if (open) ++n.controls;
+                open = false;
+                break;
+            case u'9':
+                if (!isPaddingAt(r, i)) return n;  // the File Control: nothing after it is walked
+                break;
+            default: break;
+        }
+    }
+    return n;
 }
 
-// The walk over the normalised records.
+// The walk over the records. Each record is read once, into the ParsedRecord
+// that its kind keeps: the current Batch Header (its batch's context points into
+// it), the current Entry Detail (its addenda read it), or a scratch one.
 class Walk {
 public:
-    Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today,
-         const NormalisedRecords& records)
-        : r_(r), add_(add), today_(today), records_(records) {
-    }
+    Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today) : r_(r), add_(add), today_(today) {}
 
     void run() {
-        countEntries();
-        traceSeen_.reserve(entriesInFile_);
-        // One batch per Batch Header at most: the vector never grows, so a file of
-        // many headers never holds the old and the new array at once.
-        r_.batches.reserve(entriesAfterHeader_.size());
-        for (size_t i = 0; i < records_.size(); ++i) step(i);
-        if (state_ == State::InBatch || state_ == State::AfterEntry) {
+        const WalkCounts counts = countWalk(r_);
+        r_.batches.reserve(counts.batches);
+        r_.entries.reserve(counts.entries);
+        r_.batchTotals.reserve(counts.controls);
+        run_.traceSeen.reserve(counts.traces);
+        for (size_t i = 0; i < r_.lines.size(); ++i) step(i);
+        add_.setWindow({});
+        if (batchOpen()) {
             const int32_t batchLine = r_.batches.back().line;
             add_.add(issue::MISSING_BATCH_CONTROL, {IssueArg::decimal(batchLine)}, batchLine);
         }
         if (!r_.fileHeader) add_.add(issue::NO_FILE_HEADER);
         if (r_.fileControl) {
+            add_.setWindow(windowOf(*r_.fileControl));
             validateFileControl(r_, add_);
         } else {
             add_.add(issue::NO_FILE_CONTROL);
@@ -188,59 +249,47 @@ private:
     enum class State { Outside, InBatch, AfterEntry, AfterFileControl };
 
     void step(size_t i) {
-        const std::u16string_view rec = records_[i];
+        const char16_t kind = firstUnit(*r_.text, r_.lines, i);
         const auto line = static_cast<int32_t>(i + 1);
         if (state_ == State::AfterFileControl) {
-            if (isPaddingRecord(rec)) {
+            if (kind == u'9' && isPaddingAt(r_, i)) {
                 ++r_.paddingLines;
             } else {
                 add_.add(issue::AFTER_FILE_CONTROL, line);
             }
             return;
         }
-        if (i == 0 && rec.front() != u'1') {
+        if (i == 0 && kind != u'1') {
             add_.add(issue::NO_FILE_HEADER_FIRST, line);
         }
-        switch (rec.front()) {
-            case u'1': fileHeader(rec, line); break;
+        switch (kind) {
+            case u'1': fileHeader(i, line); break;
             case u'5': batchHeader(i, line); break;
             case u'6': entry(i, line); break;
-            case u'7': addenda(rec, line); break;
-            case u'8': batchControl(rec, line); break;
-            case u'9': typeNine(rec, line); break;
+            case u'7': addenda(i, line); break;
+            case u'8': batchControl(i, line); break;
+            case u'9': typeNine(i, line); break;
             default:
-                add_.add(issue::UNKNOWN_RECORD, {rec.substr(0, 1)}, line);
+                hold(scratch_, i, nullptr);
+                add_.add(issue::UNKNOWN_RECORD, {scratch_.text().substr(0, 1)}, line);
         }
+    }
+
+    // Reads record `i` into `rec` and makes it the window of the findings.
+    void hold(ParsedRecord& rec, size_t i, const RecordLayout* layout) {
+        readRecord(*r_.text, r_.lines, i, layout, rec);
+        add_.setWindow(windowOf(rec));
     }
 
     bool batchOpen() const { return state_ == State::InBatch || state_ == State::AfterEntry; }
 
-    void fileHeader(std::u16string_view rec, int32_t line) {
+    void fileHeader(size_t i, int32_t line) {
         if (r_.fileHeader) {
             add_.add(issue::DUP_FILE_HEADER, line);
             return;
         }
-        r_.fileHeader = ParsedRecord{line, &FILE_HEADER, rec};
+        hold(r_.fileHeader.emplace(), i, &FILE_HEADER);
         validateFileHeader(*r_.fileHeader, line, add_);
-    }
-
-    // The Entry Details of the file, and those that follow each Batch Header
-    // up to a record that closes a batch: the room the trace numbers and each
-    // batch's entries take, so that their vectors never grow.
-    void countEntries() {
-        bool counting = false;  // after a Batch Header, before a record that closes a batch
-        for (size_t i = 0; i < records_.size(); ++i) {
-            const char16_t kind = records_[i].front();
-            if (kind == u'5') {
-                entriesAfterHeader_.push_back(0);
-                counting = true;
-            } else if (kind == u'8' || kind == u'9') {
-                counting = false;
-            } else if (kind == u'6') {
-                ++entriesInFile_;
-                if (counting) ++entriesAfterHeader_.back();
-            }
-        }
     }
 
     void batchHeader(size_t i, int32_t line) {
@@ -249,11 +298,12 @@ private:
         }
         ParsedBatch& batch = r_.batches.emplace_back();
         batch.line = line;
-        batch.header = ParsedRecord{line, &BATCH_HEADER, records_[i]};
-        batch.entries.reserve(entriesAfterHeader_[r_.batches.size() - 1]);
-        batchContext_ = batchContext(batch.header);
+        batch.firstEntry = static_cast<uint32_t>(r_.entries.size());
+        hold(header_, i, &BATCH_HEADER);
+        context_ = batchContext(header_);
+        run_.startBatch();
         state_ = State::InBatch;
-        validateBatchHeader(batch, line, add_, r_, today_);
+        validateBatchHeader(header_, line, add_, r_, today_);
     }
 
     void entry(size_t i, int32_t line) {
@@ -261,43 +311,48 @@ private:
             add_.add(issue::ENTRY_OUTSIDE_BATCH, line);
             return;
         }
-        ParsedBatch& batch = r_.batches.back();
-        const RecordLayout& layout = batchContext_.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL;
-        ParsedEntry& e = batch.entries.emplace_back();
-        e.record = ParsedRecord{line, &layout, records_[i]};
+        ++r_.batches.back().entryCount;
+        ParsedEntry& e = r_.entries.emplace_back();
+        e.line = line;
+        e.ctx = context_.ctx;
+        hold(entry_, i, &e.layout());
         state_ = State::AfterEntry;
-        validateEntry(e, batch, batchContext_, line, add_, traceSeen_);
+        validateEntry(entry_, e, context_, run_, add_);
         static const FieldDef& indicator = def(ENTRY_DETAIL, u"addendaIndicator");
-        if (e.record.value(indicator) == u"1" && i + 1 < records_.size() && records_[i + 1].front() != u'7') {
+        if (entry_.value(indicator) == u"1" && i + 1 < r_.lines.size() &&
+            firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
             add_.add(issue::ADDENDA_MISSING, line, &indicator);
         }
     }
 
-    void addenda(std::u16string_view rec, int32_t line) {
+    void addenda(size_t i, int32_t line) {
         if (state_ != State::AfterEntry) {
             add_.add(issue::ADDENDA_ORPHAN, line);
             return;
         }
-        ParsedBatch& batch = r_.batches.back();
-        ParsedEntry& e = batch.entries.back();
-        const RecordLayout& layout = addendaLayout(rec);
-        const ParsedAddenda& a = e.addenda.emplace_back(ParsedAddenda{line, &layout, rec});
-        validateAddenda(a, e, batchContext_, line, add_, layout);
+        ParsedEntry& e = r_.entries.back();
+        ++e.addendaCount;
+        hold(scratch_, i, nullptr);
+        scratch_.layout = &addendaLayout(scratch_.text());
+        validateAddenda(scratch_, entry_, e.addendaCount, context_, add_);
     }
 
-    void batchControl(std::u16string_view rec, int32_t line) {
+    void batchControl(size_t i, int32_t line) {
         if (!batchOpen()) {
             add_.add(issue::CONTROL_OUTSIDE_BATCH, line);
             return;
         }
         ParsedBatch& batch = r_.batches.back();
-        batch.control = ParsedRecord{line, &BATCH_CONTROL, rec};
-        validateBatchControl(batch, line, add_);
+        batch.controlLine = line;
+        hold(scratch_, i, &BATCH_CONTROL);
+        batch.totalsIndex = static_cast<int32_t>(r_.batchTotals.size());
+        r_.batchTotals.push_back(validateBatchControl(r_, batch, header_, scratch_, run_.entryHash, add_));
         state_ = State::Outside;
     }
 
-    void typeNine(std::u16string_view rec, int32_t line) {
-        if (isPaddingRecord(rec)) {
+    void typeNine(size_t i, int32_t line) {
+        hold(scratch_, i, &FILE_CONTROL);
+        if (isPaddingRecord(scratch_.text())) {
             ++r_.paddingLines;
             add_.add(issue::PADDING_BEFORE_CONTROL, line);
             return;
@@ -305,31 +360,33 @@ private:
         if (batchOpen()) {
             add_.add(issue::MISSING_BATCH_CONTROL, {IssueArg::decimal(r_.batches.back().line)}, line);
         }
-        r_.fileControl = ParsedRecord{line, &FILE_CONTROL, rec};
+        r_.fileControl = scratch_;
         state_ = State::AfterFileControl;
     }
 
     AnalysisResult& r_;
     IssueSink& add_;
     std::optional<CalendarDate> today_;
-    const NormalisedRecords& records_;
-    TraceMap traceSeen_;
-    BatchContext batchContext_;  // of the batch last opened
-    size_t entriesInFile_ = 0;
-    std::vector<uint32_t> entriesAfterHeader_;  // by Batch Header, in file order
+    ParsedRecord header_;   // the Batch Header of the batch last opened
+    ParsedRecord entry_;    // the Entry Detail last read
+    ParsedRecord scratch_;  // any other record, while it is checked
+    BatchContext context_;  // of the batch last opened (views into `header_`)
+    EntryRun run_;
     State state_ = State::Outside;
 };
 
 // Batch numbers should ascend.
 void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
     const FieldDef& number = def(BATCH_HEADER, u"batchNumber");
+    std::array<char16_t, 7> buffer{};
     int64_t previous = -1;
     for (const ParsedBatch& b : r.batches) {
-        const std::u16string_view text = b.header.value(number);
-        const std::optional<int64_t> n = toInt(text);
+        const FieldRead read = readField(r, static_cast<size_t>(b.line - 1), number, buffer.data());
+        const std::optional<int64_t> n = toInt(read.value);
         if (!n) continue;
         if (*n <= previous) {
-            add.add(issue::BATCH_ORDER, {text}, b.line, &number);
+            add.setWindow(read.window);
+            add.add(issue::BATCH_ORDER, {read.value}, b.line, &number);
         }
         previous = *n;
     }
@@ -343,19 +400,18 @@ void finalize(AnalysisResult& r) {
     s.errors = r.issues.found(Severity::Error);
     s.warnings = r.issues.found(Severity::Warning);
     s.infos = r.issues.found(Severity::Info);
-    for (const ParsedBatch& b : r.batches) {
-        for (const ParsedEntry& e : b.entries) {
-            ++s.entryCount;
-            s.addendaCount += static_cast<int64_t>(e.addenda.size());
-            if (!e.tx || !e.amountCents) continue;
-            if (e.tx->kind == TransactionKind::Prenote) ++s.prenotes;
-            if (e.tx->direction == TransactionDirection::Credit) {
-                s.totalCreditCents += *e.amountCents;
-                ++s.creditCount;
-            } else {
-                s.totalDebitCents += *e.amountCents;
-                ++s.debitCount;
-            }
+    for (const ParsedEntry& e : r.entries) {
+        ++s.entryCount;
+        s.addendaCount += static_cast<int64_t>(e.addendaCount);
+        const TransactionCodeInfo* tx = e.tx();
+        if (!tx || e.amount == ParsedEntry::kNoAmount) continue;
+        if (tx->kind == TransactionKind::Prenote) ++s.prenotes;
+        if (tx->direction == TransactionDirection::Credit) {
+            s.totalCreditCents += e.amount;
+            ++s.creditCount;
+        } else {
+            s.totalDebitCents += e.amount;
+            ++s.debitCount;
         }
     }
     s.netCents = s.totalCreditCents - s.totalDebitCents;
@@ -363,26 +419,25 @@ void finalize(AnalysisResult& r) {
     s.status = s.errors > 0 ? AnalysisStatus::Fail : s.warnings > 0 ? AnalysisStatus::Warn : AnalysisStatus::Pass;
 }
 
-AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional<CalendarDate> today) {
+AnalysisResult analyze(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today) {
     AnalysisResult r;
     r.text = std::move(text);
-    std::vector<uint32_t> unprintable;
-    SplitResult split = splitRecords(*r.text, unprintable);
+    SplitLines split = splitLines(*r.text);
     r.lineEnding = split.lineEnding;
     r.lines = std::move(split.lines);
     r.lineCount = static_cast<int32_t>(r.lines.size());
-    r.issues.holdTexts(r.text, nullptr);
+    r.issues.holdText(r.text);
     IssueSink add{&r.issues};
-    for (const Issue& i : split.issues) {
-        if (i.code == issue::BOM.code) add.add(issue::BOM, i.line);
-        if (i.code == issue::NO_LINE_BREAKS.code) add.add(issue::NO_LINE_BREAKS, i.line);
-    }
+    if (split.bom) add.add(issue::BOM, 1);
+    if (split.noLineBreaks) add.add(issue::NO_LINE_BREAKS);
     if (r.lines.empty()) {
         add.add(issue::EMPTY);
     } else {
-        const NormalisedRecords records = checkAndNormalise(r, unprintable, add);
-        Walk(r, add, today, records).run();
+        checkRecords(r, split.unprintable, add);
+        std::vector<uint32_t>().swap(split.unprintable);
+        Walk(r, add, today).run();
         checkBatchOrder(r, add);
+        add.setWindow({});
         checkDuplicates(r, add);
     }
     finalize(r);
@@ -391,17 +446,21 @@ AnalysisResult analyze(std::shared_ptr<const std::u16string> text, std::optional
 
 }  // namespace
 
-AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today) {
-    return analyze(std::make_shared<const std::u16string>(text), today);
+AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today, TextRoad road) {
+    return analyzeAchOwned(std::u16string(text), today, road);
 }
 
-AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today) {
-    return analyze(std::make_shared<const std::u16string>(std::move(text)), today);
+AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today, TextRoad road) {
+    return analyzeAchText(AchText::fromUnits(std::move(text), road), today);
 }
 
-AnalysisAttempt tryAnalyzeAchOwned(std::u16string&& text, std::optional<CalendarDate> today) {
+AnalysisResult analyzeAchText(AchText&& text, std::optional<CalendarDate> today) {
+    return analyze(std::make_shared<const AchText>(std::move(text)), today);
+}
+
+AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today) {
     try {
-        return {analyzeAchOwned(std::move(text), today), {}};
+        return {analyzeAchText(std::move(text), today), {}};
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

@@ -1,7 +1,8 @@
 // The possible-duplicate check. Entries are spread by a hash of their key and
 // then sorted by hash and key, so that entries with one key end up side by
-// side; keys are compared on the entries themselves, so a file of millions of
-// entries costs no allocation (and no copied key) per entry. The hash only
+// side; keys are read in place from the analysed text whenever two are
+// compared, so a file of millions of entries costs no allocation (and no
+// copied key) per entry. The hash only
 // orders the work: however many keys share one hash (a crafted file can make
 // them), the grouping stays a sort, n log n, and every group is exact.
 #include "duplicates.hpp"
@@ -10,6 +11,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "engine_util.hpp"
 
@@ -17,28 +20,64 @@ namespace quillmere {
 
 namespace {
 
-// The routing part of the key: the trimmed RDFI and the trimmed check digit written together.
-struct Routing {
-    std::array<char16_t, 9> units{};
-    size_t length = 0;
+// An entry's key read in place from the held text (bytes or UTF-16 units, as
+// `Char`): the trimmed routing (RDFI and check digit written together), the
+// trimmed account and transaction code, and the amount. An entry with an
+// amount has at least 39 units, so columns 2-39 lie inside its record.
+template <class Char>
+struct EntryKey {
+    using View = std::basic_string_view<Char>;
+    std::array<Char, 9> routing{};
+    size_t routingLength = 0;
+    View account;
+    View code;
+    int64_t amount = 0;
 
-    explicit Routing(const ParsedRecord& r) {
-        for (std::u16string_view part : {r.value(field<ENTRY_DETAIL, u"rdfiId">()), r.value(field<ENTRY_DETAIL, u"checkDigit">())}) {
-            std::copy(part.begin(), part.end(), units.begin() + static_cast<std::ptrdiff_t>(length));
-            length += part.size();
+    View routingText() const { return {routing.data(), routingLength}; }
+};
+
+template <class Char>
+std::basic_string_view<Char> trimmed(std::basic_string_view<Char> s) {
+    const auto space = [](Char c) { return isTrimSpace(static_cast<char16_t>(c)); };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+template <class Char>
+class KeyReader {
+public:
+    using View = std::basic_string_view<Char>;
+    KeyReader(const Char* text, const LineTable& lines) : text_(text), lines_(lines) {}
+
+    EntryKey<Char> operator()(const ParsedEntry& e) const {
+        const Char* rec = text_ + lines_.start(static_cast<size_t>(e.line - 1));
+        const auto part = [rec](const FieldDef& f) {
+            return trimmed(View(rec + f.start - 1, static_cast<size_t>(f.width())));
+        };
+        EntryKey<Char> k;
+        for (View p : {part(field<ENTRY_DETAIL, u"rdfiId">()), part(field<ENTRY_DETAIL, u"checkDigit">())}) {
+            std::copy(p.begin(), p.end(), k.routing.begin() + static_cast<std::ptrdiff_t>(k.routingLength));
+            k.routingLength += p.size();
         }
+        k.account = part(field<ENTRY_DETAIL, u"dfiAccountNumber">());
+        k.code = part(field<ENTRY_DETAIL, u"transactionCode">());
+        k.amount = e.amount;
+        return k;
     }
-    std::u16string_view text() const { return {units.data(), length}; }
+
+private:
+    const Char* text_;
+    const LineTable& lines_;
 };
 
 // Orders two keys: amount, routing, account, transaction code (negative, zero, positive).
-int compareKey(const ParsedEntry& a, const ParsedEntry& b) {
-    if (*a.amountCents != *b.amountCents) return *a.amountCents < *b.amountCents ? -1 : 1;
-    if (const int c = Routing(a.record).text().compare(Routing(b.record).text()); c != 0) return c;
-    const FieldDef& account = field<ENTRY_DETAIL, u"dfiAccountNumber">();
-    if (const int c = a.record.value(account).compare(b.record.value(account)); c != 0) return c;
-    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
-    return a.record.value(code).compare(b.record.value(code));
+template <class Char>
+int compareKey(const EntryKey<Char>& a, const EntryKey<Char>& b) {
+    if (a.amount != b.amount) return a.amount < b.amount ? -1 : 1;
+    if (const int c = a.routingText().compare(b.routingText()); c != 0) return c;
+    if (const int c = a.account.compare(b.account); c != 0) return c;
+    return a.code.compare(b.code);
 }
 
 // Mixes `v` into the running hash `h` (multiply and fold, as in common 64-bit hashes).
@@ -47,36 +86,45 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 32);
 }
 
-// Mixes the units of `s` four at a time; the last word carries the length, so
-// that the parts of a key cannot run into one another.
-uint64_t mixText(uint64_t h, std::u16string_view s) {
+// Mixes the units of `s` four at a time (as 16-bit units, so both roads give
+// one hash); the last word carries the length, so that the parts of a key
+// cannot run into one another.
+template <class Char>
+uint64_t mixText(uint64_t h, std::basic_string_view<Char> s) {
+    uint64_t word = 0;
     size_t i = 0;
-    for (; i + 4 <= s.size(); i += 4) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, sizeof w);
-        h = mix(h, w);
+    for (; i < s.size(); ++i) {
+        word |= uint64_t{static_cast<uint16_t>(static_cast<std::make_unsigned_t<Char>>(s[i]))} << (16 * (i % 4));
+        if (i % 4 == 3) {
+            h = mix(h, word);
+            word = 0;
+        }
     }
-    uint64_t tail = 0;
-    if (i < s.size()) std::memcpy(&tail, s.data() + i, (s.size() - i) * sizeof(char16_t));
-    return mix(h, tail ^ (static_cast<uint64_t>(s.size()) << 48));
+    return mix(h, word ^ (static_cast<uint64_t>(s.size()) << 48));
 }
 
-uint64_t keyHash(const ParsedEntry& e) {
-    uint64_t h = mixText(0x243F6A8885A308D3ULL, Routing(e.record).text());
-    h = mixText(h, e.record.value(field<ENTRY_DETAIL, u"dfiAccountNumber">()));
-    h = mix(h, static_cast<uint64_t>(*e.amountCents));
-    return mixText(h, e.record.value(field<ENTRY_DETAIL, u"transactionCode">()));
+template <class Char>
+uint64_t keyHash(const EntryKey<Char>& k) {
+    uint64_t h = mixText(0x243F6A8885A308D3ULL, k.routingText());
+    h = mixText(h, k.account);
+    h = mix(h, static_cast<uint64_t>(k.amount));
+    return mixText(h, k.code);
+}
+
+// Calls `use` with the key reader of the road `r`'s text takes.
+template <class Use>
+auto withKeyReader(const AnalysisResult& r, Use&& use) {
+    if (r.text->isAscii()) return use(KeyReader<char>(r.text->bytes().data(), r.lines));
+    return use(KeyReader<char16_t>(r.text->units().data(), r.lines));
 }
 
 std::vector<const ParsedEntry*> eligibleEntries(const AnalysisResult& r) {
     size_t count = 0;
-    for (const ParsedBatch& b : r.batches) count += b.entries.size();
+    for (const ParsedEntry& e : r.entries) count += e.amount != ParsedEntry::kNoAmount && e.amount != 0 ? 1 : 0;
     std::vector<const ParsedEntry*> out;
     out.reserve(count);
-    for (const ParsedBatch& b : r.batches) {
-        for (const ParsedEntry& e : b.entries) {
-            if (e.amountCents && *e.amountCents != 0) out.push_back(&e);
-        }
+    for (const ParsedEntry& e : r.entries) {
+        if (e.amount != ParsedEntry::kNoAmount && e.amount != 0) out.push_back(&e);
     }
     return out;
 }
@@ -95,31 +143,28 @@ std::vector<uint64_t> bucketed(const std::vector<uint32_t>& hashes, unsigned bit
     return out;
 }
 
-}  // namespace
-
-uint32_t duplicateKeyHash(const ParsedEntry& e) {
-    const uint64_t h = keyHash(e);
-    return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
 // The entries are first spread by hash into buckets small enough for the
 // caches, then each bucket is sorted by hash and ordinal (plain integers), so
 // that no step reaches at random across memory as large as the whole file.
 // Only a run of items that share a hash is sorted again by key; in a run of
 // equal keys the first item is the one first in the file.
-std::vector<uint32_t> groupByKey(const std::vector<const ParsedEntry*>& entries,
-                                 uint32_t (*hashOf)(const ParsedEntry&)) {
+template <class Reader>
+std::vector<uint32_t> groupWith(const Reader& read, const std::vector<const ParsedEntry*>& entries,
+                                const AnalysisResult& r, uint32_t (*hashOf)(const AnalysisResult&, const ParsedEntry&)) {
     const size_t n = entries.size();
     std::vector<uint32_t> first(n);  // the hashes first, then the answer
-    for (size_t i = 0; i < n; ++i) first[i] = hashOf(*entries[i]);
+    for (size_t i = 0; i < n; ++i) first[i] = hashOf(r, *entries[i]);
     constexpr size_t kBucket = 4096;
     const auto bits = static_cast<unsigned>(std::bit_width(n / kBucket));
     std::vector<uint32_t> starts;
     std::vector<uint64_t> items = bucketed(first, bits, starts);
     const auto ordinal = [](uint64_t item) { return static_cast<uint32_t>(item); };
     const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 32); };
+    const auto compare = [&](uint64_t a, uint64_t b) {
+        return compareKey(read(*entries[ordinal(a)]), read(*entries[ordinal(b)]));
+    };
     const auto byKey = [&](uint64_t a, uint64_t b) {
-        const int c = compareKey(*entries[ordinal(a)], *entries[ordinal(b)]);
+        const int c = compare(a, b);
         return c != 0 ? c < 0 : ordinal(a) < ordinal(b);
     };
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
@@ -132,7 +177,7 @@ std::vector<uint32_t> groupByKey(const std::vector<const ParsedEntry*>& entries,
             if (end - run > 1) std::sort(run, end, byKey);
             for (auto k = run; k != end;) {  // the items of one key
                 auto next = k + 1;
-                while (next != end && compareKey(*entries[ordinal(*next)], *entries[ordinal(*k)]) == 0) ++next;
+                while (next != end && compare(*next, *k) == 0) ++next;
                 for (auto j = k; j != next; ++j) first[ordinal(*j)] = ordinal(*k);
                 k = next;
             }
@@ -142,9 +187,21 @@ std::vector<uint32_t> groupByKey(const std::vector<const ParsedEntry*>& entries,
     return first;
 }
 
+}  // namespace
+
+uint32_t duplicateKeyHash(const AnalysisResult& r, const ParsedEntry& e) {
+    const uint64_t h = withKeyReader(r, [&](const auto& read) { return keyHash(read(e)); });
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<const ParsedEntry*>& entries,
+                                 uint32_t (*hashOf)(const AnalysisResult&, const ParsedEntry&)) {
+    return withKeyReader(r, [&](const auto& read) { return groupWith(read, entries, r, hashOf); });
+}
+
 void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
     const std::vector<const ParsedEntry*> entries = eligibleEntries(r);
-    const std::vector<uint32_t> first = groupByKey(entries, duplicateKeyHash);
+    const std::vector<uint32_t> first = groupByKey(r, entries, duplicateKeyHash);
     // By first ordinal: -1 a group of one, -2 a larger group not met yet, else its index in `lists`.
     std::vector<int32_t> list(entries.size(), -1);
     for (size_t i = 0; i < first.size(); ++i) {
@@ -159,7 +216,7 @@ void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
             at = static_cast<int32_t>(lists.size());
             lists.emplace_back();
         }
-        lists[static_cast<size_t>(at)].push_back(entries[i]->record.line);
+        lists[static_cast<size_t>(at)].push_back(entries[i]->line);
     }
     for (const std::vector<int32_t>& lines : lists) {
         std::u16string joined;

@@ -1,10 +1,12 @@
 // Small helpers shared by the walk and the validators of analyzeAch.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "quillmere/ach_text.hpp"
 #include "quillmere/lanes.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/field_values.hpp"
@@ -26,6 +28,23 @@ inline bool hasUnprintable(std::u16string_view s) {
 // Whether `s` holds a letter "a" to "z".
 inline bool hasLowerAscii(std::u16string_view s) {
     return lanes::any(s, [](uint64_t w) { return lanes::within(w, u'a', u'z'); });
+}
+
+// Units [col, col + n) (0-based) of record `index` as normalised to 94 units:
+// read from the text up to the record's end, blanks past it. Gives how many
+// were read from the text.
+inline size_t readUnits(const AchText& text, const LineTable& lines, size_t index, size_t col, size_t n,
+                      char16_t* out) {
+    const size_t length = std::min<size_t>(lines.length(index), static_cast<size_t>(RECORD_LENGTH));
+    const size_t have = col < length ? std::min(n, length - col) : 0;
+    if (have > 0) text.copy(lines.start(index) + col, have, out);
+    std::fill(out + have, out + n, u' ');
+    return have;
+}
+
+// The first unit of record `index`; a blank for an empty record (as blank-filled).
+inline char16_t firstUnit(const AchText& text, const LineTable& lines, size_t index) {
+    return lines.length(index) > 0 ? text[lines.start(index)] : u' ';
 }
 
 }  // namespace quillmere

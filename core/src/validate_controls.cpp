@@ -1,6 +1,8 @@
 // Batch and file control totals, their comparison with the control records, and blocking.
 #include "validate_controls.hpp"
 
+#include <span>
+
 #include "engine_util.hpp"
 
 namespace quillmere {
@@ -9,31 +11,37 @@ namespace {
 
 IssueArg figure(int64_t v, bool money) { return money ? IssueArg::money(v) : IssueArg::decimal(v); }
 
-// Works out the batch's totals and raises the second form of CTX_ADDENDA_COUNT.
-BatchTotals batchTotals(const ParsedBatch& batch, IssueSink& add) {
-    const FieldDef& rdfi = def(ENTRY_DETAIL, u"rdfiId");
+// The second form of CTX_ADDENDA_COUNT: the Number of Addenda Records of a CTX
+// entry against the addenda that follow it (read again from the text: only
+// CTX batches that have a Batch Control pay for it).
+void checkCtxAddendaCounts(const AnalysisResult& result, std::span<const ParsedEntry> entries, IssueSink& add) {
     const FieldDef& declaredField = def(ENTRY_DETAIL_CTX, u"numberOfAddenda");
-    const bool ctx = batch.header.value(def(BATCH_HEADER, u"secCode")) == u"CTX";
-    BatchTotals t;
-    for (const ParsedEntry& e : batch.entries) {
-        const auto addendaCount = static_cast<int64_t>(e.addenda.size());
-        t.entryAddendaCount += 1 + addendaCount;
-        const std::u16string_view prefix = e.record.raw(rdfi);
-        if (isDigitsN(prefix, 8)) t.entryHash = (t.entryHash + *toInt(prefix)) % HASH_MOD;
-        if (e.amountCents && e.tx) {
-            (e.tx->direction == TransactionDirection::Debit ? t.totalDebit : t.totalCredit) += *e.amountCents;
-        }
-        if (!ctx) continue;
-        const std::u16string_view declared = e.record.value(declaredField);
+    for (const ParsedEntry& e : entries) {
+        const ParsedRecord rec = result.record(e);
+        const std::u16string_view declared = rec.value(declaredField);
         if (declared.empty()) continue;
         const auto count = toInt(declared);
+        const auto addendaCount = static_cast<int64_t>(e.addendaCount);
         if (!count || *count != addendaCount) {
             // A count that is not all digits is shown as written.
             const IssueArg shown = count ? IssueArg::decimal(*count) : IssueArg(declared);
-            add.add(issue::CTX_ADDENDA_COUNT, {shown, IssueArg::decimal(addendaCount)}, e.record.line, &declaredField);
+            add.add(issue::CTX_ADDENDA_COUNT, {shown, IssueArg::decimal(addendaCount)}, e.line, &declaredField);
         }
     }
-    t.entryCount = static_cast<int64_t>(batch.entries.size());
+}
+
+// Works out the batch's totals from its entry rows.
+BatchTotals batchTotals(std::span<const ParsedEntry> entries, int64_t entryHash) {
+    BatchTotals t;
+    for (const ParsedEntry& e : entries) {
+        t.entryAddendaCount += 1 + static_cast<int64_t>(e.addendaCount);
+        const TransactionCodeInfo* tx = e.tx();
+        if (e.amount != ParsedEntry::kNoAmount && tx) {
+            (tx->direction == TransactionDirection::Debit ? t.totalDebit : t.totalCredit) += e.amount;
+        }
+    }
+    t.entryHash = entryHash;
+    t.entryCount = static_cast<int64_t>(entries.size());
     return t;
 }
 
@@ -66,12 +74,13 @@ void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16str
     }
 }
 
-void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add) {
-    const BatchTotals t = batchTotals(batch, add);
-    batch.computed = t;
-    const ParsedRecord& c = *batch.control;
-    const ParsedRecord& h = batch.header;
-    if (batch.entries.empty()) add.add(issue::EMPTY_BATCH, batch.line);
+BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch& batch, const ParsedRecord& h,
+                                 const ParsedRecord& c, int64_t entryHash, IssueSink& add) {
+    const std::span<const ParsedEntry> entries = result.entriesOf(batch);
+    const BatchTotals t = batchTotals(entries, entryHash);
+    if (h.value(def(BATCH_HEADER, u"secCode")) == u"CTX") checkCtxAddendaCounts(result, entries, add);
+    const int32_t line = c.line;
+    if (entries.empty()) add.add(issue::EMPTY_BATCH, batch.line);
 
     const FieldDef& serviceClass = def(BATCH_CONTROL, u"serviceClassCode");
     const std::u16string_view cClass = c.value(serviceClass);
@@ -102,17 +111,17 @@ void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add) {
     if (cNumber != hNumber) {
         add.add(issue::BC_BATCH_NUMBER, {cNumber, hNumber}, line, &number);
     }
+    return t;
 }
 
 void validateFileControl(AnalysisResult& result, IssueSink& add) {
     const ParsedRecord& fc = *result.fileControl;
     FileTotals t;
-    for (const ParsedBatch& b : result.batches) {
-        if (!b.computed) continue;
-        t.entryAddendaCount += b.computed->entryAddendaCount;
-        t.entryHash = (t.entryHash + b.computed->entryHash) % HASH_MOD;
-        t.totalDebit += b.computed->totalDebit;
-        t.totalCredit += b.computed->totalCredit;
+    for (const BatchTotals& b : result.batchTotals) {
+        t.entryAddendaCount += b.entryAddendaCount;
+        t.entryHash = (t.entryHash + b.entryHash) % HASH_MOD;
+        t.totalDebit += b.totalDebit;
+        t.totalCredit += b.totalCredit;
     }
     t.batchCount = static_cast<int64_t>(result.batches.size());
     t.blockCount = (fc.line + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;

@@ -10,9 +10,11 @@
 
 namespace quillmere {
 
-// Works out the batch's totals into `computed` and compares them with its
-// `control`, which the walk just stored; `line` is the Batch Control's line.
-void validateBatchControl(ParsedBatch& batch, int32_t line, IssueSink& add);
+// Works out the totals of `batch` from its entry rows in `result` (the entry
+// hash, `entryHash`, was summed by the walk) and compares them with its Batch
+// Control `control`; `header` is its Batch Header. Gives the totals.
+BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch& batch, const ParsedRecord& header,
+                                 const ParsedRecord& control, int64_t entryHash, IssueSink& add);
 
 // After the walk, when the file has a File Control: works out the file's totals
 // into `result.computed`, compares them with the File Control and checks blocking.

@@ -2,8 +2,10 @@
 #include "validate_entries.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "engine_util.hpp"
+#include "quillmere/codes.hpp"
 #include "validate_headers.hpp"
 
 namespace quillmere {
@@ -40,17 +42,35 @@ bool hasUnusualChar(std::u16string_view s) {
     return all == 0;
 }
 
-// The transaction code against the table, the batch type and the SEC code.
-void checkTransactionCode(ParsedEntry& e, const BatchContext& batch, int32_t line, IssueSink& add) {
+// Index in transactionCodes() of a code as written; kUnlisted when it is not listed.
+uint8_t transactionCodeIndex(std::u16string_view code) {
+    static const auto byNumber = [] {
+        std::array<uint8_t, 100> index{};
+        index.fill(ParsedEntry::kUnlisted);
+        const auto& codes = transactionCodes();
+        for (size_t k = 0; k < codes.size(); ++k) {
+            index[static_cast<size_t>((codes[k].code[0] - u'0') * 10 + (codes[k].code[1] - u'0'))] =
+                static_cast<uint8_t>(k);
+        }
+        return index;
+    }();
+    if (!isDigitsN(code, 2)) return ParsedEntry::kUnlisted;
+    return byNumber[static_cast<size_t>((code[0] - u'0') * 10 + (code[1] - u'0'))];
+}
+
+// The transaction code against the table, the batch type and the SEC code; sets `txIndex`.
+void checkTransactionCode(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& batch, IssueSink& add) {
     const FieldDef& transactionCodeField = field<ENTRY_DETAIL, u"transactionCode">();
-    e.tx = transactionCode(e.record.raw(transactionCodeField));
-    if (!e.tx) {
-        add.add(issue::TRANSACTION_CODE, {e.record.raw(transactionCodeField)}, line, &transactionCodeField);
+    const int32_t line = rec.line;
+    e.txIndex = transactionCodeIndex(rec.raw(transactionCodeField));
+    const TransactionCodeInfo* tx = e.tx();
+    if (!tx) {
+        add.add(issue::TRANSACTION_CODE, {rec.raw(transactionCodeField)}, line, &transactionCodeField);
         return;
     }
-    const std::u16string_view tc = e.record.value(transactionCodeField);
+    const std::u16string_view tc = rec.value(transactionCodeField);
     const std::u16string_view serviceClass = batch.serviceClass;
-    const bool debit = e.tx->direction == TransactionDirection::Debit;
+    const bool debit = tx->direction == TransactionDirection::Debit;
     if (serviceClass == u"220" && debit) {
         add.add(issue::DEBIT_IN_CREDIT_BATCH, {tc}, line, &transactionCodeField);
     }
@@ -60,32 +80,34 @@ void checkTransactionCode(ParsedEntry& e, const BatchContext& batch, int32_t lin
     if (!debit && batch.debitOnly) {
         add.add(issue::CREDIT_NOT_ALLOWED, {batch.sec, tc}, line, &transactionCodeField);
     }
-    if (e.tx->kind == TransactionKind::Return) {
+    if (tx->kind == TransactionKind::Return) {
         add.add(issue::RETURN_CODE, {tc}, line, &transactionCodeField);
     }
 }
 
-// The receiving routing number; sets `routing`.
-void checkRouting(ParsedEntry& e, int32_t line, IssueSink& add) {
+// The receiving routing number; an 8-digit RDFI goes into the batch's entry hash.
+void checkRouting(const ParsedRecord& rec, EntryRun& run, IssueSink& add) {
     const FieldDef& rdfiIdField = field<ENTRY_DETAIL, u"rdfiId">();
     const FieldDef& checkDigitField = field<ENTRY_DETAIL, u"checkDigit">();
-    const std::u16string_view rdfi = e.record.raw(rdfiIdField);
-    const std::u16string_view cd = e.record.raw(checkDigitField);
+    const std::u16string_view rdfi = rec.raw(rdfiIdField);
+    const std::u16string_view cd = rec.raw(checkDigitField);
+    if (isDigitsN(rdfi, 8)) run.entryHash = (run.entryHash + *toInt(rdfi)) % HASH_MOD;
     if (!isDigitsN(rdfi, 8) || !isDigitsN(cd, 1)) {
-        add.add(issue::RDFI_ID, {rdfi, cd}, line, &routingFields().rdfiWide);
+        add.add(issue::RDFI_ID, {rdfi, cd}, rec.line, &routingFields().rdfiWide);
     } else {
         const int expected = abaCheckDigit(rdfi);
         if (expected != cd.front() - u'0') {
-            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, IssueArg::decimal(expected)}, line, &routingFields().routingWide);
+            add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, IssueArg::decimal(expected)}, rec.line,
+                    &routingFields().routingWide);
         }
     }
-    e.routing = e.record.text.substr(rdfiIdField.start - 1, checkDigitField.end - rdfiIdField.start + 1);
 }
 
 // The DFI Account Number: present, of usual characters, left-justified.
-void checkAccount(const ParsedEntry& e, int32_t line, IssueSink& add) {
+void checkAccount(const ParsedRecord& rec, IssueSink& add) {
     const FieldDef& f = field<ENTRY_DETAIL, u"dfiAccountNumber">();
-    const std::u16string_view raw = e.record.raw(f);
+    const int32_t line = rec.line;
+    const std::u16string_view raw = rec.raw(f);
     if (trimAll(raw).empty()) {
         add.add(issue::ACCOUNT_BLANK, line, &f);
     } else if (hasUnusualChar(raw)) {
@@ -95,58 +117,62 @@ void checkAccount(const ParsedEntry& e, int32_t line, IssueSink& add) {
     }
 }
 
-// The amount; sets `amountCents`.
-void checkAmount(ParsedEntry& e, int32_t line, IssueSink& add) {
+// The amount; sets `amount`.
+void checkAmount(const ParsedRecord& rec, ParsedEntry& e, IssueSink& add) {
     const FieldDef& amountField = field<ENTRY_DETAIL, u"amount">();
-    const std::u16string_view raw = e.record.raw(amountField);
+    const int32_t line = rec.line;
+    const std::u16string_view raw = rec.raw(amountField);
     if (!isDigitsN(raw, 10)) {
         add.add(issue::AMOUNT_FORMAT, {raw}, line, &amountField);
         return;
     }
-    e.amountCents = toInt(raw);
-    if (!e.tx) return;
-    const TransactionKind kind = e.tx->kind;
-    if ((kind == TransactionKind::Prenote || kind == TransactionKind::Zero) && *e.amountCents != 0) {
-        add.add(issue::PRENOTE_AMOUNT, {e.record.value(field<ENTRY_DETAIL, u"transactionCode">()), e.tx->label}, line, &amountField);
+    e.amount = *toInt(raw);
+    const TransactionCodeInfo* tx = e.tx();
+    if (!tx) return;
+    const TransactionKind kind = tx->kind;
+    if ((kind == TransactionKind::Prenote || kind == TransactionKind::Zero) && e.amount != 0) {
+        add.add(issue::PRENOTE_AMOUNT, {rec.value(field<ENTRY_DETAIL, u"transactionCode">()), tx->label}, line,
+                &amountField);
     }
-    if (kind == TransactionKind::Live && *e.amountCents == 0) {
+    if (kind == TransactionKind::Live && e.amount == 0) {
         add.add(issue::ZERO_AMOUNT, line, &amountField);
     }
 }
 
 // The Addenda Record Indicator, and the addenda a zero-dollar remittance needs.
-void checkIndicator(const ParsedEntry& e, int32_t line, IssueSink& add) {
+void checkIndicator(const ParsedRecord& rec, const ParsedEntry& e, IssueSink& add) {
     const FieldDef& f = field<ENTRY_DETAIL, u"addendaIndicator">();
-    const std::u16string_view raw = e.record.raw(f);
+    const int32_t line = rec.line;
+    const std::u16string_view raw = rec.raw(f);
     if (raw != u"0" && raw != u"1") {
         add.add(issue::ADDENDA_INDICATOR, {raw}, line, &f);
     }
-    if (e.tx && e.tx->kind == TransactionKind::Zero && raw != u"1") {
+    if (e.tx() && e.tx()->kind == TransactionKind::Zero && raw != u"1") {
         add.add(issue::ZERO_NEEDS_ADDENDA, line, &f);
     }
 }
 
 // The trace number's form, its ODFI prefix, its order and its uniqueness in the file.
-void checkTrace(const ParsedEntry& e, const ParsedBatch& batch, const BatchContext& context, int32_t line,
-                IssueSink& add, TraceMap& traceSeen) {
+void checkTrace(const ParsedRecord& rec, const BatchContext& context, EntryRun& run, IssueSink& add) {
     const FieldDef& f = field<ENTRY_DETAIL, u"traceNumber">();
-    const std::u16string_view trace = e.record.raw(f);
+    const int32_t line = rec.line;
+    const std::u16string_view trace = rec.raw(f);
+    const int64_t previous = run.previousTrace;
+    run.previousTrace = -1;
     if (!isDigitsN(trace, 15)) {
         add.add(issue::TRACE_FORMAT, {trace}, line, &f);
         return;
     }
+    const int64_t number = *toInt(trace);
+    run.previousTrace = number;
     const std::u16string_view odfi = context.odfi;
     if (!odfi.empty() && trace.substr(0, 8) != odfi) {
         add.add(issue::TRACE_ODFI, {odfi, trace.substr(0, 8)}, line, &f);
     }
-    if (batch.entries.size() >= 2) {
-        const std::u16string_view previous = batch.entries[batch.entries.size() - 2].record.raw(f);
-        // Equal-length digit strings compare as their numbers do.
-        if (isDigitsN(previous, 15) && trace <= previous) {
-            add.add(issue::TRACE_ORDER, line, &f);
-        }
+    if (previous >= 0 && number <= previous) {
+        add.add(issue::TRACE_ORDER, line, &f);
     }
-    if (const std::optional<int32_t> firstLine = traceSeen.findOrAdd(*toInt(trace), line)) {
+    if (const std::optional<int32_t> firstLine = run.traceSeen.findOrAdd(number, line)) {
         add.add(issue::TRACE_DUPLICATE, {trace, IssueArg::decimal(*firstLine)}, line, &f);
     }
 }
@@ -170,30 +196,31 @@ BatchContext batchContext(const ParsedRecord& header) {
     return c;
 }
 
-void validateEntry(ParsedEntry& e, const ParsedBatch& batch, const BatchContext& context, int32_t line,
-                   IssueSink& add, TraceMap& traceSeen) {
-    checkTransactionCode(e, context, line, add);
-    checkRouting(e, line, add);
-    checkAccount(e, line, add);
-    checkAmount(e, line, add);
+void validateEntry(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& context, EntryRun& run,
+                   IssueSink& add) {
+    checkTransactionCode(rec, e, context, add);
+    checkRouting(rec, run, add);
+    checkAccount(rec, add);
+    checkAmount(rec, e, add);
     const FieldDef& name = context.ctx ? field<ENTRY_DETAIL_CTX, u"receiverName">() : field<ENTRY_DETAIL, u"receiverName">();
-    if (e.record.value(name).empty() && !context.iat) {
-        add.add(issue::RECEIVER_NAME, line, &name);
+    if (rec.value(name).empty() && !context.iat) {
+        add.add(issue::RECEIVER_NAME, rec.line, &name);
     }
-    checkIndicator(e, line, add);
-    checkTrace(e, batch, context, line, add, traceSeen);
-    checkLowercase(e.record, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, line, add, {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
+    checkIndicator(rec, e, add);
+    checkTrace(rec, context, run, add);
+    checkLowercase(rec, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, rec.line, add,
+                   {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
 }
 
-void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchContext& context, int32_t line,
-                     IssueSink& add, const RecordLayout& layout) {
-    const size_t n = e.addenda.size();
+void validateAddenda(const ParsedAddenda& a, const ParsedRecord& entry, uint32_t n, const BatchContext& context,
+                     IssueSink& add) {
+    const int32_t line = a.line;
     const std::u16string_view sec = context.sec;
-    if (e.record.raw(field<ENTRY_DETAIL, u"addendaIndicator">()) == u"0") {
+    if (entry.raw(field<ENTRY_DETAIL, u"addendaIndicator">()) == u"0") {
         add.add(issue::UNEXPECTED_ADDENDA, line);
     }
     const std::u16string_view type = a.value(field<ADDENDA_05, u"addendaTypeCode">());
-    if (type == u"05" && &layout == &ADDENDA_05) {
+    if (type == u"05" && a.layout == &ADDENDA_05) {
         if (n > 1 && context.singleAddenda) {
             add.add(issue::TOO_MANY_ADDENDA, {sec}, line);
         }
@@ -201,7 +228,7 @@ void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchCo
         if (!sequence || *sequence != static_cast<int64_t>(n)) {
             add.add(issue::ADDENDA_SEQUENCE, {IssueArg::decimal(static_cast<int64_t>(n), 4), a.raw(field<ADDENDA_05, u"addendaSequenceNumber">())}, line, &field<ADDENDA_05, u"addendaSequenceNumber">());
         }
-        const std::u16string_view expect = e.record.raw(field<ENTRY_DETAIL, u"traceNumber">()).substr(8);
+        const std::u16string_view expect = entry.raw(field<ENTRY_DETAIL, u"traceNumber">()).substr(8);
         if (a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">()) != expect) {
             add.add(issue::ADDENDA_ENTRY_SEQ, {expect, a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">())}, line, &field<ADDENDA_05, u"entryDetailSequenceNumber">());
         }
@@ -213,7 +240,7 @@ void validateAddenda(const ParsedAddenda& a, const ParsedEntry& e, const BatchCo
         add.add(issue::ADDENDA_TYPE, {a.raw(field<ADDENDA_05, u"addendaTypeCode">())}, line, &field<ADDENDA_05, u"addendaTypeCode">());
     }
     if (context.ctx) {
-        const std::u16string_view declared = e.record.value(field<ENTRY_DETAIL_CTX, u"numberOfAddenda">());
+        const std::u16string_view declared = entry.value(field<ENTRY_DETAIL_CTX, u"numberOfAddenda">());
         const auto count = toInt(declared);
         if (count && *count < static_cast<int64_t>(n)) {
             add.add(issue::CTX_ADDENDA_MORE, {IssueArg::decimal(*count)}, line);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "issue_sink.hpp"
@@ -23,15 +24,29 @@ struct BatchContext {
     bool debitOnly = false;            // sec allows debits only
     bool singleAddenda = false;        // sec allows one addenda record per entry
 };
+// The views point into `header`, which must outlive the context.
 BatchContext batchContext(const ParsedRecord& header);
 
-// Checks an entry that was just appended to `batch.entries` (it is the last one)
-// and sets its `tx`, `routing` and `amountCents`; adds its trace number to `traceSeen`.
-void validateEntry(ParsedEntry& entry, const ParsedBatch& batch, const BatchContext& context, int32_t line,
-                   IssueSink& add, TraceMap& traceSeen);
+// What the entry checks carry from one entry to the next.
+struct EntryRun {
+    TraceMap traceSeen;          // every valid trace number of the file, with the line it was first on
+    int64_t previousTrace = -1;  // the previous entry's trace in this batch when 15 digits, else -1
+    int64_t entryHash = 0;       // this batch's 8-digit RDFI numbers summed, modulo HASH_MOD
 
-// Checks an addenda record that was just appended to `entry.addenda`.
-void validateAddenda(const ParsedAddenda& addenda, const ParsedEntry& entry, const BatchContext& context,
-                     int32_t line, IssueSink& add, const RecordLayout& layout);
+    void startBatch() {
+        previousTrace = -1;
+        entryHash = 0;
+    }
+};
+
+// Checks the Entry Detail `record` of the open batch and fills its row
+// `entry` (transaction code, amount); adds its trace number and its RDFI to `run`.
+void validateEntry(const ParsedRecord& record, ParsedEntry& entry, const BatchContext& context, EntryRun& run,
+                   IssueSink& add);
+
+// Checks the addenda record `addenda` (cut with the layout its type code names),
+// the `n`th (1-based) after the Entry Detail `entry`.
+void validateAddenda(const ParsedAddenda& addenda, const ParsedRecord& entry, uint32_t n,
+                     const BatchContext& context, IssueSink& add);
 
 }  // namespace quillmere

@@ -38,16 +38,15 @@ void expectExact(const ParsedRecord& h, int32_t line, IssueSink& add, std::u16st
     if (raw != expected) add.add(kind, {raw}, line, &f);
 }
 
-void checkEffectiveDate(ParsedBatch& batch, int32_t line, IssueSink& add, const AnalysisResult& result,
+void checkEffectiveDate(const ParsedRecord& header, int32_t line, IssueSink& add, const AnalysisResult& result,
                         std::optional<CalendarDate> today) {
     const FieldDef& f = def(BATCH_HEADER, u"effectiveEntryDate");
-    const std::u16string_view raw = batch.header.raw(f);
+    const std::u16string_view raw = header.raw(f);
     const std::optional<CalendarDate> date = parseYYMMDD(raw);
     if (!date) {
         add.add(issue::EFFECTIVE_DATE, {raw}, line, &f);
         return;
     }
-    batch.effectiveDate = date;
     const std::u16string text = isoDate(*date);
     const int wd = weekday(*date);
     if (wd == 0 || wd == 6) {
@@ -96,9 +95,8 @@ void validateFileHeader(const ParsedRecord& h, int32_t line, IssueSink& add) {
     checkLowercase(h, FILE_HEADER, line, add);
 }
 
-void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const AnalysisResult& result,
+void validateBatchHeader(const ParsedRecord& h, int32_t line, IssueSink& add, const AnalysisResult& result,
                          std::optional<CalendarDate> today) {
-    const ParsedRecord& h = batch.header;
     const FieldDef& serviceClass = def(BATCH_HEADER, u"serviceClassCode");
     if (!serviceClassDescription(h.value(serviceClass))) {
         add.add(issue::SERVICE_CLASS, {h.raw(serviceClass)}, line, &serviceClass);
@@ -123,7 +121,7 @@ void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const
     if (h.value(description).empty()) {
         add.add(issue::ENTRY_DESCRIPTION, line, &description);
     }
-    checkEffectiveDate(batch, line, add, result, today);
+    checkEffectiveDate(h, line, add, result, today);
     const FieldDef& settlement = def(BATCH_HEADER, u"settlementDate");
     if (!h.value(settlement).empty()) {
         add.add(issue::SETTLEMENT_DATE_SET, line, &settlement);
@@ -146,7 +144,7 @@ void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const
 
 void checkLowercase(const ParsedRecord& record, const RecordLayout& layout, int32_t line, IssueSink& add,
                     std::initializer_list<std::u16string_view> passOver) {
-    if (!hasLowerAscii(record.text)) return;  // the common case: one pass over the whole record
+    if (!hasLowerAscii(record.text())) return;  // the common case: one pass over the whole record
     for (const FieldDef& f : layout.fields) {
         if (f.type != FieldType::AN) continue;
         bool skipped = false;

@@ -15,10 +15,9 @@ namespace quillmere {
 // Checks the first File Header of the file.
 void validateFileHeader(const ParsedRecord& header, int32_t line, IssueSink& add);
 
-// Checks a Batch Header that was just appended to `result.batches`; sets the
-// batch's `effectiveDate` when its Effective Entry Date is valid. `today` is the
-// local calendar date that effective dates must not precede (no check without it).
-void validateBatchHeader(ParsedBatch& batch, int32_t line, IssueSink& add, const AnalysisResult& result,
+// Checks a Batch Header; `result` gives the File Header read so far. `today` is
+// the local calendar date that effective dates must not precede (no check without it).
+void validateBatchHeader(const ParsedRecord& header, int32_t line, IssueSink& add, const AnalysisResult& result,
                          std::optional<CalendarDate> today);
 
 // Raises at most one LOWERCASE warning: the first field of type "AN" in layout
