@@ -8,40 +8,59 @@
 
 #include "../src/issue_catalogue.hpp"
 #include "engine_fixture.hpp"
+#include "quillmere/ach_text.hpp"
 #include "quillmere/layouts.hpp"
 
 using namespace quillmere;
 using fixture::utf8;
 
 TEST(IssueList, MessagesAreMadeFromTheirValuesWhenRead) {
-    auto text = std::make_shared<const std::u16string>(u"5220ACME");
-    auto padded = std::make_shared<const std::u16string>(u"PADDED  ");
-    IssueList list;
-    list.holdTexts(text, padded);
-    const FieldDef& f = field<BATCH_HEADER, u"serviceClassCode">();
-    std::u16string transient = u"made here";
-    list.add(issue::SERVICE_CLASS, 2, &f, {std::u16string_view(*text).substr(1, 3)});
-    list.add(issue::SEC_CODE, 3, nullptr, {std::u16string_view(*padded).substr(0, 6)});
-    list.add(issue::ADDENDA_SEQUENCE, 4, nullptr, {IssueArg::decimal(7, 4), std::u16string_view(transient)});
-    list.add(issue::BC_CREDIT, 5, nullptr, {issue::LABEL_CREDIT, IssueArg::money(-123456), IssueArg::money(5)});
-    list.add(issue::LINE_LENGTH, 6, nullptr, {IssueArg::decimal(-12), issue::LINE_LENGTH_HINT});
-    list.add(issue::EMPTY, std::nullopt, nullptr, {});
-    transient = u"overwritten";  // a value that points nowhere held was copied
+    for (const TextRoad road : {TextRoad::Auto, TextRoad::Utf16}) {
+        SCOPED_TRACE(road == TextRoad::Auto ? "bytes" : "UTF-16");
+        // The record "5220PADDED" read into a window of 12 units: 10 from the
+        // text at 2, then two blanks.
+        auto text = std::make_shared<const AchText>(AchText::fromUnits(u"X\n5220PADDED", road));
+        std::u16string record = u"5220PADDED  ";
+        IssueList list;
+        list.holdText(text);
+        list.setWindow({record.data(), 10, 2});
+        const std::u16string_view window = record;
+        const FieldDef& f = field<BATCH_HEADER, u"serviceClassCode">();
+        std::u16string transient = u"made here";
+        list.add(issue::SERVICE_CLASS, 2, &f, {window.substr(1, 3)});
+        list.add(issue::SEC_CODE, 3, nullptr, {window.substr(4, 8)});  // runs into the blanks
+        list.add(issue::ADDENDA_SEQUENCE, 4, nullptr, {IssueArg::decimal(7, 4), std::u16string_view(transient)});
+        list.add(issue::BC_CREDIT, 5, nullptr, {issue::LABEL_CREDIT, IssueArg::money(-123456), IssueArg::money(5)});
+        list.add(issue::LINE_LENGTH, 6, nullptr, {IssueArg::decimal(-12), issue::LINE_LENGTH_HINT});
+        list.add(issue::EMPTY, std::nullopt, nullptr, {});
+        // The window is reused for the next record and the transient value is
+        // gone: a value inside the written units is read from the held text, any
+        // other was copied.
+        transient = u"overwritten";
+        record.assign(record.size(), u'Z');
 
-    ASSERT_EQ(list.size(), 6u);
-    EXPECT_EQ(utf8(list[0].message), "Service Class Code \"220\" is invalid (expected 200, 220, 225 or 280).");
-    EXPECT_EQ(list[0].start, f.start);
-    EXPECT_EQ(list[0].end, f.end);
-    EXPECT_EQ(list[0].field, f.label);
-    EXPECT_EQ(list[0].line, 2);
-    EXPECT_EQ(utf8(list[1].message), "Standard Entry Class code \"PADDED\" is not recognised.");
-    EXPECT_EQ(utf8(list[2].message), "Addenda Sequence Number should be 0007 (found \"made here\").");
-    EXPECT_EQ(utf8(list[3].message), "Total Credit is -$1,234.56 but the records add up to $0.05.");
-    EXPECT_EQ(utf8(list[4].message), "Record is -12 characters long; every record must be exactly 94." +
-                                         utf8(issue::LINE_LENGTH_HINT));
-    EXPECT_EQ(utf8(list[5].message), "The file is empty.");
-    EXPECT_FALSE(list[5].line.has_value());
-    EXPECT_FALSE(list[5].start.has_value());
+        ASSERT_EQ(list.size(), 6u);
+        EXPECT_EQ(utf8(list[0].message), "Service Class Code \"220\" is invalid (expected 200, 220, 225 or 280).");
+        EXPECT_EQ(list[0].start, f.start);
+        EXPECT_EQ(list[0].end, f.end);
+        EXPECT_EQ(list[0].field, f.label);
+        EXPECT_EQ(list[0].line, 2);
+        EXPECT_EQ(utf8(list[1].message), "Standard Entry Class code \"PADDED  \" is not recognised.");
+        EXPECT_EQ(utf8(list[2].message), "Addenda Sequence Number should be 0007 (found \"made here\").");
+        EXPECT_EQ(utf8(list[3].message), "Total Credit is -$1,234.56 but the records add up to $0.05.");
+        EXPECT_EQ(utf8(list[4].message), "Record is -12 characters long; every record must be exactly 94." +
+                                             utf8(issue::LINE_LENGTH_HINT));
+        EXPECT_EQ(utf8(list[5].message), "The file is empty.");
+        EXPECT_FALSE(list[5].line.has_value());
+        EXPECT_FALSE(list[5].start.has_value());
+
+        // The written units stand for the text's own: a value inside them is
+        // held as a place and read back from the text, not from the window.
+        std::u16string other = u"999";
+        list.setWindow({other.data(), 3, 3});
+        list.add(issue::SERVICE_CLASS, 7, &f, {std::u16string_view(other)});
+        EXPECT_EQ(utf8(list[6].message), "Service Class Code \"220\" is invalid (expected 200, 220, 225 or 280).");
+    }
 }
 
 TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {

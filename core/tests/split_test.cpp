@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
@@ -147,4 +148,54 @@ TEST(ValueHelpers, DigitsIntegersAndTrimming) {
     EXPECT_EQ(trimAll(spaces + u"A B" + spaces), u"A B");
     EXPECT_EQ(trimAll(u"\u200BA"), u"\u200BA");  // zero-width space is not white space here
     EXPECT_EQ(trimAll(spaces), u"");
+}
+
+// splitLines, on the byte road and on the UTF-16 road of the same text, finds
+// the records, line ending, mark, cutting and unprintable records splitRecords does.
+TEST(SplitLines, BothRoadsAgreeWithSplitRecords) {
+    const std::u16string a(94, u'A');
+    const std::u16string texts[] = {
+        u"",
+        u"A\r\nB\nC\rD",
+        u"A\n\rB",
+        u"A\rB\r",
+        u"A\r\n\r\n",
+        u"\n\nA",
+        u"\r\n\n\r",
+        u"A\n  \n\n",
+        u"A\n\nB\n",
+        a,
+        a + u"Z",
+        a + a + u"\tB",
+        u"\uFEFF",
+        u"\uFEFF" + a + a + u"B",
+        u"\uFEFF\uFEFFA\n",
+        u"A\rB\r\nC\r\n",         // CR, then CR LF
+        u"A\nB\rC\nD\n",          // a lone CR inside LF text
+        u"A\r\r\nB\n\r\n\r\n",    // empty records between mixed breaks, trailing breaks
+        u"\tA\nB\nC\x7F\n\n",
+        u"AB\r\nC\u00E9D\r\nEF",
+        u"ABCDEFGH\u2028IJ\nKLMNOPQRSTUV\n",
+        a + u"\n" + a + u"\x01" + a + u"\n\n" + a,  // long records past the wide steps
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(encodeUtf8(text));
+        std::vector<uint32_t> marks;
+        const SplitResult expected = splitRecords(text, marks);
+        for (const TextRoad road : {TextRoad::Auto, TextRoad::Utf16}) {
+            const AchText held = AchText::fromUnits(std::u16string(text), road);
+            const SplitLines got = splitLines(held);
+            ASSERT_EQ(got.lines.size(), expected.lines.size());
+            for (size_t i = 0; i < got.lines.size(); ++i) {
+                EXPECT_EQ(got.lines.start(i), expected.lines[i].data() - text.data()) << i;
+                EXPECT_EQ(got.lines.end(i), expected.lines[i].data() + expected.lines[i].size() - text.data()) << i;
+            }
+            EXPECT_EQ(got.lineEnding, expected.lineEnding);
+            EXPECT_EQ(got.unprintable, marks);
+            std::vector<std::u16string> flags;
+            if (got.bom) flags.emplace_back(u"BOM");
+            if (got.noLineBreaks) flags.emplace_back(u"NO_LINE_BREAKS");
+            EXPECT_EQ(flags, codes(expected));
+        }
+    }
 }
