@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quillmere/ach_text.hpp"
@@ -66,7 +67,8 @@ struct ParsedEntry {
     static constexpr uint8_t kUnlisted = 0xFF;
 
     int32_t line = 0;           // line of the Entry Detail
-    uint32_t addendaCount = 0;  // its addenda: the records on lines line + 1 .. line + addendaCount
+    uint32_t addendaCount = 0;  // its addenda: mostly the records on lines line + 1 .. line + addendaCount
+                                // (see AnalysisResult::spreadEntries for the rest)
     int64_t amount = kNoAmount; // cents, when the Amount is exactly 10 digits
     uint8_t txIndex = kUnlisted;  // index in transactionCodes() of the code as written
     bool ctx = false;           // cut with ENTRY_DETAIL_CTX (its batch is "CTX"), else ENTRY_DETAIL
@@ -140,6 +142,11 @@ struct AnalysisResult {
     std::vector<ParsedBatch> batches;           // every Batch Header before the File Control, in file order
     std::vector<ParsedEntry> entries;           // every entry of every batch, in file order
     std::vector<BatchTotals> batchTotals;       // the totals of the batches that have a Batch Control
+    // Entries whose addenda do not all follow them directly (padding, unknown
+    // records or a File Header lie between): each one's line, ascending, and
+    // where its addenda's lines begin in `spreadLines`. Empty in usual files.
+    std::vector<std::pair<int32_t, uint32_t>> spreadEntries;
+    std::vector<int32_t> spreadLines;           // the lines of those entries' addenda, in order
     std::optional<ParsedRecord> fileControl;    // the first type-9 record that is not padding
     int32_t paddingLines = 0;                   // records whose normalised text is 94 "9"s, anywhere
     IssueList issues;                           // every finding: errors, warnings, infos; then by line
@@ -157,6 +164,8 @@ struct AnalysisResult {
         return std::span<const ParsedEntry>(entries).subspan(batch.firstEntry, batch.entryCount);
     }
     ParsedRecord record(const ParsedEntry& entry) const { return record(entry.line, entry.layout()); }
+    // The line of the entry's `k`th addenda (0-based).
+    int32_t addendaLine(const ParsedEntry& entry, uint32_t k) const;
     // The entry's `k`th addenda (0-based), cut with the layout its type code names.
     ParsedRecord addenda(const ParsedEntry& entry, uint32_t k) const;
     // Columns 4-12 of the entry as written (9 units), valid or not.
