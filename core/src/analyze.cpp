@@ -84,8 +84,15 @@ std::optional<ParsedRecord> AnalysisResult::control(const ParsedBatch& batch) co
     return record(batch.controlLine, BATCH_CONTROL);
 }
 
+int32_t AnalysisResult::addendaLine(const ParsedEntry& entry, uint32_t k) const {
+    const auto spread = std::lower_bound(spreadEntries.begin(), spreadEntries.end(),
+                                         std::pair<int32_t, uint32_t>(entry.line, 0));
+    if (spread == spreadEntries.end() || spread->first != entry.line) return entry.line + 1 + static_cast<int32_t>(k);
+    return spreadLines[spread->second + k];
+}
+
 ParsedRecord AnalysisResult::addenda(const ParsedEntry& entry, uint32_t k) const {
-    ParsedRecord rec = record(entry.line + 1 + static_cast<int32_t>(k), ADDENDA_GENERIC);
+    ParsedRecord rec = record(addendaLine(entry, k), ADDENDA_GENERIC);
     rec.layout = &addendaLayout(rec.text());
     return rec;
 }
@@ -332,9 +339,24 @@ private:
         }
         ParsedEntry& e = r_.entries.back();
         ++e.addendaCount;
+        if (line != e.line + static_cast<int32_t>(e.addendaCount) || spreadEntry(e)) noteSpread(e, line);
         hold(scratch_, i, nullptr);
         scratch_.layout = &addendaLayout(scratch_.text());
         validateAddenda(scratch_, entry_, e.addendaCount, context_, add_);
+    }
+
+    bool spreadEntry(const ParsedEntry& e) const {
+        return !r_.spreadEntries.empty() && r_.spreadEntries.back().first == e.line;
+    }
+
+    // Keeps the line of an addenda that does not follow its entry directly
+    // (nor do those after it); the first time, with the lines of those before it.
+    void noteSpread(const ParsedEntry& e, int32_t line) {
+        if (!spreadEntry(e)) {
+            r_.spreadEntries.emplace_back(e.line, static_cast<uint32_t>(r_.spreadLines.size()));
+            for (uint32_t k = 1; k < e.addendaCount; ++k) r_.spreadLines.push_back(e.line + static_cast<int32_t>(k));
+        }
+        r_.spreadLines.push_back(line);
     }
 
     void batchControl(size_t i, int32_t line) {

@@ -40,18 +40,18 @@ TEST(AnalyzeWalk, CleanFilePassesWithItsModelAndSummary) {
     ASSERT_EQ(r.batches.size(), 1u);
     const ParsedBatch& b = r.batches[0];
     EXPECT_EQ(b.line, 2);
-    EXPECT_EQ(b.header.value(u"secCode"), u"PPD");
-    EXPECT_EQ(b.effectiveDate, (CalendarDate{2026, 12, 1}));
-    ASSERT_TRUE(b.control && b.computed);
-    EXPECT_EQ(b.control->line, 5);
-    ASSERT_EQ(b.entries.size(), 2u);
-    const ParsedEntry& e = b.entries[1];
-    EXPECT_EQ(e.record.line, 4);
-    EXPECT_EQ(e.routing, u"111000614");
-    EXPECT_EQ(e.amountCents, 198320);
-    ASSERT_NE(e.tx, nullptr);
-    EXPECT_EQ(e.tx->label, u"Checking credit");
-    EXPECT_EQ(e.record.value(u"receiverName"), u"BRIAN MILLER");
+    EXPECT_EQ(r.header(b).value(u"secCode"), u"PPD");
+    EXPECT_EQ(r.effectiveDate(b), (CalendarDate{2026, 12, 1}));
+    ASSERT_TRUE(r.control(b) && r.totals(b));
+    EXPECT_EQ(r.control(b)->line, 5);
+    ASSERT_EQ(r.entriesOf(b).size(), 2u);
+    const ParsedEntry& e = r.entriesOf(b)[1];
+    EXPECT_EQ(r.record(e).line, 4);
+    EXPECT_EQ(r.routing(e), u"111000614");
+    EXPECT_EQ(e.amountCents(), 198320);
+    ASSERT_NE(e.tx(), nullptr);
+    EXPECT_EQ(e.tx()->label, u"Checking credit");
+    EXPECT_EQ(r.record(e).value(u"receiverName"), u"BRIAN MILLER");
     EXPECT_EQ(r.computed->blockCount, 1);
     EXPECT_EQ(r.computed->entryHash, 13200063);
     const AnalysisSummary& s = r.summary;
@@ -72,23 +72,26 @@ TEST(AnalyzeWalk, ResultOwnsItsTextAcrossMovesAndCopies) {
     }
     const AnalysisResult copy = moved;
     ASSERT_EQ(copy.lines.size(), 2u);
-    EXPECT_EQ(copy.lines[0], u"5");
+    EXPECT_EQ(copy.lineText(0), u"5");
     ASSERT_EQ(copy.batches.size(), 1u);
-    EXPECT_EQ(copy.batches[0].entries[0].record.text, u"6" + std::u16string(93, u' '));
+    EXPECT_EQ(copy.record(copy.entriesOf(copy.batches[0])[0]).text(), u"6" + std::u16string(93, u' '));
     std::u16string owned = join(cleanFile());
     const AnalysisResult big = analyzeAchOwned(std::move(owned), kToday);
     EXPECT_EQ(big.summary.status, AnalysisStatus::Pass);
 }
 
-TEST(AnalyzeWalk, EqualShortRecordsShareOneBlankFilledCopy) {
+TEST(AnalyzeWalk, ShortRecordsReadBlankFilled) {
     const AnalysisResult r = analyzeAch(std::u16string(u"5B\n5A\n5B\n5\n5A"));
     ASSERT_EQ(r.batches.size(), 5u);
     const char16_t* written[] = {u"5B", u"5A", u"5B", u"5", u"5A"};
+    const uint32_t origins[] = {0, 3, 6, 9, 11};
     for (size_t i = 0; i < 5; ++i) {
         const std::u16string own(written[i]);
-        EXPECT_EQ(r.batches[i].header.text, own + std::u16string(94 - own.size(), u' ')) << i;
+        const ParsedRecord h = r.header(r.batches[i]);
+        EXPECT_EQ(h.text(), own + std::u16string(94 - own.size(), u' ')) << i;
+        EXPECT_EQ(h.written, own.size()) << i;
+        EXPECT_EQ(h.origin, origins[i]) << i;
     }
-    EXPECT_EQ(r.padded->size(), 3u * 94u);
 }
 
 TEST(AnalyzeWalk, LengthAndCharacterChecks) {
@@ -118,9 +121,9 @@ TEST(AnalyzeWalk, LengthAndCharacterChecks) {
         EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end()) << expected;
     }
     EXPECT_EQ(r.paddingLines, 4);
-    EXPECT_EQ(r.lines[2].size(), 93u);
-    EXPECT_EQ(r.batches[0].entries[1].record.text.size(), 94u);
-    EXPECT_EQ(r.batches[0].entries[1].amountCents, 198320);
+    EXPECT_EQ(r.lines.length(2), 93u);
+    EXPECT_EQ(r.record(r.entries[1]).text().size(), 94u);
+    EXPECT_EQ(r.entries[1].amountCents(), 198320);
 }
 
 TEST(AnalyzeWalk, BadCharactersFromDecodingAreReportedByCode) {
@@ -202,9 +205,9 @@ TEST(AnalyzeWalk, StructuralMessagesAndModel) {
     EXPECT_EQ(r.paddingLines, 2);
     EXPECT_EQ(r.lineCount, 9);
     ASSERT_EQ(r.batches.size(), 2u);
-    EXPECT_FALSE(r.batches[0].control || r.batches[0].computed);
-    ASSERT_EQ(r.batches[0].entries[0].addenda.size(), 1u);  // the addenda still joins its entry
-    EXPECT_EQ(r.batches[0].entries[0].addenda[0].value(u"paymentRelatedInfo"), u"NOTE");
+    EXPECT_FALSE(r.control(r.batches[0]) || r.totals(r.batches[0]));
+    ASSERT_EQ(r.entriesOf(r.batches[0])[0].addendaCount, 1u);  // the addenda still joins its entry
+    EXPECT_EQ(r.addenda(r.entriesOf(r.batches[0])[0], 0).value(u"paymentRelatedInfo"), u"NOTE");
     EXPECT_EQ(r.summary.entryCount, 1);
     EXPECT_EQ(r.summary.addendaCount, 1);
     EXPECT_EQ(r.summary.totalCreditCents, 100);
@@ -284,8 +287,8 @@ TEST(AnalyzeWalk, SummaryCountsByCodeAndAmount) {
     EXPECT_EQ(s.totalDebitCents, 500);
     EXPECT_EQ(s.netCents, 300);
     EXPECT_EQ(codesOn(r, 3), (Codes{"PRENOTE_AMOUNT"}));
-    EXPECT_FALSE(r.batches[0].entries[3].tx);
-    EXPECT_FALSE(r.batches[0].entries[4].amountCents.has_value());
+    EXPECT_FALSE(r.entriesOf(r.batches[0])[3].tx());
+    EXPECT_FALSE(r.entriesOf(r.batches[0])[4].amountCents().has_value());
     EXPECT_EQ(s.errors + s.warnings + s.infos, static_cast<int64_t>(r.issues.size()));
 }
 
@@ -317,7 +320,7 @@ TEST(AnalyzeWalk, CtxLayoutOnlyForExactUpperCaseSec) {
     const std::string e = entry("22", "021000021", "1", "0000000100", "021000020000001");
     for (const auto& [sec, ctx] : {std::pair<std::string, bool>{"CTX", true}, {"ctx", false}}) {
         const AnalysisResult r = analyze({fileHeader(), batchHeader("220", sec), e});
-        const ParsedRecord& rec = r.batches[0].entries[0].record;
+        const ParsedRecord rec = r.record(r.entriesOf(r.batches[0])[0]);
         EXPECT_EQ(rec.has(u"numberOfAddenda"), ctx) << sec;
         EXPECT_EQ(rec.layout, ctx ? &ENTRY_DETAIL_CTX : &ENTRY_DETAIL);
     }

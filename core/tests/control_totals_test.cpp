@@ -91,11 +91,11 @@ TEST(ControlTotals, AnalysisAcceptsTheRightFiguresAndNamesWrongOnes) {
         EXPECT_EQ(right.fileControl->line, c.fileControlLine);
         EXPECT_EQ(right.computed->entryHash, c.fileHash);
         EXPECT_EQ(right.computed->blockCount, c.blocks);
-        for (const ParsedBatch& b : right.batches) EXPECT_EQ(b.computed->entryHash, c.batchHash);
+        for (const ParsedBatch& b : right.batches) EXPECT_EQ(right.totals(b)->entryHash, c.batchHash);
 
         const AnalysisResult wrong = analyze(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}));
         Codes expected;
-        for (const ParsedBatch& b : wrong.batches) expected.push_back("BC_HASH@" + std::to_string(b.control->line));
+        for (const ParsedBatch& b : wrong.batches) expected.push_back("BC_HASH@" + std::to_string(wrong.control(b)->line));
         const std::string fc = "@" + std::to_string(c.fileControlLine);
         expected.push_back("FC_BLOCK_COUNT" + fc);
         expected.push_back("FC_HASH" + fc);
@@ -137,9 +137,9 @@ TEST(ControlTotals, GeneratorWritesTheFigures) {
         ASSERT_EQ(g.errors, std::vector<std::u16string>{});
         const AnalysisResult r = analyzeAch(g.text, kToday);
         EXPECT_EQ(controlFindings(r), Codes{});
-        ASSERT_TRUE(r.fileControl && r.batches.size() == 1 && r.batches[0].control);
+        ASSERT_TRUE(r.fileControl && r.batches.size() == 1 && r.control(r.batches[0]));
         EXPECT_EQ(r.fileControl->line, c.fileControlLine);
-        EXPECT_EQ(utf8(r.batches[0].control->value(u"entryHash")), c.right.batchHash);
+        EXPECT_EQ(utf8(r.control(r.batches[0])->value(u"entryHash")), c.right.batchHash);
         EXPECT_EQ(utf8(r.fileControl->value(u"entryHash")), c.right.fileHash);
         EXPECT_EQ(utf8(r.fileControl->value(u"blockCount")), c.right.blocks);
     }

@@ -33,14 +33,14 @@ std::vector<std::string> manyEntries(int n) {
     return records;
 }
 
-uint32_t oneHash(const ParsedEntry&) { return 0x9E3779B9u; }
+uint32_t oneHash(const AnalysisResult&, const ParsedEntry&) { return 0x9E3779B9u; }
 
 }  // namespace
 
 TEST(DuplicateGrouping, ExactWhenEveryKeySharesOneHash) {
     const AnalysisResult r = analyze(manyEntries(10000));
     std::vector<const ParsedEntry*> entries;
-    for (const ParsedEntry& e : r.batches.at(0).entries) entries.push_back(&e);
+    for (const ParsedEntry& e : r.entriesOf(r.batches.at(0))) entries.push_back(&e);
     ASSERT_EQ(entries.size(), 10000u);
 
     // The answer worked out plainly: the first entry of each key in file order.
@@ -48,15 +48,15 @@ TEST(DuplicateGrouping, ExactWhenEveryKeySharesOneHash) {
     std::map<Key, uint32_t> firstOf;
     std::vector<uint32_t> expected;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const ParsedRecord& rec = entries[i]->record;
+        const ParsedRecord rec = r.record(*entries[i]);
         const Key key{std::u16string(rec.value(u"rdfiId")) + std::u16string(rec.value(u"checkDigit")),
-                      std::u16string(rec.value(u"dfiAccountNumber")), *entries[i]->amountCents,
+                      std::u16string(rec.value(u"dfiAccountNumber")), *entries[i]->amountCents(),
                       std::u16string(rec.value(u"transactionCode"))};
         expected.push_back(firstOf.emplace(key, static_cast<uint32_t>(i)).first->second);
     }
     ASSERT_GT(firstOf.size(), 50u);
     ASSERT_LT(firstOf.size(), 500u);
 
-    EXPECT_EQ(groupByKey(entries, duplicateKeyHash), expected);
-    EXPECT_EQ(groupByKey(entries, oneHash), expected);
+    EXPECT_EQ(groupByKey(r, entries, duplicateKeyHash), expected);
+    EXPECT_EQ(groupByKey(r, entries, oneHash), expected);
 }

@@ -44,9 +44,9 @@ TEST(Samples, CleanPayrollPassesWithItsTotals) {
     ASSERT_TRUE(r.computed);
     EXPECT_EQ(r.computed->entryHash, 69208138);
     EXPECT_EQ(r.computed->blockCount, 2);
-    EXPECT_EQ(r.batches[0].computed->entryHash, 64507177);
-    EXPECT_EQ(r.batches[1].computed->entryHash, 4700961);
-    EXPECT_EQ(r.batches[1].entries[0].addenda[0].value(u"paymentRelatedInfo"), u"INV 20931 NET30 PO 4471");
+    EXPECT_EQ(r.totals(r.batches[0])->entryHash, 64507177);
+    EXPECT_EQ(r.totals(r.batches[1])->entryHash, 4700961);
+    EXPECT_EQ(r.addenda(r.entriesOf(r.batches[1])[0], 0).value(u"paymentRelatedInfo"), u"INV 20931 NET30 PO 4471");
 }
 
 TEST(Samples, BrokenPayrollRaisesExactlyItsFiveFaults) {

@@ -28,7 +28,7 @@ TEST(BatchTotals, HashSumsEightDigitPrefixesModuloTenDigits) {
                                        credit("121000358", "021000020000005")},
                                       batchControl("200", "000005", "0064507177", "000000000000", "000000000500"));
     EXPECT_EQ(codesOn(r, 8), Codes{});
-    EXPECT_EQ(r.batches[0].computed->entryHash, 64507177);
+    EXPECT_EQ(r.totals(r.batches[0])->entryHash, 64507177);
 
     std::vector<std::string> many;
     for (int i = 1; i <= 101; ++i) {
@@ -38,7 +38,7 @@ TEST(BatchTotals, HashSumsEightDigitPrefixesModuloTenDigits) {
     }
     const AnalysisResult big =
         oneBatch(many, batchControl("200", "000101", "0099999899", "000000000000", "000000000101"));
-    EXPECT_EQ(big.batches[0].computed->entryHash, 99999899);
+    EXPECT_EQ(big.totals(big.batches[0])->entryHash, 99999899);
     EXPECT_EQ(codesOn(big, 104), Codes{});
 }
 
@@ -50,7 +50,7 @@ TEST(BatchTotals, WhatCountsWhere) {
          entry("28", "021000021", "4", "0000000400", "021000020000004"),  // debit prenote with an amount
          entry("22", "021000021", "5", "0000000500", "021000020000005", "1"), addenda05("X", "0001", "0000005")},
         batchControl("200", "000000", "0000000000", "000000000000", "000000000000"));
-    const BatchTotals& t = *r.batches[0].computed;
+    const BatchTotals& t = *r.totals(r.batches[0]);
     EXPECT_EQ(t.entryAddendaCount, 6);
     EXPECT_EQ(t.entryCount, 5);
     EXPECT_EQ(t.entryHash, 4 * 2100002);

@@ -88,7 +88,7 @@ TEST(ValidateEntry, RoutingFindingsCoverColumnsFourToTwelve) {
         EXPECT_EQ(i.start, 4);
         EXPECT_EQ(i.end, 12);
         EXPECT_EQ(i.field, label);
-        EXPECT_EQ(utf8(r.batches[0].entries[0].routing), routing);
+        EXPECT_EQ(utf8(r.routing(r.entries[0])), routing);
     }
 }
 
@@ -97,11 +97,11 @@ TEST(ValidateEntry, UnlistedCodeAndBadAmountLeaveNoRowAndNoAmount) {
     f[2] = put(f[2], 2, "99");
     f[3] = put(f[3], 30, "00001983 0");
     const AnalysisResult r = analyze(f);
-    EXPECT_EQ(r.batches[0].entries[0].tx, nullptr);
-    EXPECT_EQ(r.batches[0].entries[0].amountCents, 245075);
-    EXPECT_FALSE(r.batches[0].entries[1].amountCents.has_value());
-    EXPECT_EQ(r.batches[0].computed->totalCredit, 0);
-    EXPECT_EQ(r.batches[0].computed->entryAddendaCount, 2);
+    EXPECT_EQ(r.entriesOf(r.batches[0])[0].tx(), nullptr);
+    EXPECT_EQ(r.entriesOf(r.batches[0])[0].amountCents(), 245075);
+    EXPECT_FALSE(r.entriesOf(r.batches[0])[1].amountCents().has_value());
+    EXPECT_EQ(r.totals(r.batches[0])->totalCredit, 0);
+    EXPECT_EQ(r.totals(r.batches[0])->entryAddendaCount, 2);
 }
 
 TEST(ValidateEntry, TraceNumbersAreOrderedInTheBatchAndUniqueInTheFile) {
@@ -201,14 +201,14 @@ TEST(ValidateAddenda, RowsOfTheAddendaTable) {
             ASSERT_NE(it, r.issues.end());
             EXPECT_EQ(utf8(it->message), c.firstMessage);
         }
-        EXPECT_EQ(r.batches[0].entries[0].addenda.size(), c.addenda.size());
+        EXPECT_EQ(r.entriesOf(r.batches[0])[0].addendaCount, c.addenda.size());
     }
 }
 
 TEST(ValidateAddenda, ReturnAddendaAreCutWithTheReturnLayout) {
     const AnalysisResult r = withAddenda("PPD", "1", "", {"799R01021000020000001" + std::string(58, ' ') +
                                                           "021000020000009"});
-    const ParsedAddenda& a = r.batches[0].entries[0].addenda[0];
+    const ParsedAddenda a = r.addenda(r.entriesOf(r.batches[0])[0], 0);
     EXPECT_EQ(a.layout, &ADDENDA_RETURN);
     EXPECT_EQ(a.value(u"reasonCode"), u"R01");
     EXPECT_EQ(a.value(u"originalTraceNumber"), u"021000020000001");

@@ -16,6 +16,9 @@ struct Edit {
     std::string firstMessage; // the first finding's message, when checked
 };
 
+// The first batch's Effective Entry Date as the result reads it.
+std::optional<CalendarDate> effectiveDate(const AnalysisResult& r) { return r.effectiveDate(r.batches.at(0)); }
+
 void runEdits(int line, const std::vector<Edit>& edits, std::optional<CalendarDate> today = kToday) {
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -123,11 +126,11 @@ TEST(ValidateBatchHeader, TodayIsOptionalAndComparedByCalendarDay) {
 
 TEST(ValidateBatchHeader, EffectiveDateIsStoredOnlyWhenValid) {
     std::vector<std::string> f = cleanFile();
-    EXPECT_EQ(analyze(f).batches[0].effectiveDate, (CalendarDate{2026, 12, 1}));
+    EXPECT_EQ(effectiveDate(analyze(f)), (CalendarDate{2026, 12, 1}));
     f[1] = put(f[1], 70, "260229");
-    EXPECT_FALSE(analyze(f).batches[0].effectiveDate.has_value());
+    EXPECT_FALSE(effectiveDate(analyze(f)).has_value());
     f[1] = put(f[1], 70, "280229");
-    EXPECT_EQ(analyze(f).batches[0].effectiveDate, (CalendarDate{2028, 2, 29}));
+    EXPECT_EQ(effectiveDate(analyze(f)), (CalendarDate{2028, 2, 29}));
 }
 
 TEST(ValidateBatchHeader, NoStaleDateCheckWithoutAValidCreationDate) {
