@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine_fixture.hpp"
+#include "result_digest.hpp"
 
 using namespace quillmere;
 using namespace fixture;
@@ -324,6 +325,52 @@ TEST(AnalyzeWalk, CtxLayoutOnlyForExactUpperCaseSec) {
         EXPECT_EQ(rec.has(u"numberOfAddenda"), ctx) << sec;
         EXPECT_EQ(rec.layout, ctx ? &ENTRY_DETAIL_CTX : &ENTRY_DETAIL);
     }
+}
+
+// The text held as bytes (ASCII) and held as UTF-16 give the same analysis:
+// every finding with its columns and message, the batches, entries and summary.
+TEST(AnalyzeRoads, BytesAndUtf16GiveOneResult) {
+    const auto edited = [](std::vector<std::pair<size_t, std::pair<int, std::string>>> edits) {
+        std::vector<std::string> f = cleanFile();
+        for (const auto& [record, at] : edits) f[record] = put(f[record], at.first, at.second);
+        return f;
+    };
+    std::vector<std::string> shortRecords = cleanFile();
+    shortRecords[2].resize(60);
+    shortRecords[3].resize(39);
+    shortRecords.insert(shortRecords.begin() + 4, {"", "5", "7"});
+    const std::string ctxEntry = put(entry("22", "021000021", "1", "0000000100", "021000020000001", "1"), 55, "0002");
+    const std::vector<std::string> ctx = {fileHeader(), batchHeader("220", "CTX"), ctxEntry,
+                                          addenda05("ONE", "0001", "0000001"), padding(),
+                                          addenda05("two", "0002", "0000001"), "X", addenda05("THREE", "0003", "0000002"),
+                                          batchControl("220", "000004", "0002100002", "000000000000", "000000000100")};
+    const auto same = [](const std::string& trace) { return entry("22", "021000021", "5551234", "0000000100", trace); };
+    const std::vector<std::string> duplicates = {fileHeader(), batchHeader(), same("021000020000001"),
+                                                 same("021000020000002"), same("021000020000001"), entry("22", "021000021", "5551234 ", "0000000100", "021000020000004")};
+    const struct {
+        const char* name;
+        std::u16string text;
+        const char* shows;  // a line of the digest that shows the case does what it is for
+    } cases[] = {
+        {"valid", join(cleanFile()), "summary pass"},
+        {"valid, CR LF", join(cleanFile(), "\r\n"), "ending CRLF"},
+        {"broken", join(edited({{0, {2, "02"}}, {1, {5, "\t"}}, {1, {55, "payroll"}}, {2, {12, "9"}},
+                                {3, {80, "02100002000000X"}}, {4, {21, "1"}}, {5, {40, "000000000001"}}})),
+         "LOWERCASE warning @2 54-63"},
+        {"short records", join(shortRecords), "LINE_LENGTH error @4"},
+        {"CTX with addenda", join(ctx), "  addenda 8"},
+        {"duplicates", join(duplicates), "POSSIBLE_DUPLICATE warning @4"},
+        {"a name that is not ASCII", join(edited({{2, {55, "JOS\xC9 N\xDA\xD1" "EZ"}}})), "BAD_CHAR error @3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnalysisResult bytes = analyzeAch(c.text, kToday);
+        const AnalysisResult units = analyzeAch(c.text, kToday, TextRoad::Utf16);
+        EXPECT_FALSE(units.text->isAscii());
+        EXPECT_EQ(digest::of(bytes), digest::of(units));
+        EXPECT_NE(digest::of(bytes).find(c.shows), std::string::npos) << digest::of(bytes);
+    }
+    EXPECT_TRUE(analyzeAch(join(cleanFile()), kToday).text->isAscii());
 }
 
 TEST(AnalyzeToday, LocalCalendarDateFollowsTheTimeZone) {
