@@ -153,6 +153,14 @@ std::u16string& held() {
     return text;
 }
 
+// Counts the times a text was held or taken: the page notes the count when it
+// is told of a held text, and a different count tells it that the text has
+// been taken or another has taken its place.
+uint32_t& heldCount() {
+    static uint32_t count = 0;
+    return count;
+}
+
 uintptr_t outPtr() { return reinterpret_cast<uintptr_t>(out().at); }
 uint32_t outLength() { return out().length; }
 bool outBytes() { return out().bytes; }
@@ -186,12 +194,14 @@ uint32_t intsOut(std::vector<int32_t> values) {
 
 uint32_t holdText(std::u16string text) {
     held() = std::move(text);
+    ++heldCount();
     return static_cast<uint32_t>(held().size());
 }
 
 std::u16string takeHeld() {
     std::u16string text;
     text.swap(held());
+    ++heldCount();
     return text;
 }
 
@@ -199,6 +209,8 @@ namespace {
 
 // Moves the held text to the out slot.
 uint32_t heldText() { return textOut(takeHeld()); }
+// The count of heldCount now.
+uint32_t heldId() { return heldCount(); }
 
 }  // namespace
 
@@ -214,6 +226,7 @@ EMSCRIPTEN_BINDINGS(quillmere_transfer) {
     emscripten::function("outBytes", &outBytes);
     emscripten::function("outClear", &outClear);
     emscripten::function("heldText", &heldText);
+    emscripten::function("heldId", &heldId);
 }
 
 }  // namespace quillmere::wasm

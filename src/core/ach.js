@@ -36,6 +36,10 @@
 // slice and toArray. Items are built when read; do not rely on two reads of one
 // index giving the same object.
 //
+// A tool that changes a file (edits.js, repair.js) leaves the new text in the
+// core: its answer's `text` reads it on request, and its `held` (a HeldText)
+// can be analysed there instead: analyzeHeld(held, now) gives the AnalysisResult.
+//
 // Reading by line, for the screens (no pass over all issues or entries in JS):
 //   result.lineIssues(line)          the Issue objects of one line, in sorted order
 //   result.lineIssueIndices(line)    their indices in result.issues
@@ -47,14 +51,15 @@
 //   result.entryMatches(batchIndex, entryIndex, query)   the same test for one entry
 //   result.effectiveDates()          the batches' distinct trimmed Effective Entry Dates,
 //                                    in order of first appearance
-//   result.text()                    the analysed text as one string
+//   result.text()                    the analysed text as one string (read from the core
+//                                    each time; the page keeps no copy)
 //   result.autoFixWouldChange()      whether the one-step repair would change the analysed
 //                                    text: autoFixWouldChange(text) of repair.js run on the
 //                                    text already in the core, so nothing is sent again
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, sendBytes, sendTexts, takeInts, takeJson, takeText } from './wasm-loader.js';
+import { core, HeldText, sendBytes, sendTexts, takeInts, takeJson, takeText } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
@@ -253,27 +258,52 @@ export function analysisHandle(result) {
 }
 
 export function analyzeAch(text, now) {
-  return analyzed(() => sendTexts(text), now);
+  return analyzed(() => {
+    sendTexts(text);
+    return core.analyzeText(localYmd(now));
+  });
 }
 
 export function analyzeAchBytes(bytes, now) {
-  return analyzed(() => sendBytes(bytes), now);
+  return analyzed(() => {
+    sendBytes(bytes);
+    return core.analyzeText(localYmd(now));
+  });
 }
 
-// Sends the text and analyses it. When the core runs out of memory on the way
-// (its analysis answers 0; a failure while the text streams in arrives as a
-// bare number), the caller gets an Error with the core's plain sentence.
-function analyzed(send, now) {
+// Runs `analyse` (which sends what it needs and asks the core for an
+// analysis). When the core runs out of memory on the way (its analysis answers
+// 0; a failure while a text streams in arrives as a bare number), the caller
+// gets an Error with the core's plain sentence.
+function analyzed(analyse) {
   let handle = 0;
   try {
-    send();
-    handle = core.analyzeText(localYmd(now));
+    handle = analyse();
   } catch (err) {
     if (err instanceof Error) throw err;  // not the core's own failure (or the module has stopped)
     core.analysisOutOfMemory();
   }
   if (!handle) throw new Error(takeText());
   return new AnalysisResult(handle);
+}
+
+// ---- Texts the core holds back ------------------------------------------------------
+
+// `fields` with the text the core just held back (a changed file: an edit, the
+// repair, the merge, the reversal): `text` reads it on request, and `held`
+// (not enumerable) is its HeldText, which workspace.change has analysed in the
+// core where it is (analyzeHeld), so a large file never crosses to the page and back.
+export function withHeldText(fields) {
+  const held = new HeldText();
+  Object.defineProperty(fields, 'text', { get: () => held.text, enumerable: true });
+  Object.defineProperty(fields, 'held', { value: held, enumerable: false });
+  return fields;
+}
+
+// The analysis of a held text: made in the core from the text it holds, or
+// from the string when the text was read already.
+export function analyzeHeld(held, now) {
+  return held.giveOver(() => analyzed(() => core.analyzeHeldText(localYmd(now))), (text) => analyzeAch(text, now));
 }
 
 // ---- Splitting and value helpers ------------------------------------------------------

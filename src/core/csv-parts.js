@@ -7,7 +7,7 @@
 //   issuesCsvParts(result, issuesPerPart?)
 //       iterators of { text, done, total }: `done` of `total` entries or
 //       issues written once the part is taken.
-import { core, takeJson, takeText } from './wasm-loader.js';
+import { core, holdingCall, takeJson, takeText } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 
 const ENTRIES_PER_PART = 20000;   // about 3 M code units
@@ -19,7 +19,8 @@ export function* entriesCsvParts(result, options, entriesPerPart = ENTRIES_PER_P
   let at = { batch: 0, entry: 0 };
   let done = 0;
   for (;;) {
-    const r = takeJson(core.analysisEntriesCsvPart(analysisHandle(result), at.batch, at.entry, entriesPerPart, mask));
+    const r = takeJson(holdingCall(() =>
+      core.analysisEntriesCsvPart(analysisHandle(result), at.batch, at.entry, entriesPerPart, mask)));
     const text = takeText(core.heldText());
     done = r.done ? total : Math.min(total, done + entriesPerPart);
     yield { text, done, total };

@@ -15,9 +15,10 @@
 // padChar?, align? } ('right' aligns right). On failure `error` holds the
 // message and `text` is the input text. `warnings` names lines cut with text
 // lost, figures too wide for their fields and, for a merge, trace numbers
-// renumbered because they would repeat.
-import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
-import { AnalysisResult, analysisHandle } from './ach.js';
+// renumbered because they would repeat. A new text stays in the core until
+// `text` is read; workspace.change can analyse it there (`held`, ach.js).
+import { core, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
+import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
 
 const str = (value) => String(value ?? '');
 const ENTRY_MEMBERS = ['transactionCode', 'routing', 'account', 'receiverName', 'identificationNumber'];
@@ -30,10 +31,13 @@ function sourceOf(text) {
 
 const inputText = (text) => (text instanceof AnalysisResult ? text.text() : str(text));
 
-// { text, error?, warnings } from the small parts in the out slot and the held text.
+// { text, error?, warnings } from the small parts in the out slot and the held
+// text. On failure `text` is the input text, read on request (from the core
+// for an analysis), as the caller rarely needs it.
 function editResult(r, text) {
-  if (r.error !== null) return { text: inputText(text), error: r.error, warnings: r.warnings };
-  return { text: takeText(core.heldText()), warnings: r.warnings };
+  if (r.error === null) return withHeldText({ warnings: r.warnings });
+  const failed = { error: r.error, warnings: r.warnings };
+  return Object.defineProperty(failed, 'text', { get: () => inputText(text), enumerable: true });
 }
 
 // The present members of an entry patch: their texts, a bit for each, and the amount.
@@ -54,14 +58,14 @@ export function updateAchEntry(text, lineNumber, patch) {
   const [handle, sent] = sourceOf(text);
   const { texts, present, amount } = entryArgs(patch);
   sendTexts(sent, ...texts);
-  return editResult(takeJson(core.updateAchEntryText(handle, Number(lineNumber), present, amount)), text);
+  return editResult(takeJson(holdingCall(() => core.updateAchEntryText(handle, Number(lineNumber), present, amount))), text);
 }
 
 export function addAchEntry(text, entry, batchIndex = 1) {
   const [handle, sent] = sourceOf(text);
   const { texts, present, amount } = entryArgs(entry);
   sendTexts(sent, ...texts);
-  return editResult(takeJson(core.addAchEntryText(handle, present, amount, Number(batchIndex ?? 1))), text);
+  return editResult(takeJson(holdingCall(() => core.addAchEntryText(handle, present, amount, Number(batchIndex ?? 1)))), text);
 }
 
 export function updateAchRawLine(text, lineNumber, patches) {
@@ -69,27 +73,27 @@ export function updateAchRawLine(text, lineNumber, patches) {
   const list = Array.from(patches ?? []);
   sendTexts(sent, ...list.flatMap((p) => [str(p.value), str(p.padChar)]));
   const columns = list.flatMap((p) => [Number(p.start), Number(p.end), p.align === 'right' ? 1 : 0]);
-  return editResult(takeJson(core.updateAchRawLineText(handle, Number(lineNumber), columns)), text);
+  return editResult(takeJson(holdingCall(() => core.updateAchRawLineText(handle, Number(lineNumber), columns))), text);
 }
 
 export function deleteAchEntry(text, lineNumber) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
-  const r = takeJson(core.deleteAchEntryText(handle, Number(lineNumber)));
-  return { text: takeText(core.heldText()), warnings: r.warnings };
+  const r = takeJson(holdingCall(() => core.deleteAchEntryText(handle, Number(lineNumber))));
+  return withHeldText({ warnings: r.warnings });
 }
 
 export function mergeAchFiles(texts) {
   sendTexts(...Array.from(texts ?? [], str));
-  const r = takeJson(core.mergeAchTexts());
-  return { text: takeText(core.heldText()), batchCount: r.batchCount, errors: r.errors, warnings: r.warnings };
+  const r = takeJson(holdingCall(() => core.mergeAchTexts()));
+  return withHeldText({ batchCount: r.batchCount, errors: r.errors, warnings: r.warnings });
 }
 
 export function reverseAchFile(text) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
-  const r = takeJson(core.reverseAchText(handle));
-  return { text: takeText(core.heldText()), flippedCount: r.flippedCount, warnings: r.warnings };
+  const r = takeJson(holdingCall(() => core.reverseAchText(handle)));
+  return withHeldText({ flippedCount: r.flippedCount, warnings: r.warnings });
 }
 
 export const REVERSAL_TX_MAP = Object.freeze(takeJson(core.reversalTxMapJson()));

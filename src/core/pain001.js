@@ -15,7 +15,7 @@
 //       iterator of { text, done, total }, `done` of `total` steps (a batch's
 //       block or one credit transfer each) written once the part is taken.
 //       The parts joined are exactly achToPain001 at the same moment.
-import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 
 // The longest string the page's JavaScript engine holds (2^29 - 24 code units).
@@ -29,7 +29,7 @@ export function pain001ToAch(xml, now = new Date()) {
   const d = moment(now);
   sendTexts(String(xml ?? ''));
   const ymd = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
-  const r = takeJson(core.pain001ToAchSent(ymd, d.getHours() * 100 + d.getMinutes()));
+  const r = takeJson(holdingCall(() => core.pain001ToAchSent(ymd, d.getHours() * 100 + d.getMinutes())));
   return {
     text: r.length ? takeText(core.heldText()) : '',
     errors: r.errors,
@@ -58,8 +58,8 @@ export function* achToPain001Parts(result, options, now = new Date(), stepsPerPa
   let done = 0;
   for (;;) {
     sendTexts(fileName);
-    const r = takeJson(core.analysisPain001Part(analysisHandle(result), mask, ms, at.batch, at.entry, at.started,
-      at.inBlock, stepsPerPart));
+    const r = takeJson(holdingCall(() => core.analysisPain001Part(analysisHandle(result), mask, ms, at.batch,
+      at.entry, at.started, at.inBlock, stepsPerPart)));
     const text = takeText(core.heldText());
     done = r.done ? total : Math.min(total, done + stepsPerPart);
     yield { text, done, total };

@@ -19,9 +19,9 @@
 //
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
-import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
-import { analysisHandle } from './ach.js';
+import { analysisHandle, withHeldText } from './ach.js';
 
 const text = (value) => String(value ?? '');
 
@@ -55,7 +55,7 @@ export function uppercaseLayoutFields(record, layout, skip = []) {
 export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   const list = Array.from(records ?? [], text);
   sendTexts(list.join('\n'));
-  const r = takeJson(core.recalcControlsAndPadText(list.length, !!stripTrailingPadFirst));
+  const r = takeJson(holdingCall(() => core.recalcControlsAndPadText(list.length, !!stripTrailingPadFirst)));
   const joined = takeText(core.heldText());
   return {
     body: r.count === 0 ? [] : joined.split('\n'),
@@ -68,17 +68,17 @@ export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
 
 // { text, fixes, changed, warnings } from the small parts in the out slot and the held text.
 function fixResult(r) {
-  return r && { text: takeText(core.heldText()), fixes: r.fixes, changed: r.changed, warnings: r.warnings };
+  return r && withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings });
 }
 
 export function autoFixAch(value) {
   sendTexts(text(value));
-  return fixResult(takeJson(core.autoFixText()));
+  return fixResult(takeJson(holdingCall(() => core.autoFixText())));
 }
 
 // The repair of the text an analysis read, in the core where it already is.
 export function autoFixAnalysis(result) {
-  return fixResult(takeJson(core.analysisAutoFix(analysisHandle(result))));
+  return fixResult(takeJson(holdingCall(() => core.analysisAutoFix(analysisHandle(result)))));
 }
 
 // The inspector's test for offering the repair: one walk in the core, no text back.

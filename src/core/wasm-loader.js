@@ -81,6 +81,53 @@ export function takeInts(count = core.outLength()) {
   return ints;
 }
 
+// ---- Texts held back -------------------------------------------------------------------
+
+// The core holds back one text at a time (a changed file) until the page reads
+// it (core.heldText) or a core call takes it over where it is. A HeldText
+// stands for it. Every call that holds a new text goes through holdingCall,
+// which first reads a text still held for a HeldText into that HeldText, so
+// none is lost.
+let unread = null;  // the HeldText whose text the core holds
+
+export class HeldText {
+  constructor() {
+    this._id = core.heldId();
+    this._text = null;
+    this._given = false;
+    unread = this;
+  }
+
+  get text() {
+    if (this._text === null) {
+      this._claim();
+      this._text = takeText(core.heldText());
+    }
+    return this._text;
+  }
+
+  // `inCore()`, a core call that takes the held text over, while the text is
+  // still held; else `onString(text)`.
+  giveOver(inCore, onString) {
+    if (this._text !== null) return onString(this._text);
+    this._claim();
+    this._given = true;
+    return inCore();
+  }
+
+  _claim() {
+    if (this._given) throw new Error('The changed text was handed over already.');
+    if (unread !== this || core.heldId() !== this._id) throw new Error('The changed text is no longer held.');
+    unread = null;
+  }
+}
+
+// Runs `call`, which holds a new text back, after reading a text still held.
+export function holdingCall(call) {
+  if (unread) void unread.text;
+  return call();
+}
+
 // ---- In --------------------------------------------------------------------------------
 
 // Streams each text into the core's text builder in chunks of UTF-8 (decoded

@@ -1,10 +1,12 @@
 // The page's edge with the core: texts in through the builder in the order
-// sent, answers out of the out slot, and the repair run on an analysis that is
-// already in the core.
+// sent, answers out of the out slot (UTF-16, or the bytes of a text held as
+// ASCII), the repair run on an analysis that is already in the core, and
+// texts the core holds back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { analyzeAch } from '../../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../../src/core/ach.js';
+import { updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAch, autoFixAnalysis, setSlice } from '../../src/core/repair.js';
 
 const sample = (name) => readFileSync(new URL(`../../src/samples/${name}`, import.meta.url), 'utf8');
@@ -23,4 +25,45 @@ test('several texts reach one call in the order sent, empty and astral ones incl
   assert.equal(setSlice('', 2, 3, 'xy'), ' xy');
   assert.equal(setSlice('AB\u{1F600}CD', 3, 4, ''), 'AB  CD');
   assert.equal(setSlice('ABCDEF', 1, 2, '\u00e9\u00e8\u00ea'), '\u00e9\u00e8CDEF');
+});
+
+test('an analysed text and its lines come back as they went in, held as bytes or as UTF-16', () => {
+  const ascii = sample('valid-payroll.ach');
+  const cases = [
+    ['ASCII', ascii],
+    ['a Latin letter', ascii.replace('ALICE', '\u00c9LICE')],
+    ['an astral character and a lone surrogate', ascii.replace('ALICE', '\u{1F600}\ud800LI')],
+    ['CR breaks, no break at the end', 'first\rsecond\r\u00e9'],
+  ];
+  for (const [what, text] of cases) {
+    const r = analyzeAch(text);
+    assert.equal(r.text(), text.replace(/\ud800/, '\ufffd'), what);
+    assert.deepEqual(r.lines.toArray(), r.text().split(/\r\n|\n|\r/).filter((l, i, all) => l || i < all.length - 1), what);
+    r.release();
+  }
+  const withBom = analyzeAchBytes(new TextEncoder().encode(`\ufeff${ascii}`));
+  assert.equal(withBom.text(), ascii, 'one leading byte-order mark of a file is dropped');
+  withBom.release();
+});
+
+test('a changed text held in the core: analysed there, or read once; a later holding call keeps it readable', () => {
+  const text = sample('valid-payroll.ach');
+  const source = analyzeAch(text);
+  const patch = [{ start: 55, end: 76, value: 'EDITED', align: 'left' }];
+  const expected = updateAchRawLine(text, 3, patch).text;
+
+  const inCore = updateAchRawLine(source, 3, patch);
+  const analysed = analyzeHeld(inCore.held);
+  assert.equal(analysed.text(), expected);
+  assert.throws(() => inCore.text, /handed over/);
+  analysed.release();
+
+  const unread = updateAchRawLine(source, 3, patch);
+  const later = autoFixAnalysis(source);
+  assert.equal(unread.text, expected, 'read before the later call held its own text');
+  assert.equal(later.text, autoFixAch(text).text);
+  const fromString = analyzeHeld(unread.held);
+  assert.equal(fromString.lineCount, source.lineCount);
+  fromString.release();
+  source.release();
 });
