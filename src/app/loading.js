@@ -27,6 +27,28 @@ export function looksLikeXml(name, text) {
   return /\.xml$/i.test(name) || XML_START.test(text);
 }
 
+// A file as it was read: its bytes, and its text decoded on request. UTF-8
+// files (all but those with a UTF-16 byte-order mark) reach the analysis as
+// bytes, so the page never holds their whole text.
+class FileContent {
+  constructor(bytes) {
+    this.bytes = bytes;
+    this.utf8 = !(bytes[0] === 0xff && bytes[1] === 0xfe) && !(bytes[0] === 0xfe && bytes[1] === 0xff);
+  }
+
+  text() { return decodeFileBytes(this.bytes); }
+
+  // Enough of the text to tell XML: its start, or all of it when the start is only white space.
+  head() {
+    const start = decodeFileBytes(this.bytes.subarray(0, HEAD_BYTES));
+    return /^\s*$/.test(start) && this.bytes.length > HEAD_BYTES ? this.text() : start;
+  }
+
+  // What the workspace analyses: the bytes of a UTF-8 file, else the text.
+  forAnalysis() { return this.utf8 ? this.bytes : this.text(); }
+}
+const HEAD_BYTES = 4096;
+
 // A file's bytes, read in pieces so that the busy sign can show how far it got.
 // Never more than MAX_FILE_BYTES, even when the file grows while it is read.
 async function readBytes(file, step) {
@@ -72,27 +94,27 @@ export async function readFile(file) {
     return;
   }
   await runBusy(`Reading ${file.name}…`, async (step) => {
-    let text;
+    let content;
     try {
-      text = decodeFileBytes(await readBytes(file, step));
+      content = new FileContent(await readBytes(file, step));
     } catch {
       toast(`Could not read ${file.name}.`);
       return;
     }
-    await checkText(file.name, step, () => routeText(file.name, text, step));
+    await checkText(file.name, step, () => routeFile(file.name, content, step));
   });
 }
 
-async function routeText(name, text, step) {
+async function routeFile(name, content, step) {
   if (/\.quillset$/i.test(name)) {
-    await ask('openProject', text);
+    await ask('openProject', content.text());
     return;
   }
-  if (looksLikeXml(name, text)) {
-    await importPain001(name, text, step);
+  if (looksLikeXml(name, content.head())) {
+    await importPain001(name, content.text(), step);
     return;
   }
-  workspace.load(name, text);
+  workspace.load(name, content.forAnalysis());
 }
 
 // A pain.001 document becomes an ACH file under the name less ".xml" plus
@@ -117,17 +139,17 @@ async function importPain001(name, text, step) {
 // Fetches one of the page's sample files and loads it.
 export async function loadSample(name) {
   const loaded = await runBusy(`Loading ${name}…`, async (step) => {
-    let text;
+    let bytes;
     try {
       const res = await fetch(`samples/${encodeURIComponent(name)}`);
       if (!res.ok) throw new Error(String(res.status));
-      text = utf8.decode(await res.arrayBuffer());
+      bytes = new Uint8Array(await res.arrayBuffer());
     } catch {
       toast(`Could not load the sample ${name}.`);
       return false;
     }
     const before = workspace.analysis;
-    await checkText(name, step, () => workspace.load(name, text));
+    await checkText(name, step, () => workspace.load(name, bytes));
     return workspace.analysis !== before;
   });
   return loaded === true;

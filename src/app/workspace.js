@@ -6,15 +6,18 @@
 //   workspace.name         the loaded file's name ('' before the first load)
 //   workspace.analysis     its AnalysisResult (src/core/ach.js), or null; released
 //                          by the workspace when a later load replaces it
-//   workspace.text         its text, read from the analysis (one copy, kept in the core)
+//   workspace.text         its text, read from the analysis on each use (the one
+//                          copy is kept in the core; nothing here holds it)
 //   workspace.canUndo      whether undo() has a snapshot to go back to
 //   workspace.undoNames    the names of the snapshots, oldest first
 //
-//   workspace.load(name, text, { keepUndo = false } = {})
-//       Analyses `text` and makes it the loaded file: opening, dropping, samples,
+//   workspace.load(name, content, { keepUndo = false } = {})
+//       Analyses `content` and makes it the loaded file: opening, dropping, samples,
 //       converted and generated files. A new file starts a fresh undo history
-//       unless keepUndo is set. Returns the analysis.
-//   workspace.change(name, text)
+//       unless keepUndo is set. Returns the analysis. `content` is a text, a
+//       file's bytes (Uint8Array or ArrayBuffer, decoded in the core), or the
+//       `held` text of a changing tool's answer (analysed where the core holds it).
+//   workspace.change(name, content)
 //       An in-place change of the loaded file (repair, edit, merge, reversal):
 //       the file as it stands goes onto the undo history (at most UNDO_LIMIT
 //       snapshots, the oldest dropped; an empty file is not kept), then the
@@ -30,7 +33,8 @@
 // Nothing else writes this state: a screen that changes the file calls
 // change(), and every screen showing the file redraws from its subscription
 // (the screens' contract: start.js).
-import { analyzeAch } from '../core/ach.js';
+import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../core/ach.js';
+import { HeldText } from '../core/wasm-loader.js';
 
 export const UNDO_LIMIT = 25;
 
@@ -38,15 +42,23 @@ let current = { name: '', analysis: null };
 const history = [];      // snapshots { name, text }, oldest first
 const listeners = [];
 
+// The analysis of a text, a file's bytes or a text the core holds.
+function analyzeContent(content, now) {
+  if (content instanceof HeldText) return analyzeHeld(content, now);
+  if (content instanceof Uint8Array || content instanceof ArrayBuffer) return analyzeAchBytes(content, now);
+  return analyzeAch(content, now);
+}
+
 function notify(how, ms) {
   for (const fn of [...listeners]) fn({ how, ms });
 }
 
-// Analyses `text` and puts it in place of the loaded file; the caller has made
-// any change to the history already, so that a failed analysis leaves all as it was.
-function install(name, text, how, beforeSwap) {
+// Analyses `content` and puts it in place of the loaded file; the history
+// changes (beforeSwap) only once the analysis succeeded, so that a failed
+// analysis leaves all as it was.
+function install(name, content, how, beforeSwap) {
   const t0 = performance.now();
-  const analysis = analyzeAch(text, { today: new Date() });
+  const analysis = analyzeContent(content, { today: new Date() });
   const ms = Math.max(1, Math.round(performance.now() - t0));
   beforeSwap?.();
   current.analysis?.release();
@@ -69,15 +81,15 @@ export const workspace = Object.freeze({
   get canUndo() { return history.length > 0; },
   get undoNames() { return history.map((s) => s.name); },
 
-  load(name, text, { keepUndo = false } = {}) {
-    return install(String(name ?? ''), text, 'load', () => {
+  load(name, content, { keepUndo = false } = {}) {
+    return install(String(name ?? ''), content, 'load', () => {
       if (!keepUndo) history.length = 0;
     });
   },
 
-  change(name, text) {
+  change(name, content) {
     const before = snapshot();
-    return install(String(name ?? ''), text, 'change', () => {
+    return install(String(name ?? ''), content, 'change', () => {
       if (!before) return;
       history.push(before);
       if (history.length > UNDO_LIMIT) history.shift();

@@ -3,6 +3,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { UNDO_LIMIT, workspace } from '../../src/app/workspace.js';
+import { updateAchRawLine } from '../../src/core/edits.js';
+import { autoFixAnalysis } from '../../src/core/repair.js';
 
 const sample = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url), 'utf8');
 
@@ -52,6 +54,35 @@ test('a change whose analysis fails throws and changes nothing; an empty file is
   workspace.change('filled.ach', sample);
   assert.equal(workspace.canUndo, false);
   events.length = 0;
+});
+
+test('an edit held in the core loads without crossing to the page; undo goes back; a text no longer held changes nothing', () => {
+  const bytes = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url));
+  workspace.load('bytes.ach', bytes);
+  assert.equal(workspace.text, sample, 'a file\'s bytes load as its text');
+  const patch = [{ start: 55, end: 76, value: 'EDITED', align: 'left' }];
+  const expected = updateAchRawLine(sample, 3, patch).text;
+  workspace.change('edited.ach', updateAchRawLine(workspace.analysis, 3, patch).held);
+  assert.equal(workspace.text, expected);
+  assert.deepEqual(workspace.undoNames, ['bytes.ach']);
+
+  const stale = updateAchRawLine(workspace.analysis, 3, patch);
+  autoFixAnalysis(workspace.analysis);  // holds its own text: the edit's is read out first
+  workspace.change('again.ach', stale.held);
+  assert.equal(workspace.text, expected);
+  const gone = updateAchRawLine(workspace.analysis, 3, patch);
+  workspace.change('third.ach', gone.held);
+  const before = workspace.analysis;
+  assert.throws(() => workspace.change('twice.ach', gone.held), /handed over/);
+  assert.equal(workspace.analysis, before);
+  assert.deepEqual(workspace.undoNames, ['bytes.ach', 'edited.ach', 'again.ach']);
+
+  assert.equal(workspace.undo(), true);
+  assert.equal(workspace.name, 'again.ach');
+  workspace.undo();
+  workspace.undo();
+  assert.equal(workspace.text, sample);
+  assert.deepEqual(events.splice(0).map((e) => e.split(':')[0]), ['load', 'change', 'change', 'change', 'undo', 'undo', 'undo']);
 });
 
 test('an ended subscription hears nothing more', () => {

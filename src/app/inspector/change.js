@@ -1,7 +1,8 @@
 // An in-place change of the loaded file (an edit, the repair, the reversal) as
 // every editing control makes it: under the busy sign, drawn before the core
 // works; a failure changes nothing and says why; a success puts the loaded
-// file on the undo history and loads the new text through the workspace.
+// file on the undo history and loads the new text through the workspace,
+// which has it analysed where the core holds it (it never crosses to the page).
 import { runBusy } from '../busy.js';
 import { errorText, toast } from '../dom.js';
 import { workspace } from '../workspace.js';
@@ -27,7 +28,7 @@ export function changeLoadedFile(label, { compute, refused = toast, rename, done
       return false;
     }
     try {
-      workspace.change(rename ? rename(result) : workspace.name, result.text);
+      workspace.change(rename ? rename(result) : workspace.name, result.held ?? result.text);
     } catch (err) {
       toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return false;

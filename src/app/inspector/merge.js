@@ -39,7 +39,7 @@ async function mergeFiles(files) {
       return;
     }
     try {
-      workspace.load('merged.ach', merged.text);
+      workspace.load('merged.ach', merged.held);
     } catch (err) {
       toast(`Could not check the merged file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return;
