@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { analyzeAch, analyzeAchBytes } from '../../src/core/ach.js';
+import { core } from '../../src/core/wasm-loader.js';
 
 // `mib` MiB of lines that hold a record type alone: eleven findings each.
 function recordTypeAlone(mib) {
@@ -28,10 +29,23 @@ test('past two million findings the rest are counted by code, and one finding pe
   r.release();
 });
 
-// 48 MiB of such lines needs more than the 4 GiB the module may have.
+// The module's memory (at most 4 GiB) taken up to its last 64 MiB, so that
+// analysing 8 MiB of such lines runs out of it; given back by the returned function.
+function fillMemory() {
+  const blocks = [];
+  for (let p; (p = core._malloc(64 * 1024 * 1024)) !== 0;) blocks.push(p);
+  core._free(blocks.pop());
+  return () => blocks.forEach((p) => core._free(p));
+}
+
 test('an analysis that runs out of memory throws an Error with a plain message; the core still works', () => {
-  assert.throws(() => analyzeAchBytes(recordTypeAlone(48)),
-    (err) => err instanceof Error && err.message === 'there is not enough memory to analyse this file.');
+  const giveBack = fillMemory();
+  try {
+    assert.throws(() => analyzeAchBytes(recordTypeAlone(8)),
+      (err) => err instanceof Error && err.message === 'there is not enough memory to analyse this file.');
+  } finally {
+    giveBack();
+  }
   const r = analyzeAch('5\n');
   assert.equal(r.lineCount, 1);
   r.release();

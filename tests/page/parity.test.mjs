@@ -1,13 +1,18 @@
 // The page's wasm build and the native build must agree: every sample and
 // every corpus file is analysed through the page module and by the native
-// benchmark tool (`core_bench dump`), and the results are compared.
+// benchmark tool (`core_bench dump`), and the results are compared, on both
+// roads a text takes: each file's bytes (held as bytes when all ASCII), the
+// same analysed natively with every text held as UTF-16 (`dump-utf16`), and
+// the file with one non-ASCII character put into a name field (sent as a
+// string, held as UTF-16).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { analyzeAchBytes } from '../../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes } from '../../src/core/ach.js';
 
 const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 const CORPUS = join(ROOT, '..', 'shared', 'corpus', 'moov-ach');
@@ -23,8 +28,7 @@ function filesUnder(dir) {
 }
 
 // What both builds must agree on, in the same form.
-function wasmView(bytes) {
-  const r = analyzeAchBytes(bytes, NOW);
+function wasmView(r) {
   const view = {
     lineEnding: r.lineEnding, lineCount: r.lineCount, paddingLines: r.paddingLines, batchCount: r.batches.length,
     fileHeader: r.fileHeader, fileControl: r.fileControl, computed: r.computed ?? null, summary: r.summary,
@@ -34,8 +38,8 @@ function wasmView(bytes) {
   return view;
 }
 
-function nativeViews(paths) {
-  const out = execFileSync(TOOL, ['dump', String(NOW / 1000), ...paths], { maxBuffer: 1 << 30, encoding: 'utf8' });
+function nativeViews(paths, command = 'dump') {
+  const out = execFileSync(TOOL, [command, String(NOW / 1000), ...paths], { maxBuffer: 1 << 30, encoding: 'utf8' });
   return out.trim().split('\n').map((line) => {
     const { head, issues } = JSON.parse(line);
     return {
@@ -46,13 +50,48 @@ function nativeViews(paths) {
   });
 }
 
+// The text of a file with 'É' in place of the first unit of a name field: the
+// first Entry Detail's Individual Name, else the File Header's Immediate
+// Origin Name; null when the file has neither.
+const NAME_FIELDS = [['6', 54], ['1', 63]];
+function withNonAscii(bytes) {
+  const text = new TextDecoder().decode(bytes);
+  for (const [type, at] of NAME_FIELDS) {
+    const found = new RegExp(`(?:^|[\\r\\n])${type}[^\\r\\n]{${at - 1}}`).exec(text);
+    if (!found) continue;
+    const place = found.index + found[0].length;
+    return `${text.slice(0, place)}\u00c9${text.slice(place + 1)}`;
+  }
+  return null;
+}
+
+// The bytes of each file through the page module against the native tool on
+// both roads; then the files with a non-ASCII name, sent as strings.
 function compareAll(t, paths) {
   const native = nativeViews(paths);
+  const nativeUtf16 = nativeViews(paths, 'dump-utf16');
   assert.equal(native.length, paths.length);
-  paths.forEach((path, k) => {
-    assert.deepEqual(wasmView(readFileSync(path)), native[k], path);
-  });
-  t.diagnostic(`${paths.length} files agree`);
+  const dir = mkdtempSync(join(tmpdir(), 'quillmere-parity-'));
+  try {
+    const wide = [];
+    paths.forEach((path, k) => {
+      const bytes = readFileSync(path);
+      assert.deepEqual(wasmView(analyzeAchBytes(bytes, NOW)), native[k], path);
+      assert.deepEqual(nativeUtf16[k], native[k], `${path} held as UTF-16`);
+      const text = withNonAscii(bytes);
+      if (text === null) return;
+      const copy = join(dir, `${wide.length}.ach`);
+      writeFileSync(copy, text);
+      wide.push({ path, copy, text });
+    });
+    const nativeWide = nativeViews(wide.map((w) => w.copy));
+    wide.forEach(({ path, text }, k) => {
+      assert.deepEqual(wasmView(analyzeAch(text, NOW)), nativeWide[k], `${path} with a non-ASCII name`);
+    });
+    t.diagnostic(`${paths.length} files agree on both roads; ${wide.length} with a non-ASCII name`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 const skipNative = existsSync(TOOL) ? false : `native tool not built (${TOOL})`;
