@@ -28,7 +28,11 @@ HeldRecord::Span HeldRecord::trimmed(const FieldDef& f) const {
         return {static_cast<size_t>(v.data() - text_.units().data()), v.size()};
     }
     const std::string_view bytes = text_.bytes();
-    const auto space = [&](size_t i) { return isTrimSpace(static_cast<char16_t>(bytes[i])); };
+    // Blanks and printable ASCII answer at once; only control bytes ask isTrimSpace.
+    const auto space = [&](size_t i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        return c == ' ' || ((c < ' ' || c >= 0x7F) && isTrimSpace(c));
+    };
     while (s.count > 0 && space(s.from + s.count - 1)) --s.count;
     while (s.count > 0 && space(s.from)) ++s.from, --s.count;
     return s;

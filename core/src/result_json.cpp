@@ -46,20 +46,25 @@ void appendOptionalRecord(std::u16string& out, const std::optional<ParsedRecord>
 
 }  // namespace
 
+// Runs of units that need no escape are appended whole.
 void appendString(std::u16string& out, std::u16string_view s) {
     out.push_back(u'"');
-    for (char16_t c : s) {
-        if (c == u'"' || c == u'\\') {
-            out.push_back(u'\\');
-            out.push_back(c);
-        } else if (c < 0x20) {
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
+        out.append(s.substr(run, i - run));
+        run = i + 1;
+        if (c < 0x20) {
             out.append(u"\\u00");
             out.push_back(HEX[c >> 4]);
             out.push_back(HEX[c & 15]);
         } else {
+            out.push_back(u'\\');
             out.push_back(c);
         }
     }
+    out.append(s.substr(run));
     out.push_back(u'"');
 }
 
