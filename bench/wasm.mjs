@@ -1,5 +1,5 @@
 // Times the page's core module in node on one file; prints one JSON line.
-//   node bench/wasm.mjs bytes|string|repair|repair-handle|edit|reverse|merge <file> [repeats]
+//   node bench/wasm.mjs bytes|string|repair|repair-handle|edit|edit-change|edit-change-string|reverse|merge <file> [repeats]
 // bytes: analyzeAchBytes on the file's bytes (decoded in the core);
 // string: the file decoded by node, then analyzeAch on the string (the load step's road);
 // repair: autoFixWouldChange on the string (the banner's repair offer check, text sent again);
@@ -7,23 +7,35 @@
 // on the text already in the core; the analysis itself is not timed).
 // edit: updateAchEntry on the analysis of the string (the record detail's save: one
 // amount changed, every control recalculated; the analysis is not timed);
+// edit-change: the record detail's save as workspace.change makes it: the loaded text read
+// out for the undo history, the edit, and the analysis of the new text where the core holds
+// it; edit-change-string: the same with the new text read out and sent back to be analysed;
 // reverse: reverseAchFile on the analysis; merge: mergeAchFiles of two copies of the string.
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { core } from '../src/core/wasm-loader.js';
-import { analyzeAch, analyzeAchBytes } from '../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../src/core/ach.js';
 
 const [mode, file, repeatArg] = process.argv.slice(2);
 const repeats = Math.max(1, Number(repeatArg) || 1);
 const bytes = readFileSync(file);
 const text = mode === 'bytes' ? null : new TextDecoder().decode(bytes);
 const { autoFixWouldChange } = mode === 'repair' ? await import('../src/core/repair.js') : {};
-const onAnalysis = ['repair-handle', 'edit', 'reverse'].includes(mode);
+const CHANGES = ['edit-change', 'edit-change-string'];
+const onAnalysis = ['repair-handle', 'edit', 'reverse', ...CHANGES].includes(mode);
 const analysed = onAnalysis ? analyzeAch(text, Date.now()) : null;
-const tools = ['edit', 'reverse', 'merge'].includes(mode) ? await import('../src/core/edits.js') : {};
+const tools = ['edit', 'reverse', 'merge', ...CHANGES].includes(mode) ? await import('../src/core/edits.js') : {};
 
 // One run of a tool on the analysis (or, for the merge, on two copies of the text).
 function runTool() {
+  if (CHANGES.includes(mode)) {
+    const undoSnapshot = analysed.text();
+    const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
+    const changed = mode === 'edit-change' ? analyzeHeld(r.held, Date.now()) : analyzeAch(r.text, Date.now());
+    const out = { snapshotLength: undoSnapshot.length, lineCount: changed.lineCount };
+    changed.release();
+    return out;
+  }
   if (mode === 'edit') {
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
     return { length: r.text.length, error: r.error ?? null };
