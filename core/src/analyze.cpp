@@ -325,7 +325,7 @@ private:
         hold(entry_, i, &e.layout());
         state_ = State::AfterEntry;
         validateEntry(entry_, e, context_, run_, add_);
-        static const FieldDef& indicator = def(ENTRY_DETAIL, u"addendaIndicator");
+        static const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
         if (entry_.value(indicator) == u"1" && i + 1 < r_.lines.size() &&
             firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
             add_.add(issue::ADDENDA_MISSING, line, &indicator);
@@ -399,7 +399,7 @@ private:
 
 // Batch numbers should ascend.
 void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
-    const FieldDef& number = def(BATCH_HEADER, u"batchNumber");
+    const FieldDef& number = field<BATCH_HEADER, u"batchNumber">();
     std::array<char16_t, 7> buffer{};
     int64_t previous = -1;
     for (const ParsedBatch& b : r.batches) {

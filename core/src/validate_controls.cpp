@@ -15,7 +15,7 @@ IssueArg figure(int64_t v, bool money) { return money ? IssueArg::money(v) : Iss
 // entry against the addenda that follow it (read again from the text: only
 // CTX batches that have a Batch Control pay for it).
 void checkCtxAddendaCounts(const AnalysisResult& result, std::span<const ParsedEntry> entries, IssueSink& add) {
-    const FieldDef& declaredField = def(ENTRY_DETAIL_CTX, u"numberOfAddenda");
+    const FieldDef& declaredField = field<ENTRY_DETAIL_CTX, u"numberOfAddenda">();
     for (const ParsedEntry& e : entries) {
         const ParsedRecord rec = result.record(e);
         const std::u16string_view declared = rec.value(declaredField);
@@ -78,13 +78,13 @@ BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch
                                  const ParsedRecord& c, int64_t entryHash, IssueSink& add) {
     const std::span<const ParsedEntry> entries = result.entriesOf(batch);
     const BatchTotals t = batchTotals(entries, entryHash);
-    if (h.value(def(BATCH_HEADER, u"secCode")) == u"CTX") checkCtxAddendaCounts(result, entries, add);
+    if (h.value(field<BATCH_HEADER, u"secCode">()) == u"CTX") checkCtxAddendaCounts(result, entries, add);
     const int32_t line = c.line;
     if (entries.empty()) add.add(issue::EMPTY_BATCH, batch.line);
 
-    const FieldDef& serviceClass = def(BATCH_CONTROL, u"serviceClassCode");
+    const FieldDef& serviceClass = field<BATCH_CONTROL, u"serviceClassCode">();
     const std::u16string_view cClass = c.value(serviceClass);
-    const std::u16string_view hClass = h.value(def(BATCH_HEADER, u"serviceClassCode"));
+    const std::u16string_view hClass = h.value(field<BATCH_HEADER, u"serviceClassCode">());
     if (cClass != hClass) {
         add.add(issue::BC_SERVICE_CLASS, {cClass, hClass}, line, &serviceClass);
     }
@@ -95,19 +95,19 @@ BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch
                  {{u"totalDebit", &issue::BC_DEBIT, &issue::BC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
                  {{u"totalCredit", &issue::BC_CREDIT, &issue::BC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
 
-    const FieldDef& companyId = def(BATCH_CONTROL, u"companyIdentification");
+    const FieldDef& companyId = field<BATCH_CONTROL, u"companyIdentification">();
     const std::u16string_view cId = c.value(companyId);
-    const std::u16string_view hId = h.value(def(BATCH_HEADER, u"companyIdentification"));
+    const std::u16string_view hId = h.value(field<BATCH_HEADER, u"companyIdentification">());
     if (cId != hId) {
         add.add(issue::BC_COMPANY_ID, {cId, hId}, line, &companyId);
     }
-    const FieldDef& odfi = def(BATCH_CONTROL, u"originatingDfi");
-    if (c.raw(odfi) != h.raw(def(BATCH_HEADER, u"originatingDfi"))) {
+    const FieldDef& odfi = field<BATCH_CONTROL, u"originatingDfi">();
+    if (c.raw(odfi) != h.raw(field<BATCH_HEADER, u"originatingDfi">())) {
         add.add(issue::BC_ODFI, line, &odfi);
     }
-    const FieldDef& number = def(BATCH_CONTROL, u"batchNumber");
+    const FieldDef& number = field<BATCH_CONTROL, u"batchNumber">();
     const std::u16string_view cNumber = c.raw(number);
-    const std::u16string_view hNumber = h.raw(def(BATCH_HEADER, u"batchNumber"));
+    const std::u16string_view hNumber = h.raw(field<BATCH_HEADER, u"batchNumber">());
     if (cNumber != hNumber) {
         add.add(issue::BC_BATCH_NUMBER, {cNumber, hNumber}, line, &number);
     }
@@ -136,7 +136,7 @@ void validateFileControl(AnalysisResult& result, IssueSink& add) {
                  {{u"totalDebit", &issue::FC_DEBIT, &issue::FC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
                  {{u"totalCredit", &issue::FC_CREDIT, &issue::FC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
 
-    const FieldDef& reserved = def(FILE_CONTROL, u"reserved");
+    const FieldDef& reserved = field<FILE_CONTROL, u"reserved">();
     if (!fc.value(reserved).empty()) {
         add.add(issue::FC_RESERVED, fc.line, &reserved);
     }

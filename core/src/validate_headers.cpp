@@ -18,7 +18,7 @@ bool isUpperOrDigit(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' 
 
 // Immediate Destination: at most one of the three findings.
 void checkDestination(const ParsedRecord& h, int32_t line, IssueSink& add) {
-    const FieldDef& f = def(FILE_HEADER, u"immediateDestination");
+    const FieldDef& f = field<FILE_HEADER, u"immediateDestination">();
     const std::u16string_view raw = h.raw(f);
     const std::u16string_view digits = trimAll(raw);
     if (!isDigits(digits) || (digits.size() != 9 && digits.size() != 10)) {
@@ -40,7 +40,7 @@ void expectExact(const ParsedRecord& h, int32_t line, IssueSink& add, std::u16st
 
 void checkEffectiveDate(const ParsedRecord& header, int32_t line, IssueSink& add, const AnalysisResult& result,
                         std::optional<CalendarDate> today) {
-    const FieldDef& f = def(BATCH_HEADER, u"effectiveEntryDate");
+    const FieldDef& f = field<BATCH_HEADER, u"effectiveEntryDate">();
     const std::u16string_view raw = header.raw(f);
     const std::optional<CalendarDate> date = parseYYMMDD(raw);
     if (!date) {
@@ -53,7 +53,7 @@ void checkEffectiveDate(const ParsedRecord& header, int32_t line, IssueSink& add
         add.add(issue::EFFECTIVE_WEEKEND, {text}, line, &f);
     }
     if (result.fileHeader) {
-        const auto created = parseYYMMDD(result.fileHeader->raw(def(FILE_HEADER, u"fileCreationDate")));
+        const auto created = parseYYMMDD(result.fileHeader->raw(field<FILE_HEADER, u"fileCreationDate">()));
         if (created && *date < *created) {
             add.add(issue::EFFECTIVE_PAST, {text}, line, &f);
         }
@@ -66,25 +66,25 @@ void checkEffectiveDate(const ParsedRecord& header, int32_t line, IssueSink& add
 }  // namespace
 
 void validateFileHeader(const ParsedRecord& h, int32_t line, IssueSink& add) {
-    const FieldDef& priority = def(FILE_HEADER, u"priorityCode");
+    const FieldDef& priority = field<FILE_HEADER, u"priorityCode">();
     if (h.value(priority) != u"01") {
         add.add(issue::PRIORITY_CODE, {h.raw(priority)}, line, &priority);
     }
     checkDestination(h, line, add);
-    const FieldDef& origin = def(FILE_HEADER, u"immediateOrigin");
+    const FieldDef& origin = field<FILE_HEADER, u"immediateOrigin">();
     if (h.value(origin).empty()) {
         add.add(issue::IMMEDIATE_ORIGIN, line, &origin);
     }
-    const FieldDef& date = def(FILE_HEADER, u"fileCreationDate");
+    const FieldDef& date = field<FILE_HEADER, u"fileCreationDate">();
     if (!parseYYMMDD(h.raw(date))) {
         add.add(issue::FILE_DATE, {h.raw(date)}, line, &date);
     }
-    const FieldDef& time = def(FILE_HEADER, u"fileCreationTime");
+    const FieldDef& time = field<FILE_HEADER, u"fileCreationTime">();
     const std::u16string_view tm = h.raw(time);
     if (!trimAll(tm).empty() && !isValidHhmm(tm)) {
         add.add(issue::FILE_TIME, {tm}, line, &time);
     }
-    const FieldDef& modifier = def(FILE_HEADER, u"fileIdModifier");
+    const FieldDef& modifier = field<FILE_HEADER, u"fileIdModifier">();
     const std::u16string_view mod = h.raw(modifier);
     if (mod.size() != 1 || !isUpperOrDigit(mod.front())) {
         add.add(issue::FILE_ID_MODIFIER, {mod}, line, &modifier);
@@ -97,18 +97,18 @@ void validateFileHeader(const ParsedRecord& h, int32_t line, IssueSink& add) {
 
 void validateBatchHeader(const ParsedRecord& h, int32_t line, IssueSink& add, const AnalysisResult& result,
                          std::optional<CalendarDate> today) {
-    const FieldDef& serviceClass = def(BATCH_HEADER, u"serviceClassCode");
+    const FieldDef& serviceClass = field<BATCH_HEADER, u"serviceClassCode">();
     if (!serviceClassDescription(h.value(serviceClass))) {
         add.add(issue::SERVICE_CLASS, {h.raw(serviceClass)}, line, &serviceClass);
     }
-    const FieldDef& secField = def(BATCH_HEADER, u"secCode");
+    const FieldDef& secField = field<BATCH_HEADER, u"secCode">();
     const std::u16string_view sec = h.value(secField);
     // In an IAT Batch Header these columns hold the IAT Indicator, blank by rule.
-    const FieldDef& companyName = def(BATCH_HEADER, u"companyName");
+    const FieldDef& companyName = field<BATCH_HEADER, u"companyName">();
     if (h.value(companyName).empty() && sec != u"IAT") {
         add.add(issue::COMPANY_NAME, line, &companyName);
     }
-    const FieldDef& companyId = def(BATCH_HEADER, u"companyIdentification");
+    const FieldDef& companyId = field<BATCH_HEADER, u"companyIdentification">();
     if (h.value(companyId).empty()) {
         add.add(issue::COMPANY_ID, line, &companyId);
     }
@@ -117,25 +117,25 @@ void validateBatchHeader(const ParsedRecord& h, int32_t line, IssueSink& add, co
     } else if (sec == u"IAT") {
         add.add(issue::IAT_LIMITED, line, &secField);
     }
-    const FieldDef& description = def(BATCH_HEADER, u"companyEntryDescription");
+    const FieldDef& description = field<BATCH_HEADER, u"companyEntryDescription">();
     if (h.value(description).empty()) {
         add.add(issue::ENTRY_DESCRIPTION, line, &description);
     }
     checkEffectiveDate(h, line, add, result, today);
-    const FieldDef& settlement = def(BATCH_HEADER, u"settlementDate");
+    const FieldDef& settlement = field<BATCH_HEADER, u"settlementDate">();
     if (!h.value(settlement).empty()) {
         add.add(issue::SETTLEMENT_DATE_SET, line, &settlement);
     }
-    const FieldDef& status = def(BATCH_HEADER, u"originatorStatusCode");
+    const FieldDef& status = field<BATCH_HEADER, u"originatorStatusCode">();
     const std::u16string_view st = h.raw(status);
     if (st != u"0" && st != u"1" && st != u"2") {
         add.add(issue::ORIGINATOR_STATUS, {st}, line, &status);
     }
-    const FieldDef& odfi = def(BATCH_HEADER, u"originatingDfi");
+    const FieldDef& odfi = field<BATCH_HEADER, u"originatingDfi">();
     if (!isDigitsN(h.raw(odfi), 8)) {
         add.add(issue::ODFI_ID, {h.raw(odfi)}, line, &odfi);
     }
-    const FieldDef& number = def(BATCH_HEADER, u"batchNumber");
+    const FieldDef& number = field<BATCH_HEADER, u"batchNumber">();
     if (!isDigitsN(h.raw(number), 7)) {
         add.add(issue::BATCH_NUMBER, {h.raw(number)}, line, &number);
     }
