@@ -1,14 +1,16 @@
 // analyzeAch on any text: never crashes, and the result keeps its own rules:
 // issue lines within the records, columns within a record, issues sorted,
 // summary counts agreeing with the issues and the parsed batches. The owned
-// variant gives the same findings, and what reads a result (the entries and
-// issues CSV, the JSON rows for the page) copes with any of them.
+// variant gives the same findings, the byte road and the UTF-16 road give one
+// result, and what reads a result (the entries and issues CSV, the JSON rows
+// for the page) copes with any of them.
 #include <cstddef>
 #include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "../tests/result_digest.hpp"
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"
@@ -23,7 +25,7 @@ namespace {
 int severityRank(Severity s) { return s == Severity::Error ? 0 : s == Severity::Warning ? 1 : 2; }
 
 void checkRecord(const ParsedRecord& r, int32_t lineCount) {
-    require(r.text.size() == 94, "parsed record is 94 units");
+    require(r.text().size() == 94 && r.written <= 94, "parsed record is 94 units");
     require(r.line >= 1 && r.line <= lineCount, "parsed record line within 1..lineCount");
 }
 
@@ -68,29 +70,38 @@ void checkResult(const AnalysisResult& a) {
     int64_t entries = 0, addenda = 0, credits = 0, debits = 0, creditCents = 0, debitCents = 0;
     for (const ParsedBatch& b : a.batches) {
         require(b.line >= 1 && b.line <= a.lineCount, "batch line within 1..lineCount");
-        require(b.header.text.size() == 94, "batch header is 94 units");
-        require(b.computed.has_value() == b.control.has_value(), "batch totals exactly with a control");
-        if (b.control) checkRecord(*b.control, a.lineCount);
-        for (const ParsedEntry& e : b.entries) {
-            checkRecord(e.record, a.lineCount);
-            require(e.routing.size() == 9, "entry routing is 9 units");
-            for (const ParsedAddenda& ad : e.addenda) checkRecord(ad, a.lineCount);
+        checkRecord(a.header(b), a.lineCount);
+        require((a.totals(b) != nullptr) == b.hasControl(), "batch totals exactly with a control");
+        if (const auto control = a.control(b)) checkRecord(*control, a.lineCount);
+        int32_t previous = b.line;
+        for (const ParsedEntry& e : a.entriesOf(b)) {
+            require(e.line > previous, "entries in file order after their header");
+            checkRecord(a.record(e), a.lineCount);
+            require(a.routing(e).size() == 9, "entry routing is 9 units");
+            previous = e.line;
+            for (uint32_t k = 0; k < e.addendaCount; ++k) {
+                const ParsedAddenda ad = a.addenda(e, k);
+                checkRecord(ad, a.lineCount);
+                require(ad.line > previous && ad.text().front() == u'7', "addenda in order, each a type 7 record");
+                previous = ad.line;
+            }
             ++entries;
-            addenda += static_cast<int64_t>(e.addenda.size());
-            if (e.tx && e.amountCents) {
-                require(*e.amountCents >= 0 && *e.amountCents <= 9'999'999'999LL, "amount is ten digits");
-                if (e.tx->direction == TransactionDirection::Credit) {
+            addenda += static_cast<int64_t>(e.addendaCount);
+            const auto amount = e.amountCents();
+            if (e.tx() && amount) {
+                require(*amount >= 0 && *amount <= 9'999'999'999LL, "amount is ten digits");
+                if (e.tx()->direction == TransactionDirection::Credit) {
                     ++credits;
-                    creditCents += *e.amountCents;
+                    creditCents += *amount;
                 } else {
                     ++debits;
-                    debitCents += *e.amountCents;
+                    debitCents += *amount;
                 }
             }
         }
-        if (b.computed) {
-            require(b.computed->entryCount == static_cast<int64_t>(b.entries.size()), "batch entryCount");
-            require(b.computed->entryHash >= 0 && b.computed->entryHash < HASH_MOD, "batch hash reduced");
+        if (const BatchTotals* t = a.totals(b)) {
+            require(t->entryCount == static_cast<int64_t>(b.entryCount), "batch entryCount");
+            require(t->entryHash >= 0 && t->entryHash < HASH_MOD, "batch hash reduced");
         }
     }
     require(s.entryCount == entries && s.addendaCount == addenda, "summary entry and addenda counts");
@@ -203,16 +214,15 @@ void checkReaders(const AnalysisResult& a) {
     require(isJson(json::issues(a)), "json::issues is JSON");
     for (const ParsedBatch& b : a.batches) {
         std::u16string out;
-        json::appendBatch(out, b);
+        json::appendBatch(out, a, b);
         require(isJson(out), "json::appendBatch is JSON");
-        for (const ParsedEntry& e : b.entries) {
+        for (const ParsedEntry& e : a.entriesOf(b)) {
             out.clear();
-            json::appendEntry(out, e);
+            json::appendEntry(out, a, e);
             require(isJson(out), "json::appendEntry is JSON");
         }
     }
-    size_t entries = 0;
-    for (const ParsedBatch& b : a.batches) entries += b.entries.size();
+    const size_t entries = a.entries.size();
     require(countCrLf(entriesToCsv(a)) == entries + 1, "entries CSV: header and one row per entry");
     require(countCrLf(entriesToCsv(a, {true})) == entries + 1, "masked entries CSV: one row per entry");
     require(countCrLf(issuesToCsv(a)) == a.issues.size() + 1, "issues CSV: header and one row per issue");
@@ -233,6 +243,8 @@ void checkText(std::u16string text, std::optional<CalendarDate> today) {
     const AnalysisResult a = analyzeAch(text, today);
     checkResult(a);
     checkReaders(a);
+    const AnalysisResult units = analyzeAch(text, today, TextRoad::Utf16);
+    require(digest::of(a) == digest::of(units), "the byte road and the UTF-16 road give one result");
     const AnalysisResult owned = analyzeAchOwned(std::move(text), today);
     require(sameIssues(a, owned), "analyzeAchOwned finds what analyzeAch finds");
 }

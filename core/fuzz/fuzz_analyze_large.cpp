@@ -17,6 +17,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
+#include "quillmere/ach_text.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/text.hpp"
 
@@ -75,13 +76,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes = widen(data, size);
     if (bytes.empty()) return 0;
-    std::u16string text = decodeUtf8Lenient(bytes, true);
+    // Held as the page holds a file: as its bytes when all ASCII (the byte road).
+    AchTextBuilder builder;
+    builder.appendUtf8(bytes, true);
+    AchText text = builder.finish();
     live = 0;
     peak = 0;
     watching = true;
     {
         // The text is handed over, so the peak counts what the analysis adds to it.
-        AnalysisResult r = analyzeAchOwned(std::move(text), CalendarDate{2026, 11, 27});
+        AnalysisResult r = analyzeAchText(std::move(text), CalendarDate{2026, 11, 27});
         size_t notes = 0;  // the findings that tell how many more were counted
         for (size_t i = 0; i < r.issues.size(); ++i) notes += r.issues.code(i) == u"MORE_FINDINGS";
         fuzz::require(r.issues.size() - notes <= r.issues.limit(), "findings listed stay within the limit");
