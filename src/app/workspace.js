@@ -39,7 +39,7 @@ import { HeldText } from '../core/wasm-loader.js';
 export const UNDO_LIMIT = 25;
 
 let current = { name: '', analysis: null };
-const history = [];      // snapshots { name, text }, oldest first
+const history = [];      // snapshots { name, content }, oldest first: the text, or its bytes when all ASCII
 const listeners = [];
 
 // The analysis of a text, a file's bytes or a text the core holds.
@@ -67,10 +67,11 @@ function install(name, content, how, beforeSwap) {
   return analysis;
 }
 
-// The loaded file as an undo snapshot; an empty text has nothing to go back to.
+// The loaded file as an undo snapshot, as the core holds it (ASCII bytes are
+// copied, not decoded); an empty text has nothing to go back to.
 function snapshot() {
-  const text = workspace.text;
-  return text ? { name: current.name, text } : null;
+  const content = current.analysis ? current.analysis.content() : '';
+  return content.length ? { name: current.name, content } : null;
 }
 
 export const workspace = Object.freeze({
@@ -99,7 +100,7 @@ export const workspace = Object.freeze({
   undo() {
     const snap = history.at(-1);
     if (!snap) return false;
-    install(snap.name, snap.text, 'undo', () => history.pop());
+    install(snap.name, snap.content, 'undo', () => history.pop());
     return true;
   },
 

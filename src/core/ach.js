@@ -53,13 +53,15 @@
 //                                    in order of first appearance
 //   result.text()                    the analysed text as one string (read from the core
 //                                    each time; the page keeps no copy)
+//   result.content()                 the same as the core holds it: a Uint8Array of its bytes
+//                                    when all ASCII (for analyzeAchBytes), else the string
 //   result.autoFixWouldChange()      whether the one-step repair would change the analysed
 //                                    text: autoFixWouldChange(text) of repair.js run on the
 //                                    text already in the core, so nothing is sent again
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, HeldText, sendBytes, sendTexts, takeInts, takeJson, takeText } from './wasm-loader.js';
+import { core, HeldText, sendBytes, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
@@ -226,6 +228,10 @@ export class AnalysisResult {
 
   text() {
     return takeText(core.analysisText(this._live()));
+  }
+
+  content() {
+    return takeTextOrBytes(core.analysisText(this._live()));
   }
 
   autoFixWouldChange() {

@@ -69,6 +69,16 @@ export function takeText(length = core.outLength()) {
   return text;
 }
 
+// The text in the out slot as it came: a copy of its bytes when the core holds
+// it as ASCII bytes (no decoding; the bytes analyse to the same text), else a string.
+export function takeTextOrBytes(length = core.outLength()) {
+  if (!length || !core.outBytes()) return takeText(length);
+  const ptr = outAddress();
+  const bytes = core.HEAPU8.slice(ptr, ptr + length);
+  if (length >= LARGE) core.outClear();
+  return bytes;
+}
+
 // The JSON value in the out slot.
 export const takeJson = (length = core.outLength()) => JSON.parse(takeText(length));
 

@@ -83,6 +83,13 @@ test('an edit held in the core loads without crossing to the page; undo goes bac
   workspace.undo();
   assert.equal(workspace.text, sample);
   assert.deepEqual(events.splice(0).map((e) => e.split(':')[0]), ['load', 'change', 'change', 'change', 'undo', 'undo', 'undo']);
+
+  const wide = sample.replace('ALICE', '\u00c9LICE');
+  workspace.load('wide.ach', wide);
+  workspace.change('wider.ach', `${wide}\n`);
+  workspace.undo();
+  assert.equal(workspace.text, wide, 'the snapshot of a text held as UTF-16');
+  events.length = 0;
 });
 
 test('an ended subscription hears nothing more', () => {
