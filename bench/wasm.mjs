@@ -7,7 +7,7 @@
 // on the text already in the core; the analysis itself is not timed).
 // edit: updateAchEntry on the analysis of the string (the record detail's save: one
 // amount changed, every control recalculated; the analysis is not timed);
-// edit-change: the record detail's save as workspace.change makes it: the loaded text read
+// edit-change: the record detail's save as workspace.change makes it: the loaded text copied
 // out for the undo history, the edit, and the analysis of the new text where the core holds
 // it; edit-change-string: the same with the new text read out and sent back to be analysed;
 // reverse: reverseAchFile on the analysis; merge: mergeAchFiles of two copies of the string.
@@ -29,7 +29,7 @@ const tools = ['edit', 'reverse', 'merge', ...CHANGES].includes(mode) ? await im
 // One run of a tool on the analysis (or, for the merge, on two copies of the text).
 function runTool() {
   if (CHANGES.includes(mode)) {
-    const undoSnapshot = analysed.text();
+    const undoSnapshot = analysed.content();
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
     const changed = mode === 'edit-change' ? analyzeHeld(r.held, Date.now()) : analyzeAch(r.text, Date.now());
     const out = { snapshotLength: undoSnapshot.length, lineCount: changed.lineCount };
