@@ -2,16 +2,30 @@
 #include "trace_map.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <random>
 
 namespace quillmere {
 
 namespace {
 
-size_t slotOf(int64_t key, size_t mask) {
-    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 17) & mask;
+// An odd multiplier drawn once per run: with a fixed one, a file could list
+// trace numbers chosen to share one slot and make every lookup walk them all.
+uint64_t drawMultiplier() {
+    std::random_device device;
+    const uint64_t high = device();
+    return ((high << 32) ^ device()) | 1U;
 }
 
 }  // namespace
+
+TraceMap::TraceMap() : multiplier_(drawMultiplier()) {}
+
+// The top bits of the product (multiply-shift hashing): for a random odd
+// multiplier two keys share a slot with a chance of about 2 in the table's size.
+size_t TraceMap::slotOf(int64_t key, size_t capacity) const {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * multiplier_) >> (64 - std::countr_zero(capacity)));
+}
 
 void TraceMap::reserve(size_t n) {
     run_.reserve(n);
@@ -32,7 +46,7 @@ std::optional<int32_t> TraceMap::findOrAdd(int64_t trace, int32_t line) {
 std::optional<int32_t> TraceMap::findOrAddUnordered(int64_t trace, int32_t line) {
     if ((size_ + 1) * 10 > keys_.size() * 7) grow();
     const size_t mask = keys_.size() - 1;
-    for (size_t i = slotOf(trace, mask);; i = (i + 1) & mask) {
+    for (size_t i = slotOf(trace, keys_.size());; i = (i + 1) & mask) {
         if (keys_[i] == trace) return lines_[i];
         if (keys_[i] < 0) {
             keys_[i] = trace;
@@ -52,7 +66,7 @@ void TraceMap::grow() {
     const size_t mask = capacity - 1;
     for (size_t j = 0; j < oldKeys.size(); ++j) {
         if (oldKeys[j] < 0) continue;
-        size_t i = slotOf(oldKeys[j], mask);
+        size_t i = slotOf(oldKeys[j], capacity);
         while (keys_[i] >= 0) i = (i + 1) & mask;
         keys_[i] = oldKeys[j];
         lines_[i] = oldLines[j];
