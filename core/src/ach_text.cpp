@@ -32,8 +32,23 @@ bool allAsciiUnits(std::u16string_view units) {
     return !lanes::any(units, [](uint64_t w) { return lanes::above(w, 0x7F); });
 }
 
-// `n` ASCII bytes as units, in a loop the compiler turns into vector moves.
+// `n` ASCII bytes as units. Natively sixteen at a time, the last sixteen
+// overlapping those before them (a record's 94 bytes are six steps and no tail
+// loop); elsewhere a loop the compiler may turn into vector moves.
 void widenInto(const char* from, size_t n, char16_t* out) {
+#ifdef __SSE2__
+    if (n >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto widen16 = [&](size_t i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        };
+        for (size_t i = 0; i + 16 <= n; i += 16) widen16(i);
+        if (n % 16 != 0) widen16(n - 16);
+        return;
+    }
+#endif
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(static_cast<unsigned char>(from[i]));
 }
 

@@ -65,8 +65,14 @@ std::u16string_view ParsedRecord::value(std::u16string_view key) const { return 
 
 bool ParsedRecord::has(std::u16string_view key) const { return layout && fieldDef(*layout, key) != nullptr; }
 
+namespace {
+// The rows of transactionCodes(), fetched once at start-up: tx() is read
+// several times per entry, and this spares it the guard of the table's static.
+const TransactionCode* const kTransactionCodes = transactionCodes().data();
+}  // namespace
+
 const TransactionCodeInfo* ParsedEntry::tx() const {
-    return txIndex == kUnlisted ? nullptr : &transactionCodes()[txIndex].info;
+    return txIndex == kUnlisted ? nullptr : &kTransactionCodes[txIndex].info;
 }
 
 std::u16string AnalysisResult::lineText(size_t index) const {

@@ -12,7 +12,6 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "engine_util.hpp"
 
@@ -23,11 +22,12 @@ namespace {
 // An entry's key read in place from the held text (bytes or UTF-16 units, as
 // `Char`): the trimmed routing (RDFI and check digit written together), the
 // trimmed account and transaction code, and the amount. An entry with an
-// amount has at least 39 units, so columns 2-39 lie inside its record.
+// amount has at least 39 units, so columns 2-39 lie inside its record (and
+// a word read from the account's last byte ends before column 39).
 template <class Char>
 struct EntryKey {
     using View = std::basic_string_view<Char>;
-    std::array<Char, 9> routing{};
+    std::array<Char, 16> routing{};  // 9 units, and room for mixBytes to read a whole word past them
     size_t routingLength = 0;
     View account;
     View code;
@@ -36,13 +36,56 @@ struct EntryKey {
     View routingText() const { return {routing.data(), routingLength}; }
 };
 
+// Trims the fields of one entry's key, as trimAll does. UTF-16: field by field.
 template <class Char>
-std::basic_string_view<Char> trimmed(std::basic_string_view<Char> s) {
-    const auto space = [](Char c) { return isTrimSpace(static_cast<char16_t>(c)); };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
+struct KeyTrim {
+    explicit KeyTrim(const char16_t*) {}
+    std::u16string_view operator()(const char16_t* rec, const FieldDef& f) const {
+        return trimAll(std::u16string_view(rec + f.start - 1, static_cast<size_t>(f.width())));
+    }
+};
+
+// Bytes below 0x80 eight to a word: the high bit of each byte that is at least `n` (n <= 0x80).
+constexpr uint64_t kByteHigh = 0x8080808080808080ULL;
+constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr uint64_t atLeast(uint64_t w, uint64_t n) { return ((w | kByteHigh) - kByteOnes * n) & kByteHigh; }
+
+// One bit per byte of `w` (bit k for byte k in memory order: the core runs on
+// little-endian targets, as lanes.hpp reads words) for the bytes that are not
+// trim white space (the blank, TAB to CR).
+// Without a byte below the blank (the common case) those are the bytes above it.
+uint32_t solidBits(uint64_t w) {
+    uint64_t solid = atLeast(w, u' ' + 1);
+    if (atLeast(w, u' ') != kByteHigh) {
+        const uint64_t control = atLeast(w, 0x09) & ~atLeast(w, 0x0E);
+        solid = ~(control | (atLeast(w, u' ') & ~solid)) & kByteHigh;
+    }
+    return static_cast<uint32_t>(((solid >> 7) * 0x0102040810204080ULL) >> 56);  // gathers the eight flags
 }
+
+// Bytes: one bit for each of the record's bytes 1-32 (0-based) that is not
+// white space, found for the whole key at once, four words; each field is
+// then cut from its first to its last such byte. The key's columns are 2-29.
+template <>
+struct KeyTrim<char> {
+    explicit KeyTrim(const char* rec) {
+        for (size_t k = 0; k < 4; ++k) {
+            uint64_t w;
+            std::memcpy(&w, rec + 1 + 8 * k, sizeof w);
+            solid |= solidBits(w) << (8 * k);
+        }
+    }
+    std::string_view operator()(const char* rec, const FieldDef& f) const {
+        const auto from = static_cast<size_t>(f.start - 1);
+        const auto width = static_cast<size_t>(f.width());
+        const uint32_t bits = (solid >> (from - 1)) & static_cast<uint32_t>((uint64_t{1} << width) - 1);
+        if (bits == 0) return {};
+        const auto first = static_cast<size_t>(std::countr_zero(bits));
+        const auto last = static_cast<size_t>(31 - std::countl_zero(bits));
+        return {rec + from + first, last + 1 - first};
+    }
+    uint32_t solid = 0;
+};
 
 template <class Char>
 class KeyReader {
@@ -52,9 +95,8 @@ public:
 
     EntryKey<Char> operator()(const ParsedEntry& e) const {
         const Char* rec = text_ + lines_.start(static_cast<size_t>(e.line - 1));
-        const auto part = [rec](const FieldDef& f) {
-            return trimmed(View(rec + f.start - 1, static_cast<size_t>(f.width())));
-        };
+        const KeyTrim<Char> trim(rec);
+        const auto part = [&](const FieldDef& f) { return trim(rec, f); };
         EntryKey<Char> k;
         for (View p : {part(field<ENTRY_DETAIL, u"rdfiId">()), part(field<ENTRY_DETAIL, u"checkDigit">())}) {
             std::copy(p.begin(), p.end(), k.routing.begin() + static_cast<std::ptrdiff_t>(k.routingLength));
@@ -86,21 +128,39 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 32);
 }
 
-// Mixes the units of `s` four at a time (as 16-bit units, so both roads give
-// one hash); the last word carries the length, so that the parts of a key
-// cannot run into one another.
-template <class Char>
-uint64_t mixText(uint64_t h, std::basic_string_view<Char> s) {
+// Mixes the units of `s` four at a time; the last word carries the length, so
+// that the parts of a key cannot run into one another.
+uint64_t mixText(uint64_t h, std::u16string_view s) {
     uint64_t word = 0;
     size_t i = 0;
     for (; i < s.size(); ++i) {
-        word |= uint64_t{static_cast<uint16_t>(static_cast<std::make_unsigned_t<Char>>(s[i]))} << (16 * (i % 4));
+        word |= uint64_t{s[i]} << (16 * (i % 4));
         if (i % 4 == 3) {
             h = mix(h, word);
             word = 0;
         }
     }
     return mix(h, word ^ (static_cast<uint64_t>(s.size()) << 48));
+}
+
+// The same for bytes, eight at a time, each word one load masked to the bytes
+// of `s`: at least 8 bytes must be readable from each word's start (the parts
+// of a key lie at least 10 bytes before the end of their record, and the
+// routing is copied with room to spare). The roads hash differently; a hash
+// only orders the work within one analysis, so it need not match across them.
+uint64_t mixText(uint64_t h, std::string_view s) {
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, sizeof word);
+        h = mix(h, word);
+    }
+    uint64_t word = 0;
+    if (const size_t rest = s.size() - i; rest > 0) {
+        std::memcpy(&word, s.data() + i, sizeof word);
+        word &= ~uint64_t{0} >> (64 - 8 * rest);
+    }
+    return mix(h, word ^ (static_cast<uint64_t>(s.size()) << 56));
 }
 
 template <class Char>

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "quillmere/ach_text.hpp"
@@ -20,6 +21,17 @@ inline const FieldDef& def(const RecordLayout& layout, std::u16string_view key) 
 // Exactly `n` ASCII digits and nothing else.
 inline bool isDigitsN(std::u16string_view s, size_t n) { return s.size() == n && isDigits(s); }
 
+// The value of `s` when it is exactly `n` ASCII digits (n <= 18), else nothing:
+// isDigitsN and toInt in one pass.
+inline std::optional<int64_t> digitsValue(std::u16string_view s, size_t n) {
+    return s.size() == n ? toInt(s) : std::nullopt;
+}
+
+// Whether `a` and `b` hold the same units (one block compare, not unit by unit).
+inline bool sameUnits(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // Whether `s` holds a unit outside printable ASCII (U+0020 to U+007E).
 inline bool hasUnprintable(std::u16string_view s) {
     return lanes::any(s, [](uint64_t w) { return lanes::below(w, 0x20) | lanes::above(w, 0x7E); });
@@ -27,6 +39,9 @@ inline bool hasUnprintable(std::u16string_view s) {
 
 // Whether `s` holds a letter "a" to "z".
 inline bool hasLowerAscii(std::u16string_view s) {
+#ifdef __SSE2__
+    if (s.size() >= 8) return vec::any(s, [](__m128i v) { return vec::within(v, u'a', u'z'); });
+#endif
     return lanes::any(s, [](uint64_t w) { return lanes::within(w, u'a', u'z'); });
 }
 

@@ -7,8 +7,7 @@
 
 namespace quillmere {
 
-bool isTrimSpace(char16_t c) {
-    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+bool isTrimSpaceWide(char16_t c) {
     switch (c) {
         case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
         case 0x3000: case 0xFEFF:

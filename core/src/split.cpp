@@ -287,14 +287,4 @@ void LineTable::close(uint32_t lastEnd, bool breaks, const AchText* text) {
     text_ = text;
 }
 
-uint32_t LineTable::end(size_t i) const {
-    const uint32_t next = starts_[i + 1];
-    if (i + 2 == starts_.size() || !breaks_) return next;
-    // The line break before the next record: LF, CR, or CR LF.
-    const uint32_t start = starts_[i];
-    const AchText& text = *text_;
-    if (text[next - 1] == u'\n' && next >= start + 2 && text[next - 2] == u'\r') return next - 2;
-    return next - 1;
-}
-
 }  // namespace quillmere

@@ -30,16 +30,22 @@ const RoutingFields& routingFields() {
     return f;
 }
 
-// A letter, digit, blank or hyphen; written without branches so that the loop below vectorises.
-unsigned isAccountChar(char16_t c) {
-    const auto in = [](unsigned v, unsigned lo, unsigned span) { return static_cast<unsigned>(static_cast<uint16_t>(v - lo) <= span); };
-    return in(c | 0x20u, u'a', 25) | in(c, u'0', 9) | static_cast<unsigned>(c == u' ') | static_cast<unsigned>(c == u'-');
-}
-
+// Whether `s` holds a unit other than a letter, digit, blank or hyphen.
 bool hasUnusualChar(std::u16string_view s) {
-    unsigned all = 1;
-    for (char16_t c : s) all &= isAccountChar(c);
-    return all == 0;
+#ifdef __SSE2__
+    if (s.size() >= 8) {
+        return !vec::all(s, [](__m128i v) {
+            const __m128i letter = vec::within(_mm_or_si128(v, vec::splat(0x20)), u'a', u'z');
+            const __m128i mark = _mm_or_si128(_mm_cmpeq_epi16(v, vec::splat(u' ')), _mm_cmpeq_epi16(v, vec::splat(u'-')));
+            return _mm_or_si128(_mm_or_si128(letter, vec::within(v, u'0', u'9')), mark);
+        });
+    }
+#endif
+    return lanes::any(s, [](uint64_t w) {
+        const uint64_t usual = lanes::within(w | (lanes::kOnes * 0x20), u'a', u'z') | lanes::within(w, u'0', u'9') |
+                               lanes::within(w, u' ', u' ') | lanes::within(w, u'-', u'-');
+        return ~usual & lanes::kHigh;
+    });
 }
 
 // Index in transactionCodes() of a code as written; kUnlisted when it is not listed.
@@ -58,23 +64,24 @@ uint8_t transactionCodeIndex(std::u16string_view code) {
     return byNumber[static_cast<size_t>((code[0] - u'0') * 10 + (code[1] - u'0'))];
 }
 
-// The transaction code against the table, the batch type and the SEC code; sets `txIndex`.
-void checkTransactionCode(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& batch, IssueSink& add) {
+// The transaction code against the table, the batch type and the SEC code;
+// sets `txIndex` and gives the code's row (null when unlisted).
+const TransactionCodeInfo* checkTransactionCode(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& batch,
+                                                IssueSink& add) {
     const FieldDef& transactionCodeField = field<ENTRY_DETAIL, u"transactionCode">();
     const int32_t line = rec.line;
     e.txIndex = transactionCodeIndex(rec.raw(transactionCodeField));
     const TransactionCodeInfo* tx = e.tx();
     if (!tx) {
         add.add(issue::TRANSACTION_CODE, {rec.raw(transactionCodeField)}, line, &transactionCodeField);
-        return;
+        return nullptr;
     }
     const std::u16string_view tc = rec.value(transactionCodeField);
-    const std::u16string_view serviceClass = batch.serviceClass;
     const bool debit = tx->direction == TransactionDirection::Debit;
-    if (serviceClass == u"220" && debit) {
+    if (batch.creditClass && debit) {
         add.add(issue::DEBIT_IN_CREDIT_BATCH, {tc}, line, &transactionCodeField);
     }
-    if (serviceClass == u"225" && !debit) {
+    if (batch.debitClass && !debit) {
         add.add(issue::CREDIT_IN_DEBIT_BATCH, {tc}, line, &transactionCodeField);
     }
     if (!debit && batch.debitOnly) {
@@ -83,6 +90,7 @@ void checkTransactionCode(const ParsedRecord& rec, ParsedEntry& e, const BatchCo
     if (tx->kind == TransactionKind::Return) {
         add.add(issue::RETURN_CODE, {tc}, line, &transactionCodeField);
     }
+    return tx;
 }
 
 // The receiving routing number; an 8-digit RDFI goes into the batch's entry hash.
@@ -91,11 +99,12 @@ void checkRouting(const ParsedRecord& rec, EntryRun& run, IssueSink& add) {
     const FieldDef& checkDigitField = field<ENTRY_DETAIL, u"checkDigit">();
     const std::u16string_view rdfi = rec.raw(rdfiIdField);
     const std::u16string_view cd = rec.raw(checkDigitField);
-    if (isDigitsN(rdfi, 8)) run.entryHash = (run.entryHash + *toInt(rdfi)) % HASH_MOD;
-    if (!isDigitsN(rdfi, 8) || !isDigitsN(cd, 1)) {
+    const std::optional<int64_t> rdfiNumber = digitsValue(rdfi, 8);
+    if (rdfiNumber) run.entryHash = (run.entryHash + *rdfiNumber) % HASH_MOD;
+    if (!rdfiNumber || !isDigitsN(cd, 1)) {
         add.add(issue::RDFI_ID, {rdfi, cd}, rec.line, &routingFields().rdfiWide);
     } else {
-        const int expected = abaCheckDigit(rdfi);
+        const int expected = abaCheckDigitOfDigits(rdfi.data());
         if (expected != cd.front() - u'0') {
             add.add(issue::ROUTING_CHECK_DIGIT, {rdfi, cd, IssueArg::decimal(expected)}, rec.line,
                     &routingFields().routingWide);
@@ -108,7 +117,7 @@ void checkAccount(const ParsedRecord& rec, IssueSink& add) {
     const FieldDef& f = field<ENTRY_DETAIL, u"dfiAccountNumber">();
     const int32_t line = rec.line;
     const std::u16string_view raw = rec.raw(f);
-    if (trimAll(raw).empty()) {
+    if (trimsToEmpty(raw)) {
         add.add(issue::ACCOUNT_BLANK, line, &f);
     } else if (hasUnusualChar(raw)) {
         add.add(issue::ACCOUNT_CHARS, line, &f);
@@ -117,17 +126,17 @@ void checkAccount(const ParsedRecord& rec, IssueSink& add) {
     }
 }
 
-// The amount; sets `amount`.
-void checkAmount(const ParsedRecord& rec, ParsedEntry& e, IssueSink& add) {
+// The amount; sets `amount`. `tx` is the entry's code row (null when unlisted).
+void checkAmount(const ParsedRecord& rec, ParsedEntry& e, const TransactionCodeInfo* tx, IssueSink& add) {
     const FieldDef& amountField = field<ENTRY_DETAIL, u"amount">();
     const int32_t line = rec.line;
     const std::u16string_view raw = rec.raw(amountField);
-    if (!isDigitsN(raw, 10)) {
+    const std::optional<int64_t> amount = digitsValue(raw, 10);
+    if (!amount) {
         add.add(issue::AMOUNT_FORMAT, {raw}, line, &amountField);
         return;
     }
-    e.amount = *toInt(raw);
-    const TransactionCodeInfo* tx = e.tx();
+    e.amount = *amount;
     if (!tx) return;
     const TransactionKind kind = tx->kind;
     if ((kind == TransactionKind::Prenote || kind == TransactionKind::Zero) && e.amount != 0) {
@@ -140,14 +149,14 @@ void checkAmount(const ParsedRecord& rec, ParsedEntry& e, IssueSink& add) {
 }
 
 // The Addenda Record Indicator, and the addenda a zero-dollar remittance needs.
-void checkIndicator(const ParsedRecord& rec, const ParsedEntry& e, IssueSink& add) {
+void checkIndicator(const ParsedRecord& rec, const TransactionCodeInfo* tx, IssueSink& add) {
     const FieldDef& f = field<ENTRY_DETAIL, u"addendaIndicator">();
     const int32_t line = rec.line;
     const std::u16string_view raw = rec.raw(f);
     if (raw != u"0" && raw != u"1") {
         add.add(issue::ADDENDA_INDICATOR, {raw}, line, &f);
     }
-    if (e.tx() && e.tx()->kind == TransactionKind::Zero && raw != u"1") {
+    if (tx && tx->kind == TransactionKind::Zero && raw != u"1") {
         add.add(issue::ZERO_NEEDS_ADDENDA, line, &f);
     }
 }
@@ -159,14 +168,15 @@ void checkTrace(const ParsedRecord& rec, const BatchContext& context, EntryRun& 
     const std::u16string_view trace = rec.raw(f);
     const int64_t previous = run.previousTrace;
     run.previousTrace = -1;
-    if (!isDigitsN(trace, 15)) {
+    const std::optional<int64_t> traceNumber = digitsValue(trace, 15);
+    if (!traceNumber) {
         add.add(issue::TRACE_FORMAT, {trace}, line, &f);
         return;
     }
-    const int64_t number = *toInt(trace);
+    const int64_t number = *traceNumber;
     run.previousTrace = number;
     const std::u16string_view odfi = context.odfi;
-    if (!odfi.empty() && trace.substr(0, 8) != odfi) {
+    if (!odfi.empty() && !sameUnits(trace.substr(0, 8), odfi)) {
         add.add(issue::TRACE_ODFI, {odfi, trace.substr(0, 8)}, line, &f);
     }
     if (previous >= 0 && number <= previous) {
@@ -189,6 +199,8 @@ BatchContext batchContext(const ParsedRecord& header) {
     c.serviceClass = header.value(field<BATCH_HEADER, u"serviceClassCode">());
     const std::u16string_view odfi = header.raw(field<BATCH_HEADER, u"originatingDfi">());
     if (isDigitsN(odfi, 8)) c.odfi = odfi;
+    c.creditClass = c.serviceClass == u"220";
+    c.debitClass = c.serviceClass == u"225";
     c.ctx = c.sec == u"CTX";
     c.iat = c.sec == u"IAT";
     c.debitOnly = isDebitOnlySec(c.sec);
@@ -198,15 +210,15 @@ BatchContext batchContext(const ParsedRecord& header) {
 
 void validateEntry(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& context, EntryRun& run,
                    IssueSink& add) {
-    checkTransactionCode(rec, e, context, add);
+    const TransactionCodeInfo* tx = checkTransactionCode(rec, e, context, add);
     checkRouting(rec, run, add);
     checkAccount(rec, add);
-    checkAmount(rec, e, add);
+    checkAmount(rec, e, tx, add);
     const FieldDef& name = context.ctx ? field<ENTRY_DETAIL_CTX, u"receiverName">() : field<ENTRY_DETAIL, u"receiverName">();
-    if (rec.value(name).empty() && !context.iat) {
+    if (trimsToEmpty(rec.raw(name)) && !context.iat) {
         add.add(issue::RECEIVER_NAME, rec.line, &name);
     }
-    checkIndicator(rec, e, add);
+    checkIndicator(rec, tx, add);
     checkTrace(rec, context, run, add);
     checkLowercase(rec, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, rec.line, add,
                    {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});

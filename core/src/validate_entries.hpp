@@ -19,6 +19,8 @@ struct BatchContext {
     std::u16string_view sec;           // the Standard Entry Class code, trimmed
     std::u16string_view serviceClass;  // the Service Class Code, trimmed
     std::u16string_view odfi;          // the Originating DFI as written when it is 8 digits, else empty
+    bool creditClass = false;          // serviceClass is "220" (credits only)
+    bool debitClass = false;           // serviceClass is "225" (debits only)
     bool ctx = false;                  // sec is "CTX": entries are cut with ENTRY_DETAIL_CTX
     bool iat = false;                  // sec is "IAT"
     bool debitOnly = false;            // sec allows debits only

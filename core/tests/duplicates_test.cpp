@@ -19,8 +19,10 @@ namespace {
 // and many differ from another in one part only (a blank after the account,
 // a check digit, a cent, a code).
 std::vector<std::string> manyEntries(int n) {
-    const char* routings[] = {"021000021", "011000015", "021000021"};
-    const char* accounts[] = {"5551234", "5551234 ", "5551243", "12"};
+    // "0210000 2" and "02100002 " are one routing once trimmed ("02100002"); the
+    // accounts with a blank or TAB at an edge are one with "5551234".
+    const char* routings[] = {"021000021", "011000015", "021000021", "0210000 2", "02100002 "};
+    const char* accounts[] = {"5551234", "5551234 ", "5551243", "12", " 5551234", "5551234\t"};
     const char* codes[] = {"22", "32", "27"};
     std::vector<std::string> records = {fileHeader(), batchHeader("200")};
     for (int i = 0; i < n; ++i) {
@@ -28,7 +30,7 @@ std::vector<std::string> manyEntries(int n) {
         std::snprintf(amount, sizeof amount, "%010d", 100 + (i * 7) % 5);
         char trace[16];
         std::snprintf(trace, sizeof trace, "02100002%07d", i + 1);
-        records.push_back(entry(codes[(i / 3) % 3], routings[(i / 2) % 3], accounts[(i * 5) % 4], amount, trace));
+        records.push_back(entry(codes[(i / 3) % 3], routings[(i / 2) % 5], accounts[(i * 5) % 6], amount, trace));
     }
     return records;
 }

@@ -77,6 +77,30 @@ TEST(ValidateEntry, RowsOfTheEntryTable) {
     }
 }
 
+// The checks that read a field several units at a time (the last step
+// overlapping the one before) must see a stray unit in every column.
+TEST(ValidateEntry, AStrayUnitIsFoundInEveryColumnOfTheField) {
+    struct Span {
+        int first, last;
+        const char* unit;
+        const char* code;
+    };
+    const Span spans[] = {
+        {4, 11, "X", "RDFI_ID"},          // 8 digits
+        {13, 29, "*", "ACCOUNT_CHARS"},   // 17 letters, digits, blanks or hyphens
+        {30, 39, "X", "AMOUNT_FORMAT"},   // 10 digits
+        {55, 76, "q", "LOWERCASE"},       // the receiver name, in the whole-record test
+        {80, 94, "X", "TRACE_FORMAT"},    // 15 digits
+    };
+    for (const Span& s : spans) {
+        for (int col = s.first; col <= s.last; ++col) {
+            std::vector<std::string> f = cleanFile();
+            f[2] = put(f[2], col, s.unit);
+            EXPECT_EQ(codesOn(analyze(f), 3), Codes{s.code}) << s.code << " at column " << col;
+        }
+    }
+}
+
 TEST(ValidateEntry, RoutingFindingsCoverColumnsFourToTwelve) {
     for (const auto& [routing, code, label] :
          {std::tuple<std::string, std::u16string, std::u16string>{"111000615", u"ROUTING_CHECK_DIGIT", u"Routing Number"},

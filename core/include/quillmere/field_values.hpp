@@ -15,22 +15,39 @@ namespace quillmere {
 
 inline constexpr int64_t HASH_MOD = 10'000'000'000LL;
 
-// White space removed by every trim in the system.
-bool isTrimSpace(char16_t c);
+// White space above U+007F removed by every trim in the system.
+bool isTrimSpaceWide(char16_t c);
+// White space removed by every trim in the system: in ASCII the blank and TAB
+// to CR, answered here without a call.
+inline bool isTrimSpace(char16_t c) {
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return isTrimSpaceWide(c);
+}
 // trimAll for text that starts or ends with a unit that may be white space.
 std::u16string_view trimAllSlow(std::u16string_view s);
 
-// Printable ASCII other than the blank is never white space: most fields end
-// in such units and come back as they are without a call.
+// Printable ASCII other than the blank: never white space.
+inline bool isSolidAscii(char16_t c) { return c > u' ' && c < 0x7F; }
+
+// Most fields end in such units and come back as they are without a call.
 inline std::u16string_view trimAll(std::u16string_view s) {
-    const auto solid = [](char16_t c) { return c > u' ' && c < 0x7F; };
-    if (s.empty() || (solid(s.front()) && solid(s.back()))) return s;
+    if (s.empty() || (isSolidAscii(s.front()) && isSolidAscii(s.back()))) return s;
     return trimAllSlow(s);
 }
 
+// Whether trimAll(s) is empty: at once when either end is solid (a filled
+// field with trailing blanks is the common case).
+inline bool trimsToEmpty(std::u16string_view s) {
+    if (!s.empty() && (isSolidAscii(s.front()) || isSolidAscii(s.back()))) return false;
+    return trimAll(s).empty();
+}
+
 // Not empty and only ASCII digits. No early exit: fields are short, and the
-// loop without one vectorises.
+// loop without one vectorises where the vector test is not written out.
 inline bool isDigits(std::u16string_view s) {
+#ifdef __SSE2__
+    if (s.size() >= 8) return vec::all(s, [](__m128i v) { return vec::within(v, u'0', u'9'); });
+#endif
     unsigned outside = 0;
     for (char16_t c : s) outside |= static_cast<unsigned>(static_cast<uint16_t>(c - u'0') > 9);
     return !s.empty() && outside == 0;
@@ -59,6 +76,20 @@ void appendDecimal(std::u16string& out, int64_t v);
 std::u16string zeroFilled(int64_t v, int width);
 
 int abaCheckDigit(std::u16string_view eightDigits);
+// The same for eight units known to be ASCII digits, four to a word: one
+// multiply by the weights in reverse lane order leaves four digits' weighted
+// sum in the top lane (no lane sum reaches 2^16, so none carries).
+inline int abaCheckDigitOfDigits(const char16_t* eightDigits) {
+    constexpr uint64_t kFirst = 3ULL << 48 | 7ULL << 32 | 1ULL << 16 | 3;   // weights 3 7 1 3
+    constexpr uint64_t kSecond = 7ULL << 48 | 1ULL << 32 | 3ULL << 16 | 7;  // weights 7 1 3 7
+    uint64_t a, b;
+    std::memcpy(&a, eightDigits, sizeof a);
+    std::memcpy(&b, eightDigits + 4, sizeof b);
+    a -= lanes::kOnes * u'0';
+    b -= lanes::kOnes * u'0';
+    const auto sum = static_cast<int>(((a * kFirst) >> 48) + ((b * kSecond) >> 48));
+    return (10 - sum % 10) % 10;
+}
 bool isValidRouting(std::u16string_view r9);
 
 struct CalendarDate {

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillmere {
 
 // The tests give, at bit 15 of each lane (unit), whether that lane holds a
@@ -49,5 +53,37 @@ constexpr uint64_t fourDigits(uint64_t w) {
     return (pairs * 100 + (pairs >> 32)) & 0xFFFFFFFFULL;
 }
 }  // namespace lanes
+
+#ifdef __SSE2__
+// The same natively, eight units to a vector: a test gives all ones in the
+// lanes that hold a unit of the kind. Texts of eight units or more are read
+// in whole vectors, the last one overlapping those before it (no tail loop).
+namespace vec {
+inline __m128i load(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i splat(char16_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
+
+// Units from `lo` to `hi` (unsigned: the distance from `lo` is at most hi - lo).
+inline __m128i within(__m128i v, char16_t lo, char16_t hi) {
+    const __m128i over = _mm_subs_epu16(_mm_sub_epi16(v, splat(lo)), splat(static_cast<char16_t>(hi - lo)));
+    return _mm_cmpeq_epi16(over, _mm_setzero_si128());
+}
+
+// Whether any unit of `s` (at least 8 units) passes `test`, a function of one vector.
+template <class Test>
+bool any(std::u16string_view s, Test test) {
+    __m128i hits = test(load(s.data() + s.size() - 8));
+    for (size_t i = 0; i + 8 <= s.size(); i += 8) hits = _mm_or_si128(hits, test(load(s.data() + i)));
+    return _mm_movemask_epi8(hits) != 0;
+}
+
+// Whether every unit of `s` (at least 8 units) passes `test`.
+template <class Test>
+bool all(std::u16string_view s, Test test) {
+    __m128i pass = test(load(s.data() + s.size() - 8));
+    for (size_t i = 0; i + 8 <= s.size(); i += 8) pass = _mm_and_si128(pass, test(load(s.data() + i)));
+    return _mm_movemask_epi8(pass) == 0xFFFF;
+}
+}  // namespace vec
+#endif
 
 }  // namespace quillmere

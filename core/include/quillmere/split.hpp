@@ -36,7 +36,11 @@ public:
     size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
     bool empty() const { return size() == 0; }
     uint32_t start(size_t i) const { return starts_[i]; }
-    uint32_t end(size_t i) const;
+    uint32_t end(size_t i) const {
+        const uint32_t next = starts_[i + 1];
+        if (i + 2 == starts_.size() || !breaks_) return next;
+        return next - breakBefore(next, starts_[i]);
+    }
     uint32_t length(size_t i) const { return end(i) - start(i); }
 
     // ---- for the split ----
@@ -46,6 +50,11 @@ public:
     void close(uint32_t lastEnd, bool breaks, const AchText* text);
 
 private:
+    // The units of the line break that ends just before `next` (1 or 2), for a record starting at `start`.
+    uint32_t breakBefore(uint32_t next, uint32_t start) const {
+        const AchText& text = *text_;
+        return text[next - 1] == u'\n' && next >= start + 2 && text[next - 2] == u'\r' ? 2 : 1;
+    }
     std::vector<uint32_t> starts_;  // each record's start, then where the last one ends
     const AchText* text_ = nullptr; // read for the line breaks between records
     bool breaks_ = true;            // false: cut every 94 units (no line breaks in the text)
