@@ -29,9 +29,10 @@ void readRecord(const AchText& text, const LineTable& lines, size_t index, const
                 ParsedRecord& out) {
     out.line = static_cast<int32_t>(index + 1);
     out.layout = layout;
+    const uint32_t length = lines.length(index);
     out.origin = lines.start(index);
-    out.written = std::min<uint32_t>(lines.length(index), static_cast<uint32_t>(kRecordLength));
-    readUnits(text, lines, index, 0, kRecordLength, out.units.data());
+    out.written = std::min<uint32_t>(length, static_cast<uint32_t>(kRecordLength));
+    readUnits(text, out.origin, length, 0, kRecordLength, out.units.data());
 }
 
 // Field `f` of record `index` read into `buffer` (at least f.width() units):

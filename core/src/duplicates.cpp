@@ -27,13 +27,28 @@ namespace {
 template <class Char>
 struct EntryKey {
     using View = std::basic_string_view<Char>;
-    std::array<Char, 16> routing{};  // 9 units, and room for mixBytes to read a whole word past them
-    size_t routingLength = 0;
+    // The routing is a view of the record when the trimmed RDFI runs straight
+    // into the check digit (the common case), else of the two joined in
+    // `joined`; so a key is never copied (made only as a returned temporary).
+    EntryKey(View rdfi, View checkDigit, View account, View code, int64_t amount)
+        : account(account), code(code), amount(amount) {
+        if (rdfi.data() + rdfi.size() == checkDigit.data() || checkDigit.empty()) {
+            routing = {rdfi.data(), rdfi.size() + checkDigit.size()};
+        } else {
+            std::copy(checkDigit.begin(), checkDigit.end(), std::copy(rdfi.begin(), rdfi.end(), joined.begin()));
+            routing = {joined.data(), rdfi.size() + checkDigit.size()};
+        }
+    }
+    EntryKey(const EntryKey&) = delete;
+    EntryKey& operator=(const EntryKey&) = delete;
+
+    View routingText() const { return routing; }
+
+    View routing;
+    std::array<Char, 16> joined{};  // 9 units, and room for mixText to read a whole word past them
     View account;
     View code;
-    int64_t amount = 0;
-
-    View routingText() const { return {routing.data(), routingLength}; }
+    int64_t amount;
 };
 
 // Trims the fields of one entry's key, as trimAll does. UTF-16: field by field.
@@ -97,15 +112,9 @@ public:
         const Char* rec = text_ + lines_.start(static_cast<size_t>(e.line - 1));
         const KeyTrim<Char> trim(rec);
         const auto part = [&](const FieldDef& f) { return trim(rec, f); };
-        EntryKey<Char> k;
-        for (View p : {part(field<ENTRY_DETAIL, u"rdfiId">()), part(field<ENTRY_DETAIL, u"checkDigit">())}) {
-            std::copy(p.begin(), p.end(), k.routing.begin() + static_cast<std::ptrdiff_t>(k.routingLength));
-            k.routingLength += p.size();
-        }
-        k.account = part(field<ENTRY_DETAIL, u"dfiAccountNumber">());
-        k.code = part(field<ENTRY_DETAIL, u"transactionCode">());
-        k.amount = e.amount;
-        return k;
+        return EntryKey<Char>(part(field<ENTRY_DETAIL, u"rdfiId">()), part(field<ENTRY_DETAIL, u"checkDigit">()),
+                              part(field<ENTRY_DETAIL, u"dfiAccountNumber">()),
+                              part(field<ENTRY_DETAIL, u"transactionCode">()), e.amount);
     }
 
 private:

@@ -45,16 +45,20 @@ inline bool hasLowerAscii(std::u16string_view s) {
     return lanes::any(s, [](uint64_t w) { return lanes::within(w, u'a', u'z'); });
 }
 
-// Units [col, col + n) (0-based) of record `index` as normalised to 94 units:
-// read from the text up to the record's end, blanks past it. Gives how many
-// were read from the text.
-inline size_t readUnits(const AchText& text, const LineTable& lines, size_t index, size_t col, size_t n,
-                      char16_t* out) {
-    const size_t length = std::min<size_t>(lines.length(index), static_cast<size_t>(RECORD_LENGTH));
+// Units [col, col + n) (0-based) of the record that starts at `start` and
+// holds `length` units, as normalised to 94 units: read from the text up to
+// the record's end, blanks past it. Gives how many were read from the text.
+inline size_t readUnits(const AchText& text, uint32_t start, size_t length, size_t col, size_t n, char16_t* out) {
+    length = std::min<size_t>(length, static_cast<size_t>(RECORD_LENGTH));
     const size_t have = col < length ? std::min(n, length - col) : 0;
-    if (have > 0) text.copy(lines.start(index) + col, have, out);
+    if (have > 0) text.copy(start + col, have, out);
     std::fill(out + have, out + n, u' ');
     return have;
+}
+// The same for record `index`.
+inline size_t readUnits(const AchText& text, const LineTable& lines, size_t index, size_t col, size_t n,
+                        char16_t* out) {
+    return readUnits(text, lines.start(index), lines.length(index), col, n, out);
 }
 
 // The first unit of record `index`; a blank for an empty record (as blank-filled).

@@ -110,6 +110,7 @@ size_t breakLength(const Unit* p, size_t at, size_t n) {
 // What the pass found besides the records.
 struct SplitFacts {
     LineEnding lineEnding = LineEnding::None;
+    size_t breakUnits = 0;  // 1: every line break is CR or LF alone; 2: every one is CR LF; 0: both kinds
     bool bom = false;
     bool noLineBreaks = false;
 };
@@ -168,6 +169,7 @@ private:
     bool cutAtBreaks(SplitFacts& facts) {
         // CR LF as soon as one CR is followed by LF; else LF when any LF; else CR.
         bool sawCrlf = false;
+        bool sawSingle = false;  // a CR or LF alone
         bool sawLf = false;
         bool sawBreak = false;
         out_.reserve((n_ - first_) / (kRecord + 1) + 1);
@@ -183,12 +185,14 @@ private:
             ++records;
             const size_t length = breakLength(p_, at, n_);
             sawCrlf = sawCrlf || length == 2;
+            sawSingle = sawSingle || length == 1;
             sawLf = sawLf || p_[at] == '\n';
             at += length - 1;
             start = at + 1;
         }
         if (!sawBreak) return false;
         facts.lineEnding = sawCrlf ? LineEnding::CRLF : sawLf ? LineEnding::LF : LineEnding::CR;
+        facts.breakUnits = !sawCrlf ? 1 : !sawSingle ? 2 : 0;
         record(start, n_);
         return true;
     }
@@ -245,8 +249,8 @@ SplitLines splitHeld(const Unit* p, size_t n, const AchText& text) {
     SplitLines out;
     TableOut table{out.lines};
     const SplitFacts facts = Splitter<Unit, TableOut>(p, n, table, &out.unprintable).run();
-    out.lines.close(static_cast<uint32_t>(table.lastEnd), !facts.noLineBreaks && facts.lineEnding != LineEnding::None,
-                    &text);
+    const bool breaks = !facts.noLineBreaks && facts.lineEnding != LineEnding::None;
+    out.lines.close(static_cast<uint32_t>(table.lastEnd), breaks ? facts.breakUnits : 0, breaks, &text);
     out.lineEnding = facts.lineEnding;
     out.bom = facts.bom;
     out.noLineBreaks = facts.noLineBreaks;
@@ -281,8 +285,9 @@ SplitLines splitLines(const AchText& text) {
 
 // ---- The line table ------------------------------------------------------------
 
-void LineTable::close(uint32_t lastEnd, bool breaks, const AchText* text) {
+void LineTable::close(uint32_t lastEnd, uint32_t breakUnits, bool breaks, const AchText* text) {
     if (!starts_.empty()) starts_.push_back(lastEnd);
+    breakUnits_ = breakUnits;
     breaks_ = breaks;
     text_ = text;
 }

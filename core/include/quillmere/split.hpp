@@ -39,15 +39,16 @@ public:
     uint32_t end(size_t i) const {
         const uint32_t next = starts_[i + 1];
         if (i + 2 == starts_.size() || !breaks_) return next;
-        return next - breakBefore(next, starts_[i]);
+        return next - (breakUnits_ != 0 ? breakUnits_ : breakBefore(next, starts_[i]));
     }
     uint32_t length(size_t i) const { return end(i) - start(i); }
 
     // ---- for the split ----
     void reserve(size_t records) { starts_.reserve(records + 1); }
     void push(uint32_t start) { starts_.push_back(start); }
-    // Closes the table: `lastEnd` is where the last record ends.
-    void close(uint32_t lastEnd, bool breaks, const AchText* text);
+    // Closes the table: `lastEnd` is where the last record ends; `breakUnits`
+    // the units of every line break when all have one length (1 or 2), else 0.
+    void close(uint32_t lastEnd, uint32_t breakUnits, bool breaks, const AchText* text);
 
 private:
     // The units of the line break that ends just before `next` (1 or 2), for a record starting at `start`.
@@ -57,6 +58,7 @@ private:
     }
     std::vector<uint32_t> starts_;  // each record's start, then where the last one ends
     const AchText* text_ = nullptr; // read for the line breaks between records
+    uint32_t breakUnits_ = 0;       // every line break's units when all have one length, else 0 (read the text)
     bool breaks_ = true;            // false: cut every 94 units (no line breaks in the text)
 };
 
