@@ -27,9 +27,20 @@ inline std::optional<int64_t> digitsValue(std::u16string_view s, size_t n) {
     return s.size() == n ? toInt(s) : std::nullopt;
 }
 
-// Whether `a` and `b` hold the same units (one block compare, not unit by unit).
+// Whether `a` and `b` hold the same units, four at a time (short fields: no call).
 inline bool sameUnits(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    if (a.size() != b.size()) return false;
+    size_t i = 0;
+    for (; i + 4 <= a.size(); i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) return false;
+    }
+    for (; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 // Whether `s` holds a unit outside printable ASCII (U+0020 to U+007E).
