@@ -15,6 +15,10 @@
 
 #include "engine_util.hpp"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillmere {
 
 namespace {
@@ -84,6 +88,17 @@ uint32_t solidBits(uint64_t w) {
 template <>
 struct KeyTrim<char> {
     explicit KeyTrim(const char* rec) {
+#ifdef __SSE2__
+        // Natively two vectors; without a byte below the blank, the bytes above it are the solid ones.
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 1));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 17));
+        const __m128i blank = _mm_set1_epi8(' ');
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(low, blank), _mm_cmplt_epi8(high, blank))) == 0) {
+            solid = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, blank))) |
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(high, blank))) << 16;
+            return;
+        }
+#endif
         for (size_t k = 0; k < 4; ++k) {
             uint64_t w;
             std::memcpy(&w, rec + 1 + 8 * k, sizeof w);
