@@ -96,6 +96,30 @@ int severityRank(Severity s) {
     return 2;
 }
 
+// Sorts keys whose low halves are their positions, ascending, so that keys of
+// equal high halves keep their order. The high halves are small (rank and
+// line): two stable counting passes of 16 bits each, least significant first,
+// order them in linear time. A short list is sorted outright, where clearing
+// the counts would cost more than the sort.
+void sortByHighHalf(std::vector<uint64_t>& keys) {
+    constexpr size_t kShort = 1024;
+    if (keys.size() <= kShort) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<uint64_t> spare(keys.size());
+    std::vector<size_t> starts(size_t{1} << 16);
+    for (const int shift : {32, 48}) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const uint64_t k : keys) ++starts[k >> shift & 0xFFFF];
+        if (starts[keys.front() >> shift & 0xFFFF] == keys.size()) continue;  // one value: already in order
+        size_t at = 0;
+        for (size_t& start : starts) at += std::exchange(start, at);
+        for (const uint64_t k : keys) spare[starts[k >> shift & 0xFFFF]++] = k;
+        keys.swap(spare);
+    }
+}
+
 }  // namespace
 
 void IssueList::holdText(std::shared_ptr<const AchText> text) {
@@ -143,11 +167,21 @@ std::u16string IssueList::decode(uint64_t arg) const {
     }
 }
 
+void IssueList::countOmitted(const IssueKind& kind) {
+    if (omitted_.empty()) omitted_.resize(kOmittedSlots);
+    // Fibonacci hashing of the address; the catalogue's kinds never fill the table.
+    size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(&kind) >> 3) * uint64_t{0x9E3779B97F4A7C15} >> 56);
+    while (omitted_[slot].kind != &kind && omitted_[slot].kind != nullptr) slot = (slot + 1) % kOmittedSlots;
+    omitted_[slot].kind = &kind;
+    ++omitted_[slot].count;
+    ++omittedTotal_;
+}
+
 void IssueList::add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
                     std::initializer_list<IssueArg> values) {
+    ++bySeverity_[severityRank(kind.severity)];
     if (items_.size() >= limit_) {
-        ++omitted_[&kind];
-        ++omittedTotal_;
+        countOmitted(kind);
         return;
     }
     Item item{&kind, field, line.value_or(0), 0, {0, 0, 0}};
@@ -163,9 +197,10 @@ void IssueList::closeCounts() {
     closed_ = true;
     // One note per code (a code may have more than one kind, all of one severity).
     std::map<std::u16string_view, std::pair<Severity, int64_t>> byCode;
-    for (const auto& [kind, count] : omitted_) {
-        auto& [severity, total] = byCode.try_emplace(kind->code, kind->severity, 0).first->second;
-        total += count;
+    for (const Omitted& o : omitted_) {
+        if (o.kind == nullptr) continue;
+        auto& [severity, total] = byCode.try_emplace(o.kind->code, o.kind->severity, 0).first->second;
+        total += o.count;
     }
     for (const auto& [code, counted] : byCode) {
         const Severity s = counted.first;
@@ -180,17 +215,7 @@ void IssueList::closeCounts() {
     }
 }
 
-int64_t IssueList::found(Severity s) const {
-    int64_t n = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const Item& item = items_[i];
-        if (item.kind->severity == s && item.kind->code != issue::MORE_FINDINGS_ERROR.code) ++n;
-    }
-    for (const auto& [kind, count] : omitted_) {
-        if (kind->severity == s) n += count;
-    }
-    return n;
-}
+int64_t IssueList::found(Severity s) const { return bySeverity_[severityRank(s)]; }
 
 void IssueList::sort() {
     // Sorted as keys of 8 bytes (rank, line, position), then the findings are
@@ -202,7 +227,7 @@ void IssueList::sort() {
         const auto line = static_cast<uint64_t>(static_cast<uint32_t>(std::max(items_[i].line, 0)));
         keys[i] = rank << 62 | (line & 0x3FFFFFFF) << 32 | i;
     }
-    std::sort(keys.begin(), keys.end());
+    sortByHighHalf(keys);
     // keys[k] now names (low 31 bits) the finding that belongs at k; bit 31 marks a place filled.
     for (size_t k = 0; k < n; ++k) {
         if ((keys[k] >> 31 & 1) != 0) continue;

@@ -189,8 +189,18 @@ private:
     std::shared_ptr<const AchText> text_;
     TextWindow window_;
     size_t limit_ = kDefaultLimit;
-    std::map<const IssueKind*, int64_t> omitted_;  // findings counted past the limit, by kind
+    // Findings counted past the limit, by kind: an open-addressed table keyed by
+    // the kind's address (made at the first such finding), so that counting one
+    // costs a hash and, nearly always, one probe.
+    struct Omitted {
+        const IssueKind* kind = nullptr;
+        int64_t count = 0;
+    };
+    static constexpr size_t kOmittedSlots = 256;  // more than twice the kinds in the catalogue
+    std::vector<Omitted> omitted_;
+    void countOmitted(const IssueKind& kind);
     int64_t omittedTotal_ = 0;
+    int64_t bySeverity_[3] = {0, 0, 0};  // every finding added, listed or counted, by severity
     bool closed_ = false;
 };
 
