@@ -1,6 +1,8 @@
 #include "quillmere/codes.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 namespace quillmere {
 
@@ -60,14 +62,53 @@ std::vector<TransactionCode> buildTransactionCodes() {
     return rows;
 }
 
-std::optional<std::u16string_view> lookup(const CodeTable& table, std::u16string_view code) {
-    for (const auto& [key, description] : table)
-        if (key == code) return description;
-    return std::nullopt;
+// Every code of the tables is three digits or capital letters: such a code's
+// place among all 36^3 of them indexes a table's rows directly.
+constexpr size_t kCodeSlots = 36 * 36 * 36;
+
+std::optional<size_t> codeSlot(std::u16string_view code) {
+    if (code.size() != 3) return std::nullopt;
+    size_t slot = 0;
+    for (const char16_t c : code) {
+        size_t digit = 0;
+        if (c >= u'0' && c <= u'9') digit = c - u'0';
+        else if (c >= u'A' && c <= u'Z') digit = c - u'A' + 10;
+        else return std::nullopt;
+        slot = slot * 36 + digit;
+    }
+    return slot;
 }
 
-bool contains(const std::vector<std::u16string_view>& set, std::u16string_view code) {
-    return std::find(set.begin(), set.end(), code) != set.end();
+// A table's rows by codeSlot: 0 for no row, else the first row of the code, plus one.
+using CodeIndex = std::vector<uint8_t>;
+
+CodeIndex indexKeys(const std::vector<std::u16string_view>& keys) {
+    CodeIndex index(kCodeSlots, 0);
+    for (size_t row = 0; row < keys.size(); ++row) {
+        const std::optional<size_t> slot = codeSlot(keys[row]);
+        if (!slot || row >= 255) throw std::logic_error("code table not indexable");
+        if (index[*slot] == 0) index[*slot] = static_cast<uint8_t>(row + 1);
+    }
+    return index;
+}
+
+CodeIndex indexTable(const CodeTable& table) {
+    std::vector<std::u16string_view> keys;
+    for (const auto& row : table) keys.push_back(row.first);
+    return indexKeys(keys);
+}
+
+// The row of `code` in the table that `index` indexes, if any.
+std::optional<size_t> rowOf(const CodeIndex& index, std::u16string_view code) {
+    const std::optional<size_t> slot = codeSlot(code);
+    if (!slot || index[*slot] == 0) return std::nullopt;
+    return index[*slot] - 1;
+}
+
+std::optional<std::u16string_view> lookup(const CodeTable& table, const CodeIndex& index, std::u16string_view code) {
+    const std::optional<size_t> row = rowOf(index, code);
+    if (!row) return std::nullopt;
+    return table[*row].second;
 }
 
 }  // namespace
@@ -244,15 +285,24 @@ const CodeTable& returnReasonCodes() {
 }
 
 std::optional<std::u16string_view> serviceClassDescription(std::u16string_view code) {
-    return lookup(serviceClassCodes(), code);
+    static const CodeIndex index = indexTable(serviceClassCodes());
+    return lookup(serviceClassCodes(), index, code);
 }
 std::optional<std::u16string_view> secDescription(std::u16string_view code) {
-    return lookup(secCodes(), code);
+    static const CodeIndex index = indexTable(secCodes());
+    return lookup(secCodes(), index, code);
 }
 std::optional<std::u16string_view> returnReasonDescription(std::u16string_view code) {
-    return lookup(returnReasonCodes(), code);
+    static const CodeIndex index = indexTable(returnReasonCodes());
+    return lookup(returnReasonCodes(), index, code);
 }
-bool isSingleAddendaSec(std::u16string_view sec) { return contains(singleAddendaSec(), sec); }
-bool isDebitOnlySec(std::u16string_view sec) { return contains(debitOnlySec(), sec); }
+bool isSingleAddendaSec(std::u16string_view sec) {
+    static const CodeIndex index = indexKeys(singleAddendaSec());
+    return rowOf(index, sec).has_value();
+}
+bool isDebitOnlySec(std::u16string_view sec) {
+    static const CodeIndex index = indexKeys(debitOnlySec());
+    return rowOf(index, sec).has_value();
+}
 
 }  // namespace quillmere
