@@ -168,7 +168,7 @@ std::u16string IssueList::decode(uint64_t arg) const {
 }
 
 void IssueList::countOmitted(const IssueKind& kind) {
-    if (omitted_.empty()) omitted_.resize(kOmittedSlots);
+    if (omitted_.empty()) [[unlikely]] omitted_.resize(kOmittedSlots);
     // Fibonacci hashing of the address; the catalogue's kinds never fill the table.
     size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(&kind) >> 3) * uint64_t{0x9E3779B97F4A7C15} >> 56);
     while (omitted_[slot].kind != &kind && omitted_[slot].kind != nullptr) slot = (slot + 1) % kOmittedSlots;
@@ -177,13 +177,9 @@ void IssueList::countOmitted(const IssueKind& kind) {
     ++omittedTotal_;
 }
 
-void IssueList::add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
-                    std::initializer_list<IssueArg> values) {
-    ++bySeverity_[severityRank(kind.severity)];
-    if (items_.size() >= limit_) {
-        countOmitted(kind);
-        return;
-    }
+void IssueList::list(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
+                     std::initializer_list<IssueArg> values) {
+    ++listed_[severityRank(kind.severity)];
     Item item{&kind, field, line.value_or(0), 0, {0, 0, 0}};
     for (const IssueArg& v : values) {
         if (item.argCount == 3) break;
@@ -215,7 +211,13 @@ void IssueList::closeCounts() {
     }
 }
 
-int64_t IssueList::found(Severity s) const { return bySeverity_[severityRank(s)]; }
+int64_t IssueList::found(Severity s) const {
+    int64_t n = listed_[severityRank(s)];
+    for (const Omitted& o : omitted_) {
+        if (o.kind != nullptr && o.kind->severity == s) n += o.count;
+    }
+    return n;
+}
 
 void IssueList::sort() {
     // Sorted as keys of 8 bytes (rank, line, position), then the findings are

@@ -142,8 +142,15 @@ public:
     // is held as a place in the text; any other view is copied.
     void setWindow(TextWindow window) { window_ = window; }
     // Adds one finding of `kind`; `field` (when given) supplies start, end and label.
+    // Past the limit the finding is only counted, before anything is made of its values.
     void add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
-             std::initializer_list<IssueArg> values);
+             std::initializer_list<IssueArg> values) {
+        if (items_.size() >= limit_) {
+            countOmitted(kind);
+            return;
+        }
+        list(kind, line, field, values);
+    }
     // Adds, for each code counted past the limit, one finding that says how many (once).
     void closeCounts();
     // Orders the findings: errors, warnings, infos; each by line (none first), in order found.
@@ -199,8 +206,10 @@ private:
     static constexpr size_t kOmittedSlots = 256;  // more than twice the kinds in the catalogue
     std::vector<Omitted> omitted_;
     void countOmitted(const IssueKind& kind);
+    void list(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field,
+              std::initializer_list<IssueArg> values);
     int64_t omittedTotal_ = 0;
-    int64_t bySeverity_[3] = {0, 0, 0};  // every finding added, listed or counted, by severity
+    int64_t listed_[3] = {0, 0, 0};  // findings listed by add, by severity
     bool closed_ = false;
 };
 
