@@ -28,6 +28,8 @@ std::u16string_view trimAllSlow(std::u16string_view s) {
         if (w != kFourBlanks) break;
         e -= 4;
     }
+    while (e > 0 && s[e - 1] == u' ') --e;
+    if (e == 0) return s.substr(0, 0);  // all blank: the common case of an empty field
     while (b < e && isTrimSpace(s[b])) ++b;
     while (e > b && isTrimSpace(s[e - 1])) --e;
     return s.substr(b, e - b);
