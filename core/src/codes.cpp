@@ -1,6 +1,7 @@
 #include "quillmere/codes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 
@@ -79,30 +80,33 @@ std::optional<size_t> codeSlot(std::u16string_view code) {
     return slot;
 }
 
-// A table's rows by codeSlot: 0 for no row, else the first row of the code, plus one.
-using CodeIndex = std::vector<uint8_t>;
+// A table's rows by codeSlot: 0 for no row, else the first row of the code,
+// plus one. Each lives in static storage, zero from the start, so that making
+// one writes only its rows' slots.
+struct CodeIndex {
+    std::array<uint8_t, kCodeSlots> rows{};
+};
 
-CodeIndex indexKeys(const std::vector<std::u16string_view>& keys) {
-    CodeIndex index(kCodeSlots, 0);
+const CodeIndex& fillIndex(CodeIndex& index, const std::vector<std::u16string_view>& keys) {
     for (size_t row = 0; row < keys.size(); ++row) {
         const std::optional<size_t> slot = codeSlot(keys[row]);
         if (!slot || row >= 255) throw std::logic_error("code table not indexable");
-        if (index[*slot] == 0) index[*slot] = static_cast<uint8_t>(row + 1);
+        if (index.rows[*slot] == 0) index.rows[*slot] = static_cast<uint8_t>(row + 1);
     }
     return index;
 }
 
-CodeIndex indexTable(const CodeTable& table) {
+std::vector<std::u16string_view> keysOf(const CodeTable& table) {
     std::vector<std::u16string_view> keys;
     for (const auto& row : table) keys.push_back(row.first);
-    return indexKeys(keys);
+    return keys;
 }
 
 // The row of `code` in the table that `index` indexes, if any.
 std::optional<size_t> rowOf(const CodeIndex& index, std::u16string_view code) {
     const std::optional<size_t> slot = codeSlot(code);
-    if (!slot || index[*slot] == 0) return std::nullopt;
-    return index[*slot] - 1;
+    if (!slot || index.rows[*slot] == 0) return std::nullopt;
+    return index.rows[*slot] - 1;
 }
 
 std::optional<std::u16string_view> lookup(const CodeTable& table, const CodeIndex& index, std::u16string_view code) {
@@ -285,23 +289,28 @@ const CodeTable& returnReasonCodes() {
 }
 
 std::optional<std::u16string_view> serviceClassDescription(std::u16string_view code) {
-    static const CodeIndex index = indexTable(serviceClassCodes());
+    static CodeIndex storage;
+    static const CodeIndex& index = fillIndex(storage, keysOf(serviceClassCodes()));
     return lookup(serviceClassCodes(), index, code);
 }
 std::optional<std::u16string_view> secDescription(std::u16string_view code) {
-    static const CodeIndex index = indexTable(secCodes());
+    static CodeIndex storage;
+    static const CodeIndex& index = fillIndex(storage, keysOf(secCodes()));
     return lookup(secCodes(), index, code);
 }
 std::optional<std::u16string_view> returnReasonDescription(std::u16string_view code) {
-    static const CodeIndex index = indexTable(returnReasonCodes());
+    static CodeIndex storage;
+    static const CodeIndex& index = fillIndex(storage, keysOf(returnReasonCodes()));
     return lookup(returnReasonCodes(), index, code);
 }
 bool isSingleAddendaSec(std::u16string_view sec) {
-    static const CodeIndex index = indexKeys(singleAddendaSec());
+    static CodeIndex storage;
+    static const CodeIndex& index = fillIndex(storage, singleAddendaSec());
     return rowOf(index, sec).has_value();
 }
 bool isDebitOnlySec(std::u16string_view sec) {
-    static const CodeIndex index = indexKeys(debitOnlySec());
+    static CodeIndex storage;
+    static const CodeIndex& index = fillIndex(storage, debitOnlySec());
     return rowOf(index, sec).has_value();
 }
 
