@@ -3,8 +3,11 @@
 // told by one finding per code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "../src/issue_catalogue.hpp"
 #include "engine_fixture.hpp"
@@ -90,4 +93,43 @@ TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
                         "keeps the first 3 findings.",
                         "info MORE_FINDINGS@0 1 more SETTLEMENT_DATE_SET findings were found but are not listed: the "
                         "list keeps the first 3 findings."}));
+}
+
+// Long lists are ordered by counting passes: the order must be the stable
+// sort's (severity, then line with none first, then the order found).
+TEST(IssueList, ALongListSortsAsAStableSortWould) {
+    struct Added {
+        const IssueKind* kind;
+        std::optional<int32_t> line;
+        size_t found;
+    };
+    // Each kind writes its first value into its message, which tells the findings apart.
+    const IssueKind* kinds[] = {&issue::LINE_LENGTH, &issue::BATCH_ORDER, &issue::POSSIBLE_DUPLICATE, &issue::RETURN_CODE};
+    std::vector<Added> added;
+    IssueList list;
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245U + 12345U;
+        const IssueKind* kind = kinds[(seed >> 16) % 4];
+        const uint32_t pick = (seed >> 8) % 300;
+        // Lines from none to past 65,536, so that both halves of the line take part.
+        const std::optional<int32_t> line =
+            pick == 0 ? std::nullopt : std::optional<int32_t>(static_cast<int32_t>(pick * pick * 3 % 200000) + 1);
+        added.push_back({kind, line, i});
+        list.add(*kind, line, nullptr, {IssueArg::decimal(static_cast<int64_t>(i), 5)});
+    }
+    std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
+        if (a.kind->severity != b.kind->severity) return a.kind->severity < b.kind->severity;
+        return a.line.value_or(0) < b.line.value_or(0);
+    });
+    list.sort();
+    ASSERT_EQ(list.size(), added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+        const Issue got = list[i];
+        ASSERT_EQ(got.code, added[i].kind->code) << "at " << i;
+        ASSERT_EQ(got.line, added[i].line) << "at " << i;
+        std::string number = std::to_string(added[i].found);
+        number.insert(0, 5 - number.size(), '0');
+        ASSERT_NE(got.message.find(std::u16string(number.begin(), number.end())), std::u16string::npos) << "at " << i;
+    }
 }
