@@ -226,13 +226,30 @@ struct ViewsOut {
     void clear() { lines.clear(); }
 };
 
+// The records that start at or after `from`: one more than the line breaks
+// there (CR, LF and CR LF each one). Counted only when a text of short
+// records outgrows the first estimate, so the table then grows once, to its
+// final size, instead of doubling past it.
+template <class Unit>
+size_t recordsFrom(const Unit* p, size_t from, size_t n) {
+    size_t breaks = 0;
+    for (size_t i = from; i < n; ++i) {
+        breaks += p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n')) ? 1 : 0;
+    }
+    return breaks + 1;
+}
+
 // Records as starts in a line table, for splitLines.
+template <class Unit>
 struct TableOut {
+    const Unit* p;
+    size_t n;
     LineTable& table;
     size_t count = 0;
     size_t lastEnd = 0;
     void reserve(size_t records) { table.reserve(records); }
     void add(size_t start, size_t end) {
+        if (count == table.room()) table.reserve(count + recordsFrom(p, start, n));
         table.push(static_cast<uint32_t>(start));
         ++count;
         lastEnd = end;
@@ -247,8 +264,8 @@ struct TableOut {
 template <class Unit>
 SplitLines splitHeld(const Unit* p, size_t n, const AchText& text) {
     SplitLines out;
-    TableOut table{out.lines};
-    const SplitFacts facts = Splitter<Unit, TableOut>(p, n, table, &out.unprintable).run();
+    TableOut<Unit> table{p, n, out.lines};
+    const SplitFacts facts = Splitter<Unit, TableOut<Unit>>(p, n, table, &out.unprintable).run();
     const bool breaks = !facts.noLineBreaks && facts.lineEnding != LineEnding::None;
     out.lines.close(static_cast<uint32_t>(table.lastEnd), breaks ? facts.breakUnits : 0, breaks, &text);
     out.lineEnding = facts.lineEnding;

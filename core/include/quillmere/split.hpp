@@ -45,6 +45,8 @@ public:
 
     // ---- for the split ----
     void reserve(size_t records) { starts_.reserve(records + 1); }
+    // The records the table has room for without growing.
+    size_t room() const { return starts_.capacity() == 0 ? 0 : starts_.capacity() - 1; }
     void push(uint32_t start) { starts_.push_back(start); }
     // Closes the table: `lastEnd` is where the last record ends; `breakUnits`
     // the units of every line break when all have one length (1 or 2), else 0.
