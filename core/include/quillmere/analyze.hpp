@@ -63,15 +63,17 @@ using ParsedAddenda = ParsedRecord;
 // One Entry Detail and what the entry check worked out for it. Its record is
 // `AnalysisResult::record(entry)`; its routing number is columns 4-12 of it.
 struct ParsedEntry {
-    static constexpr int64_t kNoAmount = std::numeric_limits<int64_t>::min();
+    static constexpr int64_t kNoAmount = -1;  // an Amount of 10 digits is never negative
     static constexpr uint8_t kUnlisted = 0xFF;
 
+    // 16 bytes an entry: the amount (at most 9,999,999,999, 34 bits), the code's
+    // row and the layout share one word.
     int32_t line = 0;           // line of the Entry Detail
     uint32_t addendaCount = 0;  // its addenda: mostly the records on lines line + 1 .. line + addendaCount
                                 // (see AnalysisResult::spreadEntries for the rest)
-    int64_t amount = kNoAmount; // cents, when the Amount is exactly 10 digits
-    uint8_t txIndex = kUnlisted;  // index in transactionCodes() of the code as written
-    bool ctx = false;           // cut with ENTRY_DETAIL_CTX (its batch is "CTX"), else ENTRY_DETAIL
+    int64_t amount : 48 = kNoAmount;  // cents, when the Amount is exactly 10 digits
+    int64_t txIndex : 9 = kUnlisted;  // index in transactionCodes() of the code as written
+    int64_t ctx : 2 = 0;              // 1: cut with ENTRY_DETAIL_CTX (its batch is "CTX"), 0: ENTRY_DETAIL
 
     // TRANSACTION_CODES row of the code as written; null when unlisted.
     const TransactionCodeInfo* tx() const;
@@ -81,6 +83,7 @@ struct ParsedEntry {
     }
     const RecordLayout& layout() const { return ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL; }
 };
+static_assert(sizeof(ParsedEntry) == 16, "an entry row is 16 bytes");
 
 // Figures worked out from one batch's records (present once its Batch Control is read).
 struct BatchTotals {
