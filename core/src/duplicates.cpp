@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 #include "engine_util.hpp"
@@ -187,9 +188,21 @@ uint64_t mixText(uint64_t h, std::string_view s) {
     return mix(h, word ^ (static_cast<uint64_t>(s.size()) << 56));
 }
 
+// The hash's starting value, drawn once per run, so that keys cannot be
+// chosen ahead to share one hash (they would still be grouped exactly, by a
+// sort on the keys themselves, but more slowly).
+uint64_t hashSeed() {
+    static const uint64_t seed = [] {
+        std::random_device device;
+        const uint64_t high = device();
+        return (high << 32) ^ device();
+    }();
+    return seed;
+}
+
 template <class Char>
 uint64_t keyHash(const EntryKey<Char>& k) {
-    uint64_t h = mixText(0x243F6A8885A308D3ULL, k.routingText());
+    uint64_t h = mixText(hashSeed(), k.routingText());
     h = mixText(h, k.account);
     h = mix(h, static_cast<uint64_t>(k.amount));
     return mixText(h, k.code);
