@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine_util.hpp"
 #include "quillmere/field_values.hpp"
 
 namespace quillmere {
@@ -54,16 +55,14 @@ void HeldRecord::appendValue(std::u16string& out, const FieldDef& f) const {
 }
 
 void HeldRecord::appendRaw(std::u16string& out, const FieldDef& f) const {
-    const Span s = columns(f);
     const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(f.width()), u' ');
-    text_.copy(s.from, s.count, out.data() + at);
+    out.resize(at + static_cast<size_t>(f.width()));
+    readUnits(text_, start_, length_, static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width()), out.data() + at);
 }
 
 const RecordLayout& HeldRecord::addendaLayout() const {
-    std::array<char16_t, 3> head{u' ', u' ', u' '};
-    const size_t n = std::min<size_t>(head.size(), length_);
-    text_.copy(start_, n, head.data());
+    std::array<char16_t, 3> head{};
+    readUnits(text_, start_, length_, 0, head.size(), head.data());
     return quillmere::addendaLayout(std::u16string_view(head.data(), head.size()));
 }
 
