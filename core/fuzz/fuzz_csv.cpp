@@ -1,6 +1,7 @@
 // parseCsv on any text, compared with a plain one-pass reader written here
 // from the reading rules: comma separator, quotes anywhere in a cell, doubled
-// quotes, CR LF / LF / CR row ends, cells trimmed, empty rows dropped.
+// quotes, CR LF / LF / CR row ends, cells trimmed, empty rows dropped, and a
+// text with a retained row wider than MAX_CSV_COLUMNS refused.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,6 +78,13 @@ CsvTable referenceCsv(std::u16string_view text) {
 void check(std::u16string_view text) {
     const CsvTable got = parseCsv(text);
     const CsvTable want = referenceCsv(text);
+    bool wide = want.headers.size() > MAX_CSV_COLUMNS;
+    for (const auto& row : want.rows) wide = wide || row.size() > MAX_CSV_COLUMNS;
+    require(got.refusal.empty() != wide, "parseCsv refuses exactly a text with a row too wide");
+    if (wide) {
+        require(got.headers.empty() && got.rows.empty(), "a refused text gives no rows");
+        return;
+    }
     require(got.headers == want.headers, "parseCsv headers match the reference reader");
     require(got.rows == want.rows, "parseCsv rows match the reference reader");
 }

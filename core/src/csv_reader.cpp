@@ -1,5 +1,6 @@
 // The lenient CSV reader: RFC 4180 quoting, any line ends, trimmed cells,
-// empty rows dropped. One pass, one character of look-ahead.
+// empty rows dropped; a text with a row wider than MAX_CSV_COLUMNS refused.
+// One pass, one character of look-ahead.
 #include "quillmere/csv.hpp"
 
 #include "quillmere/field_values.hpp"
@@ -17,21 +18,40 @@ const std::u16string_view SAMPLE_CSV =
 
 namespace {
 
+static_assert(MAX_CSV_COLUMNS == 1000, "the refusal's text names the limit");
+
+std::u16string tooWide(size_t row, size_t cells) {
+    return u"CSV file has too many columns: row " + decimal(static_cast<int64_t>(row)) + u" has " +
+           decimal(static_cast<int64_t>(cells)) + u" cells, and at most 1,000 are allowed.";
+}
+
+// Cells past the limit are counted, not kept: a refused row costs no memory.
 struct Reader {
     std::vector<std::vector<std::u16string>> kept;
     std::vector<std::u16string> row;
     std::u16string cell;
+    size_t cells = 0;
+    bool anyText = false;
+    std::u16string refusal;
 
     void endCell() {
-        row.emplace_back(trimAll(cell));
+        const std::u16string_view trimmed = trimAll(cell);
+        anyText = anyText || !trimmed.empty();
+        if (++cells <= MAX_CSV_COLUMNS) row.emplace_back(trimmed);
         cell.clear();
     }
-    void endRow() {
+    // Ends the row; false when it is retained and too wide, which ends the reading.
+    bool endRow() {
         endCell();
-        bool anyText = false;
-        for (const auto& c : row) anyText = anyText || !c.empty();
+        if (anyText && cells > MAX_CSV_COLUMNS) {
+            refusal = tooWide(kept.size() + 1, cells);
+            return false;
+        }
         if (anyText) kept.push_back(std::move(row));
         row = {};
+        cells = 0;
+        anyText = false;
+        return true;
     }
 };
 
@@ -41,7 +61,8 @@ CsvTable parseCsv(std::u16string_view text) {
     if (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1);
     Reader r;
     bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
+    bool reading = true;
+    for (size_t i = 0; reading && i < text.size(); ++i) {
         const char16_t c = text[i];
         if (quoted) {
             if (c == u'"') {
@@ -60,14 +81,18 @@ CsvTable parseCsv(std::u16string_view text) {
             r.endCell();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            r.endRow();
+            reading = r.endRow();
         } else {
             r.cell.push_back(c);
         }
     }
-    r.endRow();
+    if (reading) r.endRow();
 
     CsvTable table;
+    if (!r.refusal.empty()) {
+        table.refusal = std::move(r.refusal);
+        return table;
+    }
     if (r.kept.empty()) return table;
     table.headers = std::move(r.kept.front());
     table.rows.reserve(r.kept.size() - 1);

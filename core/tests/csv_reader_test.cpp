@@ -74,3 +74,48 @@ TEST(SampleCsv, HasSevenColumnsAndFiveValidRows) {
     EXPECT_EQ(t.rows[3][4], u"prenote");
     EXPECT_EQ(t.rows[4][6], u"INV 20931 NET30");
 }
+
+namespace {
+
+// A row of `cells` cells "c0,c1,...".
+std::u16string wideRow(size_t cells) {
+    std::u16string row;
+    for (size_t i = 0; i < cells; ++i) {
+        if (i) row += u',';
+        row += u'c';
+        row += decimal(static_cast<int64_t>(i % 10));
+    }
+    return row;
+}
+
+}  // namespace
+
+TEST(ParseCsv, RefusesARowOfMoreThanAThousandCells) {
+    struct Wide {
+        const char* name;
+        std::u16string text;
+        std::u16string refusal;  // empty: read as usual
+    };
+    const std::u16string ok = wideRow(MAX_CSV_COLUMNS);
+    const Wide cases[] = {
+        {"a header of exactly 1,000 cells", ok + u"\n" + ok, u""},
+        {"a header of 1,001 cells", wideRow(1001) + u"\nx",
+         u"CSV file has too many columns: row 1 has 1001 cells, and at most 1,000 are allowed."},
+        {"a data row of 100,000 cells, after a blank line", u"a,b\n\n1,2\n" + wideRow(100000) + u"\n3,4",
+         u"CSV file has too many columns: row 3 has 100000 cells, and at most 1,000 are allowed."},
+        {"a wide last row without a line break", u"a\n" + wideRow(2000),
+         u"CSV file has too many columns: row 2 has 2000 cells, and at most 1,000 are allowed."},
+        {"commas inside quotes are one cell", u"\"" + std::u16string(5000, u',') + u"\",b\nx", u""},
+        {"a row of bare commas is dropped, not refused", u"a\n" + std::u16string(5000, u',') + u"\nb", u""},
+    };
+    for (const auto& c : cases) {
+        const CsvTable t = parseCsv(c.text);
+        EXPECT_EQ(t.refusal, c.refusal) << c.name;
+        if (c.refusal.empty()) {
+            EXPECT_FALSE(t.headers.empty()) << c.name;
+            EXPECT_FALSE(t.rows.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(t.headers.empty() && t.rows.empty()) << c.name;
+        }
+    }
+}

@@ -185,10 +185,12 @@ uint32_t text(uint32_t handle) {
 
 // ---- CSV ---------------------------------------------------------------------
 
-// Reads the text sent as CSV: {"headers":[..],"rows":[[..],..]}.
+// Reads the text sent as CSV: {"headers":[..],"rows":[[..],..]}, or
+// {"refusal":".."} for a text the reader refused.
 uint32_t parseCsvText() {
     const std::u16string text = takeText();
     const CsvTable t = parseCsv(text);
+    if (!t.refusal.empty()) return textOut(json::Object().string(u"refusal", t.refusal).close());
     std::u16string out;
     out.reserve(text.size() + 64);
     out.append(u"{\"headers\":");

@@ -149,7 +149,8 @@ uint32_t keep(Kept kept, uint32_t errorLimit) {
 
 // ---- CSV tables ----------------------------------------------------------------
 
-// Reads the text sent; { handle, headers, rowCount }, or { outOfMemory: true }.
+// Reads the text sent; { handle, headers, rowCount }, { refusal } for a text
+// the reader refused, or { outOfMemory: true }.
 uint32_t csvTableOpen() {
     CsvTable table;
     try {
@@ -157,6 +158,7 @@ uint32_t csvTableOpen() {
     } catch (const std::bad_alloc&) {
         return textOut(u"{\"outOfMemory\":true}");
     }
+    if (!table.refusal.empty()) return textOut(json::Object().string(u"refusal", table.refusal).close());
     json::Object out;
     out.strings(u"headers", table.headers).number(u"rowCount", static_cast<int64_t>(table.rows.size()));
     const uint32_t handle = tables().put(std::make_shared<const CsvTable>(std::move(table)));

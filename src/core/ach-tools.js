@@ -13,7 +13,8 @@ export function issuesToCsv(result) {
   return takeText(core.analysisIssuesCsv(analysisHandle(result)));
 }
 
-// { headers, rows }: the first non-empty row and the rows after it, cells trimmed.
+// { headers, rows }: the first non-empty row and the rows after it, cells trimmed;
+// { refusal } with the reader's message for a row of more than 1,000 cells.
 export function parseCsv(text) {
   sendTexts(text);
   return JSON.parse(takeText(core.parseCsvText()));

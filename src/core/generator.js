@@ -17,8 +17,10 @@
 // hundreds of thousands of rows, so its rows stay in the core:
 //   openCsvTable(text)               a CsvTable { headers, rowCount, rows(from, count),
 //                                    release() }, or null when the text has no header
-//                                    row or no data rows; throws a RangeError when the
-//                                    table does not fit in the core's memory
+//                                    row or no data rows; throws a CsvRefused with the
+//                                    reader's message for a row of more than 1,000
+//                                    cells, and a RangeError when the table does not
+//                                    fit in the core's memory
 //   csvTableToAch(table, map, config, now?, errorLimit?)
 //                                    a GeneratedFile: the GenerateResult kept in the core,
 //                                    its text written and read on first use, its full
@@ -142,6 +144,9 @@ export function buildPrenoteBatch(rows, config, now) {
   return plain(takeJson(core.generateFromRows(...mapArgs(null), false, true, ymd, hhmm, ALL)));
 }
 
+// A CSV text the reader refused; its message is meant for the user.
+export class CsvRefused extends Error {}
+
 export class CsvTable {
   constructor(head) {
     this._handle = head.handle;
@@ -168,6 +173,7 @@ export class CsvTable {
 export function openCsvTable(text) {
   sendTexts(text);
   const head = takeJson(core.csvTableOpen());
+  if (head.refusal) throw new CsvRefused(head.refusal);
   if (head.outOfMemory) throw new RangeError('This CSV file is too large to read into memory.');
   const table = new CsvTable(head);
   if (table.headers.length && table.rowCount) return table;

@@ -2,7 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch } from '../../src/core/ach.js';
-import { entriesToCsv, issuesToCsv, parseCsv, SAMPLE_CSV, autoFixAch } from '../../src/core/ach-tools.js';
+import {
+  entriesToCsv, issuesToCsv, openCsvTable, parseCsv, SAMPLE_CSV, autoFixAch,
+} from '../../src/core/ach-tools.js';
+import { CsvRefused } from '../../src/core/generator.js';
 
 const root = new URL('../../', import.meta.url);
 const BROKEN = readFileSync(new URL('src/samples/broken-payroll.ach', root), 'utf8');
@@ -17,6 +20,16 @@ test('parseCsv reads quoting, line ends and trimming like the core', () => {
   });
   assert.deepEqual(parseCsv('a,"b\nc'), { headers: ['a', 'b\nc'], rows: [] });
   assert.deepEqual(parseCsv('ab"c,d"e;f'), { headers: ['abc,de;f'], rows: [] });
+});
+
+test('a CSV with a row of more than 1,000 cells is refused by both readers with the core\'s message', () => {
+  const row = (n) => Array.from({ length: n }, (_, i) => `h${i}`).join(',');
+  const message = 'CSV file has too many columns: row 2 has 1001 cells, and at most 1,000 are allowed.';
+  assert.deepEqual(parseCsv(`a,b\n${row(1001)}\n1,2`), { refusal: message });
+  assert.throws(() => openCsvTable(`a,b\n${row(1001)}\n1,2`), (err) => err instanceof CsvRefused && err.message === message);
+  const table = openCsvTable(`${row(1000)}\n1`);
+  assert.equal(table.headers.length, 1000);
+  table.release();
 });
 
 test('SAMPLE_CSV is the seven-column demo list', () => {

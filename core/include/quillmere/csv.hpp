@@ -32,11 +32,19 @@ void appendCsvCell(std::u16string& out, std::u16string_view value);
 // point and two digits of cents, no grouping, no sign of currency (245075 -> "2450.75").
 std::u16string plainDollars(int64_t cents);
 
+// The widest row a payment list may have. A wider one is no payment list, and
+// the screens would have to offer every one of its columns in their selects.
+inline constexpr size_t MAX_CSV_COLUMNS = 1000;
+
 // A CSV text read into its first retained row and the rows after it; every
 // cell is trimmed and rows whose cells are all empty are dropped.
+// A text with a retained row of more than MAX_CSV_COLUMNS cells is refused:
+// `refusal` holds the message naming that row, and `headers` and `rows` are
+// empty. The reading stops at the end of that row.
 struct CsvTable {
     std::vector<std::u16string> headers;
     std::vector<std::vector<std::u16string>> rows;
+    std::u16string refusal;
 };
 
 CsvTable parseCsv(std::u16string_view text);

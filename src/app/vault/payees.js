@@ -204,7 +204,13 @@ export async function importPayeesCsv(file) {
       toast(`Could not read ${file.name}.`);
       return null;
     }
-    const table = openCsvTable(text);
+    let table;
+    try {
+      table = openCsvTable(text);
+    } catch (err) {
+      toast(err.message);  // too wide to be a payment list, or too large for memory
+      return null;
+    }
     if (!table) {
       toast(MSG.csvEmpty);
       return null;

@@ -81,7 +81,13 @@ async function importCsv(file) {
       toast(MSG.unreadable(file.name));
       return null;
     }
-    const table = openCsvTable(text);
+    let table;
+    try {
+      table = openCsvTable(text);
+    } catch (err) {
+      toast(err.message);  // too wide to be a payment list, or too large for memory
+      return null;
+    }
     if (!table) {
       toast(MSG.noRows);
       return null;
