@@ -170,6 +170,26 @@ test('the entry editor: opening values, amounts, blank names, codes, markup, add
   await page.close();
 });
 
+test('the entry editor takes only digits with at most two decimals as an amount', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  const before = await loadedLine(page, 3);
+  await page.click('tr.entry-row[data-line="3"] .e-edit');
+  for (const typed of ['12.345', '1e3', '0x10', '12.', '.5', '1.2.3', 'Infinity', '١٢']) {
+    await page.evaluate(() => { document.getElementById('editModalErr').innerHTML = ''; });
+    await fillEditor(page, { edAmount: typed });
+    await submitEditor(page);
+    await editorError(page, 'Enter a valid dollar amount (e.g. 1250.00).');
+  }
+  assert.equal(await loadedLine(page, 3), before, 'no refused amount changed the file');
+  assert.equal(await canUndo(page), false);
+  await fillEditor(page, { edAmount: '$ 0,007.5' });
+  await submitEditor(page);
+  await waitForToast(page, 'Updated line 3 & recalculated totals');
+  assert.equal((await loadedLine(page, 3)).slice(29, 39), '0000000750');
+  await page.close();
+});
+
 test('markup in names shows literally in the editor; an unknown code opens with no choice', async () => {
   const page = await openViewer(web.browser, web.server);
   const lines = readFileSync(join(FIXTURES, 'markup-names.ach'), 'utf8').split('\n');
@@ -296,6 +316,25 @@ test('merge: one file refused, two merged into a new history; reversal names and
   // The same payments twice are worth a warning; the renumbered traces raise no error.
   assert.notEqual(await page.getAttribute('#status', 'class'), 'status fail');
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the reversal of an empty file does nothing: no new name, no undo step', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await openAs(page, 'empty.ach', '');
+  assert.equal(await page.isDisabled('#reverseBtn'), false);
+  const toasts = await page.evaluate(() => window.shownToasts.length);
+  await page.click('#reverseBtn');
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 100))));
+  assert.equal(await loadedName(page), 'empty.ach');
+  assert.equal(await canUndo(page), false);
+  assert.equal(await page.evaluate(() => window.shownToasts.length), toasts, 'nothing is said');
+  // A file of line breaks only is a loaded text: its reversal can be undone.
+  await openAs(page, 'breaks.ach', '\r\n\r\n');
+  await page.click('#reverseBtn');
+  await waitForToast(page, 'Created REVERSAL batch (0 entries flipped)');
+  assert.equal(await loadedName(page), 'breaks-reversal.ach');
+  assert.equal(await canUndo(page), true);
   await page.close();
 });
 

@@ -3,6 +3,7 @@
 import { addAchEntry, deleteAchEntry, updateAchEntry } from '../../core/ach-tools.js';
 import { TRANSACTION_CODES } from '../../core/codes.js';
 import { $, esc, toast } from '../dom.js';
+import { parseValidDollarInput, stripMoneyText } from '../money.js';
 import { workspace } from '../workspace.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
 import { batchAt, batchCount, recordText } from './readers.js';
@@ -109,17 +110,20 @@ function showError(message) {
   $('editModalErr').innerHTML = `<div class="err">${esc(message)}</div>`;
 }
 
-// "$1,250.00" reads as 1250; an empty rest as 0; NaN when it is no number.
-export function readDollars(text) {
-  const rest = text.replace(/[$,\s]/g, '');
-  return rest === '' ? 0 : Number(rest);
+// The amount typed, in cents: "$1,250.00" reads as 125000 and an empty rest
+// (after "$", "," and blanks go) as 0. Only digits with at most two decimals
+// are an amount: "12.345", "1e3", "0x10" and "-5" give null.
+export function readCents(text) {
+  if (stripMoneyText(text) === '') return 0;
+  const dollars = parseValidDollarInput(text);
+  return dollars === null ? null : Number(dollars.replace('.', ''));
 }
 
 function saveEntry() {
   if (editingLine === 0) return;
   const [name, id, routing, account, amount] = FIELDS.slice(0, 5).map((f) => $(f).value.trim());
-  const dollars = readDollars(amount);
-  if (!Number.isFinite(dollars) || dollars < 0) {
+  const cents = readCents(amount);
+  if (cents === null) {
     showError('Enter a valid dollar amount (e.g. 1250.00).');
     return;
   }
@@ -128,7 +132,7 @@ function saveEntry() {
     identificationNumber: id,
     routing,
     account,
-    amountCents: Math.round(dollars * 100),
+    amountCents: cents,
     transactionCode: $('edTxCode').value,
   };
   const line = editingLine;

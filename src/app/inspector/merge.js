@@ -48,8 +48,16 @@ async function mergeFiles(files) {
   });
 }
 
+// Whether a text is loaded: an empty file is the one with neither a record nor a
+// line break (asked of the analysis, so the text itself stays in the core).
+function hasLoadedText() {
+  const a = workspace.analysis;
+  return !!a && (a.lineCount > 0 || a.lineEnding !== 'none');
+}
+
+// With no loaded text nothing happens: no new name, no undo step.
 function reverseLoaded() {
-  if (!workspace.loaded) return;
+  if (!hasLoadedText()) return;
   changeLoadedFile('Building the reversal…', {
     compute: () => reverseAchFile(workspace.analysis),
     rename: () => renamedWith(workspace.name, '-reversal.ach'),
