@@ -55,6 +55,20 @@ constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"com
 
 }  // namespace
 
+bool isAdvSec(std::u16string_view sec) {
+    constexpr std::u16string_view ADV = u"ADV";
+    if (sec.size() != ADV.size()) return false;
+    for (size_t i = 0; i < ADV.size(); ++i)
+        if ((sec[i] & ~0x20) != ADV[i]) return false;  // ASCII letters in either case
+    return true;
+}
+
+bool holdsAdvBatch(const std::vector<std::u16string_view>& lines) {
+    for (std::u16string_view line : lines)
+        if (holdsAdvHeader(line)) return true;
+    return false;
+}
+
 void ControlWalker::Figures::add(const Figures& batch) {
     count += batch.count;
     hash = (hash + batch.hash % HASH_MOD) % HASH_MOD;
@@ -63,6 +77,10 @@ void ControlWalker::Figures::add(const Figures& batch) {
 }
 
 void ControlWalker::visit(std::u16string& record, int64_t position) {
+    if (keep_) {
+        controlsKept += record[0] == u'8' || isFileControlRecord(record);
+        return;
+    }
     switch (record[0]) {
         case u'5': open_ = OpenBatch{record, {}}; break;
         case u'6': if (open_) addEntry(record); break;
@@ -71,6 +89,10 @@ void ControlWalker::visit(std::u16string& record, int64_t position) {
         case u'9': if (!isPaddingRecord(record)) rewriteFileControl(record, position); break;
         default: break;
     }
+}
+
+void ControlWalker::noteKept() {
+    if (controlsKept > 0) warnings_.push_back(fix_messages::keptAdvControls());
 }
 
 void ControlWalker::addEntry(std::u16string_view entry) {

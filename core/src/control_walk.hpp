@@ -42,20 +42,59 @@ Fitted fitLine(std::u16string_view line);
 // The i-th record of a fitted line, written into `out` (exactly 94 units).
 void fittedRecord(std::u16string_view line, const Fitted& fit, size_t i, std::u16string& out);
 
+// ---------------------------------------------------------------------------
+// Files that hold an ADV batch
+//
+// An automated accounting advice batch (SEC code "ADV") has Entry Detail,
+// Batch Control and File Control layouts of its own (12-digit amounts,
+// 20-digit totals), which the record model does not describe. Rewriting its
+// controls in the layout of other batches would destroy their totals, so a
+// text that holds such a batch keeps every Batch Control and File Control as
+// it stands.
+
+// Whether a SEC code reads "ADV", in any case (the repair upper-cases it).
+bool isAdvSec(std::u16string_view sec);
+
+// Whether a line, `length` units from `start` of `text` (anything indexable by
+// position: a view, or a held text), holds the Batch Header of an ADV batch:
+// one of the records the line is fitted into (fitLine) begins with "5" and
+// reads "ADV" in its SEC code columns.
+template <class Text>
+bool holdsAdvHeader(const Text& text, size_t start, size_t length) {
+    const FieldDef& sec = field<BATCH_HEADER, u"secCode">();
+    const size_t pieces = length > WIDTH && length % WIDTH == 0 ? length / WIDTH : 1;
+    for (size_t p = 0; p < pieces; ++p) {
+        const size_t at = start + p * WIDTH;
+        if (length < p * WIDTH + static_cast<size_t>(sec.end) || text[at] != u'5') continue;
+        const char16_t code[] = {text[at + sec.start - 1], text[at + sec.start], text[at + sec.start + 1]};
+        if (isAdvSec(std::u16string_view(code, 3))) return true;
+    }
+    return false;
+}
+inline bool holdsAdvHeader(std::u16string_view line) { return holdsAdvHeader(line, 0, line.size()); }
+
+// Whether any of the lines holds the Batch Header of an ADV batch.
+bool holdsAdvBatch(const std::vector<std::u16string_view>& lines);
+
 // Walks records in order and rewrites each control record in place from the
 // records before it: a Batch Control from its open batch and Batch Header, a
 // File Control from the batches closed before it. Works one record at a time,
 // so callers can stream. Figures too wide for their fields are left as the
-// record held them and named in `warnings`.
+// record held them and named in `warnings`. With `keepControls` (a text that
+// holds an ADV batch) no control record is rewritten; they are counted.
 class ControlWalker {
 public:
-    explicit ControlWalker(std::vector<std::u16string>& warnings) : warnings_(warnings) {}
+    explicit ControlWalker(std::vector<std::u16string>& warnings, bool keepControls = false)
+        : warnings_(warnings), keep_(keepControls) {}
 
     // `record` is 94 units; `position` its 1-based place in the output.
     void visit(std::u16string& record, int64_t position);
+    // Names the controls left as they stood, when there were any.
+    void noteKept();
 
     int64_t batchFixed = 0;
     bool fileControlFixed = false;
+    int64_t controlsKept = 0;  // Batch and File Controls left as they stood (keepControls)
 
 private:
     struct Figures {
@@ -76,6 +115,7 @@ private:
     void rewriteFileControl(std::u16string& control, int64_t position);
 
     std::vector<std::u16string>& warnings_;
+    bool keep_;
     std::optional<OpenBatch> open_;
     int64_t batchesClosed_ = 0;
     Figures file_;
@@ -98,15 +138,17 @@ struct CrLfText {
 };
 
 // The control recalculation over a stream of lines: each line is fitted to
-// records of 94 units, every control record is rewritten and padding lines
-// are appended at the end. With `stripTrailingPadFirst`, a run of nines that
-// stands after the first File Control (a padding line, or a shorter run) is
-// dropped, as the repair drops it, and rebuilt as padding.
+// records of 94 units, every control record is rewritten (unless
+// `keepControls`: see ControlWalker) and padding lines are appended at the
+// end. With `stripTrailingPadFirst`, a run of nines that stands after the
+// first File Control (a padding line, or a shorter run) is dropped, as the
+// repair drops it, and rebuilt as padding.
 template <class Sink>
 class RecalcStream {
 public:
-    RecalcStream(Sink& sink, bool stripTrailingPadFirst, std::vector<std::u16string>& warnings)
-        : sink_(sink), strip_(stripTrailingPadFirst), warnings_(warnings), walker_(warnings) {
+    RecalcStream(Sink& sink, bool stripTrailingPadFirst, std::vector<std::u16string>& warnings,
+                 bool keepControls = false)
+        : sink_(sink), strip_(stripTrailingPadFirst), warnings_(warnings), walker_(warnings, keepControls) {
         record_.reserve(WIDTH);
     }
 
@@ -128,6 +170,7 @@ public:
     int64_t finish() {
         const int64_t added = paddingNeeded(written_);
         for (int64_t i = 0; i < added; ++i) sink_.record(paddingLine());
+        walker_.noteKept();
         return added;
     }
 

@@ -39,6 +39,9 @@ std::u16string noBatch() { return u"Could not find a valid batch (5/8 records) t
 std::u16string noTraceLeft() {
     return u"No trace number is left: the file already uses the highest trace sequence, 9999999.";
 }
+std::u16string advEntry() {
+    return u"Entries of an ADV batch have a layout of their own, which the entry editor does not write.";
+}
 std::u16string lineMissing(int64_t lineNumber) {
     return u"Line " + decimal(lineNumber) + u" does not exist.";
 }
@@ -73,16 +76,27 @@ struct Change {
     std::optional<std::u16string> inserted;
 };
 
+bool removedBy(const Change& change, size_t i) { return i >= change.at && i < change.at + change.removed; }
+
+// Whether the records with the change made hold an ADV batch: then their
+// controls are kept as they stand (see recalcControlsAndPad).
+bool holdsAdvBatch(const std::vector<std::u16string_view>& lines, const Change& change) {
+    if (change.inserted && detail::holdsAdvHeader(*change.inserted)) return true;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!removedBy(change, i) && detail::holdsAdvHeader(lines[i])) return true;
+    return false;
+}
+
 // The records with the change made, recalculated, padded and joined with CR LF.
 EditResult rewrite(std::u16string_view text, const std::vector<std::u16string_view>& lines, const Change& change) {
     EditResult result;
     detail::CrLfText sink;
     sink.out.reserve(text.size() + 2 * lines.size() + (BLOCKING_FACTOR + 1) * (RECORD_LENGTH + 2));
-    detail::RecalcStream<detail::CrLfText> stream(sink, true, result.warnings);
+    detail::RecalcStream<detail::CrLfText> stream(sink, true, result.warnings, holdsAdvBatch(lines, change));
     for (size_t i = 0; i <= lines.size(); ++i) {
         if (i == change.at && change.inserted) stream.add(*change.inserted, static_cast<int64_t>(i) + 1);
         if (i == lines.size()) break;
-        if (i >= change.at && i < change.at + change.removed) continue;
+        if (removedBy(change, i)) continue;
         stream.add(lines[i], static_cast<int64_t>(i) + 1);
     }
     stream.finish();
@@ -272,8 +286,10 @@ EditResult updateAchEntry(std::u16string_view text, int64_t lineNumber, const En
     const std::optional<size_t> at = indexOf(split.lines, lineNumber);
     if (!at || !isKind(split.lines[*at], u'6')) return failed(text, msg::notEntryDetail());
     // The writer fills a short record to 94 units and keeps anything past column 94 for the fit.
+    const std::u16string_view sec = secBefore(split.lines, *at);
+    if (detail::isAdvSec(sec)) return failed(text, msg::advEntry());
     std::u16string record(split.lines[*at]);
-    if (Check c = patchEntry(record, patch, entryLayout(secBefore(split.lines, *at)))) return failed(text, *c);
+    if (Check c = patchEntry(record, patch, entryLayout(sec))) return failed(text, *c);
     return rewrite(text, split.lines, Change{*at, 1, std::move(record)});
 }
 
@@ -283,6 +299,7 @@ EditResult addAchEntry(std::u16string_view text, const EntryPatch& entry, int64_
     if (Check c = checkNewEntry(entry, values)) return failed(text, *c);
     const AddTarget target = findTarget(split.lines, batchIndex);
     if (!target.insertAt) return failed(text, msg::noBatch());
+    if (detail::isAdvSec(target.sec)) return failed(text, msg::advEntry());
     if (target.highestSequence >= MAX_TRACE_SEQUENCE) return failed(text, msg::noTraceLeft());
     std::u16string record = newEntry(entry, values, target, target.highestSequence + 1);
     return rewrite(text, split.lines, Change{*target.insertAt, 0, std::move(record)});

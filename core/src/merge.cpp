@@ -28,6 +28,14 @@ std::u16string renumberedTraces(int64_t entries) {
            u" entries were renumbered (each keeps its originating DFI, sequence 0000001 to " + zp(entries, 7) +
            u"); returns and changes will quote the new trace numbers";
 }
+std::u16string advBatchInFile(int64_t fileNo) {
+    return u"File #" + decimal(fileNo) +
+           u" holds an ADV batch, whose control records have a layout of their own; it cannot be merged.";
+}
+std::u16string advBatchReversal() {
+    return u"This file holds an ADV batch, whose entries and control records have a layout of their own; "
+           u"it cannot be reversed.";
+}
 std::u16string inFile(int64_t fileNo, std::u16string_view warning) {
     return u"File #" + decimal(fileNo) + u": " + std::u16string(warning);
 }
@@ -48,14 +56,20 @@ MergeResult failure(std::vector<std::u16string> errors) {
     return r;
 }
 
-// Walks the records of `text` fitted to 94 units; `each(record)` may change the record.
+// Walks the records of `text` fitted to 94 units; `each(record)` may change
+// the record. With `dropTrailingNines`, a line of nines only that follows a
+// File Control is left out, as the edits leave it (it is padding, rebuilt by
+// the repair), whatever its length.
 template <class Each>
-void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings, int64_t fileNo, Each&& each) {
+void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings, int64_t fileNo,
+                bool dropTrailingNines, Each&& each) {
     const SplitResult split = splitRecords(text);
     std::u16string record;
     int64_t lineNumber = 0;
+    bool fileControlSeen = false;
     for (std::u16string_view line : split.lines) {
         ++lineNumber;
+        if (dropTrailingNines && fileControlSeen && isNinesOnly(line)) continue;
         const detail::Fitted fit = detail::fitLine(line);
         if (fit.kind == detail::FitKind::Cut) {
             const std::u16string cut = fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut));
@@ -63,6 +77,7 @@ void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings,
         }
         for (size_t i = 0; i < fit.records; ++i) {
             detail::fittedRecord(line, fit, i, record);
+            fileControlSeen = fileControlSeen || isFileControlRecord(record);
             each(record);
         }
     }
@@ -170,8 +185,10 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
         std::optional<std::u16string> header;
         std::optional<std::u16string> control;
         bool open = false;
-        eachRecord(text, result.warnings, fileNo, [&](std::u16string& record) {
+        bool adv = false;
+        eachRecord(text, result.warnings, fileNo, false, [&](std::u16string& record) {
             const char16_t kind = record[0];
+            adv = adv || (kind == u'5' && detail::holdsAdvHeader(record));
             const bool keep = kind == u'5' || (open && (kind == u'6' || kind == u'7' || kind == u'8'));
             if (kind == u'1' && !header) header = record;
             if (kind == u'9' && !control && isFileControlRecord(record)) control = record;
@@ -182,8 +199,8 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
             joined += record;
             joined += u"\r\n";
         });
-        if (!header || !control) {
-            errors.push_back(msg::missingHeaderOrControl(fileNo));
+        if (!header || !control || adv) {
+            errors.push_back(adv ? msg::advBatchInFile(fileNo) : msg::missingHeaderOrControl(fileNo));
             joined.resize(mark);
             continue;
         }
@@ -217,10 +234,12 @@ ReversalResult reverseAchFile(std::u16string_view text) {
     detail::CrLfText out;
     out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
     const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
-    eachRecord(text, result.warnings, 0, [&](std::u16string& record) {
+    bool adv = false;
+    eachRecord(text, result.warnings, 0, true, [&](std::u16string& record) {
         if (isPaddingRecord(record)) return;
         switch (record[0]) {
             case u'5':
+                adv = adv || detail::holdsAdvHeader(record);
                 swapServiceClass(record, BATCH_HEADER);
                 setText(record, BATCH_HEADER, u"companyEntryDescription", u"REVERSAL");
                 break;
@@ -236,6 +255,7 @@ ReversalResult reverseAchFile(std::u16string_view text) {
         out.record(record);
     });
     out.end();
+    if (adv) return ReversalResult{std::u16string(text), 0, {}, msg::advBatchReversal()};
     FixResult fixed = autoFixAch(out.out);
     std::u16string().swap(out.out);
     result.text = std::move(fixed.text);

@@ -1,5 +1,6 @@
 #include "quillmere/repair.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,10 @@ std::u16string recalculatedFileControl() { return u"Recalculated File Control to
 std::u16string adjustedBlockPadding(int64_t found, int64_t added) {
     return u"Adjusted block-padding lines (" + decimal(found) + u" \u2192 " + decimal(added) +
            u") to reach a multiple of 10";
+}
+std::u16string keptAdvControls() {
+    return u"Left the Batch and File Control records as they stand: the file holds an ADV batch, whose "
+           u"control records have a layout of their own that this program does not recalculate";
 }
 std::u16string figureTooWide(int64_t line, std::u16string_view label, int64_t value, int width) {
     return u"Line " + decimal(line) + u": " + std::u16string(label) + u" " + decimal(value) +
@@ -159,7 +164,9 @@ RecalcResult recalcControlsAndPad(std::vector<std::u16string> records, bool stri
     RecalcResult result;
     result.body.reserve(records.size() + BLOCKING_FACTOR);
     BodySink sink{result.body};
-    detail::RecalcStream<BodySink> stream(sink, stripTrailingPadFirst, result.warnings);
+    const bool keepControls = std::any_of(records.begin(), records.end(),
+                                          [](const std::u16string& r) { return detail::holdsAdvHeader(r); });
+    detail::RecalcStream<BodySink> stream(sink, stripTrailingPadFirst, result.warnings, keepControls);
     int64_t line = 0;
     for (std::u16string& record : records) {
         stream.add(record, ++line);
@@ -272,6 +279,12 @@ class HeldLines {
 public:
     HeldLines(const AchText& text, const LineTable& lines) : text_(text), lines_(lines) {}
     size_t size() const { return lines_.size(); }
+    // Whether a record holds an ADV batch's header, read in place (nothing widened).
+    bool holdsAdvBatch() const {
+        for (size_t i = 0; i < lines_.size(); ++i)
+            if (detail::holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
+        return false;
+    }
     std::u16string_view operator[](size_t i) const {
         if (!text_.isAscii()) return text_.units().substr(lines_.start(i), lines_.length(i));
         buffer_.resize(lines_.length(i));
@@ -310,6 +323,11 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
     }
 }
 
+// Whether the repair keeps the control records of these lines as they stand
+// (they hold an ADV batch).
+bool keepsControls(const std::vector<std::u16string_view>& lines) { return detail::holdsAdvBatch(lines); }
+bool keepsControls(const HeldLines& lines) { return lines.holdsAdvBatch(); }
+
 // The repair's one walk. Returns false when the text holds no record.
 // `lines` (the records, read by index) and `lineEnding` are those the split
 // gives for the text; `bom` tells whether the text began with U+FEFF.
@@ -318,7 +336,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     if (lines.size() == 0) return false;
 
     WalkCounts counts;
-    detail::ControlWalker walker(result.warnings);
+    detail::ControlWalker walker(result.warnings, keepsControls(lines));
     bool fileControlSeen = false;
     int64_t kept = 0;
     int64_t paddingRun = 0;  // padding lines since the last kept record, before any File Control
@@ -375,6 +393,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     if (walker.batchFixed) fixes.push_back(m::recalculatedBatchControls(walker.batchFixed));
     if (walker.fileControlFixed) fixes.push_back(m::recalculatedFileControl());
     if (padAdded != counts.existingTrailingPad) fixes.push_back(m::adjustedBlockPadding(counts.existingTrailingPad, padAdded));
+    walker.noteKept();
     return true;
 }
 

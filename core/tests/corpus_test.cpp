@@ -12,6 +12,9 @@
 
 #include "corpus_required.hpp"
 #include "engine_fixture.hpp"
+#include "quillmere/edits.hpp"
+#include "quillmere/merge.hpp"
+#include "quillmere/repair.hpp"
 
 using namespace quillmere;
 namespace fs = std::filesystem;
@@ -136,5 +139,64 @@ TEST(Corpus, FindingsOnNamedLines) {
         };
         for (std::u16string_view code : c.present) EXPECT_TRUE(on(code)) << fixture::utf8(code);
         for (std::u16string_view code : c.absent) EXPECT_FALSE(on(code)) << fixture::utf8(code);
+    }
+}
+
+namespace {
+
+// The Batch Controls and File Control of a text, in order, as 94-unit records.
+std::vector<std::u16string> controlsOf(std::u16string_view text) {
+    std::vector<std::u16string> out;
+    for (std::u16string_view line : splitRecords(text).lines) {
+        if (line.empty() || (line[0] != u'8' && !isFileControlRecord(line))) continue;
+        out.emplace_back(line.substr(0, RECORD_LENGTH));
+        out.back().resize(RECORD_LENGTH, u' ');
+    }
+    return out;
+}
+
+}  // namespace
+
+// Automated accounting advices (ADV) have Batch and File Control layouts of
+// their own (20-digit totals). The repair and the edits keep them as they
+// stand, with the repair's other fixes, and say why; the merge and the
+// reversal refuse such a file.
+TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
+    if (!fs::is_directory(kCorpus)) {
+        if (fixture::corpusRequired()) FAIL() << "third-party corpus not found at " << kCorpus;
+        GTEST_SKIP() << "third-party corpus not found at " << kCorpus;
+    }
+    const std::vector<std::u16string> kept = {fix_messages::keptAdvControls()};
+    for (const char* name : {"sec/adv-read.ach", "testdata/adv.ach", "testdata/flattenADVBatchesOneBatchHeader.ach"}) {
+        SCOPED_TRACE(name);
+        const fs::path p = kCorpus / name;
+        ASSERT_TRUE(fs::is_regular_file(p));
+        const std::u16string text = decodeUtf8Lenient(readBytes(p), true);
+        const std::vector<std::u16string> controls = controlsOf(text);
+        ASSERT_GE(controls.size(), 2u);
+
+        const FixResult fix = autoFixAch(text);
+        EXPECT_EQ(controlsOf(fix.text), controls);
+        EXPECT_EQ(fix.warnings, kept);
+        for (const std::u16string& f : fix.fixes) {
+            EXPECT_NE(f, fix_messages::recalculatedFileControl());
+            EXPECT_EQ(f.find(u"Batch Control"), std::u16string::npos) << fixture::utf8(f);
+        }
+        EXPECT_FALSE(autoFixAch(fix.text).changed);
+
+        // The entry on line 3 is an ADV entry: the entry editor refuses it; the
+        // other edits keep the controls.
+        EXPECT_EQ(updateAchEntry(text, 3, {.amountCents = 1}).error, edit_messages::advEntry());
+        const EditResult header = updateAchRawLine(text, 1, {{.start = 87, .end = 94, .value = u"REF"}});
+        const EditResult deleted = deleteAchEntry(text, 3);
+        for (const EditResult* r : {&header, &deleted}) {
+            EXPECT_FALSE(r->error.has_value());
+            EXPECT_EQ(controlsOf(r->text), controls);
+            EXPECT_EQ(r->warnings, kept);
+        }
+
+        EXPECT_EQ(mergeAchFiles({text, text}).errors,
+                  (std::vector<std::u16string>{merge_messages::advBatchInFile(1), merge_messages::advBatchInFile(2)}));
+        EXPECT_EQ(reverseAchFile(text).error, merge_messages::advBatchReversal());
     }
 }

@@ -245,6 +245,57 @@ TEST(DeleteAchEntry, RemovesTheEntryAndItsAddenda) {
     EXPECT_EQ(cols(lineOf(last.text, 10), 1, 10), u"8200000000");
 }
 
+// The Batch Controls and File Control of a text, in order.
+std::vector<std::u16string> controlsOf(std::u16string_view text) {
+    std::vector<std::u16string> out;
+    for (const auto& r : records(text))
+        if (r[0] == u'8' || isFileControlRecord(r)) out.push_back(r);
+    return out;
+}
+
+// A text that holds an ADV batch (its SEC code in any case) keeps its controls
+// as they stand through every edit; the entries of the ADV batch are neither
+// changed nor added to with the layout of other entries. Once no ADV batch is
+// left, the controls are recalculated again.
+TEST(EditFrame, AFileWithAnAdvBatchKeepsItsControls) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[8].replace(50, 3, u"adv");  // the second batch, lines 9 to 13
+    const std::u16string adv = joinCrLf(recs);
+    const std::vector<std::u16string> kept = controlsOf(adv);
+    const std::vector<std::u16string> note = {fix_messages::keptAdvControls()};
+    EntryPatch entry{.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 100,
+                     .receiverName = u"NEW"};
+
+    const EditResult changed = updateAchEntry(adv, 3, {.amountCents = 1});
+    ASSERT_FALSE(changed.error.has_value());
+    EXPECT_EQ(cols(lineOf(changed.text, 3), 30, 39), u"0000000001");
+    const EditResult added = addAchEntry(adv, entry, 1);
+    ASSERT_FALSE(added.error.has_value());
+    EXPECT_EQ(records(added.text).size(), 20u);
+    const EditResult header = updateAchRawLine(adv, 1, {{.start = 87, .end = 94, .value = u"REF"}});
+    ASSERT_FALSE(header.error.has_value());
+    const EditResult deleted = deleteAchEntry(adv, 10);
+    EXPECT_EQ(records(deleted.text).size(), 20u);
+    for (const EditResult* r : {&changed, &added, &header, &deleted}) {
+        EXPECT_EQ(controlsOf(r->text), kept);
+        EXPECT_EQ(r->warnings, note);
+        EXPECT_EQ(records(r->text).size() % 10, 0u);
+    }
+
+    expectRefused(adv, updateAchEntry(adv, 10, {.amountCents = 1}), msg::advEntry());
+    expectRefused(adv, addAchEntry(adv, entry, 2), msg::advEntry());
+
+    // A raw edit that makes a batch ADV keeps the controls; one that leaves none recalculates them.
+    const EditResult toAdv = updateAchRawLine(changed.text, 2, {{.start = 51, .end = 53, .value = u"ADV"}});
+    EXPECT_EQ(controlsOf(toAdv.text), kept);
+    const EditResult plain = updateAchRawLine(toAdv.text, 2, {{.start = 51, .end = 53, .value = u"PPD"}});
+    EXPECT_EQ(controlsOf(plain.text), kept);
+    const EditResult none = updateAchRawLine(plain.text, 9, {{.start = 51, .end = 53, .value = u"CCD"}});
+    EXPECT_TRUE(none.warnings.empty());
+    expectWellFormed(none.text);
+    EXPECT_NE(controlsOf(none.text), kept);
+}
+
 TEST(EditFrame, PaddingBeforeTheFileControlStaysAndNinesAfterItAreRebuilt) {
     std::vector<std::u16string> recs = records(cleanSample());
     recs.insert(recs.begin() + 8, std::u16string(94, u'9'));  // padding between the batches

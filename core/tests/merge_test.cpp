@@ -96,6 +96,47 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
     EXPECT_EQ(msg::missingHeaderOrControl(2), u"File #2 is missing a File Header or File Control record.");
 }
 
+// The sample with its second batch made an automated accounting advice (ADV).
+std::u16string withAdvBatch() {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[8].replace(50, 3, u"ADV");
+    return joinCrLf(recs);
+}
+
+// ADV controls have a layout of their own, which neither the merged File
+// Control nor the reversal's recalculation could keep: such files are refused.
+TEST(MergeAchFiles, AFileWithAnAdvBatchIsRefused) {
+    const std::u16string adv = withAdvBatch();
+    const MergeResult r = mergeAchFiles({cleanSample(), adv, adv});
+    EXPECT_EQ(r.errors, (std::vector<std::u16string>{msg::advBatchInFile(2), msg::advBatchInFile(3)}));
+    EXPECT_EQ(r.text, u"");
+    EXPECT_EQ(r.batchCount, 0);
+}
+
+TEST(ReverseAchFile, AFileWithAnAdvBatchIsRefusedAndLeftAsItWas) {
+    const std::u16string adv = withAdvBatch();
+    const ReversalResult r = reverseAchFile(adv);
+    EXPECT_EQ(r.error, msg::advBatchReversal());
+    EXPECT_EQ(r.text, adv);
+    EXPECT_EQ(r.flippedCount, 0);
+    EXPECT_FALSE(reverseAchFile(cleanSample()).error.has_value());
+}
+
+// A run of nines after the File Control is padding, shorter than a record or
+// not, as the edits take it: never a second File Control.
+TEST(ReverseAchFile, NinesAfterTheFileControlArePadding) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs.resize(14);
+    for (const std::u16string& nines : {std::u16string(u"999"), std::u16string(u"9"), std::u16string(188, u'9')}) {
+        std::vector<std::u16string> with = recs;
+        with.push_back(nines);
+        const ReversalResult r = reverseAchFile(joinCrLf(with));
+        SCOPED_TRACE(nines.size());
+        expectWellFormed(r.text);
+        EXPECT_EQ(kindsOf(r.text, u'9', 1, 2), (std::vector<std::u16string>{u"90", u"99", u"99", u"99", u"99", u"99", u"99"}));
+    }
+}
+
 TEST(ReverseAchFile, FlipsCodesAndClassesAndReversingTwiceRestoresThem) {
     const std::u16string sample = cleanSample();
     const ReversalResult once = reverseAchFile(sample);

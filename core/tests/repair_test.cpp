@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,19 @@ void expectSettled(std::u16string_view input, const FixResult& fixed) {
     EXPECT_FALSE(again.changed);
     EXPECT_EQ(again.text, fixed.text);
     EXPECT_FALSE(autoFixPreview(fixed.text).changed);
+}
+
+// Whether the repair left the controls as they stood (the text holds an ADV batch).
+bool keptControls(const FixResult& fix) {
+    return std::find(fix.warnings.begin(), fix.warnings.end(), m::keptAdvControls()) != fix.warnings.end();
+}
+
+// The Batch Controls and File Controls of a text, in order.
+std::vector<std::u16string> controlRecords(std::u16string_view text) {
+    std::vector<std::u16string> out;
+    for (auto v : splitRecords(text).lines)
+        if (!v.empty() && (v[0] == u'8' || isFileControlRecord(v))) out.emplace_back(v);
+    return out;
 }
 
 TEST(FieldWriters, PadZpSetSlice) {
@@ -282,6 +296,38 @@ TEST(AutoFix, LowercaseCtxHeaderIsUppercasedButItsEntriesUseTheStandardLayout) {
     const auto out = lines(autoFixAch(join(records)).text);
     EXPECT_EQ(col(out[1], 51, 53), u"CTX");
     EXPECT_EQ(col(out[2], 55, 76), u"ABCDEFGHIJKLMNOPQRSTUV");  // 55-58 would stay in a CTX layout
+}
+
+// An ADV batch's controls have a layout of their own (20-digit totals): a file
+// that holds one, its SEC code in any case, keeps every Batch and File Control
+// as it stands, a wrong one of another batch too; every other fix still applies.
+TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
+    std::vector<std::u16string> recs = cleanRecords();
+    recs[7].replace(20, 12, u"000000000001");  // a wrong debit total in the PPD batch's control
+    const std::vector<std::u16string> adv = {
+        batchHeader(u"280", u"adv", u"ACCOUNTING", u"0000003"),
+        Rec{}.at(1, u"681231380104744-5678-99    000000050000121042882").at(55, u"Name").at(79, u"0011000010500001"),
+        Rec{}.at(1, u"828000000100231380100000000000000000000000000000000000050000").at(80, u"121042880000003"),
+    };
+    recs.insert(recs.begin() + 13, adv.begin(), adv.end());
+    const std::u16string text = join(recs, u"\n");
+    const FixResult r = autoFixAch(text);
+    EXPECT_EQ(controlRecords(r.text), controlRecords(text));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{m::normalizedLineEndings(), m::uppercased(2),
+                                                    m::adjustedBlockPadding(6, 3)}));
+    EXPECT_EQ(r.warnings, std::vector<std::u16string>{m::keptAdvControls()});
+    EXPECT_EQ(col(lines(r.text)[13], 51, 53), u"ADV");
+    expectSettled(text, r);
+
+    const RecalcResult recalc = recalcControlsAndPad(recs, true);
+    EXPECT_EQ(controlRecords(join(recalc.body)), controlRecords(text));
+    EXPECT_EQ(recalc.batchFixed, 0);
+    EXPECT_FALSE(recalc.fileControlFixed);
+    EXPECT_EQ(recalc.warnings, std::vector<std::u16string>{m::keptAdvControls()});
+
+    // Without the ADV batch the same file has its controls recalculated.
+    recs.erase(recs.begin() + 13, recs.begin() + 16);
+    EXPECT_EQ(autoFixAch(join(recs)).fixes, std::vector<std::u16string>{m::recalculatedBatchControls(1)});
 }
 
 TEST(Recalc, BatchControlTakesItsHeadersFieldsAndTheFileControlItsTotals) {
@@ -498,6 +544,7 @@ TEST(AutoFixAndEngine, BrokenSampleKeepsOnlyWhatRepairCannotMend) {
 // Control the appended padding stands before none; a batch without its control
 // and an addenda record with no entry before it are counted differently by the
 // engine (every batch; addenda of entries only) than by the recalculation.
+// So are files with an ADV batch, whose controls the repair keeps as they stand.
 bool structurallyBroken(std::u16string_view text) {
     for (const Issue& i : analyzeAch(text).issues)
         if (i.code == u"NO_FILE_CONTROL" || i.code == u"MISSING_BATCH_CONTROL" || i.code == u"ADDENDA_ORPHAN")
@@ -514,8 +561,9 @@ TEST(AutoFixAndEngine, CorpusFilesKeepNoMendedFinding) {
     int checked = 0;
     for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
         if (!item.is_regular_file() || item.path().extension() != ".ach") continue;
-        const std::u16string fixed = autoFixAch(decodeUtf8Lenient(readFile(item.path()), true)).text;
-        if (structurallyBroken(fixed)) continue;
+        const FixResult fix = autoFixAch(decodeUtf8Lenient(readFile(item.path()), true));
+        const std::u16string& fixed = fix.text;
+        if (structurallyBroken(fixed) || keptControls(fix)) continue;
         EXPECT_EQ(mendedFindings(fixed), std::vector<std::string>{}) << item.path();
         ++checked;
     }

@@ -8,6 +8,11 @@
 // recomputed, padding lines after the File Control are rebuilt to a multiple
 // of ten records and every record ends with CR LF. A failed check gives its
 // one message in `error` and the input text unchanged.
+//
+// A text that holds an ADV batch keeps its Batch and File Controls as they
+// stand (their layout is not the one the recalculation writes; `warnings`
+// says so), and the entries of an ADV batch, whose layout differs too, are
+// neither changed nor added to by updateAchEntry and addAchEntry.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +79,7 @@ std::u16string amountTooLarge();
 std::u16string nameBlank();
 std::u16string noBatch();
 std::u16string noTraceLeft();
+std::u16string advEntry();
 std::u16string lineMissing(int64_t lineNumber);
 }  // namespace edit_messages
 

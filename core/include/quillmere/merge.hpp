@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +27,9 @@ struct MergeResult {
 // file would repeat a trace number, every entry is renumbered: it keeps its
 // trace's first eight units (its batch's originating DFI) and takes the next
 // sequence of the file, and addenda that quoted the old number quote the new
-// one; `warnings` says so.
+// one; `warnings` says so. A text that holds an ADV batch is refused (one
+// message each): the File Control of the merged file could not be written in
+// the layout of its ADV controls.
 MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts);
 
 // The transaction codes a reversal exchanges, each pair in both directions.
@@ -37,14 +40,18 @@ inline constexpr std::pair<std::u16string_view, std::u16string_view> REVERSAL_TX
 };
 
 struct ReversalResult {
-    std::u16string text;                   // the repaired reversal
+    std::u16string text;                   // the repaired reversal, or the input unchanged when refused
     int64_t flippedCount = 0;              // Entry Details whose transaction code was exchanged
     std::vector<std::u16string> warnings;  // lines cut, figures too wide
+    std::optional<std::u16string> error;   // why the reversal was refused
 };
 
 // Every credit becomes a debit and every debit a credit (REVERSAL_TX_MAP),
 // service classes 220 and 225 change places in Batch Headers and Batch
-// Controls, and every batch is described as "REVERSAL". Never fails.
+// Controls, and every batch is described as "REVERSAL". A run of nines after
+// the File Control is padding, as for the edits, whatever its length. Refuses
+// only a text that holds an ADV batch, whose entries and controls have a
+// layout of their own.
 ReversalResult reverseAchFile(std::u16string_view text);
 
 // The merge's messages, declared once.
@@ -53,6 +60,8 @@ std::u16string tooFewFiles();
 std::u16string missingHeaderOrControl(int64_t fileNo);
 std::u16string noBatches();
 std::u16string tooManyEntries();
+std::u16string advBatchInFile(int64_t fileNo);
+std::u16string advBatchReversal();
 std::u16string renumberedTraces(int64_t entries);
 // A warning about one of the merged texts.
 std::u16string inFile(int64_t fileNo, std::u16string_view warning);

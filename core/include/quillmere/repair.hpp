@@ -57,6 +57,12 @@ struct RecalcResult {
 // batch and header and each File Control from the batches closed before it,
 // then appends padding lines to a multiple of BLOCKING_FACTOR records. With
 // `stripTrailingPadFirst`, padding lines after the first File Control are dropped first.
+//
+// Records that hold the Batch Header of an ADV batch (SEC code "ADV", in any
+// case) keep every Batch Control and File Control of the list as it stands:
+// ADV controls have a layout of their own (20-digit totals) that this
+// recalculation does not write. `warnings` then says so. The same holds for
+// the repair and the edits.
 RecalcResult recalcControlsAndPad(std::vector<std::u16string> records, bool stripTrailingPadFirst = false);
 
 struct FixResult {
@@ -90,6 +96,8 @@ std::u16string removedMisplacedPadding(int64_t lines);
 std::u16string recalculatedBatchControls(int64_t records);
 std::u16string recalculatedFileControl();
 std::u16string adjustedBlockPadding(int64_t found, int64_t added);
+// A warning: the text holds an ADV batch, so its controls were left as they stood.
+std::u16string keptAdvControls();
 // A control figure that does not fit its field, left as the record held it.
 std::u16string figureTooWide(int64_t line, std::u16string_view label, int64_t value, int width);
 }  // namespace fix_messages
