@@ -12,11 +12,13 @@ export const MAX_FILE_BYTES = 200 * 1024 * 1024;
 const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
 
 // A file's text: UTF-16 (little or big endian) when it starts with that
-// byte-order mark, which is dropped, else lenient UTF-8.
-export function decodeFileBytes(bytes) {
+// byte-order mark, else lenient UTF-8. The UTF-16 mark is dropped unless
+// `keepBom`, which keeps it as U+FEFF for the analysis to report (banks reject
+// such files); a UTF-8 mark is always dropped.
+export function decodeFileBytes(bytes, { keepBom = false } = {}) {
   const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le').decode(b);
-  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be').decode(b);
+  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le', { ignoreBOM: keepBom }).decode(b);
+  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be', { ignoreBOM: keepBom }).decode(b);
   return utf8.decode(b);
 }
 
@@ -44,8 +46,9 @@ class FileContent {
     return /^\s*$/.test(start) && this.bytes.length > HEAD_BYTES ? this.text() : start;
   }
 
-  // What the workspace analyses: the bytes of a UTF-8 file, else the text.
-  forAnalysis() { return this.utf8 ? this.bytes : this.text(); }
+  // What the workspace analyses: the bytes of a UTF-8 file, else the text
+  // with its byte-order mark, which the analysis reports.
+  forAnalysis() { return this.utf8 ? this.bytes : decodeFileBytes(this.bytes, { keepBom: true }); }
 }
 const HEAD_BYTES = 4096;
 

@@ -290,20 +290,39 @@ describe('hostile and unusual files', () => {
   });
   after(() => page?.close());
 
-  test('a file saved as UTF-16 with a byte-order mark opens as the same records', async () => {
+  // Banks reject a UTF-16 file: it opens as the same records, with the
+  // byte-order mark warning that the repair mends. A UTF-8 mark is dropped silently.
+  test('a file saved as UTF-16 with a byte-order mark opens as the same records, with the BOM warning', async () => {
     const sample = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
     const le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(sample, 'utf16le')]);
     const be = Buffer.from(le);
     be.swap16();
-    for (const [name, bytes] of [['le.ach', le], ['be.ach', be]]) {
+    const utf8 = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(sample)]);
+    const bom = [{ code: 'BOM', line: 1, severity: 'warning',
+      message: 'File starts with a Unicode byte-order mark (BOM). Many banks reject this; save the file as plain ASCII.' }];
+    for (const [name, bytes, text, status, issues] of [
+      ['le.ach', le, `\uFEFF${sample}`, 'warn', bom],
+      ['be.ach', be, `\uFEFF${sample}`, 'warn', bom],
+      ['utf8.ach', utf8, sample, 'pass', []],
+    ]) {
       await chooseFile(page, file(name, bytes));
       await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
       const shown = await inPage(page, async () => {
         const { workspace } = await import('./app/workspace.js');
-        return { text: workspace.text, status: workspace.analysis.summary.status };
+        const a = workspace.analysis;
+        const issues = Array.from({ length: a.issues.length }, (_, i) => a.issues.get(i))
+          .map(({ code, line, severity, message }) => ({ code, line, severity, message }));
+        return { text: workspace.text, status: a.summary.status, lines: a.lineCount, issues };
       });
-      assert.deepEqual(shown, { text: sample, status: 'pass' }, name);
+      assert.deepEqual(shown, { text, status, lines: 20, issues }, name);
     }
+    // The repair removes the mark.
+    await chooseFile(page, file('le.ach', le));
+    await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('le.ach ·'));
+    await page.click('#autoFixBtn');
+    await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('le-fixed.ach ·'));
+    const fixed = await inPage(page, async () => (await import('./app/workspace.js')).workspace.text);
+    assert.equal(fixed, sample.replaceAll('\n', '\r\n'));
   });
 
   test('an analysis that fails is told in a toast and the loaded file stays', async () => {
