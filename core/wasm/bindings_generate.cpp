@@ -161,7 +161,7 @@ uint32_t csvTableOpen() {
     if (!table.refusal.empty()) return textOut(json::Object().string(u"refusal", table.refusal).close());
     json::Object out;
     out.strings(u"headers", table.headers).number(u"rowCount", static_cast<int64_t>(table.rows.size()));
-    const uint32_t handle = tables().put(std::make_shared<const CsvTable>(std::move(table)));
+    const uint32_t handle = tables().put(std::make_shared<CsvTable>(std::move(table)));
     return textOut(out.number(u"handle", handle).close());
 }
 
@@ -178,6 +178,33 @@ uint32_t csvTableRows(uint32_t handle, uint32_t from, uint32_t count) {
 }
 
 void csvTableRelease(uint32_t handle) { tables().release(handle); }
+
+// Rows the page holds, kept here between previews: replaces `removed` rows
+// from `at` with the packed rows sent (a new table when `handle` is 0). A
+// table a preview still shares is copied first, so the preview keeps what it
+// was made from. The table's handle, or 0 when memory ran out (the table is
+// then gone, and the page sends every row again).
+uint32_t csvTableSplice(uint32_t handle, uint32_t at, uint32_t removed) {
+    const std::u16string packed = takeText();
+    Table* kept = tables().find(handle);
+    try {
+        if (kept == nullptr) handle = tables().put(std::make_shared<CsvTable>());
+        kept = tables().find(handle);
+        if (kept->use_count() > 1) *kept = std::make_shared<CsvTable>(**kept);
+        // Every table here is made as a CsvTable (csvTableOpen too), so the one owner may change it.
+        CsvRows& rows = const_cast<CsvTable&>(**kept).rows;
+        const size_t from = std::min<size_t>(at, rows.size());
+        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(from);
+        rows.erase(first, first + static_cast<std::ptrdiff_t>(std::min<size_t>(removed, rows.size() - from)));
+        CsvRows added = unpackRows(packed);
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(added.begin()),
+                    std::make_move_iterator(added.end()));
+        return handle;
+    } catch (const std::bad_alloc&) {
+        tables().release(handle);
+        return 0;
+    }
+}
 
 // ---- Generating --------------------------------------------------------------
 
@@ -226,6 +253,14 @@ uint32_t generatedText(uint32_t handle) {
     return k ? textViewOut(k->text()) : textOut({});
 }
 
+// Holds a copy of the text of a kept result (a preview's is written now) for
+// the page to have it analysed where it is (transfer.hpp); its length, 0 when
+// writing refused a value.
+uint32_t generatedHold(uint32_t handle) {
+    Kept* k = results().find(handle);
+    return k ? holdText(k->text()) : holdText({});
+}
+
 // Every message of a kept result as a JSON list.
 uint32_t generatedErrors(uint32_t handle) {
     const Kept* k = results().find(handle);
@@ -257,8 +292,10 @@ EMSCRIPTEN_BINDINGS(quillmere_generate) {
     function("csvTableOpen", &csvTableOpen);
     function("csvTableRows", &csvTableRows);
     function("csvTableRelease", &csvTableRelease);
+    function("csvTableSplice", &csvTableSplice);
     function("generateFromTable", &generateFromTable);
     function("generateFromRows", &generateFromRows);
+    function("generatedHold", &generatedHold);
     function("generatedText", &generatedText);
     function("generatedErrors", &generatedErrors);
     function("generatedRelease", &generatedRelease);

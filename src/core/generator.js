@@ -27,7 +27,16 @@
 //                                    message list read on first use;
 //                                    `firstErrors` holds at most `errorLimit` messages and
 //                                    `errorCount` counts them all; release() frees it.
-import { core, sendTexts, takeJson, takeText } from './wasm-loader.js';
+//   new RowTable()                   rows of text cells the page holds (the wizard's
+//                                    recipients) kept in the core between previews:
+//                                    update(rows) sends only the rows between the first and
+//                                    the last that differ from the last update's (and tells
+//                                    whether any did);
+//                                    csvTableToAch takes it as it takes a CsvTable
+//   file.held()                      a GeneratedFile's text held in the core as a HeldText
+//                                    (wasm-loader.js), for workspace.load to analyse where it
+//                                    is; '' when writing refused a value (as `text`)
+import { core, HeldText, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 
 const CONFIG_TEXTS = ['destRouting', 'destName', 'originId', 'originName', 'companyName', 'companyId',
   'secCode', 'entryDesc', 'effectiveDate', 'offsetRouting', 'offsetAccount'];
@@ -99,14 +108,24 @@ export class GeneratedFile {
   get text() {
     if (this._text === null) {
       this._text = takeText(core.generatedText(this._live()));
-      if (!this._text) {
-        this._errors = takeJson(core.generatedErrors(this._handle));
-        this.errorCount = this._errors.length;
-        this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
-        delete this.summaryLabel;
-      }
+      if (!this._text) this._refused();
     }
     return this._text;
+  }
+
+  held() {
+    if (this._text !== null) return this._text;
+    if (holdingCall(() => core.generatedHold(this._live()))) return new HeldText();
+    this._text = '';
+    this._refused();
+    return '';
+  }
+
+  _refused() {
+    this._errors = takeJson(core.generatedErrors(this._handle));
+    this.errorCount = this._errors.length;
+    this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
+    delete this.summaryLabel;
   }
 
   // A plain GenerateResult (reads the text and the messages).
@@ -167,6 +186,39 @@ export class CsvTable {
   release() {
     if (this._handle) core.csvTableRelease(this._handle);
     this._handle = 0;
+  }
+}
+
+const sameRow = (a, b) => a.length === b.length && a.every((cell, i) => cell === b[i]);
+
+export class RowTable extends CsvTable {
+  constructor() {
+    super({ handle: 0, headers: [], rowCount: 0 });
+    this._sent = [];  // the rows of the last update, as given
+  }
+
+  // `rows` are lists of cells; they are kept as given, so they must not change afterwards.
+  update(rows) {
+    const next = Array.from(rows ?? []);
+    const old = this._sent;
+    const common = Math.min(old.length, next.length);
+    let start = 0;
+    while (start < common && sameRow(old[start], next[start])) start++;
+    let end = 0;
+    while (end < common - start && sameRow(old[old.length - 1 - end], next[next.length - 1 - end])) end++;
+    if (this._handle && start === next.length && start === old.length) return false;
+    sendTexts(packRows(next.slice(start, next.length - end)));
+    this._handle = core.csvTableSplice(this._handle, start, old.length - start - end);
+    this._sent = this._handle ? next : [];
+    this.rowCount = this._sent.length;
+    if (!this._handle) throw new RangeError('These rows do not fit in the core\'s memory.');
+    return true;
+  }
+
+  release() {
+    super.release();
+    this._sent = [];
+    this.rowCount = 0;
   }
 }
 

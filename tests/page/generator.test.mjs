@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { analyzeAch } from '../../src/core/ach.js';
+import { analyzeAch, analyzeHeld } from '../../src/core/ach.js';
+import { RowTable } from '../../src/core/generator.js';
 import {
   BANK_PRESETS, SAMPLE_CSV, buildPrenoteBatch, csvTableToAch, csvToAch, openCsvTable, parseCsv,
 } from '../../src/core/ach-tools.js';
@@ -74,6 +75,51 @@ test('the CSV table path gives what the rows path gives, and reads lazily', () =
   bad.release();
   table.release();
   assert.throws(() => table.rows(), /released/);
+});
+
+test('rows kept in the core between previews: each update sends the changed middle; the text is held for the analysis', () => {
+  const rows = parseCsv(SAMPLE_CSV).rows;
+  const table = new RowTable();
+  const preview = (list) => {
+    table.update(list);
+    const file = csvTableToAch(table, MAP, CONFIG, NOW);
+    const out = { rows: table.rowCount, text: file.text, label: file.summaryLabel };
+    file.release();
+    return out;
+  };
+  const same = (list) => {
+    const r = csvToAch(list, MAP, CONFIG, NOW);
+    return { rows: list.length, text: r.text, label: r.summaryLabel };
+  };
+  const edits = [
+    rows,
+    rows.map((r, i) => (i === 2 ? [r[0], r[1], r[2], '1.00', ...r.slice(4)] : r)),  // one amount
+    [...rows, ['NEW', '021000021', '9', '2.00', 'credit']],                          // one added
+    rows.filter((_, i) => i !== 0 && i !== 4),                                         // first and last removed
+    [],
+    rows.slice(1, 3),
+  ];
+  for (const list of edits) {
+    assert.deepEqual(preview(list), same(list));
+    assert.equal(table.update(list.map((r) => [...r])), false, 'equal rows send nothing');
+  }
+
+  table.update(rows);
+  const kept = csvTableToAch(table, MAP, CONFIG, NOW);  // unread: made from the table as it stands now
+  table.update(rows.slice(0, 1));
+  assert.equal(kept.text, csvToAch(rows, MAP, CONFIG, NOW).text, 'a change does not reach a preview made before it');
+  const one = csvTableToAch(table, MAP, CONFIG, NOW);
+  assert.equal(analyzeHeld(one.held(), NOW).text(), csvToAch(rows.slice(0, 1), MAP, CONFIG, NOW).text);
+  one.release();
+  kept.release();
+  table.release();
+
+  const bad = new RowTable();
+  bad.update(rows.map((r) => ['', ...r.slice(1)]));
+  const refused = csvTableToAch(bad, MAP, CONFIG, NOW, 2);
+  assert.deepEqual([refused.errorCount, refused.firstErrors.length, refused.summaryLabel, refused.held()], [5, 2, undefined, '']);
+  refused.release();
+  bad.release();
 });
 
 test('BANK_PRESETS in list order', () => {

@@ -1,8 +1,11 @@
 // Step 3 of the create wizard: the file the generator builds from step 1's
 // settings and the recipients, its totals, and what can be done with it: save
 // it, inspect it, or build the $0.00 prenote file of the same recipients.
+// The review runs the generator's checks only (its preview); the file's text is
+// written in the core when it is saved or inspected, and inspected where the
+// core holds it.
 import { formatMoney } from '../../core/ach.js';
-import { buildPrenoteBatch, csvToAch } from '../../core/generator.js';
+import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, esc, fmtCount, toast } from '../dom.js';
 import { saveText } from '../save-text.js';
@@ -30,7 +33,9 @@ const PRENOTE_CODES = new Set(['23', '28', '33', '38']);
 const DEBIT_CODES = new Set(['27', '37']);
 const DECIMAL = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?\s*$/i;
 
-let lastResult = null;
+let lastResult = null;  // the preview shown: a GeneratedFile (generator.js)
+let rowTable = null;    // the recipients' rows as the core keeps them between reviews
+let listTotals = null;  // recipientTotals of those rows
 
 const text = (v) => String(v ?? '');
 
@@ -47,9 +52,8 @@ function kindOf(type) {
   return 'credit';
 }
 
-// Counts and sums by kind; the balancing offset entry is the one the generator
-// added beyond the recipients' own sum.
-function reviewTotals(list, result) {
+// The recipients' counts and sums by kind.
+function recipientTotals(list) {
   const totals = { credit: { n: 0, cents: 0 }, debit: { n: 0, cents: 0 }, prenote: 0 };
   for (const r of list) {
     const kind = kindOf(r.type);
@@ -60,12 +64,17 @@ function reviewTotals(list, result) {
     totals[kind].n += 1;
     totals[kind].cents += amountCents(r.amount);
   }
-  if (!result.errors.length) {
-    if (result.totalDebitCents > totals.debit.cents) {
-      totals.debit = { n: totals.debit.n + 1, cents: result.totalDebitCents };
-    } else if (result.totalCreditCents > totals.credit.cents) {
-      totals.credit = { n: totals.credit.n + 1, cents: result.totalCreditCents };
-    }
+  return totals;
+}
+
+// With the balancing offset entry: the one the generator added beyond the recipients' own sum.
+function withOffset(totals, result) {
+  if (result.errorCount) return totals;
+  if (result.totalDebitCents > totals.debit.cents) {
+    return { ...totals, debit: { n: totals.debit.n + 1, cents: result.totalDebitCents } };
+  }
+  if (result.totalCreditCents > totals.credit.cents) {
+    return { ...totals, credit: { n: totals.credit.n + 1, cents: result.totalCreditCents } };
   }
   return totals;
 }
@@ -75,7 +84,7 @@ const rowOf = (r) => [text(r.name), text(r.routing), text(r.account), text(r.amo
 function showBanner(result, ready) {
   const banner = $('wReviewStatus');
   banner.className = `status ${ready ? 'pass' : 'fail'}`;
-  const big = ready ? MSG.readyBig : MSG.failBig(result.errors.length);
+  const big = ready ? MSG.readyBig : MSG.failBig(result.errorCount);
   const sub = ready ? MSG.readySub(result.summaryLabel) : MSG.failSub;
   banner.innerHTML = `<div class="status-icon">${ready ? '✓' : '✕'}</div>`
     + `<div class="status-text"><div class="status-big">${esc(big)}</div><div class="status-sub">${esc(sub)}</div></div>`;
@@ -83,20 +92,28 @@ function showBanner(result, ready) {
     : `<div class="err"><ul>${result.errors.map((m) => `<li>${esc(m)}</li>`).join('')}</ul></div>`;
 }
 
-// Builds the file from the settings and recipients as they stand and shows it.
+// Whether the preview's file can be written: no message, and a label (the
+// checks passed; writing may still refuse a value, which turns it into a failure).
+const isReady = (result) => result.errorCount === 0 && result.summaryLabel !== undefined;
+
+// Checks the file the settings and recipients as they stand make, and shows it.
 export function renderWizardReview() {
   const config = getWizardConfig();
   const list = recipients();
-  const result = csvToAch(list.map(rowOf), COLUMN_MAP, config);
+  lastResult?.release();  // first, so that the table it was made from can change in place
+  lastResult = null;
+  rowTable ??= new RowTable();
+  if (rowTable.update(list.map(rowOf)) || !listTotals) listTotals = recipientTotals(list);
+  const result = csvTableToAch(rowTable, COLUMN_MAP, config);
   lastResult = result;
-  const totals = reviewTotals(list, result);
+  const totals = withOffset(listTotals, result);
   $('wrCompany').textContent = `${config.companyName} · ${config.destName}`;
   $('wrDate').textContent = config.effectiveDate;
   $('wrCredits').textContent = `${fmtCount(totals.credit.n)} · ${formatMoney(totals.credit.cents)}`;
   $('wrDebits').textContent = `${fmtCount(totals.debit.n)} · ${formatMoney(totals.debit.cents)}`;
   $('wrPrenotes').textContent = fmtCount(totals.prenote);
   $('wrTotal').textContent = fmtCount(result.entryCount || list.length);
-  const ready = result.errors.length === 0 && !!result.text;
+  const ready = isReady(result);
   $('wSaveBtn').disabled = !ready;
   $('wInspectBtn').disabled = !ready;
   $('wPrenoteBtn').disabled = list.length === 0;
@@ -118,17 +135,31 @@ export async function showReview() {
   if (!done) renderWizardReview();
 }
 
+// When writing the checked file refuses a value, the preview has turned into a
+// failure with that message: the review shows it.
+function showWriteRefusal() {
+  $('wSaveBtn').disabled = true;
+  $('wInspectBtn').disabled = true;
+  showBanner(lastResult, false);
+}
+
 async function saveFile() {
-  if (!lastResult?.text) return;
+  if (!lastResult || !isReady(lastResult)) return;
+  const written = lastResult.text;
+  if (!written) {
+    showWriteRefusal();
+    return;
+  }
   try {
-    await saveText(wizardFileName(), lastResult.text, 'ACH file', 'ach');
+    await saveText(wizardFileName(), written, 'ACH file', 'ach');
   } catch (err) {
     toast(MSG.saveFailed(errorText(err, 'the file could not be written.')));
   }
 }
 
-// Loads a generated file into the inspector: `build` gives { name, text, note }
-// or null; it runs under the busy sign, since a long list takes a moment.
+// Loads a generated file into the inspector: `build` gives { name, content,
+// note } (content: a text, or a HeldText the core analyses where it is) or
+// null; it runs under the busy sign, since a long list takes a moment.
 function loadBuilt(build) {
   return runBusy(MSG.building, async (step) => {
     await step.paint();
@@ -136,15 +167,23 @@ function loadBuilt(build) {
     if (!built) return;
     step.label(MSG.loading(built.name));
     await step.paint();
-    workspace.load(built.name, built.text);
+    workspace.load(built.name, built.content);
     toast(built.note);
   });
 }
 
+// The checked file is written and analysed in the core: it never crosses to the page.
 function inspectFile() {
-  if (!lastResult?.text) return;
+  if (!lastResult || !isReady(lastResult)) return;
   const name = wizardFileName();
-  loadBuilt(() => ({ name, text: lastResult.text, note: MSG.opened(name) }));
+  loadBuilt(() => {
+    const content = lastResult.held();
+    if (!content) {
+      showWriteRefusal();
+      return null;
+    }
+    return { name, content, note: MSG.opened(name) };
+  });
 }
 
 function prenoteFile() {
@@ -158,7 +197,7 @@ function prenoteFile() {
       toast(result.errors[0]);
       return null;
     }
-    return { name: `prenote-${config.effectiveDate}.ach`, text: result.text, note: MSG.prenote(result.entryCount) };
+    return { name: `prenote-${config.effectiveDate}.ach`, content: result.text, note: MSG.prenote(result.entryCount) };
   });
 }
 

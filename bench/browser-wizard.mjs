@@ -1,0 +1,79 @@
+// The create wizard's review of a long recipient list against the CSV screen's
+// preview of a table of the same rows, in headless Chromium. Prints a markdown table.
+//   node bench/browser-wizard.mjs [repeats=5] [page root=src]
+//
+// review:  renderWizardReview() (step 3 drawn from the active project's
+//          recipients: the rows sent to the core, checked, the totals counted,
+//          the banner and the summary drawn), best of the repeats
+// preview: csvTableToAch on a table of the same rows kept in the core, the
+//          first eight messages sent (the CSV screen's keystroke), best of the repeats
+import { loadavg } from 'node:os';
+import { resolve } from 'node:path';
+import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
+
+const repeats = Math.max(1, Number(process.argv[2]) || 5);
+const root = process.argv[3] ? resolve(process.argv[3]) : undefined;  // another page root, to compare builds
+const SIZES = [10_000, 100_000];
+
+// Payroll-shaped recipients: valid routing numbers, a note on every fifth.
+function recipientsOf(n) {
+  const routings = ['021000021', '111000614', '321070780', '121000358', '026009593'];
+  const types = ['credit', 'savings credit', 'debit', 'credit', 'prenote'];
+  return Array.from({ length: n }, (_, i) => ({
+    name: `EMPLOYEE NUMBER ${i}`, routing: routings[i % 5], account: `ACCT${i}`,
+    amount: i % 5 === 4 ? '0.00' : `${100 + (i % 900)}.25`, type: types[i % 5], id: `EMP${i}`,
+    addenda: i % 5 === 0 ? `NOTE ${i}` : '',
+  }));
+}
+
+async function measure(page, n) {
+  return page.evaluate(async ([list, times]) => {
+    const { activeProject } = await import('./app/projects/store.js');
+    const { renderWizardReview } = await import('./app/wizard/review.js');
+    const { csvTableToAch, openCsvTable } = await import('./core/generator.js');
+    const { getWizardConfig } = await import('./app/wizard/settings.js');
+    const project = activeProject();
+    project.recipients.length = 0;
+    project.recipients.push(...list);
+    const best = (fn) => {
+      let min = Infinity;
+      for (let i = 0; i < times; i++) {
+        const t0 = performance.now();
+        fn();
+        min = Math.min(min, performance.now() - t0);
+      }
+      return min;
+    };
+    const review = best(renderWizardReview);
+    const status = document.querySelector('#wReviewStatus .status-big').textContent;
+    const quote = (s) => `"${String(s).replace(/"/g, '""')}"`;
+    const csv = ['Name,Routing,Account,Amount,Type,ID,Addenda',
+      ...list.map((r) => [r.name, r.routing, r.account, r.amount, r.type, r.id, r.addenda].map(quote).join(','))].join('\n');
+    const table = openCsvTable(csv);
+    const map = { nameCol: 0, routingCol: 1, accountCol: 2, amountCol: 3, typeCol: 4, idCol: 5, addendaCol: 6 };
+    const config = getWizardConfig();
+    const preview = best(() => csvTableToAch(table, map, config, Date.now(), 8).release());
+    table.release();
+    return { review, preview, status };
+  }, [recipientsOf(n), repeats]);
+}
+
+const server = await startServer(root ? { root } : {});
+const browser = await launchBrowser();
+const rows = [];
+try {
+  const page = await openApp(browser, server);
+  await page.click('#navCreate');
+  for (const n of SIZES) rows.push({ n, ...(await measure(page, n)) });
+  if (page.errors.length) console.error(`page errors: ${page.errors.join(' | ')}`);
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+console.log(`best of ${repeats}; load average ${loadavg().map((x) => x.toFixed(2)).join(' ')}\n`);
+console.log('| recipients | wizard review (ms) | CSV screen preview (ms) | ratio | review shows |');
+console.log('|---:|---:|---:|---:|---|');
+for (const r of rows) {
+  console.log(`| ${r.n.toLocaleString('en-US')} | ${r.review.toFixed(0)} | ${r.preview.toFixed(0)} | ${(r.review / r.preview).toFixed(2)} | ${r.status} |`);
+}
