@@ -196,6 +196,28 @@ test('files read through the open dialog: a large hostile text as bytes, UTF-16 
     '\uFEFFname,amount\r\nZoë,1.00 😀\r\n');
 });
 
+// An ACH file opened in the window comes to the page as a File (the file
+// chooser or a drop): one saved as UTF-16 keeps its records and gets the
+// analysis's byte-order mark warning, as banks reject it.
+test('an ACH file saved as UTF-16 opens in the window with the byte-order mark warning', async () => {
+  const shown = await inPage(async () => {
+    const sample = await (await fetch('samples/valid-payroll.ach')).text();
+    const units = Uint16Array.from(`\uFEFF${sample}`, (c) => c.charCodeAt(0));
+    const { readFile } = await import('./app/loading.js');
+    await readFile(new File([units], 'wide.ach'));
+    const { workspace } = await import('./app/workspace.js');
+    const a = workspace.analysis;
+    return {
+      same: workspace.text === `\uFEFF${sample}`,
+      errors: a.summary.errors,
+      bom: Array.from({ length: a.issues.length }, (_, i) => a.issues.get(i)).filter((i) => i.code === 'BOM')
+        .map(({ line, severity, message }) => ({ line, severity, message })),
+    };
+  });
+  assert.deepEqual(shown, { same: true, errors: 0, bom: [{ line: 1, severity: 'warning',
+    message: 'File starts with a Unicode byte-order mark (BOM). Many banks reject this; save the file as plain ASCII.' }] });
+});
+
 test('a text saved in pieces replaces the target only when finished, and an aborted one leaves nothing', async () => {
   const target = path.join(shell.workDir, 'issues.csv');
   assert.equal(await choose('save', target), target);
