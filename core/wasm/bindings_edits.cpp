@@ -110,14 +110,16 @@ uint32_t mergeTexts() {
                        .close());
 }
 
-// {"length","flippedCount","warnings"}.
+// {"length","flippedCount","error","warnings"}; nothing is held when the
+// reversal was refused (the page keeps the text it has).
 uint32_t reverseText(uint32_t handle) {
     Source s = source(handle);
     ReversalResult r = reverseAchFile(s.text);
-    const uint32_t length = holdText(std::move(r.text));
+    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
     return textOut(json::Object()
                        .number(u"length", length)
                        .number(u"flippedCount", r.flippedCount)
+                       .stringOrNull(u"error", r.error)
                        .strings(u"warnings", r.warnings)
                        .close());
 }

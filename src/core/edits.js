@@ -5,7 +5,7 @@
 //   updateAchRawLine(text, lineNumber, patches)  { text, error?, warnings }
 //   deleteAchEntry(text, lineNumber)             { text, warnings }
 //   mergeAchFiles(texts)                         { text, batchCount, errors, warnings }
-//   reverseAchFile(text)                         { text, flippedCount, warnings }
+//   reverseAchFile(text)                         { text, flippedCount, error?, warnings }
 //   REVERSAL_TX_MAP                              { '22': '27', '27': '22', ... }
 //
 // `text` is the file's text, or the AnalysisResult of ach.js that read it: the
@@ -93,6 +93,7 @@ export function reverseAchFile(text) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
   const r = takeJson(holdingCall(() => core.reverseAchText(handle)));
+  if (r.error !== null) return editResult(r, text);
   return withHeldText({ flippedCount: r.flippedCount, warnings: r.warnings });
 }
 

@@ -117,3 +117,26 @@ test('the repair splits a line of five whole records instead of cutting it (thir
   const cut = autoFixAch(`${text.slice(0, 94)}XYZ\n`);
   assert.deepEqual(cut.warnings, ['Line 1: 3 character(s) beyond column 94 were cut off']);
 });
+
+// ADV controls have a layout of their own: the repair keeps them and says why,
+// the reversal refuses and leaves the loaded text as it was.
+test('a file with an ADV batch: the repair keeps its controls, the reversal refuses', () => {
+  const recs = lines(sample);
+  recs[8] = `${recs[8].slice(0, 50)}ADV${recs[8].slice(53)}`;
+  recs[7] = `${recs[7].slice(0, 20)}000000000001${recs[7].slice(32)}`;  // a control no recalculation would write
+  const adv = `${recs.join('\n')}\n`;
+  const controls = (t) => lines(t).filter((l) => l[0] === '8' || (l[0] === '9' && l !== '9'.repeat(94)));
+
+  const fixed = autoFixAch(adv);
+  assert.deepEqual(controls(fixed.text), controls(adv));
+  assert.deepEqual(fixed.fixes, ['Normalized line endings to CRLF']);
+  assert.deepEqual(fixed.warnings, ['Left the Batch and File Control records as they stand: the file holds an ADV '
+    + 'batch, whose control records have a layout of their own that this program does not recalculate']);
+
+  const analysis = analyzeAch(adv);
+  const refused = reverseAchFile(analysis);
+  assert.equal(refused.error, 'This file holds an ADV batch, whose entries and control records have a layout of '
+    + 'their own; it cannot be reversed.');
+  assert.equal(refused.text, adv);
+  analysis.release();
+});
