@@ -93,7 +93,7 @@ export function reverseAchFile(text) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
   const r = takeJson(holdingCall(() => core.reverseAchText(handle)));
-  if (r.error !== null) return editResult(r, text);
+  if (r.error) return editResult(r, text);
   return withHeldText({ flippedCount: r.flippedCount, warnings: r.warnings });
 }
 
