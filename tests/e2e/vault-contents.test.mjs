@@ -226,9 +226,39 @@ test('routing update dialog: its checks and the matching payees', async () => {
   await page.close();
 });
 
+const shownProfile = (page) => page.$eval('#vaultOrigSelect', (s) => s.selectedOptions[0]?.textContent ?? null);
+
+test('profiles: the select shows a profile only while the fields hold it; choosing any applies it', async () => {
+  const page = await demoVault();
+  // After creation the fields hold the CSV screen's defaults, no profile.
+  assert.equal(await page.inputValue('#vaultOrigSelect'), '');
+  assert.equal(await shownProfile(page), 'Choose a profile…');
+  await page.evaluate(() => { document.getElementById('cfgDestName').value = 'OTHER BANK'; });
+  await page.selectOption('#vaultOrigSelect', 'orig_chase');
+  await waitForToast(page, 'Switched origination account: ACME Payroll (Chase Unbalanced)');
+  assert.equal(await page.inputValue('#cfgDestName'), 'JPMORGAN CHASE');
+  assert.deepEqual(await page.$$eval('#vaultOrigSelect option', (o) => o.map((x) => x.value)), ['orig_chase', 'orig_wf']);
+  // Going to the CSV screen and back keeps it while the fields are unchanged.
+  await page.click('#csvGenBtn');
+  await page.click('#payeesBtn');
+  assert.equal(await page.inputValue('#vaultOrigSelect'), 'orig_chase');
+  // A settings field edited on the CSV screen: the select no longer claims the profile.
+  await page.click('#csvGenBtn');
+  await page.fill('#cfgCompanyName', 'SOMEONE ELSE');
+  await page.click('#payeesBtn');
+  assert.equal(await shownProfile(page), 'Choose a profile…');
+  await page.selectOption('#vaultOrigSelect', 'orig_chase');
+  assert.equal(await page.inputValue('#cfgCompanyName'), 'ACME WIDGETS INC');
+  // Locking and unlocking: the blanked fields hold no profile.
+  await page.click('#vaultLockBtn');
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  assert.equal(await shownProfile(page), 'Choose a profile…');
+  await page.close();
+});
+
 test('profiles: choosing writes the settings fields; saving reads them', async () => {
   const page = await demoVault();
-  assert.equal(await page.inputValue('#vaultOrigSelect'), 'orig_chase');
   await page.selectOption('#vaultOrigSelect', 'orig_wf');
   await waitForToast(page, 'Switched origination account: ACME Vendors (Wells Fargo Balanced)');
   const fields = await page.evaluate(() => Object.fromEntries(['cfgDestRouting', 'cfgDestName', 'cfgSec', 'cfgDesc',
@@ -249,6 +279,7 @@ test('profiles: choosing writes the settings fields; saving reads them', async (
   assert.equal(await page.isVisible('#profileModal'), false);
   const options = await page.$$eval('#vaultOrigSelect option', (o) => o.map((x) => x.textContent));
   assert.deepEqual(options, ['ACME Payroll (Chase Unbalanced)', 'ACME Vendors (Wells Fargo Balanced)', '<b>Ops</b>']);
+  assert.equal(await shownProfile(page), '<b>Ops</b>', 'the saved profile is what the fields hold');
   await settled(page);
   const saved = await page.evaluate(async ([k, pass]) => {
     const { decryptVault } = await import('./core/vault.js');
@@ -315,6 +346,28 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
     return [workspace.name, workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => l.slice(29, 39))];
   });
   assert.deepEqual(prenote, ['prenote-test.ach', ['0000000000', '0000000000', '0000000000', '0000000000']]);
+  await page.close();
+});
+
+test('the prenote batch ignores the balancing switch, the offset fields and the addenda', async () => {
+  const page = await vaultWith([
+    payee('a', { amount: '2450.75', addenda: 'NOTE FOR A' }), payee('b', { amount: '5.00', type: 'debit' }),
+  ]);
+  await page.selectOption('#vaultOrigSelect', 'orig_wf');
+  // The live batch of the same payees has the offset entry and the addenda.
+  assert.equal(await page.textContent('#vsTotal'), '3');
+  await page.click('#vaultPrenoteBtn');
+  await waitForToast(page, 'Generated $0.00 Prenote test file (2 accounts)');
+  const records = await page.evaluate(async () => {
+    const { workspace } = await import('./app/workspace.js');
+    return workspace.text.split(/\r?\n/).filter((l) => /^[5678]/.test(l));
+  });
+  const entries = records.filter((l) => l[0] === '6');
+  assert.deepEqual(entries.map((l) => [l.slice(1, 3), l.slice(29, 39), l.slice(78, 79)]),
+    [['23', '0000000000', '0'], ['28', '0000000000', '0']], 'codes, zero amounts, no addenda indicator');
+  assert.equal(records.filter((l) => l[0] === '7').length, 0);
+  assert.equal(records.filter((l) => l[0] === '5').length, 1);
+  assert.equal(await page.isChecked('#cfgBalanced'), true, 'the switch itself is left as it was');
   await page.close();
 });
 

@@ -332,6 +332,92 @@ test('backup: exported unchanged, imported after a reset, import failures change
   await page.close();
 });
 
+// Encrypts `value` as a vault envelope inside the page.
+const vaultEnvelope = (page, value, passphrase = PASS) => page.evaluate(async ([v, p]) =>
+  (await import('./core/vault.js')).encryptVault(v, p), [value, passphrase]);
+
+test('a backup or a stored vault of the wrong shape is refused whole; the stored vault still opens', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await page.click('#vaultLockBtn');
+  const entry = await stored(page, VAULT_KEY);
+  const bad = [
+    [{ payees: [null], originators: [] }, 'payee 1 is not an object'],
+    [{ payees: [1], originators: [] }, 'payee 1 is not an object'],
+    [{ payees: [], originators: [null] }, 'profile 1 is not an object'],
+  ];
+  for (const [value, problem] of bad) {
+    const path = artifactPath('bad-shape.quillsafe');
+    writeFileSync(path, await vaultEnvelope(page, value));
+    await importBackup(page, path, PASS);
+    await waitForToast(page, `Vault backup was not imported: Backup does not contain a valid payee vault: ${problem}.`);
+    assert.equal(await stored(page, VAULT_KEY), entry, problem);
+    assert.equal((await vaultState(page)).unlocked, false);
+  }
+  // After a reload the stored vault opens with its passphrase.
+  await page.reload();
+  await page.click('#payeesBtn');
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Unlocked (4 payees)');
+
+  // A stored vault of the wrong shape stays locked and untouched.
+  await page.click('#vaultLockBtn');
+  const damaged = await vaultEnvelope(page, { payees: [{ id: 'a' }, null], originators: [] });
+  await page.evaluate(([k, t]) => localStorage.setItem(k, t), [VAULT_KEY, damaged]);
+  await createVault(page, PASS);
+  assert.equal(await lockCardError(page), 'The stored vault cannot be opened: payee 1 has no "group".');
+  assert.equal((await vaultState(page)).unlocked, false);
+  assert.equal(await stored(page, VAULT_KEY), damaged);
+  await page.close();
+});
+
+// Holds back the next key derivation in the page by `ms`: the save that runs it finishes late.
+const slowNextSave = (page, ms) => page.evaluate((wait) => {
+  const { subtle } = crypto;
+  const real = subtle.deriveKey.bind(subtle);
+  subtle.deriveKey = async (...args) => {
+    subtle.deriveKey = real;
+    await new Promise((ok) => setTimeout(ok, wait));
+    return real(...args);
+  };
+}, ms);
+
+// Changes a payee's amount (a save) and locks while that save is still encrypting.
+async function changeThenLock(page) {
+  await slowNextSave(page, 1500);
+  await page.fill('.vault-amt[data-id="p1"]', '9.99');
+  await page.press('.vault-amt[data-id="p1"]', 'Enter');
+  await page.click('#vaultLockBtn');
+}
+
+test('a save that finishes late never brings back a reset vault or overwrites an imported backup', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await changeThenLock(page);
+  await page.click('#vaultResetBtn');
+  await page.click('#vaultResetBtn');
+  await waitForToast(page, 'Local vault deleted');
+  await page.waitForTimeout(1800);
+  assert.equal(await stored(page, VAULT_KEY), null, 'the reset stands');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Not created');
+
+  const backup = artifactPath('late-save-backup.quillsafe');
+  const backupText = await vaultEnvelope(page, { payees: [], originators: [], updatedAt: '' });
+  writeFileSync(backup, backupText);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await changeThenLock(page);
+  await importBackup(page, backup, PASS);
+  await waitForToast(page, 'Encrypted vault backup imported and unlocked.');
+  await page.waitForTimeout(1800);
+  assert.equal(await stored(page, VAULT_KEY), backupText, 'the backup stands');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Unlocked (0 payees)');
+  await page.close();
+});
+
 test('two overlapping saves end with the later state stored', async () => {
   const page = await openVaultPage(web);
   await createVault(page, PASS);

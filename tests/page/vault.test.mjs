@@ -258,3 +258,40 @@ test('demo records', () => {
   }
   assert.ok(Object.isFrozen(DEMO_PAYEES[0]), 'callers copy the demo records');
 });
+
+test('the vault contents check names the first record of the wrong shape', async () => {
+  const { NO_VAULT_LISTS, vaultPayloadProblem } = await import('../../src/app/vault/payload.js');
+  const payee = { ...DEMO_PAYEES[0] };
+  const profile = { ...DEMO_ORIGINATORS[1] };
+  const { receiverId, addenda, ...bare } = payee;
+  const sound = [
+    { payees: [payee, bare], originators: [profile, { id: 'o', label: 'Only a name' }] },
+    { payees: [], originators: [], updatedAt: 5, more: null },
+  ];
+  for (const value of sound) {
+    assert.equal(vaultPayloadProblem(value, { listsRequired: true }), '');
+  }
+  assert.equal(vaultPayloadProblem({}), '', 'a stored vault may lack its lists');
+  const cases = [
+    [null, NO_VAULT_LISTS, 'it is not an object'],
+    [[payee], NO_VAULT_LISTS, 'it is not an object'],
+    [{ payees: [] }, NO_VAULT_LISTS, ''],
+    [{ payees: {}, originators: [] }, NO_VAULT_LISTS, '"payees" is not a list'],
+    [{ payees: [null], originators: [] }, 'payee 1 is not an object'],
+    [{ payees: [payee, 1], originators: [] }, 'payee 2 is not an object'],
+    [{ payees: [[]], originators: [] }, 'payee 1 is not an object'],
+    [{ payees: [{ ...payee, routing: 21000021 }], originators: [] }, 'payee 1: "routing" is not text'],
+    [{ payees: [bare, { ...bare, name: undefined }], originators: [] }, 'payee 2 has no "name"'],
+    [{ payees: [{ ...payee, addenda: null }], originators: [] }, 'payee 1: "addenda" is not text'],
+    [{ payees: [], originators: [null] }, 'profile 1 is not an object'],
+    [{ payees: [], originators: [profile, { ...profile, balancedOffset: 'yes' }] },
+      'profile 2: "balancedOffset" is not true or false'],
+    [{ payees: [], originators: [{ ...profile, secCode: 7 }] }, 'profile 1: "secCode" is not text'],
+    [{ payees: [], originators: [{ label: 'No id' }] }, 'profile 1 has no "id"'],
+  ];
+  for (const [value, backup, stored = backup] of cases) {
+    const plain = JSON.parse(JSON.stringify(value));
+    assert.equal(vaultPayloadProblem(plain, { listsRequired: true }), backup, JSON.stringify(value));
+    assert.equal(vaultPayloadProblem(plain), stored, JSON.stringify(value));
+  }
+});

@@ -6,6 +6,7 @@ import {
 } from '../../core/vault.js';
 import { ask } from '../navigation.js';
 import { EXPORT_FAILED, saveText } from '../save-text.js';
+import { NO_VAULT_LISTS, vaultPayloadProblem } from './payload.js';
 import {
   announceVault, encryptVaultPayload, inVaultOrder, newVaultSession, PROJECTS_KEY, readEntry, removeEntry,
   restoreEntry, VAULT_STORAGE_KEY, vaultState, writeEntry,
@@ -20,6 +21,8 @@ export const MSG = {
   resetDone: 'Local vault deleted',
   importNoPass: 'Enter the backup passphrase in the vault passphrase field first.',
   importNotVault: 'Backup does not contain a valid payee vault.',
+  importBadRecord: (problem) => `Backup does not contain a valid payee vault: ${problem}.`,
+  storedDamaged: (problem) => `The stored vault cannot be opened: ${problem}.`,
   importDone: 'Encrypted vault backup imported and unlocked.',
   importFailed: 'Vault backup was not imported: ',
   exportFailed: EXPORT_FAILED,
@@ -53,12 +56,15 @@ function closeVault() {
 }
 
 // Opens the stored vault; throws the codec's message when the passphrase or the
-// entry is wrong, and then nothing changes.
+// entry is wrong, or names what is wrong in contents of the wrong shape, and then
+// nothing changes. An absent list opens empty.
 export async function unlockVault(passphrase) {
   const payload = await inVaultOrder(() =>
     decryptVault(readEntry(VAULT_STORAGE_KEY), passphrase, { purpose: 'vault' }));
-  const payees = Array.isArray(payload?.payees) ? payload.payees : [];
-  const stored = Array.isArray(payload?.originators) ? payload.originators : [];
+  const problem = vaultPayloadProblem(payload);
+  if (problem) throw new Error(MSG.storedDamaged(problem));
+  const payees = payload.payees ?? [];
+  const stored = payload.originators ?? [];
   openVault(passphrase, payees, stored.length ? stored : copies(DEMO_ORIGINATORS));
   await announceVault('unlocked');
 }
@@ -152,16 +158,16 @@ export async function exportVaultBackup() {
 }
 
 // Opens a backup with the passphrase typed in the lock card and makes it the stored
-// vault; any failure throws with the toast's text and changes nothing.
+// vault once its whole contents have the vault's shape; any failure throws with
+// the toast's text and changes nothing.
 export async function importVaultBackup(file, passphrase) {
   try {
     const text = await file.text();
     if (passphrase === '') throw new Error(MSG.importNoPass);
     const payload = await inVaultOrder(async () => {
       const value = await decryptVault(text, passphrase, { purpose: 'vault' });
-      if (!Array.isArray(value?.payees) || !Array.isArray(value?.originators)) {
-        throw new Error(MSG.importNotVault);
-      }
+      const problem = vaultPayloadProblem(value, { listsRequired: true });
+      if (problem) throw new Error(problem === NO_VAULT_LISTS ? MSG.importNotVault : MSG.importBadRecord(problem));
       writeEntry(VAULT_STORAGE_KEY, text);
       return value;
     });

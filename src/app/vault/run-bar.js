@@ -28,12 +28,29 @@ function prenoteConfig() {
   return Object.fromEntries(PRENOTE_MEMBERS.map((member) => [member, config[member]]));
 }
 
+// The select shows a profile only while the settings fields hold what it wrote
+// into them (or what it was saved from): after an unlock, a creation or an
+// import, and after the fields were edited, it shows "Choose a profile…", so
+// that a batch is never built from settings other than the ones shown.
+const CHOOSE_PROFILE = 'Choose a profile…';
+let fieldsOfActive = null;
+
+const settingsNow = () =>
+  JSON.stringify([...PROFILE_FIELDS.map(([id]) => $(id).value), $('cfgBalanced').checked]);
+
+function holdActive(id) {
+  vaultState.activeOrigId = id;
+  fieldsOfActive = settingsNow();
+}
+
 export function renderOriginatorSelect() {
   const list = vaultState.originators;
-  if (list.length && !list.some((o) => o.id === vaultState.activeOrigId)) vaultState.activeOrigId = list[0].id;
-  $('vaultOrigSelect').innerHTML = list
+  const shown = list.some((o) => o.id === vaultState.activeOrigId) && fieldsOfActive === settingsNow();
+  if (!shown) vaultState.activeOrigId = '';
+  const choose = shown ? '' : `<option value="">${esc(CHOOSE_PROFILE)}</option>`;
+  $('vaultOrigSelect').innerHTML = choose + list
     .map((o) => `<option value="${esc(o.id)}">${esc(o.label)}</option>`).join('');
-  if (list.length) $('vaultOrigSelect').value = vaultState.activeOrigId;
+  $('vaultOrigSelect').value = vaultState.activeOrigId;
 }
 
 export function applyOriginatorProfile(profile) {
@@ -46,18 +63,19 @@ export function applyOriginatorProfile(profile) {
   const balanced = profile.balancedOffset === true;
   $('cfgBalanced').checked = balanced;
   $('offsetFields').hidden = !balanced;
+  holdActive(profile.id);
   ask('refreshCsvPreview');
   updateVaultBatchSummary();
   updateStatusBar();
 }
 
+// Choosing a profile applies it, whatever the fields held before.
 function onProfileChosen() {
-  const id = $('vaultOrigSelect').value;
-  if (id === vaultState.activeOrigId) return;
-  vaultState.activeOrigId = id;
-  const profile = vaultState.originators.find((o) => o.id === id);
+  const profile = vaultState.originators.find((o) => o.id === $('vaultOrigSelect').value);
+  if (!profile) return;
   applyOriginatorProfile(profile);
-  if (profile) toast(`Switched origination account: ${profile.label}`);
+  renderOriginatorSelect();
+  toast(`Switched origination account: ${profile.label}`);
 }
 
 function openProfileDialog() {
@@ -81,7 +99,7 @@ export async function saveOriginatorProfile(e) {
   for (const [, member] of PROFILE_FIELDS) profile[member] = config[member].trim();
   profile.balancedOffset = config.balancedOffset;
   vaultState.originators.push(profile);
-  vaultState.activeOrigId = profile.id;
+  holdActive(profile.id);
   const stored = await saveChange();
   if (!vaultState.unlocked) return;  // locked meanwhile: the page shows no contents
   renderOriginatorSelect();
