@@ -1,7 +1,8 @@
 // The pain.001 reader on any text: never crashes or hangs; a text that
 // converts is whole blocks of ten 94-unit records ended by CR LF, holds only
 // credits (22 or 32), no more entries than transactions were counted and no
-// repeated trace number; a result without errors always carries a text.
+// repeated trace number; a result without errors always carries a text; no
+// more than the first hundred messages of each list keep their text.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -18,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string xml = decodeUtf8Lenient(fuzz::bytesOf(data, size), true);
     const ConversionResult r = pain001ToAch(xml, LocalMoment{{2026, 11, 27}, 9, 15});
     require(r.meta.batches >= 0 && r.meta.entries >= 0, "counts are not negative");
-    require(r.warnings.size() <= static_cast<size_t>(3 * r.meta.batches), "at most three warnings a block");
+    require(r.warnings.count() <= 3 * r.meta.batches, "at most three warnings a block");
+    require(r.errors.texts().size() <= PAIN001_LISTED_MESSAGES && r.warnings.texts().size() <= PAIN001_LISTED_MESSAGES,
+            "only the first messages keep their text");
     if (r.text.empty()) {
         require(!r.errors.empty(), "no text comes with a reason");
         return 0;

@@ -61,6 +61,8 @@ constexpr std::u16string_view TOTAL_DEBIT_LARGE =
 constexpr std::u16string_view TOO_MANY_RECORDS =
     u"The batch would hold ${count} entry and addenda records; at most 999,999 fit.";
 constexpr std::u16string_view SUMMARY = u"${count} entries \u00B7 CR ${credit} \u00B7 DR ${debit}";
+// The kind of a refused field write, whose text the record writer makes.
+constexpr std::u16string_view WRITE_REFUSED = u"${fieldWrite}";
 }  // namespace text
 
 // ---- Small text helpers --------------------------------------------------------
@@ -142,6 +144,16 @@ std::u16string rowMessage(std::u16string_view tmpl, int64_t rowNo, std::u16strin
     return fillMessage(tmpl, {decimal(rowNo), value});
 }
 
+// Adds one message about a row; its text is made only when the list keeps it.
+void rowError(MessageList& errors, std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
+    errors.add(tmpl, [&] { return rowMessage(tmpl, rowNo, value); });
+}
+
+// Adds one message with one value; its text is made only when the list keeps it.
+void filledError(MessageList& errors, std::u16string_view tmpl, std::u16string_view value) {
+    errors.add(tmpl, [&] { return fillMessage(tmpl, {value}); });
+}
+
 // ---- Settings ------------------------------------------------------------------
 
 struct Settings {
@@ -157,27 +169,27 @@ struct Settings {
     std::u16string effectiveDate;  // six digits when valid
 };
 
-Settings readSettings(const GeneratorConfig& c, std::vector<std::u16string>& errors) {
+Settings readSettings(const GeneratorConfig& c, MessageList& errors) {
     Settings s;
     s.destRouting = digitsOf(c.destRouting);
-    if (!isValidRouting(s.destRouting)) errors.emplace_back(text::DEST_ROUTING);
+    if (!isValidRouting(s.destRouting)) errors.add(text::DEST_ROUTING);
     s.odfi = s.destRouting.substr(0, 8);
     s.destName = foldUpper(c.destName);
 
     s.originId = cleanedUpper(c.originId);
-    if (isBlank(s.originId)) errors.emplace_back(text::ORIGIN_ID);
+    if (isBlank(s.originId)) errors.add(text::ORIGIN_ID);
     // A company id of blanks would be written blank: it takes the originator id like an empty one.
     s.companyId = cleanedUpper(c.companyId);
     if (s.companyId.empty()) s.companyId = s.originId;
 
     // Checked as written: a name whose text lies beyond its 16 columns would be written blank.
     s.companyName = foldUpper(c.companyName);
-    if (blankInWidth(s.companyName, widthOf(BATCH_HEADER, u"companyName"))) errors.emplace_back(text::COMPANY_NAME);
+    if (blankInWidth(s.companyName, widthOf(BATCH_HEADER, u"companyName"))) errors.add(text::COMPANY_NAME);
     s.originName = foldUpper(c.originName.empty() ? c.companyName : c.originName);
 
     std::u16string date = digitsOf(c.effectiveDate);
     if (date.size() == 8) date.erase(0, 2);
-    if (date.size() != 6) errors.emplace_back(text::EFFECTIVE_DATE);
+    if (date.size() != 6) errors.add(text::EFFECTIVE_DATE);
     s.effectiveDate = std::move(date);
 
     s.secCode = isBlank(c.secCode) ? std::u16string(u"PPD") : c.secCode.substr(0, 3);
@@ -237,42 +249,41 @@ struct Tally {
 
 // The checks of one row, in their order; adds its amount to the totals.
 void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, int64_t rowNo,
-              Tally& tally, std::vector<std::u16string>& errors) {
-    if (isBlank(e.name)) errors.push_back(rowMessage(text::ROW_NAME, rowNo));
-    if (!isValidRouting(e.routing)) errors.push_back(rowMessage(text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol)));
-    if (isBlank(e.account)) errors.push_back(rowMessage(text::ROW_ACCOUNT, rowNo));
-    else if (e.account.size() > accountWidth()) errors.push_back(rowMessage(text::ROW_ACCOUNT_LONG, rowNo, e.account));
+              Tally& tally, MessageList& errors) {
+    if (isBlank(e.name)) rowError(errors, text::ROW_NAME, rowNo);
+    if (!isValidRouting(e.routing)) rowError(errors, text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol));
+    if (isBlank(e.account)) rowError(errors, text::ROW_ACCOUNT, rowNo);
+    else if (e.account.size() > accountWidth()) rowError(errors, text::ROW_ACCOUNT_LONG, rowNo, e.account);
     const bool amountFits = e.cents && *e.cents <= kMaxEntryCents;
-    if (!e.cents) errors.push_back(rowMessage(text::ROW_AMOUNT, rowNo, cellAt(row, map.amountCol)));
-    else if (!amountFits) errors.push_back(rowMessage(text::ROW_AMOUNT_LARGE, rowNo, cellAt(row, map.amountCol)));
-    if (!e.code) errors.push_back(rowMessage(text::ROW_TYPE, rowNo, cellAt(row, map.typeCol)));
+    if (!e.cents) rowError(errors, text::ROW_AMOUNT, rowNo, cellAt(row, map.amountCol));
+    else if (!amountFits) rowError(errors, text::ROW_AMOUNT_LARGE, rowNo, cellAt(row, map.amountCol));
+    if (!e.code) rowError(errors, text::ROW_TYPE, rowNo, cellAt(row, map.typeCol));
     if (!e.code || !amountFits) return;
     const TransactionCodeInfo* tx = transactionCode(*e.code);
     const bool noMoney = tx->kind == TransactionKind::Prenote || tx->kind == TransactionKind::Zero;
-    if (noMoney && *e.cents != 0) errors.push_back(rowMessage(text::ROW_PRENOTE_AMOUNT, rowNo, *e.code));
+    if (noMoney && *e.cents != 0) rowError(errors, text::ROW_PRENOTE_AMOUNT, rowNo, *e.code);
     // The format requires a zero-dollar entry to carry its remittance in an addenda record.
     if (tx->kind == TransactionKind::Zero && e.addenda.empty())
-        errors.push_back(rowMessage(text::ROW_ZERO_ADDENDA, rowNo, *e.code));
+        rowError(errors, text::ROW_ZERO_ADDENDA, rowNo, *e.code);
     if (tx->direction == TransactionDirection::Debit) tally.debit += *e.cents;
     else tally.credit += *e.cents;
 }
 
 // The balancing offset entry for unequal totals, or nothing; its messages go to `errors`.
-std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Tally& tally,
-                                 std::vector<std::u16string>& errors) {
+std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Tally& tally, MessageList& errors) {
     if (!c.balancedOffset || tally.credit == tally.debit) return std::nullopt;
     Entry e;
     e.routing = digitsOf(c.offsetRouting.empty() ? c.destRouting : c.offsetRouting);
-    if (!isValidRouting(e.routing)) errors.emplace_back(text::OFFSET_ROUTING);
+    if (!isValidRouting(e.routing)) errors.add(text::OFFSET_ROUTING);
     cleanInto(e.account, c.offsetAccount);
-    if (isBlank(e.account)) errors.emplace_back(text::OFFSET_ACCOUNT);
-    else if (e.account.size() > accountWidth()) errors.emplace_back(text::OFFSET_ACCOUNT_LONG);
+    if (isBlank(e.account)) errors.add(text::OFFSET_ACCOUNT);
+    else if (e.account.size() > accountWidth()) errors.add(text::OFFSET_ACCOUNT_LONG);
     const int64_t difference = tally.credit - tally.debit;
     e.cents = difference > 0 ? difference : -difference;
     e.code = resolveTxCode(difference > 0 ? u"27" : u"22");
     if (difference > 0) tally.debit += *e.cents;
     else tally.credit += *e.cents;
-    if (*e.cents > kMaxEntryCents) errors.push_back(fillMessage(text::OFFSET_AMOUNT_LARGE, {formatMoney(*e.cents)}));
+    if (*e.cents > kMaxEntryCents) filledError(errors, text::OFFSET_AMOUNT_LARGE, formatMoney(*e.cents));
     e.id = u"OFFSET";
     e.name = s.companyName;
     return e;
@@ -378,9 +389,9 @@ struct Written {
     std::u16string failure;  // a refused write; empty when every field fitted
 };
 
-Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, const std::optional<Entry>& offset,
+Written writeFile(const RowSource& rows, const ColumnMap& map, const Settings& s, const std::optional<Entry>& offset,
                   const Tally& tally, const LocalMoment& now) {
-    const int64_t entries = static_cast<int64_t>(rows.size()) + (offset ? 1 : 0);
+    const int64_t entries = static_cast<int64_t>(rows.count) + (offset ? 1 : 0);
     const int64_t entryAddenda = entries + tally.addenda;
     const int64_t records = entryAddenda + 4;
     const int64_t blocks = (records + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;
@@ -420,8 +431,8 @@ Written writeFile(const CsvRows& rows, const ColumnMap& map, const Settings& s, 
     EntryWriter entryWriter(s, out, w.failure);
     Entry e;
     int64_t number = 0;
-    for (const auto& row : rows) {
-        readRow(row, map, e);
+    for (size_t i = 0; i < rows.count; ++i) {
+        readRow(rows.row(i), map, e);
         entryWriter.write(e, ++number);
     }
     if (offset) entryWriter.write(*offset, ++number);
@@ -541,38 +552,39 @@ std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::
 
 namespace {
 
-// Every check, the counts and the totals; with `now`, the file too.
-GenerateResult generate(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
-                        const std::optional<LocalMoment>& now) {
+// Every check, the counts and the totals, each message into `errors`; with
+// `now`, the file too.
+GenerateResult generate(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        const std::optional<LocalMoment>& now, MessageList& errors) {
     GenerateResult result;
-    std::vector<std::u16string>& errors = result.errors;
     const Settings settings = readSettings(config, errors);
 
     Tally tally;
     int64_t rowNo = 1;
     Entry e;
-    for (const auto& row : rows) {
+    for (size_t i = 0; i < rows.count; ++i) {
+        const std::vector<std::u16string>& row = rows.row(i);
         readRow(row, map, e);
         checkRow(e, row, map, ++rowNo, tally, errors);
         tally.count(e);
     }
-    if (rows.empty()) errors.emplace_back(text::NO_ROWS);
+    if (rows.count == 0) errors.add(text::NO_ROWS);
     const std::optional<Entry> offset = offsetEntry(config, settings, tally, errors);
     if (offset) tally.count(*offset);
 
-    result.entryCount = static_cast<int64_t>(rows.size()) + (offset ? 1 : 0);
+    result.entryCount = static_cast<int64_t>(rows.count) + (offset ? 1 : 0);
     result.totalCreditCents = tally.credit;
     result.totalDebitCents = tally.debit;
-    if (tally.credit > kMaxTotalCents) errors.push_back(fillMessage(text::TOTAL_CREDIT_LARGE, {formatMoney(tally.credit)}));
-    if (tally.debit > kMaxTotalCents) errors.push_back(fillMessage(text::TOTAL_DEBIT_LARGE, {formatMoney(tally.debit)}));
+    if (tally.credit > kMaxTotalCents) filledError(errors, text::TOTAL_CREDIT_LARGE, formatMoney(tally.credit));
+    if (tally.debit > kMaxTotalCents) filledError(errors, text::TOTAL_DEBIT_LARGE, formatMoney(tally.debit));
     if (result.entryCount + tally.addenda > kMaxBatchRecords)
-        errors.push_back(fillMessage(text::TOO_MANY_RECORDS, {decimal(result.entryCount + tally.addenda)}));
+        filledError(errors, text::TOO_MANY_RECORDS, decimal(result.entryCount + tally.addenda));
     if (!errors.empty()) return result;
 
     if (now) {
         Written w = writeFile(rows, map, settings, offset, tally, *now);
         if (!w.failure.empty()) {
-            errors.push_back(std::move(w.failure));
+            errors.add(text::WRITE_REFUSED, [&] { return std::move(w.failure); });
             return result;
         }
         result.text = std::move(w.text);
@@ -582,15 +594,34 @@ GenerateResult generate(const CsvRows& rows, const ColumnMap& map, const Generat
     return result;
 }
 
+// The rows of a table, read where they are.
+RowSource rowsOf(const CsvRows& rows) {
+    return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }};
+}
+
+// generate with every message listed in the result's `errors`.
+GenerateResult generateListed(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
+                              const std::optional<LocalMoment>& now) {
+    MessageList errors;
+    GenerateResult result = generate(rowsOf(rows), map, config, now, errors);
+    result.errors = errors.texts();
+    return result;
+}
+
 }  // namespace
 
 GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
                         std::optional<LocalMoment> now) {
-    return generate(rows, map, config, now ? *now : localNow());
+    return generateListed(rows, map, config, now ? *now : localNow());
 }
 
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config) {
-    return generate(rows, map, config, std::nullopt);
+    return generateListed(rows, map, config, std::nullopt);
+}
+
+GenerateResult csvToAch(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now, MessageList& errors) {
+    return generate(rows, map, config, now, errors);
 }
 
 GenerateResult buildPrenoteBatch(const CsvRows& rows, const GeneratorConfig& config, std::optional<LocalMoment> now) {

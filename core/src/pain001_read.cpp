@@ -1,8 +1,11 @@
-// Reading a pain.001 message into an ACH file. Each payment information block
-// is read in one pass (its values, then its transactions one after the other,
-// each looked at only within itself) and handed to the generator as rows;
-// the files of two or more blocks are joined by the merge, and the joined
-// file's trace numbers are made unique.
+// Reading a pain.001 message into an ACH file. The document's blocks and
+// their transactions are found once; the group header's declared count and
+// sum are compared with them; then each payment information block is read
+// (its values, then its transactions, each looked at only within itself) and
+// handed to the generator one row at a time, so no block's rows are held.
+// The files of two or more blocks are joined by the merge, and the joined
+// file's trace numbers are made unique. Messages are kept as MessageList
+// keeps them: the first of each list with their text, the rest counted.
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -11,69 +14,63 @@
 #include <utility>
 #include <vector>
 
+#include "messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/pain001.hpp"
-#include "quillmere/repair.hpp"
 #include "quillmere/xml_text.hpp"
 
 namespace quillmere {
 
-namespace pain001_messages {
-
-namespace {
-std::u16string batchPrefix(int64_t batchNo) { return u"Batch " + zp(batchNo, 1) + u": "; }
-}  // namespace
-
-std::u16string notPain001() { return u"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."; }
-std::u16string noPaymentBlocks() { return u"No <PmtInf> payment batch blocks found in pain.001 XML."; }
-std::u16string noTransactions(int64_t batchNo) {
-    return batchPrefix(batchNo) + u"No <CdtTrfTxInf> transactions found.";
-}
-std::u16string inBatch(int64_t batchNo, std::u16string_view message) {
-    std::u16string s = batchPrefix(batchNo);
-    s.append(message);
-    return s;
-}
-std::u16string secDefaulted(int64_t batchNo, std::u16string_view rawSec) {
-    return batchPrefix(batchNo) + u"\"" + std::u16string(rawSec) +
-           u"\" is not a standard 3-letter SEC code; defaulted to PPD.";
-}
-std::u16string dateDefaulted(int64_t batchNo, std::u16string_view rawDate, std::u16string_view effectiveDate) {
-    return batchPrefix(batchNo) + u"ReqdExctnDt \"" + std::u16string(rawDate) + u"\" is not YYYY-MM-DD; defaulted to " +
-           std::u16string(effectiveDate) + u".";
-}
-std::u16string routingPlaceholder(int64_t batchNo) {
-    return batchPrefix(batchNo) + u"DbtrAgt MmbId is missing or not 9 digits; used placeholder 021000021.";
-}
-namespace {
-std::u16string grouped(int64_t count) {
-    std::u16string s = zp(count, 1);
-    for (size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, 1, u',');
-    return s;
-}
-}  // namespace
-
-std::u16string tooManyTransactions(int64_t count) {
-    return u"The pain.001 XML holds more than " + grouped(count) +
-           u" transactions; the ACH file would be too large to open.";
-}
-std::u16string tooManyBlocks(int64_t count) {
-    return u"The pain.001 XML holds more than " + grouped(count) + u" payment blocks; an ACH file holds at most " +
-           grouped(count) + u" batches.";
-}
-
-}  // namespace pain001_messages
-
 namespace {
 
-namespace msg = pain001_messages;
+// Every message of the reader, declared once; each is also its kind.
+namespace text {
+constexpr std::u16string_view NOT_PAIN001 = u"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn).";
+constexpr std::u16string_view NO_PAYMENT_BLOCKS = u"No <PmtInf> payment batch blocks found in pain.001 XML.";
+constexpr std::u16string_view NO_TRANSACTIONS = u"Batch ${batchNo}: No <CdtTrfTxInf> transactions found.";
+constexpr std::u16string_view SEC_DEFAULTED =
+    u"Batch ${batchNo}: \"${rawSec}\" is not a standard 3-letter SEC code; defaulted to PPD.";
+constexpr std::u16string_view DATE_DEFAULTED =
+    u"Batch ${batchNo}: ReqdExctnDt \"${rawDate}\" is not YYYY-MM-DD; defaulted to ${effectiveDate}.";
+constexpr std::u16string_view ROUTING_PLACEHOLDER =
+    u"Batch ${batchNo}: DbtrAgt MmbId is missing or not 9 digits; used placeholder 021000021.";
+constexpr std::u16string_view NOT_USD =
+    u"Batch ${batchNo}: Transaction ${transaction} has the amount ${currency} ${amount}; only amounts in USD can be "
+    u"converted to ACH.";
+constexpr std::u16string_view COUNT_MISMATCH =
+    u"The group header's NbOfTxs (${declared}) does not match the number of transactions read (${found}); nothing "
+    u"was converted.";
+constexpr std::u16string_view SUM_MISMATCH =
+    u"The group header's CtrlSum (${declared}) does not match the sum of the transactions read (${found}); nothing "
+    u"was converted.";
+constexpr std::u16string_view TOO_MANY_TRANSACTIONS =
+    u"The pain.001 XML holds more than ${count} transactions; the ACH file would be too large to open.";
+constexpr std::u16string_view TOO_MANY_BLOCKS =
+    u"The pain.001 XML holds more than ${count} payment blocks; an ACH file holds at most ${count} batches.";
+// What a block's messages from the generator are put behind.
+constexpr std::u16string_view IN_BATCH = u"Batch ${batchNo}: ";
+// The kind of a message of the merge (its own text).
+constexpr std::u16string_view MERGE = u"${mergeMessage}";
+}  // namespace text
 
 constexpr std::u16string_view DEFAULT_COMPANY_ID = u"1234567890";
 constexpr std::u16string_view PLACEHOLDER_ROUTING = u"021000021";
 constexpr std::array<std::u16string_view, 6> KEPT_SEC{u"PPD", u"CCD", u"WEB", u"TEL", u"CTX", u"IAT"};
+
+std::u16string grouped(int64_t count) {
+    std::u16string s = decimal(count);
+    for (size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, 1, u',');
+    return s;
+}
+
+// A message of `tmpl` about block `batchNo` and `values`, its text made only when kept.
+template <class... Values>
+void addForBatch(MessageList& list, std::u16string_view tmpl, int64_t batchNo, const Values&... values) {
+    list.add(tmpl, [&] { return fillMessage(tmpl, {decimal(batchNo), std::u16string_view(values)...}); });
+}
 
 // The value at a path of element names: each name narrows to the first such
 // element inside the one before (raw text), and the last one's text is decoded
@@ -106,7 +103,7 @@ std::u16string digitsOf(std::u16string_view s) {
 }
 
 std::u16string yymmdd(const CalendarDate& d) {
-    return zp(int64_t{d.year % 100}, 2) + zp(int64_t{d.month}, 2) + zp(int64_t{d.day}, 2);
+    return zeroFilled(d.year % 100, 2) + zeroFilled(d.month, 2) + zeroFilled(d.day, 2);
 }
 
 // "YYYY-MM-DD" at the start (anything may follow), as YYMMDD; no calendar check.
@@ -118,9 +115,19 @@ std::optional<std::u16string> isoDatePrefix(std::u16string_view s) {
     return out;
 }
 
+// The requested execution date as written: the text of ReqdExctnDt, or of the
+// Dt or DtTm element inside it (the form of later versions of the message).
+std::u16string executionDate(std::u16string_view block) {
+    const std::u16string_view date = xmlInner(block, u"ReqdExctnDt");
+    for (const std::u16string_view inner : {u"Dt", u"DtTm"}) {
+        if (const auto el = xmlFind(date, inner)) return xmlDecode(date.substr(el->innerBegin, el->innerEnd - el->innerBegin));
+    }
+    return xmlDecode(date);
+}
+
 struct Messages {
-    std::vector<std::u16string>& errors;
-    std::vector<std::u16string>& warnings;
+    MessageList& errors;
+    MessageList& warnings;
 };
 
 // The settings of one block for the generator.
@@ -130,7 +137,7 @@ GeneratorConfig blockSettings(std::u16string_view block, int64_t batchNo, std::u
     const std::u16string rawSec = valueAt(block, {u"PmtTpInf", u"LclInstrm", u"Cd"});
     std::u16string sec(trimAll(upper(toAsciiSafe(rawSec))));
     if (std::find(KEPT_SEC.begin(), KEPT_SEC.end(), sec) == KEPT_SEC.end()) {
-        if (!sec.empty()) out.warnings.push_back(msg::secDefaulted(batchNo, rawSec));
+        if (!sec.empty()) addForBatch(out.warnings, text::SEC_DEFAULTED, batchNo, rawSec);
         sec = u"PPD";
     }
     c.secCode = sec;
@@ -138,12 +145,12 @@ GeneratorConfig blockSettings(std::u16string_view block, int64_t batchNo, std::u
     const std::u16string desc(trimAll(upper(toAsciiSafe(valueAt(block, {u"PmtTpInf", u"CtgyPurp", u"Prtry"})))));
     c.entryDesc = cut(desc.empty() ? std::u16string(u"PAYMENT") : desc, 10);
 
-    const std::u16string rawDate = xmlTag(block, u"ReqdExctnDt");
+    const std::u16string rawDate = executionDate(block);
     if (auto date = isoDatePrefix(rawDate)) {
         c.effectiveDate = std::move(*date);
     } else {
         c.effectiveDate = yymmdd(today);
-        if (!rawDate.empty()) out.warnings.push_back(msg::dateDefaulted(batchNo, rawDate, c.effectiveDate));
+        if (!rawDate.empty()) addForBatch(out.warnings, text::DATE_DEFAULTED, batchNo, rawDate, c.effectiveDate);
     }
 
     const std::u16string_view dbtr = xmlInner(block, u"Dbtr");
@@ -154,7 +161,7 @@ GeneratorConfig blockSettings(std::u16string_view block, int64_t batchNo, std::u
 
     std::u16string routing = digitsOf(valueAt(block, {u"DbtrAgt", u"ClrSysMmbId", u"MmbId"}));
     if (routing.size() != 9) {
-        out.warnings.push_back(msg::routingPlaceholder(batchNo));
+        addForBatch(out.warnings, text::ROUTING_PLACEHOLDER, batchNo);
         routing = PLACEHOLDER_ROUTING;
     }
     c.destRouting = std::move(routing);
@@ -165,13 +172,28 @@ GeneratorConfig blockSettings(std::u16string_view block, int64_t batchNo, std::u
     return c;
 }
 
+// A transaction's instructed amount as written, and its currency when one is given.
+struct InstructedAmount {
+    std::u16string amount;
+    std::optional<std::u16string> currency;
+};
+
+InstructedAmount instructedAmount(std::u16string_view amt) {
+    const auto el = xmlFind(amt, u"InstdAmt");
+    if (!el) return {};
+    return {xmlDecode(amt.substr(el->innerBegin, el->innerEnd - el->innerBegin)),
+            xmlAttribute(amt.substr(el->begin, el->innerBegin - el->begin), u"Ccy")};
+}
+
+InstructedAmount instructedAmountOf(std::u16string_view tx) { return instructedAmount(xmlInner(tx, u"Amt")); }
+
 // The parts of a transaction that its cells are read from, found in one scan.
 constexpr std::array<std::u16string_view, 6> TX_PARTS{u"Cdtr", u"CdtrAgt", u"CdtrAcct", u"Amt", u"PmtId", u"RmtInf"};
 enum TxPart { CDTR, CDTR_AGT, CDTR_ACCT, AMT, PMT_ID, RMT_INF };
 
-// One transaction as the generator's seven cells: name, routing, account,
-// amount, type, identification, addenda.
-std::vector<std::u16string> transactionRow(std::u16string_view tx) {
+// One transaction as the generator's seven cells, into `cells`: name,
+// routing, account, amount, type, identification, addenda.
+void transactionRow(std::u16string_view tx, std::vector<std::u16string>& cells) {
     std::array<size_t, TX_PARTS.size()> at{};
     xmlFirstOpenTags(tx, TX_PARTS, at);
     const auto part = [&](TxPart i) {
@@ -182,15 +204,80 @@ std::vector<std::u16string> transactionRow(std::u16string_view tx) {
     const std::u16string_view acct = part(CDTR_ACCT);
     const std::u16string type = valueAt(acct, {u"Tp", u"Cd"});
     const bool savings = type.size() == 4 && upper(type) == u"SVGS";
-    return {
-        toAsciiSafe(name.empty() ? u"RECIPIENT" : name),
-        digitsOf(valueAt(part(CDTR_AGT), {u"ClrSysMmbId", u"MmbId"})),
-        toAsciiSafe(valueAt(acct, {u"Othr", u"Id"})),
-        xmlTag(part(AMT), u"InstdAmt"),
-        savings ? u"32" : u"22",
-        cut(toAsciiSafe(xmlTag(part(PMT_ID), u"EndToEndId")), 15),
-        toAsciiSafe(xmlTag(part(RMT_INF), u"Ustrd")),
-    };
+    cells.resize(7);
+    cells[0] = toAsciiSafe(name.empty() ? u"RECIPIENT" : name);
+    cells[1] = digitsOf(valueAt(part(CDTR_AGT), {u"ClrSysMmbId", u"MmbId"}));
+    cells[2] = toAsciiSafe(valueAt(acct, {u"Othr", u"Id"}));
+    cells[3] = std::move(instructedAmount(part(AMT)).amount);
+    cells[4] = savings ? u"32" : u"22";
+    cells[5] = cut(toAsciiSafe(xmlTag(part(PMT_ID), u"EndToEndId")), 15);
+    cells[6] = toAsciiSafe(xmlTag(part(RMT_INF), u"Ustrd"));
+}
+
+// An error for each transaction whose amount is given in a currency other
+// than USD (its Ccy attribute); true when there is none.
+bool allInUsd(const std::vector<std::u16string_view>& transactions, int64_t batchNo, MessageList& errors) {
+    bool all = true;
+    int64_t txNo = 0;
+    for (const std::u16string_view tx : transactions) {
+        ++txNo;
+        InstructedAmount a = instructedAmountOf(tx);
+        if (!a.currency || upper(*a.currency) == u"USD") continue;  // any letter case, as names are read
+        all = false;
+        errors.add(text::NOT_USD, [&] {
+            const std::u16string id = xmlTag(xmlInner(tx, u"PmtId"), u"EndToEndId");
+            std::u16string name = decimal(txNo);
+            if (!id.empty()) name += u" (" + id + u")";
+            return fillMessage(text::NOT_USD, {decimal(batchNo), name, *a.currency, a.amount});
+        });
+    }
+    return all;
+}
+
+// The payment information blocks and the transactions of each.
+struct Block {
+    std::u16string_view xml;
+    std::vector<std::u16string_view> transactions;
+};
+
+// A whole number written in digits, or nothing.
+std::optional<int64_t> wholeNumber(std::u16string_view s) { return s.size() <= 18 ? toInt(s) : std::nullopt; }
+
+// A decimal amount in cents; zeros past the second decimal are allowed.
+std::optional<int64_t> declaredCents(std::u16string_view s) {
+    if (s.find(u'.') != std::u16string_view::npos) {
+        const size_t dot = s.find(u'.');
+        while (s.size() > dot + 3 && s.back() == u'0') s.remove_suffix(1);
+    }
+    return parseCents(s);
+}
+
+// "1234.56": cents as dollars with two decimals, no grouping.
+std::u16string dollars(int64_t cents) { return decimal(cents / 100) + u"." + zeroFilled(cents % 100, 2); }
+
+// The group header's NbOfTxs and CtrlSum, each when given, against the
+// transactions read: an error with both figures for each that differs. The
+// sum is compared only when every amount reads as one (an amount that does
+// not already refuses its block).
+void checkDeclaredTotals(std::u16string_view header, const std::vector<Block>& blocks, int64_t transactions,
+                         MessageList& errors) {
+    const std::u16string count = xmlTag(header, u"NbOfTxs");
+    if (!count.empty() && wholeNumber(count) != transactions) {
+        errors.add(text::COUNT_MISMATCH, [&] { return fillMessage(text::COUNT_MISMATCH, {count, decimal(transactions)}); });
+    }
+    const std::u16string sum = xmlTag(header, u"CtrlSum");
+    if (sum.empty()) return;
+    int64_t cents = 0;
+    for (const Block& b : blocks) {
+        for (const std::u16string_view tx : b.transactions) {
+            const std::optional<int64_t> c = parseCents(instructedAmountOf(tx).amount);
+            if (!c) return;
+            cents += *c;
+        }
+    }
+    if (declaredCents(sum) != cents) {
+        errors.add(text::SUM_MISMATCH, [&] { return fillMessage(text::SUM_MISMATCH, {sum, dollars(cents)}); });
+    }
 }
 
 // The files of the converted blocks as one: a single file as it is, several
@@ -204,8 +291,72 @@ void joinConverted(std::vector<std::u16string>&& texts, ConversionResult& r) {
     }
     const std::vector<std::u16string_view> views(texts.begin(), texts.end());
     MergeResult merged = mergeAchFiles(views);
-    for (std::u16string& e : merged.errors) r.errors.push_back(std::move(e));
+    for (std::u16string& e : merged.errors) r.errors.add(text::MERGE, [&] { return std::move(e); });
     r.text = std::move(merged.text);
+}
+
+// Converts one block (numbered `batchNo`) through the generator; its file,
+// or empty text when the block gives none.
+std::u16string convertBlock(const Block& block, int64_t batchNo, std::u16string_view defaultCompanyId,
+                            const LocalMoment& moment, ConversionResult& r) {
+    const GeneratorConfig config = blockSettings(block.xml, batchNo, defaultCompanyId, moment.date, {r.errors, r.warnings});
+    if (block.transactions.empty()) {
+        addForBatch(r.errors, text::NO_TRANSACTIONS, batchNo);
+        return {};
+    }
+    // A transaction in another currency refuses the block: the generator then
+    // only checks the rest, so that every fault of the block is told.
+    const bool usd = allInUsd(block.transactions, batchNo, r.errors);
+    // The generator reads the rows once to check them and, when none failed,
+    // again to write them. Rows read while nothing has failed are kept for
+    // that second reading; at the first fault they are dropped (the block
+    // then writes nothing), so a block of faulty transactions holds one row.
+    MessageList generated(r.errors.room());
+    CsvRows kept;
+    std::vector<std::u16string> cells;
+    const RowSource rows{block.transactions.size(), [&](size_t i) -> const std::vector<std::u16string>& {
+                             if (i < kept.size()) return kept[i];
+                             transactionRow(block.transactions[i], cells);
+                             if (!usd || !generated.empty()) {
+                                 CsvRows().swap(kept);
+                                 return cells;
+                             }
+                             kept.push_back(std::move(cells));
+                             return kept.back();
+                         }};
+    GenerateResult g =
+        csvToAch(rows, ColumnMap{0, 1, 2, 3, 4, 5, 6}, config, usd ? std::optional(moment) : std::nullopt, generated);
+    const std::u16string prefix = fillMessage(text::IN_BATCH, {decimal(batchNo)});
+    r.errors.append(generated, prefix);
+    return usd ? std::move(g.text) : std::u16string();
+}
+
+// Every block of the document with its transactions; an error (and no
+// blocks) when there are more blocks or transactions than an ACH file holds.
+std::vector<Block> findBlocks(std::u16string_view xml, MessageList& errors) {
+    std::vector<Block> blocks;
+    int64_t transactions = 0;
+    size_t pos = 0;
+    while (const auto el = xmlFind(xml, u"PmtInf", pos)) {
+        if (blocks.size() == static_cast<size_t>(PAIN001_MAX_BLOCKS)) {
+            errors.add(text::TOO_MANY_BLOCKS, [] {
+                return fillMessage(text::TOO_MANY_BLOCKS, {grouped(PAIN001_MAX_BLOCKS), grouped(PAIN001_MAX_BLOCKS)});
+            });
+            return {};
+        }
+        Block b{xml.substr(el->innerBegin, el->innerEnd - el->innerBegin), {}};
+        b.transactions = xmlBlocks(b.xml, u"CdtTrfTxInf");
+        transactions += static_cast<int64_t>(b.transactions.size());
+        if (transactions > PAIN001_MAX_TRANSACTIONS) {
+            errors.add(text::TOO_MANY_TRANSACTIONS, [] {
+                return fillMessage(text::TOO_MANY_TRANSACTIONS, {grouped(PAIN001_MAX_TRANSACTIONS)});
+            });
+            return {};
+        }
+        blocks.push_back(std::move(b));
+        pos = el->end;
+    }
+    return blocks;
 }
 
 }  // namespace
@@ -213,51 +364,31 @@ void joinConverted(std::vector<std::u16string>&& texts, ConversionResult& r) {
 ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment> now) {
     ConversionResult r;
     if (!xmlHasOpenTag(xml, u"CstmrCdtTrfInitn")) {
-        r.errors.push_back(msg::notPain001());
+        r.errors.add(text::NOT_PAIN001);
         return r;
     }
-    const std::u16string groupId = valueAt(xml, {u"GrpHdr", u"Othr", u"Id"});
+    const std::u16string_view header = xmlInner(xml, u"GrpHdr");
+    const std::u16string groupId = valueAt(header, {u"Othr", u"Id"});
     const std::u16string defaultCompanyId = foldedUpper(groupId.empty() ? DEFAULT_COMPANY_ID : groupId, 10);
 
-    std::vector<std::u16string_view> blocks;
-    size_t pos = 0;
-    while (const auto el = xmlFind(xml, u"PmtInf", pos)) {
-        if (blocks.size() == static_cast<size_t>(PAIN001_MAX_BLOCKS)) {
-            r.errors.push_back(msg::tooManyBlocks(PAIN001_MAX_BLOCKS));
-            return r;
-        }
-        blocks.push_back(xml.substr(el->innerBegin, el->innerEnd - el->innerBegin));
-        pos = el->end;
-    }
+    const std::vector<Block> blocks = findBlocks(xml, r.errors);
+    if (!r.errors.empty()) return r;
     if (blocks.empty()) {
-        r.errors.push_back(msg::noPaymentBlocks());
+        r.errors.add(text::NO_PAYMENT_BLOCKS);
         return r;
     }
+    r.meta.batches = static_cast<int64_t>(blocks.size());
+    for (const Block& b : blocks) r.meta.entries += static_cast<int64_t>(b.transactions.size());
+    checkDeclaredTotals(header, blocks, r.meta.entries, r.errors);
+    if (!r.errors.empty()) return r;
+
     const LocalMoment moment = now ? *now : localNow();
-    const ColumnMap map{0, 1, 2, 3, 4, 5, 6};
     std::vector<std::u16string> texts;
     int64_t batchNo = 0;
-    for (const std::u16string_view block : blocks) {
-        ++batchNo;
-        const GeneratorConfig config =
-            blockSettings(block, batchNo, defaultCompanyId, moment.date, Messages{r.errors, r.warnings});
-        const std::vector<std::u16string_view> transactions = xmlBlocks(block, u"CdtTrfTxInf");
-        if (transactions.empty()) {
-            r.errors.push_back(msg::noTransactions(batchNo));
-            continue;
-        }
-        r.meta.entries += static_cast<int64_t>(transactions.size());
-        if (r.meta.entries > PAIN001_MAX_TRANSACTIONS) {
-            return ConversionResult{{}, {msg::tooManyTransactions(PAIN001_MAX_TRANSACTIONS)}, {}, {}};
-        }
-        CsvRows rows;
-        rows.reserve(transactions.size());
-        for (const std::u16string_view tx : transactions) rows.push_back(transactionRow(tx));
-        const GenerateResult g = csvToAch(rows, map, config, moment);
-        for (const std::u16string& e : g.errors) r.errors.push_back(msg::inBatch(batchNo, e));
-        if (!g.text.empty()) texts.push_back(g.text);
+    for (const Block& block : blocks) {
+        std::u16string converted = convertBlock(block, ++batchNo, defaultCompanyId, moment, r);
+        if (!converted.empty()) texts.push_back(std::move(converted));
     }
-    r.meta.batches = static_cast<int64_t>(blocks.size());
     joinConverted(std::move(texts), r);
     return r;
 }

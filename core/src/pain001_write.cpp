@@ -1,17 +1,19 @@
 // Writing a loaded file's analysis as a pain.001 message, in a fixed layout
 // of lines. The layout is written once, to a sink: a counting sink works out
 // the length (so the text is allocated once, at its final size) and a string
-// sink writes it.
+// sink writes it. A credit transfer pays its receiver, so only the entries
+// that do are written (live credits); the rest are counted by why.
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 
+#include "quillmere/codes.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/pain001.hpp"
-#include "quillmere/repair.hpp"
-#include "quillmere/field_values.hpp"
+#include "quillmere/xml_text.hpp"
 
 namespace quillmere {
 
@@ -34,38 +36,32 @@ struct TextSink {
     void put(char16_t c) { out.push_back(c); }
 };
 
-std::u16string_view escapeOf(char16_t c) {
-    switch (c) {
-        case u'&': return u"&amp;";
-        case u'<': return u"&lt;";
-        case u'>': return u"&gt;";
-        case u'"': return u"&quot;";
-        case u'\'': return u"&apos;";
-        default: return {};
-    }
-}
-
-// The same as xmlEscape, written straight into the sink.
-template <class Sink>
-void putEscaped(Sink& sink, std::u16string_view text) {
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const std::u16string_view entity = escapeOf(text[i]);
-        if (entity.empty()) continue;
-        sink.put(text.substr(from, i - from));
-        sink.put(entity);
-        from = i + 1;
-    }
-    sink.put(text.substr(from));
-}
-
 // "1234.56": cents as dollars with two decimals, no grouping.
 std::u16string dollars(int64_t cents) {
-    std::u16string s = zp(cents / 100, 1);
+    std::u16string s = decimal(cents / 100);
     s.push_back(u'.');
-    s += zp(cents % 100, 2);
+    s += zeroFilled(cents % 100, 2);
     return s;
 }
+
+// Why an entry is written or left out.
+enum class EntryClass { Written, Debit, Prenote, ZeroDollar, Return, Unreadable };
+
+EntryClass classOf(const ParsedEntry& e) {
+    const TransactionCodeInfo* tx = e.tx();
+    const std::optional<int64_t> cents = e.amountCents();
+    if (tx == nullptr || !cents) return EntryClass::Unreadable;
+    switch (tx->kind) {
+        case TransactionKind::Return: return EntryClass::Return;
+        case TransactionKind::Prenote: return EntryClass::Prenote;
+        case TransactionKind::Zero: return EntryClass::ZeroDollar;
+        case TransactionKind::Live: break;
+    }
+    if (tx->direction == TransactionDirection::Debit) return EntryClass::Debit;
+    return *cents == 0 ? EntryClass::ZeroDollar : EntryClass::Written;
+}
+
+bool written(const ParsedEntry& e) { return classOf(e) == EntryClass::Written; }
 
 // One line: `indent` blanks, the opening text, the escaped value, the closing text.
 constexpr std::u16string_view BLANKS = u"                            ";  // the deepest indent, 28
@@ -75,7 +71,7 @@ void line(Sink& sink, int indent, std::u16string_view open, std::u16string_view 
           std::u16string_view close = {}) {
     sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
-    putEscaped(sink, value);
+    xmlEscapeTo(sink, value);
     sink.put(close);
     sink.put(u'\n');
 }
@@ -169,7 +165,7 @@ std::u16string endToEndId(const ParsedRecord& entry, size_t batchNo, size_t txNo
     auto id = entry.value(u"identificationNumber");
     if (id.empty()) id = entry.value(u"traceNumber");
     if (!id.empty()) return std::u16string(id);
-    return u"TX-" + zp(static_cast<int64_t>(batchNo), 1) + u"-" + zp(static_cast<int64_t>(txNo), 1);
+    return u"TX-" + decimal(static_cast<int64_t>(batchNo)) + u"-" + decimal(static_cast<int64_t>(txNo));
 }
 
 bool isSavings(const ParsedEntry& e) { return e.tx() != nullptr && e.tx()->account == u"Savings"; }
@@ -211,7 +207,7 @@ void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size
     const ParsedRecord h = r.header(b);
     const auto number = h.value(u"batchNumber");
     line(s, 8, u"<PmtInf>");
-    line(s, 12, u"<PmtInfId>BATCH-", number.empty() ? zp(static_cast<int64_t>(batchNo), 1) : std::u16string(number),
+    line(s, 12, u"<PmtInfId>BATCH-", number.empty() ? decimal(static_cast<int64_t>(batchNo)) : std::u16string(number),
          u"</PmtInfId>");
     line(s, 12, u"<PmtMtd>TRF</PmtMtd>");
     line(s, 12, u"<PmtTpInf>");
@@ -232,7 +228,6 @@ void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size
     line(s, 20, u"</ClrSysMmbId>");
     line(s, 16, u"</FinInstnId>");
     line(s, 12, u"</DbtrAgt>");
-    if (b.entryCount == 0) s.put(u'\n');
 }
 
 template <class Sink>
@@ -240,8 +235,9 @@ void writeDocumentHead(Sink& s, const AnalysisResult& r, const Pain001Options& o
     int64_t count = 0;
     int64_t sum = 0;
     for (const ParsedEntry& e : r.entries) {
+        if (!written(e)) continue;
         count += 1;
-        sum += e.amountCents().value_or(0);
+        sum += *e.amountCents();
     }
     line(s, 0, u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
     line(s, 0, u"<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">");
@@ -249,18 +245,19 @@ void writeDocumentHead(Sink& s, const AnalysisResult& r, const Pain001Options& o
     line(s, 8, u"<GrpHdr>");
     line(s, 12, u"<MsgId>", messageId(o.fileName), u"</MsgId>");
     plainLine(s, 12, u"<CreDtTm>", createdAt, u"</CreDtTm>");
-    plainLine(s, 12, u"<NbOfTxs>", zp(count, 1), u"</NbOfTxs>");
+    plainLine(s, 12, u"<NbOfTxs>", decimal(count), u"</NbOfTxs>");
     plainLine(s, 12, u"<CtrlSum>", dollars(sum), u"</CtrlSum>");
     line(s, 12, u"<InitgPty>");
     line(s, 16, u"<Id><OrgId><Othr><Id>", initiatingPartyId(r), u"</Id></Othr></OrgId></Id>");
     line(s, 12, u"</InitgPty>");
     line(s, 8, u"</GrpHdr>");
-    if (r.batches.empty()) s.put(u'\n');
+    if (count == 0) s.put(u'\n');  // the place of the blocks, when none is written
 }
 
 // The document from `at` on, up to `maxSteps` steps (a block's head or one
-// credit transfer each; at least one); `at` moves past what was written.
-// True once the document's last line is written.
+// entry each, written or left out; at least one); `at` moves past them. A
+// batch's block head is written just before its first credit transfer, so a
+// batch without one has no block. True once the document's last line is written.
 template <class Sink>
 bool writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
                    std::u16string_view utcDate, Pain001Cursor& at, size_t maxSteps) {
@@ -268,16 +265,22 @@ bool writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, st
     at.started = true;
     for (size_t steps = 0; at.batch < r.batches.size() && steps < maxSteps;) {
         const ParsedBatch& b = r.batches[at.batch];
-        if (at.entry == 0 && !at.inBlock) {
-            writeBlockHead(s, r, b, at.batch + 1, utcDate);
-            at.inBlock = true;
-            ++steps;
-        }
         const auto entries = r.entriesOf(b);
-        for (; at.entry < entries.size() && steps < maxSteps; ++at.entry, ++steps)
-            writeTransfer(s, r, entries[at.entry], at.batch + 1, at.entry + 1, o.maskAccounts);
+        while (at.entry < entries.size() && steps < maxSteps) {
+            ++steps;
+            const ParsedEntry& e = entries[at.entry];
+            if (!written(e)) {
+                ++at.entry;
+            } else if (!at.inBlock) {
+                writeBlockHead(s, r, b, at.batch + 1, utcDate);
+                at.inBlock = true;
+            } else {
+                writeTransfer(s, r, e, at.batch + 1, at.entry + 1, o.maskAccounts);
+                ++at.entry;
+            }
+        }
         if (at.entry < entries.size()) return false;
-        line(s, 8, u"</PmtInf>");
+        if (at.inBlock) line(s, 8, u"</PmtInf>");
         at = {at.batch + 1, 0, true, false};
     }
     if (at.batch < r.batches.size()) return false;
@@ -316,12 +319,63 @@ UtcStamp utcStamp(int64_t unixSeconds) {
     const int64_t secs = unixSeconds - days * 86400;
     UtcStamp s;
     s.date = isoDate(civilFromDays(days));
-    s.dateTime = s.date + u"T" + zp(secs / 3600, 2) + u":" + zp(secs / 60 % 60, 2) + u":" +
-                 zp(secs % 60, 2) + u"Z";
+    s.dateTime = s.date + u"T" + zeroFilled(secs / 3600, 2) + u":" + zeroFilled(secs / 60 % 60, 2) + u":" +
+                 zeroFilled(secs % 60, 2) + u"Z";
     return s;
 }
 
+// "1,234": a count with its thousands grouped.
+std::u16string grouped(int64_t n) {
+    std::u16string s = decimal(n);
+    for (size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, 1, u',');
+    return s;
+}
+
+// "1 debit", "2 debits".
+std::u16string counted(int64_t n, std::u16string_view one, std::u16string_view many) {
+    return grouped(n) + u" " + std::u16string(n == 1 ? one : many);
+}
+
 }  // namespace
+
+Pain001Coverage pain001Coverage(const AnalysisResult& result) {
+    Pain001Coverage c;
+    for (const ParsedEntry& e : result.entries) {
+        switch (classOf(e)) {
+            case EntryClass::Written: ++c.written; break;
+            case EntryClass::Debit: ++c.debits; break;
+            case EntryClass::Prenote: ++c.prenotes; break;
+            case EntryClass::ZeroDollar: ++c.zeroDollar; break;
+            case EntryClass::Return: ++c.returns; break;
+            case EntryClass::Unreadable: ++c.unreadable; break;
+        }
+    }
+    return c;
+}
+
+std::u16string pain001ExportNote(const Pain001Coverage& c, bool maskAccounts) {
+    std::u16string note;
+    if (c.leftOut() > 0) {
+        std::u16string why;
+        const auto reason = [&](int64_t n, std::u16string_view one, std::u16string_view many) {
+            if (n == 0) return;
+            if (!why.empty()) why += u", ";
+            why += counted(n, one, many);
+        };
+        reason(c.debits, u"debit", u"debits");
+        reason(c.prenotes, u"prenote", u"prenotes");
+        reason(c.zeroDollar, u"zero-dollar entry", u"zero-dollar entries");
+        reason(c.returns, u"return or notification of change", u"returns or notifications of change");
+        reason(c.unreadable, u"entry with an unknown code or amount", u"entries with an unknown code or amount");
+        note = u"Left out " + grouped(c.leftOut()) + u" of " + counted(c.written + c.leftOut(), u"entry", u"entries") +
+               u" (" + why + u"): a pain.001 credit transfer only pays money to its receiver.";
+    }
+    if (maskAccounts) {
+        if (!note.empty()) note.push_back(u' ');
+        note += u"Accounts are masked; to write them whole, turn off \"Mask accounts\" and export again.";
+    }
+    return note;
+}
 
 size_t pain001Length(const AnalysisResult& result, const Pain001Options& options) {
     // Dates and the creation time have fixed widths, so any moment counts the same.

@@ -105,6 +105,9 @@ std::string exported(const std::vector<std::string>& records, const std::string&
     return utf8(xml);
 }
 
+// The same document with accounts written whole.
+std::string full(const std::vector<std::string>& records) { return exported(records, "pay.ach", false); }
+
 std::string between(const std::string& xml, const std::string& open, const std::string& close, size_t nth = 0) {
     size_t at = 0;
     for (size_t i = 0;; ++i) {
@@ -189,7 +192,7 @@ TEST(Pain001Write, WholeLayoutOfOneEntry) {
     EXPECT_EQ(exported(file), expected);
 }
 
-TEST(Pain001Write, EmptyFileAndEmptyBatchKeepTheirPlaceLines) {
+TEST(Pain001Write, EmptyFileAndBatchWithoutCreditsKeepTheBlocksPlaceLine) {
     const std::string none = exported({});
     EXPECT_NE(none.find("        </GrpHdr>\n\n    </CstmrCdtTrfInitn>\n"), std::string::npos) << none;
     EXPECT_EQ(between(none, "<NbOfTxs>", "<"), "0");
@@ -197,9 +200,15 @@ TEST(Pain001Write, EmptyFileAndEmptyBatchKeepTheirPlaceLines) {
     EXPECT_EQ(between(none, "<MsgId>", "<"), "pay");
     EXPECT_EQ(between(none, "<InitgPty>\n                <Id><OrgId><Othr><Id>", "<"), "1234567890");
     using namespace fixture;
-    const std::string empty = exported({fileHeader(), batchHeader(), batchControl("220", "000000", "0000000000",
-                                                                                  "000000000000", "000000000000")});
-    EXPECT_NE(empty.find("            </DbtrAgt>\n\n        </PmtInf>\n"), std::string::npos) << empty;
+    // A block holds at least one credit transfer: a batch without a credit to write has none.
+    for (const std::vector<std::string>& file : std::vector<std::vector<std::string>>{
+             {fileHeader(), batchHeader(), batchControl("220", "000000", "0000000000", "000000000000", "000000000000")},
+             {fileHeader(), batchHeader("225"), entry("27", "021000021", "1", "0000000100", "021000020000001")},
+         }) {
+        const std::string xml = exported(file);
+        EXPECT_EQ(xml.find("<PmtInf>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("        </GrpHdr>\n\n    </CstmrCdtTrfInitn>\n"), std::string::npos) << xml;
+    }
 }
 
 TEST(Pain001Write, MessageIdFromTheFileName) {
@@ -219,35 +228,91 @@ TEST(Pain001Write, MessageIdFromTheFileName) {
     }
 }
 
-TEST(Pain001Write, EntriesBecomePositiveCreditTransfers) {
+// A balanced payroll: the offset debit, the prenote, a zero-dollar entry, a
+// return and an unreadable amount are left out; the group header counts and
+// sums only the credits written.
+TEST(Pain001Write, OnlyCreditsToTheReceiverAreWritten) {
     using namespace fixture;
     std::vector<std::string> file{
         fileHeader(),
         batchHeader("200"),
-        entry("27", "021000021", "123456789", "0000001000", "021000020000001"),
-        entry("37", "111000614", "1234", "00000020XX", "021000020000002", "0", "A&B <CO>"),
+        entry("22", "021000021", "123456789", "0000001000", "021000020000001"),
+        entry("32", "111000614", "1234", "0000000250", "021000020000002", "0", "A&B <CO>"),
         put(entry("22", "021000021", "55", "0000000300", "               "), 40, std::string(15, ' ')),
-        put(entry("22", "021000021", "55", "0000000400", "021000020000004"), 40, std::string(15, ' ')),
-        batchControl("200", "000004", "0000000000", "000000001000", "000000000700"),
-        fileControl("000001", "000001", "00000004", "0000000000", "000000001000", "000000000700"),
+        entry("27", "021000021", "999888777", "0000001550", "021000020000004", "0", "ACME OPERATING"),
+        entry("23", "021000021", "44", "0000000000", "021000020000005"),
+        entry("24", "021000021", "44", "0000000000", "021000020000006"),
+        entry("21", "021000021", "44", "0000000700", "021000020000007"),
+        entry("22", "021000021", "44", "0000000000", "021000020000008"),
+        entry("22", "021000021", "44", "00000020XX", "021000020000009"),
+        batchControl("200", "000009", "0000000000", "000000001550", "000000001550"),
+        fileControl("000001", "000001", "00000009", "0000000000", "000000001550", "000000001550"),
     };
     const std::string xml = exported(file, "pay.ach", true);
-    EXPECT_EQ(between(xml, "<NbOfTxs>", "<"), "4");
-    EXPECT_EQ(between(xml, "<CtrlSum>", "<"), "17.00");  // the amount that is not ten digits counts 0
-    const std::vector<std::string> amounts{"10.00", "0.00", "3.00", "4.00"};
-    const std::vector<std::string> types{"CACC", "SVGS", "CACC", "CACC"};
-    const std::vector<std::string> accounts{"*****6789", "1234", "55", "55"};
-    const std::vector<std::string> ids{"EMP0001", "EMP0001", "TX-1-3", "021000020000004"};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(between(xml, "<InstdAmt Ccy=\"USD\">", "<", i), amounts[i]) << i;
+    EXPECT_EQ(between(xml, "<NbOfTxs>", "<"), "3");
+    EXPECT_EQ(between(xml, "<CtrlSum>", "<"), "15.50");
+    const std::vector<std::string> amounts{"10.00", "2.50", "3.00", "<none>"};
+    const std::vector<std::string> types{"CACC", "SVGS", "CACC"};
+    const std::vector<std::string> accounts{"*****6789", "1234", "55"};
+    const std::vector<std::string> ids{"EMP0001", "EMP0001", "TX-1-3"};
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(between(xml, "<Tp><Cd>", "<", i), types[i]) << i;
         EXPECT_EQ(between(xml, "<Id><Othr><Id>", "<", i), accounts[i]) << i;
         EXPECT_EQ(between(xml, "<EndToEndId>", "<", i), ids[i]) << i;
     }
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(between(xml, "<InstdAmt Ccy=\"USD\">", "<", i), amounts[i]) << i;
+    EXPECT_EQ(xml.find("ACME OPERATING"), std::string::npos);
     EXPECT_EQ(between(xml, "<Cdtr>\n                    <Nm>", "<", 1), "A&amp;B &lt;CO&gt;");
-    EXPECT_EQ(xml.find("<RmtInf>"), std::string::npos);
-    const std::string full = exported(file, "pay.ach", false);
-    EXPECT_EQ(between(full, "<Id><Othr><Id>", "<", 0), "123456789");
+    EXPECT_EQ(between(full(file), "<Id><Othr><Id>", "<", 0), "123456789");
+
+    const AnalysisResult r = fixture::analyze(file);
+    const Pain001Coverage c = pain001Coverage(r);
+    EXPECT_EQ(c.written, 3);
+    EXPECT_EQ(c.leftOut(), 6);
+    EXPECT_EQ(utf8(pain001ExportNote(c, false)),
+              "Left out 6 of 9 entries (1 debit, 1 prenote, 2 zero-dollar entries, 1 return or notification of change, "
+              "1 entry with an unknown code or amount): a pain.001 credit transfer only pays money to its receiver.");
+}
+
+TEST(Pain001Write, ExportNote) {
+    struct Case {
+        Pain001Coverage coverage;
+        bool mask;
+        std::string note;
+    };
+    const std::string masked =
+        "Accounts are masked; to write them whole, turn off \"Mask accounts\" and export again.";
+    for (const Case& c : std::vector<Case>{
+             {{.written = 5}, false, ""},
+             {{.written = 5}, true, masked},
+             {{.written = 0, .debits = 1}, false,
+              "Left out 1 of 1 entry (1 debit): a pain.001 credit transfer only pays money to its receiver."},
+             {{.written = 1, .debits = 2, .prenotes = 1234}, true,
+              "Left out 1,236 of 1,237 entries (2 debits, 1,234 prenotes): a pain.001 credit transfer only pays money "
+              "to its receiver. " + masked},
+         }) {
+        EXPECT_EQ(utf8(pain001ExportNote(c.coverage, c.mask)), c.note);
+    }
+}
+
+// Characters XML 1.0 forbids, in the file's values or its name, are written
+// as blanks, so that the document stays well-formed.
+TEST(Pain001Write, ForbiddenCharactersBecomeBlanks) {
+    using namespace fixture;
+    std::u16string text = join({fileHeader(), batchHeader(),
+                                entry("22", "021000021", "1", "0000000100", "021000020000001", "0", "AxBxCxDxExF")});
+    const size_t name = text.find(u"AxBxCxDxExF");
+    const std::u16string forbidden{0x0001, 0x000B, 0xFFFF, 0xD800, 0x001F};
+    for (size_t i = 0; i < forbidden.size(); ++i) text[name + 1 + 2 * i] = forbidden[i];
+    const AnalysisResult r = analyzeAch(text, kToday);
+    const Pain001Options o{std::u16string(u"pay\u000C\uFFFE\U0001F600.ach"), false};
+    const std::u16string xml = achToPain001(r, o, kNow);
+    EXPECT_EQ(xml.size(), pain001Length(r, o));
+    EXPECT_EQ(between(utf8(xml), "<Nm>", "<", 1), "A B C D E F");
+    EXPECT_EQ(between(utf8(xml), "<MsgId>", "<"), "pay  \xF0\x9F\x98\x80");
+    for (char16_t c : {u'\u0000', u'\u0001', u'\u000B', u'\u000C', u'\u001F', u'\uFFFE', u'\uFFFF'})
+        EXPECT_EQ(xml.find(c), std::u16string::npos) << static_cast<int>(c);
+    EXPECT_EQ(utf8(xmlEscape(std::u16string(u"a\u0008b\tc\nd\re") + char16_t{0xDC00})), "a b\tc\nd\re ");
 }
 
 TEST(Pain001Write, RemittanceJoinsType05Addenda) {
@@ -295,11 +360,13 @@ TEST(Pain001Write, PartsJoinToTheWholeDocument) {
     using namespace fixture;
     const std::string e1 = entry("22", "021000021", "1", "0000000100", "021000020000001");
     const std::string e2 = entry("32", "111000614", "2", "0000000200", "021000020000002");
+    const std::string debit = entry("27", "111000614", "3", "0000000300", "021000020000003");
     const std::vector<std::vector<std::string>> files{
         {},
         {fileHeader(), batchHeader()},
-        {fileHeader(), batchHeader(), e1, e2, batchHeader("220", "PPD", "0000002"), batchHeader("220", "CCD", "0000003"),
-         e1, addenda05("X", "0001", "0000001"), e2},
+        {fileHeader(), batchHeader(), e1, debit, e2, batchHeader("220", "PPD", "0000002"),
+         batchHeader("225", "CCD", "0000003"), debit, debit, batchHeader("220", "CCD", "0000004"), debit, e1,
+         addenda05("X", "0001", "0000001"), e2},
     };
     for (const auto& file : files) {
         const AnalysisResult r = fixture::analyze(file);
@@ -326,10 +393,10 @@ namespace doc {
 // One transaction; empty parts are left out.
 inline std::string tx(const std::string& name, const std::string& routing, const std::string& account,
                       const std::string& amount, const std::string& type = "CACC", const std::string& id = "",
-                      const std::string& ustrd = "") {
+                      const std::string& ustrd = "", const std::string& currency = "USD") {
     std::string s = "<CdtTrfTxInf>";
     if (!id.empty()) s += "<PmtId><EndToEndId>" + id + "</EndToEndId></PmtId>";
-    s += "<Amt><InstdAmt Ccy=\"USD\">" + amount + "</InstdAmt></Amt>";
+    s += "<Amt><InstdAmt" + (currency.empty() ? "" : " Ccy=\"" + currency + "\"") + ">" + amount + "</InstdAmt></Amt>";
     s += "<CdtrAgt><FinInstnId><ClrSysMmbId><ClrSysId><Cd>USABA</Cd></ClrSysId><MmbId>" + routing +
          "</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt>";
     if (!name.empty()) s += "<Cdtr><Nm>" + name + "</Nm></Cdtr>";
@@ -358,10 +425,16 @@ inline std::string block(const Block& b) {
     return s + b.txs + "</PmtInf>";
 }
 
-inline std::string document(const std::string& blocks, const std::string& initiator = "1112223334") {
+inline std::string document(const std::string& blocks, const std::string& initiator = "1112223334",
+                            const std::string& totals = "") {
     return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
-           "<CstmrCdtTrfInitn><GrpHdr><MsgId>M</MsgId><InitgPty><Id><OrgId><Othr><Id>" +
+           "<CstmrCdtTrfInitn><GrpHdr><MsgId>M</MsgId>" + totals + "<InitgPty><Id><OrgId><Othr><Id>" +
            initiator + "</Id></Othr></OrgId></Id></InitgPty></GrpHdr>" + blocks + "</CstmrCdtTrfInitn></Document>";
+}
+
+// The group header's declared count and sum, each left out when empty.
+inline std::string totals(const std::string& count, const std::string& sum) {
+    return (count.empty() ? "" : "<NbOfTxs>" + count + "</NbOfTxs>") + (sum.empty() ? "" : "<CtrlSum>" + sum + "</CtrlSum>");
 }
 
 }  // namespace doc
@@ -377,6 +450,8 @@ std::vector<std::string> strings(const std::vector<std::u16string>& v) {
     for (const auto& s : v) out.push_back(utf8(s));
     return out;
 }
+
+std::vector<std::string> strings(const MessageList& list) { return strings(list.texts()); }
 
 // Columns `first`..`last` (1-based) of the first record of `kind` (the `nth` one).
 std::string col(const ConversionResult& r, char kind, int first, int last, size_t nth = 0) {
@@ -445,6 +520,13 @@ TEST(Pain001Read, BlockValuesAndTheirFallBacks) {
     };
     for (const Case& c : std::vector<Case>{
              {"date with time", with([](auto& x) { x.date = "2025-03-14T00:00:00"; }), 70, 75, "250314", {}},
+             {"date in Dt", with([](auto& x) { x.date = "<Dt>2026-12-21</Dt>"; }), 70, 75, "261221", {}},
+             {"date in DtTm", with([](auto& x) { x.date = " <ns:DtTm>2026-12-22T10:30:00</ns:DtTm> "; }), 70, 75,
+              "261222", {}},
+             {"other date form in Dt", with([](auto& x) { x.date = "<Dt>21/12/2026</Dt>"; }), 70, 75, "261127",
+              {"Batch 1: ReqdExctnDt \"21/12/2026\" is not YYYY-MM-DD; defaulted to 261127."}},
+             {"date beside a comment", with([](auto& x) { x.date = "<!-- <Dt>2020-01-01</Dt> -->2026-12-23"; }), 70,
+              75, "261223", {}},
              {"no date", with([](auto& x) { x.date = ""; }), 70, 75, "261127", {}},
              {"other date form", with([](auto& x) { x.date = "14/03/2025"; }), 70, 75, "261127",
               {"Batch 1: ReqdExctnDt \"14/03/2025\" is not YYYY-MM-DD; defaulted to 261127."}},
@@ -498,9 +580,14 @@ TEST(Pain001Read, TransactionCells) {
               "ABCDEFGHIJKLMNO"},
              {"entity in name", doc::tx("A &amp; B &lt;C&gt;", "021000021", "1", "1"), 55, 62, "A & B <C"},
              {"unknown entity kept", doc::tx("A &eacute;", "021000021", "1", "1"), 55, 64, "A &EACUTE;"},
+             {"comment in a name", doc::tx("Ann<!-- Mallory --> Lee", "021000021", "1", "1"), 55, 62, "ANN LEE "},
+             {"CDATA name as written", doc::tx("<![CDATA[A &amp; B <C>]]>", "021000021", "1", "1"), 55, 66,
+              "A &AMP; B <C"},
+             {"no currency", doc::tx("A", "021000021", "1", "7", "", "", "", ""), 30, 39, "0000000700"},
+             {"usd in lower case", doc::tx("A", "021000021", "1", "7", "", "", "", "usd"), 30, 39, "0000000700"},
          }) {
         const ConversionResult r = read(doc::document(doc::block({.txs = c.tx})));
-        EXPECT_EQ(col(r, '6', c.first, c.last), c.value) << c.name << " " << utf8(r.errors.empty() ? u"" : r.errors[0]);
+        EXPECT_EQ(col(r, '6', c.first, c.last), c.value) << c.name << " " << utf8(r.errors.empty() ? u"" : r.errors.texts()[0]);
     }
 }
 
@@ -557,7 +644,114 @@ TEST(Pain001Read, TwoBlocksJoinWithUniqueTraceNumbers) {
     EXPECT_EQ(col(bad, '5', 1, 1, 1), "<none>");
 }
 
-// An exported file read back: every entry returns as a credit with its amount.
+// What an XML reader does not show as elements is never read as one: a
+// transaction inside a comment, a processing instruction, a CDATA section or
+// the DOCTYPE's internal subset is no transaction.
+TEST(Pain001Read, HiddenTransactionsAreNotRead) {
+    const std::string alice = doc::tx("ALICE", "021000021", "12345", "1.00");
+    const std::string mallory = doc::tx("MALLORY", "021000021", "66666", "9999.00");
+    struct Case {
+        std::string name, xml;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"comment", doc::document(doc::block({.txs = alice + "<!-- " + mallory + " -->"}))},
+             {"commented block", doc::document(doc::block({.txs = alice}) + "<!--" + doc::block({.txs = mallory}) + "-->")},
+             {"processing instruction", doc::document(doc::block({.txs = alice + "<?note " + mallory + "?>"}))},
+             {"CDATA section", doc::document(doc::block({.txs = alice + "<![CDATA[" + mallory + "]]>"}))},
+             {"internal subset", "<!DOCTYPE Document [<!ENTITY m '" + mallory + "'><!-- ]> -->]>" +
+                                     doc::document(doc::block({.txs = alice}))},
+             {"comment never ended", doc::document(doc::block({.txs = alice})) + "<!-- " + doc::block({.txs = mallory})},
+         }) {
+        const ConversionResult r = read(c.xml);
+        EXPECT_EQ(strings(r.errors), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(r.meta.entries, 1) << c.name;
+        EXPECT_EQ(records(r).size(), 10u) << c.name;
+        EXPECT_EQ(trimmed(col(r, '6', 55, 76)), "ALICE") << c.name;
+    }
+    EXPECT_EQ(read("<!-- <CstmrCdtTrfInitn> --><Document/>").errors.texts(),
+              std::vector<std::u16string>{u"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."});
+}
+
+// The group header's NbOfTxs and CtrlSum, when given, must match what was
+// read, or nothing is converted; the error gives both figures.
+TEST(Pain001Read, GroupHeaderTotalsMustMatch) {
+    const std::string two = doc::block({.txs = doc::kTx + doc::tx("BO KIM", "021000021", "2", "2.50")});
+    const std::string countError = "The group header's NbOfTxs (3) does not match the number of transactions read (2); "
+                                   "nothing was converted.";
+    struct Case {
+        std::string name, totals, blocks;
+        std::vector<std::string> errors;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"none given", "", two, {}},
+             {"both match", doc::totals("2", "12.50"), two, {}},
+             {"other forms of the same figures", doc::totals(" 0002 ", "12.5000"), two, {}},
+             {"count differs", doc::totals("3", "12.50"), two, {countError}},
+             {"sum differs", doc::totals("", "12.49"), two,
+              {"The group header's CtrlSum (12.49) does not match the sum of the transactions read (12.50); nothing was "
+               "converted."}},
+             {"neither reads", doc::totals("two", "x"), two,
+              {"The group header's NbOfTxs (two) does not match the number of transactions read (2); nothing was "
+               "converted.",
+               "The group header's CtrlSum (x) does not match the sum of the transactions read (12.50); nothing was "
+               "converted."}},
+             {"a transaction in a comment", doc::totals("3", ""),
+              doc::block({.txs = doc::kTx + "<!--" + doc::kTx + "-->" + doc::tx("BO KIM", "021000021", "2", "2.50")}),
+              {countError}},
+             {"an amount that does not read is the block's error", doc::totals("2", "99.00"),
+              doc::block({.txs = doc::kTx + doc::tx("BO KIM", "021000021", "2", "x")}),
+              {"Batch 1: CSV row 3: Invalid amount \"x\"."}},
+         }) {
+        const ConversionResult r = read(doc::document(c.blocks, "1112223334", c.totals));
+        EXPECT_EQ(strings(r.errors), c.errors) << c.name;
+        EXPECT_EQ(r.text.empty(), !c.errors.empty()) << c.name;
+    }
+}
+
+// A transaction whose amount is in another currency refuses its block, with
+// an error naming it; the other faults of the block are still told, and the
+// other blocks convert.
+TEST(Pain001Read, OnlyUsdAmountsConvert) {
+    const std::string eur = doc::tx("ANN", "021000021", "1", "1000.00", "", "INV-7", "", "EUR");
+    const std::string jpy = doc::tx("BO", "021000021", "", "150000", "", "", "", "JPY");
+    const ConversionResult r =
+        read(doc::document(doc::block({}) + doc::block({.txs = doc::kTx + eur}) + doc::block({.txs = jpy})));
+    EXPECT_EQ(strings(r.errors),
+              (std::vector<std::string>{
+                  "Batch 2: Transaction 2 (INV-7) has the amount EUR 1000.00; only amounts in USD can be converted to ACH.",
+                  "Batch 3: Transaction 1 has the amount JPY 150000; only amounts in USD can be converted to ACH.",
+                  "Batch 3: CSV row 2: Account number is blank."}));
+    EXPECT_EQ(r.meta.entries, 4);
+    EXPECT_EQ(col(r, '9', 2, 7), "000001");
+    EXPECT_EQ(col(r, '6', 30, 39), "0000001000");
+}
+
+// A document with a fault in every transaction keeps the first hundred
+// messages of each list with their text and counts the rest by kind.
+TEST(Pain001Read, MessagesPastTheFirstHundredAreCounted) {
+    std::string empty;
+    for (int i = 0; i < 1000; ++i) empty += "<CdtTrfTxInf></CdtTrfTxInf>";
+    std::string undated;
+    for (int i = 0; i < 150; ++i) undated += doc::block({.date = "soon"});
+    const ConversionResult r = read(doc::document(doc::block({.txs = empty}) + undated));
+    EXPECT_EQ(r.errors.count(), 3000);
+    ASSERT_EQ(r.errors.texts().size(), PAIN001_LISTED_MESSAGES);
+    EXPECT_EQ(utf8(r.errors.texts()[0]), "Batch 1: CSV row 2: Invalid routing number \"\".");
+    EXPECT_EQ(utf8(r.errors.texts()[99]), "Batch 1: CSV row 35: Invalid routing number \"\".");
+    std::vector<int64_t> counted;
+    for (const auto& u : r.errors.unlisted()) counted.push_back(u.count);
+    EXPECT_EQ(counted, (std::vector<int64_t>{967, 967, 966}));  // account, amount, routing
+    EXPECT_EQ(r.warnings.count(), 150);
+    EXPECT_EQ(r.warnings.texts().size(), 100u);
+    ASSERT_EQ(r.warnings.unlisted().size(), 1u);
+    EXPECT_EQ(r.warnings.unlisted()[0].count, 50);
+    EXPECT_EQ(r.meta.entries, 1150);
+    EXPECT_EQ(records(r).size() % 10, 0u);  // the 150 good blocks convert
+    EXPECT_EQ(col(r, '9', 2, 7), "000150");
+}
+
+// An exported file read back: every credit returns with its amount and
+// account type; the prenote and the offset debit were left out.
 TEST(Pain001Read, ExportedFileReadsBack) {
     const std::string sample = fixture::utf8(decodeUtf8Lenient(
         [] {
@@ -572,23 +766,25 @@ TEST(Pain001Read, ExportedFileReadsBack) {
         true));
     ASSERT_FALSE(sample.empty());
     const AnalysisResult original = analyzeAch(u(sample), fixture::kToday);
+    std::vector<const ParsedEntry*> credits;
+    for (const ParsedEntry& e : original.entries)
+        if (e.tx()->direction == TransactionDirection::Credit && e.tx()->kind == TransactionKind::Live) credits.push_back(&e);
+    ASSERT_EQ(credits.size(), 5u);
     for (const bool mask : {false, true}) {
         const ConversionResult back = pain001ToAch(achToPain001(original, {u"pay.ach", mask}, kNow), kMoment);
         EXPECT_EQ(strings(back.errors), std::vector<std::string>{});
         const AnalysisResult again = analyzeAch(back.text, fixture::kToday);
-        ASSERT_EQ(again.summary.entryCount, original.summary.entryCount);
-        size_t i = 0;
-        for (const ParsedBatch& b : original.batches) {
-            for (const ParsedEntry& e : original.entriesOf(b)) {
-                const ParsedEntry& f = again.entriesOf(again.batches[i < 5 ? 0 : 1])[i < 5 ? i : i - 5];
-                EXPECT_EQ(f.amountCents(), e.amountCents()) << i;
-                EXPECT_EQ(f.tx()->direction, TransactionDirection::Credit) << i;
-                EXPECT_EQ(f.tx()->account, e.tx()->account == u"Savings" ? u"Savings" : u"Checking") << i;
-                const std::string account = utf8(original.record(e).value(u"dfiAccountNumber"));
-                EXPECT_EQ(utf8(again.record(f).value(u"dfiAccountNumber")),
-                          mask ? std::string(account.size() - 4, '*') + account.substr(account.size() - 4) : account);
-                ++i;
-            }
+        ASSERT_EQ(again.summary.entryCount, 5);
+        EXPECT_EQ(again.batches[0].entryCount, 4u);
+        for (size_t i = 0; i < credits.size(); ++i) {
+            const ParsedEntry& e = *credits[i];
+            const ParsedEntry& f = again.entries[i];
+            EXPECT_EQ(f.amountCents(), e.amountCents()) << i;
+            EXPECT_EQ(f.tx()->direction, TransactionDirection::Credit) << i;
+            EXPECT_EQ(f.tx()->account, e.tx()->account) << i;
+            const std::string account = utf8(original.record(e).value(u"dfiAccountNumber"));
+            EXPECT_EQ(utf8(again.record(f).value(u"dfiAccountNumber")),
+                      mask ? std::string(account.size() - 4, '*') + account.substr(account.size() - 4) : account);
         }
     }
 }

@@ -15,13 +15,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quillmere/field_values.hpp"
-#include "quillmere/field_values.hpp"
+#include "quillmere/message_list.hpp"
 
 namespace quillmere {
 
@@ -108,6 +109,20 @@ GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const Generat
 // pass over the rows, for a preview that runs on every change of a setting
 // and calls csvToAch only when the file is used.
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config);
+
+// Rows handed over one at a time, for a caller that does not hold them all:
+// `count` rows; `row(i)` gives row `i` (valid until the next call). The rows
+// are read once to check them and, when the file is written, once more.
+struct RowSource {
+    size_t count = 0;
+    std::function<const std::vector<std::u16string>&(size_t)> row;
+};
+
+// csvToAch (or, without `now`, previewCsvToAch) over rows read one at a
+// time, every message going to `errors`, which keeps as many texts as its
+// limit allows and counts the rest by kind; the result's `errors` stays empty.
+GenerateResult csvToAch(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now, MessageList& errors);
 
 // A $0.00 prenote file for seven-cell rows (name, routing, account, amount,
 // type, id, addenda): each row's type picks its prenote code, amounts and

@@ -2,7 +2,8 @@
 // `pain001ToAch` reads such a message into an ACH file (one batch per payment
 // information block, built by the generator and joined by the merge), and
 // `achToPain001` writes a loaded file's analysis as one (one payment
-// information block per batch, one credit transfer per entry).
+// information block per batch that pays anyone, one credit transfer per entry
+// that moves money to its receiver).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 
 #include "quillmere/analyze.hpp"
 #include "quillmere/generate.hpp"
-#include "quillmere/field_values.hpp"
+#include "quillmere/message_list.hpp"
 
 namespace quillmere {
 
@@ -25,10 +26,15 @@ struct ConversionMeta {
     int64_t entries = 0;  // transactions in the blocks that hold any, converted or not
 };
 
+// How many messages of each list a conversion keeps with their text; later
+// ones are only counted, by kind, so that no document, however many faults it
+// holds, makes more than this many texts.
+inline constexpr size_t PAIN001_LISTED_MESSAGES = 100;
+
 struct ConversionResult {
-    std::u16string text;                 // the ACH file (CR LF records); empty when no block converted
-    std::vector<std::u16string> errors;  // in the order found
-    std::vector<std::u16string> warnings;  // values replaced by defaults, in the order found
+    std::u16string text;  // the ACH file (CR LF records); empty when no block converted
+    MessageList errors{PAIN001_LISTED_MESSAGES};    // in the order found
+    MessageList warnings{PAIN001_LISTED_MESSAGES};  // values replaced by defaults, in the order found
     ConversionMeta meta;
 };
 
@@ -40,9 +46,13 @@ inline constexpr int64_t PAIN001_MAX_TRANSACTIONS = 2'000'000;
 // The most batches an ACH file counts (six digits in the File Control).
 inline constexpr int64_t PAIN001_MAX_BLOCKS = 999'999;
 
-// Never fails: every fault is a message of the result. `now` is the
-// local moment (LocalMoment of generate.hpp) for fall-back effective dates and
-// the file's creation date and time; the machine's clock when not given.
+// Never fails: every fault is a message of the result. The group header's
+// NbOfTxs and CtrlSum, when given, must match the transactions read, or
+// nothing is converted; a transaction whose amount is in another currency
+// than USD refuses its block. Comments, processing instructions and CDATA
+// sections are never read as elements. `now` is the local moment (LocalMoment
+// of generate.hpp) for fall-back effective dates and the file's creation date
+// and time; the machine's clock when not given.
 ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment> now = std::nullopt);
 
 // ---- Writing ---------------------------------------------------------------
@@ -52,8 +62,29 @@ struct Pain001Options {
     bool maskAccounts = false;  // every account character but the last four becomes "*"
 };
 
+// A credit transfer pays the receiver, so only entries that do are written:
+// live credits of a known code with an amount above zero. The others are
+// counted here by why they are left out.
+struct Pain001Coverage {
+    int64_t written = 0;     // live credits
+    int64_t debits = 0;      // live debits
+    int64_t prenotes = 0;
+    int64_t zeroDollar = 0;  // zero-dollar codes, and live entries of $0.00
+    int64_t returns = 0;     // returns and notifications of change
+    int64_t unreadable = 0;  // an unknown transaction code, or an amount that is not ten digits
+    int64_t leftOut() const { return debits + prenotes + zeroDollar + returns + unreadable; }
+};
+Pain001Coverage pain001Coverage(const AnalysisResult& result);
+
+// What the user is told after an export: how many entries were left out and
+// why, and, with `maskAccounts`, that the accounts are masked and how to have
+// them whole. Empty when there is nothing to tell.
+std::u16string pain001ExportNote(const Pain001Coverage& coverage, bool maskAccounts);
+
 // The whole document; `unixSeconds` is the present moment (creation time, and
-// the UTC date for a batch without a valid effective date). Never fails.
+// the UTC date for a batch without a valid effective date). Never fails. The
+// group header counts and sums only the credit transfers written; a batch
+// with none is left out. Characters XML 1.0 forbids are written as blanks.
 std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds);
 std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options);  // reads the clock
 
@@ -64,7 +95,7 @@ size_t pain001Length(const AnalysisResult& result, const Pain001Options& options
 // parts joined are exactly achToPain001 at the same moment.
 struct Pain001Cursor {
     size_t batch = 0;      // the batch being written
-    size_t entry = 0;      // its next credit transfer
+    size_t entry = 0;      // its next entry
     bool started = false;  // the document's head is written
     bool inBlock = false;  // the batch's block head is written
 };
@@ -72,22 +103,9 @@ struct Pain001Part {
     std::u16string text;
     bool done = false;  // the document's last line is in this part
 };
-// From `at` on, at most `maxSteps` steps (a block's head or one credit
-// transfer each; at least one); `at` moves past them.
+// From `at` on, at most `maxSteps` steps (a block's head or one entry each,
+// written or left out; at least one); `at` moves past them.
 Pain001Part achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
                              Pain001Cursor& at, size_t maxSteps);
-
-// The messages of the reader, declared once.
-namespace pain001_messages {
-std::u16string notPain001();
-std::u16string noPaymentBlocks();
-std::u16string noTransactions(int64_t batchNo);
-std::u16string inBatch(int64_t batchNo, std::u16string_view message);
-std::u16string secDefaulted(int64_t batchNo, std::u16string_view rawSec);
-std::u16string dateDefaulted(int64_t batchNo, std::u16string_view rawDate, std::u16string_view effectiveDate);
-std::u16string routingPlaceholder(int64_t batchNo);
-std::u16string tooManyTransactions(int64_t count);
-std::u16string tooManyBlocks(int64_t count);
-}  // namespace pain001_messages
 
 }  // namespace quillmere

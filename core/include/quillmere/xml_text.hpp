@@ -2,7 +2,10 @@
 // XML parser here: elements are found by name, their inner text is taken as
 // written, and the five predefined entities are decoded. Nesting is not
 // tracked and no entity is ever expanded beyond those five, so no document,
-// however deep or hostile, costs more than a linear scan.
+// however deep or hostile, costs more than a linear scan. Comments,
+// processing instructions, CDATA sections and declarations (a DOCTYPE and its
+// internal subset) are stepped over: nothing inside them is read as an
+// element, as an XML reader shows only what lies outside them.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +19,60 @@ namespace quillmere {
 
 // "&lt;", "&gt;", "&quot;", "&apos;" and "&amp;" (lower case exactly) become
 // their characters in one pass, so "&amp;lt;" gives "&lt;"; every other
-// entity and every numeric reference stays as written. The result is trimmed.
+// entity and every numeric reference stays as written. Comments and
+// processing instructions are dropped and a CDATA section's text is taken as
+// written (entities and all). The result is trimmed.
 std::u16string xmlDecode(std::u16string_view text);
 
-// "&" first, then "<", ">", the double quote and the apostrophe as entities.
+// How xmlEscape writes the unit at `i` of `text`: "&", "<", ">", the double
+// quote and the apostrophe as their entities; a blank for a character that
+// XML 1.0 does not allow (U+0000-U+0008, U+000B, U+000C, U+000E-U+001F,
+// U+FFFE, U+FFFF and a surrogate without its pair); empty when the unit is
+// written as it is.
+inline std::u16string_view xmlReplacement(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    if (c >= 0x3F && c < 0xD800) return {};
+    switch (c) {
+        case u'&': return u"&amp;";
+        case u'<': return u"&lt;";
+        case u'>': return u"&gt;";
+        case u'"': return u"&quot;";
+        case u'\'': return u"&apos;";
+        case u'\t':
+        case u'\n':
+        case u'\r': return {};
+        default: break;
+    }
+    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) return u" ";
+    if (c < 0xD800 || c > 0xDFFF) return {};
+    const bool high = c < 0xDC00;
+    const bool paired = high ? i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF
+                             : i > 0 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00;
+    return paired ? std::u16string_view{} : std::u16string_view{u" "};
+}
+
+// Writes `text` as xmlEscape gives it to `sink` (anything with
+// put(std::u16string_view)), in pieces, without a copy of its own.
+template <class Sink>
+void xmlEscapeTo(Sink& sink, std::u16string_view text) {
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::u16string_view r = xmlReplacement(text, i);
+        if (r.empty()) continue;
+        sink.put(text.substr(from, i - from));
+        sink.put(r);
+        from = i + 1;
+    }
+    sink.put(text.substr(from));
+}
+
+// The text with every unit written as xmlReplacement says: markup characters
+// as entities, characters XML 1.0 forbids as blanks.
 std::u16string xmlEscape(std::u16string_view text);
 
 // Where one element lies in a text (offsets into it).
 struct XmlElement {
+    size_t begin = 0;       // the "<" of the opening tag
     size_t innerBegin = 0;  // just after the opening tag
     size_t innerEnd = 0;    // where the closing tag begins
     size_t end = 0;         // just after the closing tag
@@ -35,6 +84,11 @@ struct XmlElement {
 // closing tag of that name after it (the prefixes need not agree). Elements of
 // one name are not paired by nesting. Nothing when either tag is missing.
 std::optional<XmlElement> xmlFind(std::u16string_view xml, std::u16string_view name, size_t from = 0);
+
+// The decoded value of the attribute `name` (any letter case, an optional
+// prefix) of the opening tag `tag`, the text from its "<" to its ">";
+// nothing when the tag has no such attribute.
+std::optional<std::u16string> xmlAttribute(std::u16string_view tag, std::u16string_view name);
 
 // The raw inner text of the first element `name` (empty when there is none):
 // what the reader narrows with before it takes a value.
