@@ -2,7 +2,8 @@
 // dialog once and then writes to the recorded path; the file is an encrypted
 // envelope; Open .quillset… reads it back through the open dialog and
 // read_text_file. In the next run of the program the recorded path is not
-// served without a dialog, so Save Project asks for it again. Driven through
+// written without a dialog, so Save Project asks for it again; nor is a path
+// written inside an opened file, even one chosen in this run. Driven through
 // WebKitWebDriver under Xvfb, the GTK chooser answered with xdotool
 // (scripts/test-shell.sh).
 //
@@ -126,7 +127,7 @@ test('in the next run the recorded path is asked for again, and a refused path i
   await waitFor(async () => (await activeProject()).filePath === file, 'the stored project');
   await inPage(() => document.getElementById('startWizardBtn').click());
 
-  // The shell refuses the path no dialog of this run gave: the save dialog asks again.
+  // A path no dialog of this run gave: the save dialog asks again.
   const again = path.join(shell.workDir, 'january-2.quillset');
   await pressAndChoose('wSaveProjBtn', 'Save File', again);
   assert.equal(await toastText(), `Saved project to ${again}`);
@@ -144,4 +145,25 @@ test('in the next run the recorded path is asked for again, and a refused path i
   assert.equal(await toastText(), "Save project failed: Unsupported file extension '.exe'.");
   assert.equal(fs.existsSync(bad), false);
   assert.equal((await activeProject()).filePath, bad);
+});
+
+test('a path written inside an opened project file is never saved to: Save Project asks for a path', async () => {
+  // A file chosen in this run's save dialog, for another project.
+  const chosen = path.join(shell.workDir, 'january-2.quillset');
+  const before = fs.readFileSync(chosen);
+  await inPage(async (pass, inside) => {
+    const { encryptVault } = await import('./core/vault.js');
+    const { importProjectFromJson } = await import('./app/projects/files.js');
+    const text = await encryptVault({ format: 'ach-quillmere-project', version: 2,
+      project: { projectName: 'crafted', recipients: [], filePath: inside } }, pass, { purpose: 'projects' });
+    // As a file dropped on the window is opened: without a path.
+    await importProjectFromJson(text, null);
+  }, PASS, chosen);
+  assert.equal((await activeProject()).filePath, null);
+
+  const target = path.join(shell.workDir, 'crafted.quillset');
+  await pressAndChoose('wSaveProjBtn', 'Save File', target);
+  assert.equal(await toastText(), `Saved project to ${target}`);
+  assert.deepEqual(fs.readFileSync(chosen), before);
+  assert.equal((await openFile(target)).project.projectName, 'crafted');
 });

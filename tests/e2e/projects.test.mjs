@@ -9,10 +9,11 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, useBrowser, waitForLoaded } from './harness.mjs';
 import {
-  createVault, notBusy, openVaultPage, PROJECTS_KEY, stored, waitForToast, waitUnlocked,
+  createVault, notBusy, openVaultPage, PROJECTS_KEY, stored, VAULT_KEY, waitForToast, waitUnlocked,
 } from './vault-helpers.mjs';
 
 const web = useBrowser();
+const RECIPIENT = { name: 'ALICE', routing: '021000021', account: '123', amount: '10.00', type: 'credit', id: '', addenda: 'memo' };
 const PASS = 'correct horse battery';
 const OTHER_PASS = 'another long passphrase';
 const ASIDE_KEY = `${PROJECTS_KEY}_unreadable`;
@@ -192,7 +193,110 @@ test('loading after unlock: the older plain form is replaced by an envelope; an 
   await page.close();
 });
 
-const RECIPIENT = { name: 'ALICE', routing: '021000021', account: '123', amount: '10.00', type: 'credit', id: '', addenda: 'memo' };
+
+test('stored projects of the wrong shape are left out and kept aside; the others are shown and stored', async () => {
+  const good = { id: 'proj_good', projectName: 'good', recipients: [RECIPIENT] };
+  const payload = {
+    activeId: 'proj_bad',
+    projects: [
+      { id: 'proj_bad', projectName: 'bad', recipients: [null] },
+      good,
+      { id: 'proj_step', projectName: 'step', step: '2', recipients: [] },
+      { projectName: '', recipients: [] },
+    ],
+    updatedAt: '',
+  };
+  let sealed;
+  const page = await unlockedPage(async (p) => {
+    sealed = await inPage(p, 'return m.encryptVault(arg[0], arg[1], { purpose: "projects" });', [payload, PASS]);
+    await p.evaluate(([k, t]) => localStorage.setItem(k, t), [PROJECTS_KEY, sealed]);
+  });
+  await page.waitForFunction((t) => window.shownToasts.includes(t),
+    '3 saved projects were left out; the first, "bad": recipient 1 is not an object.');
+  assert.deepEqual(await inPage(page, 'return m.allProjects().map((p) => p.id);'), ['proj_good']);
+  await page.click('#homeBtn');
+  await page.click('#wizJump2');
+  assert.deepEqual(await page.$$eval('#wRows tr td:nth-child(2)', (tds) => tds.map((td) => td.textContent)), ['ALICE']);
+  assert.equal(await stored(page, PROJECTS_KEY), sealed, 'the load leaves the entry as it is');
+
+  // The first write keeps the entry aside, then stores the projects shown.
+  await inPage(page, 'm.updateActiveProject((p) => { p.companyName = "EDITED"; });');
+  const after = await waitStored(page, (p) => p.projects[0].companyName === 'EDITED');
+  assert.deepEqual(after.projects.map((p) => p.id), ['proj_good']);
+  assert.equal(await stored(page, ASIDE_KEY), sealed);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  // One left out, named by its place when it has no name.
+  const one = { activeId: 'x', projects: [good, { id: 5, recipients: [] }], updatedAt: '' };
+  const page2 = await unlockedPage((p) => p.evaluate(([k, t]) => localStorage.setItem(k, t), [PROJECTS_KEY, JSON.stringify(one)]));
+  await page2.waitForFunction((t) => window.shownToasts.includes(t), 'The saved project number 2 was left out: its "id" is not text.');
+  assert.deepEqual(await inPage(page2, 'return m.allProjects().map((p) => p.id);'), ['proj_good']);
+  await page2.close();
+});
+
+test('a store that cannot be read is reported at start and after unlock; the projects in memory stay', async () => {
+  const page = await openVaultPage(web, (p) => p.addInitScript((k) => {
+    window.earlyToasts = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.earlyToasts.push(n.textContent);
+      }
+    }).observe(document, { childList: true, subtree: true });
+    const real = Storage.prototype.getItem;
+    Storage.prototype.getItem = function getItem(key) {
+      if (key === k) throw new DOMException('The projects entry cannot be read.', 'SecurityError');
+      return real.call(this, key);
+    };
+  }, PROJECTS_KEY));
+  const message = 'Could not load projects: The projects entry cannot be read.';
+  assert.deepEqual(await page.evaluate(() => window.earlyToasts), [message]);
+  await inPage(page, 'm.updateActiveProject((p) => { p.projectName = "kept"; });');
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await waitForToast(page, message);
+  assert.deepEqual(await inPage(page, 'return m.allProjects().map((p) => p.projectName);'), ['kept']);
+  await page.close();
+});
+
+test('a passphrase change over stored projects: unreadable or not JSON changes nothing; plain ones are encrypted', async () => {
+  const page = await unlockedPage();
+  await waitStored(page, () => true);
+  const passError = () => page.evaluate(() => document.getElementById('vaultPassErr').textContent);
+  const change = async () => {
+    await page.click('#vaultChangePassBtn');
+    await page.fill('#vaultNewPass', OTHER_PASS);
+    await page.fill('#vaultConfirmPass', OTHER_PASS);
+    await page.click('#vaultPassSaveBtn');
+  };
+  const foreign = await inPage(page, 'return m.encryptVault({ activeId: "a", projects: [] }, arg, { purpose: "projects" });',
+    'yet another passphrase');
+  const failing = [
+    [foreign, `Could not change passphrase: ${DECRYPT_FAILED}`],
+    ['{"projects": [', 'Could not change passphrase: The saved projects are not readable JSON.'],
+  ];
+  for (const [entry, message] of failing) {
+    await page.evaluate(([k, t]) => localStorage.setItem(k, t), [PROJECTS_KEY, entry]);
+    const vault = await stored(page, VAULT_KEY);
+    await change();
+    await page.waitForFunction(() => document.getElementById('vaultPassErr').textContent !== '');
+    assert.equal(await passError(), message);
+    assert.equal(await page.isVisible('#vaultPassModal'), true);
+    assert.deepEqual([await stored(page, PROJECTS_KEY), await stored(page, VAULT_KEY)], [entry, vault]);
+    assert.equal(await inPage(page, 'return m.vaultState.passphrase;'), PASS);
+    await page.click('#vaultPassCancelBtn');
+  }
+
+  // A plain store from before encryption is encrypted, unchanged, under the new passphrase.
+  const plain = { activeId: 'proj_1', projects: [{ id: 'proj_1', projectName: 'plain', recipients: [RECIPIENT] }], updatedAt: '' };
+  await page.evaluate(([k, t]) => localStorage.setItem(k, t), [PROJECTS_KEY, JSON.stringify(plain)]);
+  await change();
+  await waitForToast(page, 'Vault passphrase changed; vault and saved projects re-encrypted.');
+  assert.deepEqual(await storedProjects(page, OTHER_PASS), plain);
+  assert.ok(await inPage(page, 'return m.decryptVault(localStorage.getItem(arg[0]), arg[1], { purpose: "vault" });',
+    [VAULT_KEY, OTHER_PASS]));
+  await page.close();
+});
 
 // Saves the active project on the download road; resolves with the file's name and text.
 async function saveDownload(page) {
@@ -222,19 +326,32 @@ test('project files: round trip on the download road, the forms opening takes an
   assert.equal(payload.version, 2);
   const { id } = payload.project;
 
-  // Opening: the same file twice keeps one project, which keeps the path inside it.
-  assert.equal(await openText(page, saved.text), 'Opened project "jan/:pay.ach"');
-  assert.equal(await openText(page, saved.text), 'Opened project "jan/:pay.ach"');
-  const list = await inPage(page, 'return m.allProjects().map((p) => ({ id: p.id, filePath: p.filePath, n: p.recipients.length }));');
-  assert.deepEqual(list.filter((p) => p.id === id), [{ id, filePath: '/old/jan.quillset', n: 1 }]);
-  assert.equal(list[0].id, id);
+  // Opening never replaces a project: the file's own is still in the list, so each
+  // opening adds a copy under a new id. The path written inside the file is not taken.
+  const copied = 'Opened project "jan/:pay.ach" (added as a copy; the project already in the list is unchanged)';
+  await inPage(page, 'm.updateActiveProject((p) => { p.companyName = "CHANGED SINCE"; });');
+  assert.equal(await openText(page, saved.text), copied);
+  assert.equal(await openText(page, saved.text), copied);
+  const list = await inPage(page, `return m.allProjects().map((p) =>
+    ({ id: p.id, filePath: p.filePath, n: p.recipients.length, co: p.companyName }));`);
+  assert.equal(list.length, 3);
+  assert.deepEqual(list[2], { id, filePath: '/old/jan.quillset', n: 1, co: 'CHANGED SINCE' });
+  for (const copy of list.slice(0, 2)) {
+    assert.notEqual(copy.id, id);
+    assert.deepEqual({ ...copy, id }, { id, filePath: null, n: 1, co: 'ACME WIDGETS INC' });
+  }
+  assert.notEqual(list[0].id, list[1].id);
 
   const bare = { recipients: [RECIPIENT], projectName: 'bare' };
   const sealedBare = await inPage(page, 'return m.encryptVault(arg[0], arg[1], { purpose: "projects" });', [bare, PASS]);
   const vaultPurpose = await inPage(page, 'return m.encryptVault(arg[0], arg[1], { purpose: "vault" });', [bare, PASS]);
   const tampered = JSON.stringify({ ...envelope, ct: (envelope.ct[0] === 'A' ? 'B' : 'A') + envelope.ct.slice(1) });
+  const sealedNull = await inPage(page, 'return m.encryptVault(arg[0], arg[1], { purpose: "projects" });',
+    [{ recipients: [RECIPIENT, null] }, PASS]);
+  const shaped = (members, recipient = RECIPIENT) => JSON.stringify({ recipients: [recipient], ...members });
+  const invalid = (fault) => `Invalid .quillset project file: ${fault}.`;
   const cases = [
-    ['plain project file payload', JSON.stringify(payload), 'Opened project "jan/:pay.ach"'],
+    ['plain project file payload', JSON.stringify(payload), copied],
     ['plain bare project', JSON.stringify(bare), 'Opened project "bare"'],
     ['bare project in an envelope', sealedBare, 'Opened project "bare"'],
     ['the store itself', JSON.stringify({ activeId: 'x', projects: [{ id: 'x' }] }), 'Invalid .quillset project file'],
@@ -243,11 +360,23 @@ test('project files: round trip on the download road, the forms opening takes an
     ['tampered', tampered, `Could not open project: ${DECRYPT_FAILED}`],
     ['another purpose', vaultPurpose,
       'Could not open project: Encrypted file is for a different purpose or uses unsupported parameters.'],
+    // Members of the wrong type: refused before anything enters the list.
+    ['a null recipient, encrypted', sealedNull, invalid('recipient 2 is not an object')],
+    ['a recipient that is a list', shaped({}, ['A']), invalid('recipient 1 is not an object')],
+    ['a number for an amount', shaped({}, { ...RECIPIENT, amount: 12 }), invalid('the "amount" of recipient 1 is not text')],
+    ['step as text', shaped({ step: '2' }), invalid('its "step" is not a number')],
+    ['a null company name', shaped({ companyName: null }), invalid('its "companyName" is not text')],
+    ['an id that is a number', shaped({ id: 7 }), invalid('its "id" is not text')],
+    ['balanced as text', shaped({ balanced: 'yes' }), invalid('its "balanced" is not true or false')],
+    ['a path that is an object', shaped({ filePath: {} }), invalid('its "filePath" is not text')],
   ];
   for (const [label, text, expected] of cases) {
+    const before = await inPage(page, 'return m.allProjects().length;');
     const got = await openText(page, text);
     if (expected instanceof RegExp) assert.match(got, expected, label);
     else assert.equal(got, expected, label);
+    const added = (await inPage(page, 'return m.allProjects().length;')) - before;
+    assert.equal(added, got.startsWith('Opened project') ? 1 : 0, label);
   }
   const opened = await inPage(page, 'return m.allProjects().find((p) => p.projectName === "bare");');
   assert.equal(opened.companyName, 'ACME WIDGETS INC', 'missing members take the defaults');
@@ -287,7 +416,7 @@ test('project files through the file chooser and the viewer\'s Open button', asy
   await page.evaluate(() => { window.shownToasts = []; });
   await page.setInputFiles('#fileInput', { name: 'Chosen.QUILLSET', mimeType: 'text/plain', buffer: Buffer.from(saved.text) });
   await waitForToast(page, 'Opened project "chosen"');
-  assert.equal(await inPage(page, 'return m.activeProject().filePath;'), '/in/file.quillset');
+  assert.equal(await inPage(page, 'return m.activeProject().filePath;'), null, 'the path inside the file is not taken');
   await page.close();
 });
 
@@ -319,15 +448,15 @@ function installBridge(page) {
   });
 }
 
-test('native road: dialog once then the recorded path; a refused old path asks again; failures reported', async () => {
+test('native road: the dialog until a path is chosen in this run, then that path; failures reported', async () => {
   const p = await unlockedPage(async (pg) => installBridge(pg));
-  const calls = async (answers, run) => {
+  const calls = async (answers, run, arg) => {
     await p.evaluate((a) => {
       window.bridgeCalls = [];
       window.shownToasts = [];
       Object.assign(window.bridgeAnswers, a);
     }, answers);
-    await inPage(p, run);
+    await inPage(p, run, arg);
     await notBusy(p);
     return p.evaluate(() => ({
       calls: window.bridgeCalls.map((c) => (c.cmd === 'dialog.save' || c.cmd === 'dialog.open'
@@ -346,11 +475,10 @@ test('native road: dialog once then the recorded path; a refused old path asks a
   assert.deepEqual(await calls({}, save), {
     calls: ['save_text_file /home/u/p.quillset'], toast: 'Saved project to /home/u/p.quillset',
   });
-  // A path from an earlier run of the program is refused by the shell: the dialog asks again.
-  const notChosen = "Only files chosen in this program's open or save dialog can be read or saved.";
-  assert.deepEqual(await calls({ invoke: { save_text_file: { byPath: { '/home/u/p.quillset': { reject: notChosen } } } },
-    save: '/home/u/q.quillset' }, save), {
-    calls: ['save_text_file /home/u/p.quillset', `dialog.save /home/u/p.quillset ${filter}`, 'save_text_file /home/u/q.quillset'],
+  // A path the project holds but no dialog of this run gave it (stored in an earlier run): asked again.
+  await inPage(p, 'm.updateActiveProject((x) => { x.filePath = "/home/u/earlier.quillset"; });');
+  assert.deepEqual(await calls({ save: '/home/u/q.quillset' }, save), {
+    calls: [`dialog.save /home/u/earlier.quillset ${filter}`, 'save_text_file /home/u/q.quillset'],
     toast: 'Saved project to /home/u/q.quillset',
   });
   assert.deepEqual(await calls({ invoke: { save_text_file: { reject: 'Permission denied (os error 13)' } } }, save), {
@@ -358,15 +486,25 @@ test('native road: dialog once then the recorded path; a refused old path asks a
   });
   assert.equal(await inPage(p, 'return m.activeProject().filePath;'), '/home/u/q.quillset');
 
-  // Opening: the dialog offers only what read_text_file reads; the path becomes the project's.
+  // Opening: the dialog offers only what read_text_file reads; the path becomes the
+  // project's, chosen in this run, so the next save writes there.
   const text = await inPage(p, `return m.encryptVault({ format: 'ach-quillmere-project', version: 2,
-    project: { id: 'proj_5', projectName: 'from disk', recipients: [], filePath: '/elsewhere.quillset' } },
+    project: { id: 'proj_5', projectName: 'from disk', recipients: [], filePath: '/home/u/q.quillset' } },
     arg, { purpose: 'projects' });`, PASS);
   const open = 'await m.openProjectReported();';
   assert.deepEqual(await calls({ open: ['/home/u/in.quillset'], invoke: { read_text_file: text } }, open), {
     calls: [`dialog.open  ${filter}`, 'read_text_file /home/u/in.quillset'], toast: 'Opened project "from disk"',
   });
   assert.equal(await inPage(p, 'return m.activeProject().filePath;'), '/home/u/in.quillset');
+  assert.deepEqual(await calls({ invoke: {} }, save), {
+    calls: ['save_text_file /home/u/in.quillset'], toast: 'Saved project to /home/u/in.quillset',
+  });
+  // The same file read without a path (dropped, or the viewer's Open): the path
+  // inside it, although chosen in this run for another project, is never written.
+  await calls({}, 'await m.importProjectFromJson(arg, null);', text);
+  assert.equal(await inPage(p, 'return m.activeProject().filePath;'), null);
+  assert.deepEqual(await calls({ save: null }, save), { calls: [`dialog.save from disk.quillset ${filter}`], toast: null });
+
   assert.deepEqual(await calls({ open: '/home/u/in.quillset', invoke: { read_text_file: { reject: 'No such file or directory (os error 2)' } } }, open), {
     calls: [`dialog.open  ${filter}`, 'read_text_file /home/u/in.quillset'],
     toast: 'Open project failed: No such file or directory (os error 2)',

@@ -209,6 +209,7 @@ test('entry points: the dashboard tiles, the stepper and a project whose step is
     assert.equal(await page.isVisible('#createWizard'), true);
   }
   assert.equal(await page.evaluate(() => document.querySelector('.nav-item.active')?.dataset.nav), 'create');
+  assert.equal(await page.getAttribute('#wResetDraftBtn', 'title'), 'Delete current project');
 
   // The stepper checks step 1 on the way to steps 2 and 3.
   await page.fill('#wCompanyId', '');

@@ -8,6 +8,11 @@
 //
 // Inside the desktop shell the native dialogs and the file commands serve; in a
 // browser the file is downloaded and chosen with the file chooser.
+//
+// An opened project never replaces another (one whose id is taken is added as a
+// copy), and the `filePath` written inside a file is never used: Save Project
+// writes without a dialog only to a path the user chose for that project in
+// this run, in the save dialog or the open dialog that opened it.
 import { decryptVault, encryptVault, MIN_PASSPHRASE_LENGTH } from '../../core/vault.js';
 import { isBusy, runBusy } from '../busy.js';
 import { toast } from '../dom.js';
@@ -15,6 +20,7 @@ import { MAX_FILE_BYTES } from '../loading.js';
 import { ask } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { vaultState } from '../vault/store.js';
+import { isObject, projectFault } from './shape.js';
 import {
   activeProject, addProject, allProjects, defaultProjectData, touchActiveProject, touchProject,
 } from './store.js';
@@ -37,11 +43,14 @@ export const FILE_MSG = {
   savedTo: (path) => `Saved project to ${path}`,
   downloaded: (name) => `Saved project file ${name}`,
   opened: (name) => `Opened project "${name}"`,
+  openedCopy: (name) => `Opened project "${name}" (added as a copy; the project already in the list is unchanged)`,
+  badShape: (fault) => `Invalid .quillset project file: ${fault}.`,
 };
 
-// The shell's answer to a path that no dialog of this run gave (a project file
-// path remembered from an earlier run): the save asks for the path again.
-const NOT_CHOSEN = "Only files chosen in this program's open or save dialog can be read or saved.";
+// The paths the user chose in this run's dialogs, by project id: the only
+// paths a save writes to without asking. A path recorded in an earlier run or
+// carried inside a file is asked for again.
+const chosenPaths = new Map();
 
 // A failure of the shell (dialog or command) is reported with its message as it
 // comes; a failure of the page with "Error: " before it.
@@ -94,32 +103,28 @@ async function encryptProject(project) {
   });
 }
 
-// The project's recorded path, or the one the user picks; null when cancelled.
-// The path is recorded at once, so that a failed write is tried there again.
-async function targetPath(bridge, project, refused) {
-  if (project.filePath && !refused) return project.filePath;
+const chosenThisRun = (project) => !!project.filePath && chosenPaths.get(project.id) === project.filePath;
+
+// The path chosen for the project in this run, or the one the user picks now;
+// null when cancelled. The path is recorded at once, so that a failed write is
+// tried there again.
+async function targetPath(bridge, project) {
+  if (chosenThisRun(project)) return project.filePath;
   const path = await native(() => bridge.dialog.save({
     defaultPath: project.filePath || projectFileName(project),
     filters: [{ name: FILTER, extensions: ['quillset'] }],
   }));
   if (!path) return null;
   project.filePath = path;
+  chosenPaths.set(project.id, path);
   touchProject(project);
   return path;
 }
 
 async function writeNative(bridge, project, text) {
-  let path = await targetPath(bridge, project, false);
+  const path = await targetPath(bridge, project);
   if (!path) return;
-  try {
-    await native(() => bridge.invoke('save_text_file', { path, contents: text }));
-  } catch (err) {
-    // A path from an earlier run of the program: the dialog gives it anew.
-    if (err.message !== NOT_CHOSEN) throw err;
-    path = await targetPath(bridge, project, true);
-    if (!path) return;
-    await native(() => bridge.invoke('save_text_file', { path, contents: text }));
-  }
+  await native(() => bridge.invoke('save_text_file', { path, contents: text }));
   touchProject(project);
   toast(FILE_MSG.savedTo(path));
 }
@@ -168,8 +173,9 @@ function parseJson(text) {
   }
 }
 
-// The project a text holds, or null when it holds none; throws OpenFailure
-// when the text cannot be read or decrypted.
+// The project a text holds, or null when it holds none (no object with a
+// `recipients` list); throws OpenFailure when the text cannot be read or
+// decrypted.
 async function projectOf(text) {
   let value = parseJson(text);
   if (value?.v === 2) {
@@ -181,17 +187,18 @@ async function projectOf(text) {
     }
   }
   const opened = value?.format === PROJECT_FORMAT && value.project !== undefined ? value.project : value;
-  const isProject = opened !== null && typeof opened === 'object' && !Array.isArray(opened)
-    && Array.isArray(opened.recipients);
-  return isProject ? opened : null;
+  return isObject(opened) && Array.isArray(opened.recipients) ? opened : null;
 }
 
+// The opened project over the defaults. Its path is where it was read in this
+// run, or none: the path written inside the file is not taken.
 function projectFrom(opened, path) {
   const base = defaultProjectData(allProjects().length + 1);
-  const id = typeof opened.id === 'string' && opened.id ? opened.id : base.id;
-  const inside = typeof opened.filePath === 'string' && opened.filePath ? opened.filePath : null;
-  return { ...base, ...opened, id, filePath: path || inside, updatedAt: new Date().toISOString() };
+  const id = opened.id || base.id;
+  return { ...base, ...opened, id, filePath: path || null, updatedAt: new Date().toISOString() };
 }
+
+const idTaken = (id) => !!id && allProjects().some((p) => p.id === id);
 
 // Opens a project from a file's text (path: where it was read, or none). Reports
 // its own outcome; resolves true when a project was opened.
@@ -208,9 +215,16 @@ export async function importProjectFromJson(text, path = null) {
     toast(FILE_MSG.invalid);
     return false;
   }
+  const fault = projectFault(opened);
+  if (fault) {
+    toast(FILE_MSG.badShape(fault));
+    return false;
+  }
+  const copy = idTaken(opened.id);
   const project = addProject(projectFrom(opened, path));
+  if (path) chosenPaths.set(project.id, path);
   ask('openWizard', project.step || 1);
-  toast(FILE_MSG.opened(projectName(project)));
+  toast((copy ? FILE_MSG.openedCopy : FILE_MSG.opened)(projectName(project)));
   return true;
 }
 

@@ -7,8 +7,8 @@ import { onVaultEvent } from '../vault/store.js';
 import { importProjectFromJson, openProjectReported, saveProjectReported } from './files.js';
 import { openInspectorInWizard } from './from-ach.js';
 import {
-  activeProject, allProjects, clearProjectMemoryForVaultLock, createProject, deleteProject, loadWizardDraft,
-  onProjectsChange, projectsInMemory, switchProject,
+  activeProject, allProjects, checkStoreReadable, clearProjectMemoryForVaultLock, createProject, deleteProject,
+  loadWizardDraft, onProjectsChange, projectsInMemory, switchProject,
 } from './store.js';
 
 const nameOf = (project) => project.projectName || 'untitled';
@@ -92,6 +92,7 @@ export function wire() {
   $('dashOpenProjBtn').addEventListener('click', openProjectReported);
   for (const id of ['editAsProjectBtn', 'openInWizardBtn']) $(id).addEventListener('click', openInspectorInWizard);
   renderProjectsUI();
+  checkStoreReadable();
 }
 
 export function show() {

@@ -12,8 +12,10 @@
 //   effDate (YYYY-MM-DD), balanced, offsetRouting, offsetAccount,
 //   recipients (Recipient: name, routing, account, amount, type, id, addenda;
 //   all text), filePath (text or null), updatedAt (ISO 8601 UTC).
-// Text members hold the fields' text untrimmed; nothing is validated here.
-// Members a stored or opened project carries beyond these are kept.
+// Text members hold the fields' text untrimmed; their values are not validated
+// (the wizard's checks and the generator do that), but a stored or opened
+// project must have these types (shape.js) to enter the list. Members a stored
+// or opened project carries beyond these are kept.
 //
 // The API (the wizard and the projects screen use it; it stays stable):
 //   activeProject()            the active Project (never null); its `recipients`
@@ -27,8 +29,9 @@
 //   updateActiveProject(fn)    fn(project) changes the active project, then as touch
 //   createProject()            a default project (n = count + 1) first in the list,
 //                              made active; returns it
-//   addProject(project)        puts a whole project in place of the one with its id,
-//                              or first; makes it active; returns it
+//   addProject(project)        puts a new project first and makes it active; one
+//                              whose id is empty or taken gets a new id (a project
+//                              never replaces another); returns it
 //   switchProject(id)          makes that project active; returns it, or null
 //   deleteProject(id)          removes it; the first one left (or a fresh default)
 //                              becomes active when the active one went
@@ -38,6 +41,7 @@
 //   persistProjects()          asks for the autosave; resolves true when the write
 //                              stored the entry, false otherwise
 //   loadWizardDraft()          loads the store after the vault opened
+//   checkStoreReadable()       at start: reports a store that cannot be read at all
 //   clearProjectMemoryForVaultLock()   drops the projects when the vault closes
 //   projectsInMemory()         { activeId, projects } for the passphrase change
 //
@@ -57,6 +61,7 @@
 import { decryptVault, encryptVault, MIN_PASSPHRASE_LENGTH } from '../../core/vault.js';
 import { toast } from '../dom.js';
 import { inVaultOrder, PROJECTS_KEY, readEntry, vaultState, writeEntry } from '../vault/store.js';
+import { isObject, projectFault } from './shape.js';
 
 // Where a stored entry that cannot be opened is kept before new work replaces it.
 export const UNREADABLE_PROJECTS_KEY = `${PROJECTS_KEY}_unreadable`;
@@ -67,7 +72,11 @@ export const STORE_MSG = {
   shortPassphrase: 'Change the vault passphrase to at least 12 characters to enable encrypted project auto-save.',
   saveFailed: 'Could not securely save projects: ',
   loadFailed: 'Saved projects could not be unlocked: ',
-  setAside: (key) => 'The saved projects that could not be unlocked were kept aside in local storage '
+  cannotLoad: 'Could not load projects: ',
+  leftOut: (n, which, fault) => (n === 1
+    ? `The saved project ${which} was left out: ${fault}.`
+    : `${n} saved projects were left out; the first, ${which}: ${fault}.`),
+  setAside: (key) => 'The saved projects as they were stored were kept aside in local storage '
     + `under ${key}; your projects are now saved in their place.`,
 };
 
@@ -113,8 +122,6 @@ export function defaultProjectData(n = 1) {
     updatedAt: new Date().toISOString(),
   };
 }
-
-const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // A project becoming active always holds a recipient list the wizard can edit.
 function ready(project) {
@@ -168,9 +175,8 @@ export function updateActiveProject(fn) {
 }
 
 export function addProject(project) {
-  const at = list.findIndex((p) => p.id === project.id);
-  if (at >= 0) list[at] = project;
-  else list.unshift(project);
+  if (!project.id || list.some((p) => p.id === project.id)) project.id = newProjectId();
+  list.unshift(project);
   setActive(project);
   persistProjects();
   return project;
@@ -307,20 +313,70 @@ async function openStored(text) {
   return { payload: value, plain: true };
 }
 
-function showStored(payload) {
+// Why a stored project cannot be shown, or '' when it can: a project's shape,
+// and an id to find it by.
+function storedFault(project) {
+  const fault = projectFault(project);
+  if (fault) return fault;
+  return project.id ? '' : 'it has no id';
+}
+
+const storedLabel = (project, i) => (isObject(project) && typeof project.projectName === 'string' && project.projectName
+  ? `"${project.projectName}"` : `number ${i + 1}`);
+
+// The stored projects that can be shown, and those left out with the reason.
+function acceptStored(payload) {
   if (!isObject(payload)) throw new Error('invalid data');
-  const stored = Array.isArray(payload.projects) ? payload.projects.filter(isObject) : [];
-  if (!stored.length) {
+  const accepted = [];
+  const refused = [];
+  const stored = Array.isArray(payload.projects) ? payload.projects : [];
+  stored.forEach((project, i) => {
+    const fault = storedFault(project);
+    if (fault) refused.push({ which: storedLabel(project, i), fault });
+    else accepted.push(project);
+  });
+  return { accepted, refused, activeId: payload.activeId };
+}
+
+function showAccepted({ accepted, activeId }) {
+  if (!accepted.length) {
     startFresh();
     return;
   }
-  list = stored;
-  setActive(list.find((p) => p.id === payload.activeId) ?? list[0]);
+  list = accepted;
+  setActive(list.find((p) => p.id === activeId) ?? list[0]);
 }
 
+// The stored entry's text, or null when there is none; throws when local
+// storage cannot be read at all.
+function readStore() {
+  return window.localStorage.getItem(PROJECTS_KEY);
+}
+
+// { text } of the stored entry, or null (and the user told) when storage cannot be read.
+function readStoreReported() {
+  try {
+    return { text: readStore() };
+  } catch (err) {
+    toast(STORE_MSG.cannotLoad + failureText(err, 'error'));
+    return null;
+  }
+}
+
+// At start the vault is locked, so the entry is not opened; a store that
+// cannot be read at all is reported. The default project stays.
+export function checkStoreReadable() {
+  return readStoreReported() !== null;
+}
+
+// Loads the store after the vault opened. Stored projects without a project's
+// shape are left out, and the entry is set aside before the next write replaces
+// it, so nothing a file brought in can keep the others from being shown.
 export async function loadWizardDraft() {
-  const text = readEntry(PROJECTS_KEY);
   unreadableText = null;
+  const read = readStoreReported();
+  if (!read) return false;
+  const { text } = read;
   if (!text) {
     if (list.length) return persistProjects();
     startFresh();
@@ -331,13 +387,12 @@ export async function loadWizardDraft() {
     return false;
   }
   const passphrase = vaultState.passphrase;
-  let plain;
+  let opened;
   try {
-    const opened = await openStored(text);
+    const { payload, plain } = await openStored(text);
     // Locked (or opened anew) while decrypting: what was read belongs to no open vault.
     if (!stillOpenWith(passphrase)) return false;
-    plain = opened.plain;
-    showStored(opened.payload);
+    opened = { ...acceptStored(payload), plain };
   } catch (err) {
     if (!stillOpenWith(passphrase)) return false;
     unreadableText = text;
@@ -345,7 +400,13 @@ export async function loadWizardDraft() {
     startFresh();
     return false;
   }
-  return plain ? persistProjects() : true;
+  if (opened.refused.length) {
+    unreadableText = text;
+    const [first] = opened.refused;
+    toast(STORE_MSG.leftOut(opened.refused.length, first.which, first.fault));
+  }
+  showAccepted(opened);
+  return opened.plain ? persistProjects() : true;
 }
 
 // Nothing is written; a write already queued is dropped by its own checks. The
