@@ -236,12 +236,17 @@ WalkCounts countWalk(const AnalysisResult& r) {
 // it), the current Entry Detail (its addenda read it), or a scratch one.
 class Walk {
 public:
-    Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today) : r_(r), add_(add), today_(today) {}
+    Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today)
+        : r_(r), add_(add), today_(today), keys_(r) {}
+
+    // Each entry's duplicate-payment key, gathered while its record was read (the walk is then spent).
+    std::vector<uint32_t> takeKeys() { return keys_.take(); }
 
     void run() {
         const WalkCounts counts = countWalk(r_);
         r_.batches.reserve(counts.batches);
         r_.entries.reserve(counts.entries);
+        keys_.reserve(counts.entries);
         r_.batchTotals.reserve(counts.controls);
         run_.traceSeen.reserve(counts.traces);
         for (size_t i = 0; i < r_.lines.size(); ++i) step(i);
@@ -329,14 +334,45 @@ private:
         ParsedEntry& e = r_.entries.emplace_back();
         e.line = line;
         e.ctx = context_.ctx;
-        hold(entry_, i, &e.layout());
         state_ = State::AfterEntry;
-        validateEntry(entry_, e, context_, run_, add_);
-        static const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
-        if (entry_.value(indicator) == u"1" && i + 1 < r_.lines.size() &&
-            firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
+        const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
+        if (checkEntry(i, line, e) && i + 1 < r_.lines.size() && firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
             add_.add(issue::ADDENDA_MISSING, line, &indicator);
         }
+    }
+
+    // Checks the entry `e` on record `i` and keeps the hash of its
+    // duplicate-payment key; gives whether its Addenda Record Indicator is "1".
+    // An entry held as bytes that raises nothing is taken from its bytes alone.
+    bool checkEntry(size_t i, int32_t line, ParsedEntry& e) {
+        entryIndex_ = i;
+        if (const char* held = heldBytes(i); held && acceptCleanEntry(held, line, e, context_, run_)) {
+            entryRead_ = false;  // read only if an addenda needs it
+            add_.setWindow({});
+            keys_.addClean(held, e);
+            return held[78] == '1';
+        }
+        hold(entry_, i, &e.layout());
+        entryRead_ = true;
+        validateEntry(entry_, e, context_, run_, add_);
+        keys_.addChecked(e);
+        return entry_.value(field<ENTRY_DETAIL, u"addendaIndicator">()) == u"1";
+    }
+
+    // The bytes of record `i` when the text is held as bytes and the record has
+    // all 94 columns; else null.
+    const char* heldBytes(size_t i) const {
+        if (!r_.text->isAscii() || r_.lines.length(i) < kRecordLength) return nullptr;
+        return r_.text->bytes().data() + r_.lines.start(i);
+    }
+
+    // The last entry's record, read when an addenda first needs it.
+    const ParsedRecord& lastEntry() {
+        if (!entryRead_) {
+            readRecord(*r_.text, r_.lines, entryIndex_, &r_.entries.back().layout(), entry_);
+            entryRead_ = true;
+        }
+        return entry_;
     }
 
     void addenda(size_t i, int32_t line) {
@@ -347,9 +383,10 @@ private:
         ParsedEntry& e = r_.entries.back();
         ++e.addendaCount;
         if (line != e.line + static_cast<int32_t>(e.addendaCount) || spreadEntry(e)) noteSpread(e, line);
+        const ParsedRecord& entryRecord = lastEntry();
         hold(scratch_, i, nullptr);
         scratch_.layout = &addendaLayout(scratch_.text());
-        validateAddenda(scratch_, entry_, e.addendaCount, context_, add_);
+        validateAddenda(scratch_, entryRecord, e.addendaCount, context_, add_);
     }
 
     bool spreadEntry(const ParsedEntry& e) const {
@@ -397,10 +434,13 @@ private:
     IssueSink& add_;
     std::optional<CalendarDate> today_;
     ParsedRecord header_;   // the Batch Header of the batch last opened
-    ParsedRecord entry_;    // the Entry Detail last read
+    ParsedRecord entry_;    // the Entry Detail last read (see lastEntry)
+    size_t entryIndex_ = 0; // the record of the last entry
+    bool entryRead_ = false; // whether entry_ holds it
     ParsedRecord scratch_;  // any other record, while it is checked
     BatchContext context_;  // of the batch last opened (views into `header_`)
     EntryRun run_;
+    DuplicateKeys keys_;
     State state_ = State::Outside;
 };
 
@@ -464,10 +504,11 @@ AnalysisResult analyze(std::shared_ptr<const AchText> text, std::optional<Calend
     } else {
         checkRecords(r, split.unprintable, add);
         std::vector<uint32_t>().swap(split.unprintable);
-        Walk(r, add, today).run();
+        Walk walk(r, add, today);
+        walk.run();
         checkBatchOrder(r, add);
         add.setWindow({});
-        checkDuplicates(r, add);
+        checkDuplicates(r, walk.takeKeys(), add);
     }
     finalize(r);
     return r;

@@ -12,7 +12,9 @@
 #include <bit>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "engine_util.hpp"
 
@@ -124,14 +126,30 @@ public:
     using View = std::basic_string_view<Char>;
     KeyReader(const Char* text, const LineTable& lines) : text_(text), lines_(lines) {}
 
-    EntryKey<Char> operator()(const ParsedEntry& e) const {
-        const Char* rec = text_ + lines_.start(static_cast<size_t>(e.line - 1));
+    EntryKey<Char> operator()(const ParsedEntry& e) const { return key(startOf(e), e.amount); }
+
+    // The key of the entry whose record starts at `start` and whose amount is `amount`.
+    EntryKey<Char> key(uint32_t start, int64_t amount) const {
+        const Char* rec = text_ + start;
         const KeyTrim<Char> trim(rec);
         const auto part = [&](const FieldDef& f) { return trim(rec, f); };
         return EntryKey<Char>(part(field<ENTRY_DETAIL, u"rdfiId">()), part(field<ENTRY_DETAIL, u"checkDigit">()),
                               part(field<ENTRY_DETAIL, u"dfiAccountNumber">()),
-                              part(field<ENTRY_DETAIL, u"transactionCode">()), e.amount);
+                              part(field<ENTRY_DETAIL, u"transactionCode">()), amount);
     }
+
+    // Where the entry's record starts in the text.
+    uint32_t startOf(const ParsedEntry& e) const { return lines_.start(static_cast<size_t>(e.line - 1)); }
+
+    // Whether the columns 2-39 of the records starting at `a` and `b` are the
+    // same units: then so are their keys (the amount is read from columns
+    // 30-39), without trimming either.
+    bool sameColumns(uint32_t a, uint32_t b) const {
+        return std::char_traits<Char>::compare(text_ + a + 1, text_ + b + 1, 38) == 0;
+    }
+
+    // Asks for the record of `e` to be fetched into the cache ahead of its use.
+    void prefetch(const ParsedEntry& e) const { __builtin_prefetch(text_ + startOf(e)); }
 
 private:
     const Char* text_;
@@ -208,6 +226,8 @@ uint64_t keyHash(const EntryKey<Char>& k) {
     return mixText(h, k.code);
 }
 
+uint32_t folded(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
+
 // Calls `use` with the key reader of the road `r`'s text takes.
 template <class Use>
 auto withKeyReader(const AnalysisResult& r, Use&& use) {
@@ -215,113 +235,236 @@ auto withKeyReader(const AnalysisResult& r, Use&& use) {
     return use(KeyReader<char16_t>(r.text->units().data(), r.lines));
 }
 
-std::vector<const ParsedEntry*> eligibleEntries(const AnalysisResult& r) {
-    size_t count = 0;
-    for (const ParsedEntry& e : r.entries) count += e.amount != ParsedEntry::kNoAmount && e.amount != 0 ? 1 : 0;
-    std::vector<const ParsedEntry*> out;
-    out.reserve(count);
-    for (const ParsedEntry& e : r.entries) {
-        if (e.amount != ParsedEntry::kNoAmount && e.amount != 0) out.push_back(&e);
+// The rows that take part (`takesPart(row)`) spread by the top bits of their
+// hash into buckets of a few thousand, each item its hash (high half) and its
+// row (low half), in file order within a bucket. `hashes` gives each row's
+// hash; `starts` receives where each bucket starts.
+template <class TakesPart>
+std::vector<uint64_t> bucketed(const std::vector<uint32_t>& hashes, TakesPart takesPart, unsigned bits,
+                               std::vector<uint32_t>& starts) {
+    const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
+    starts.assign((size_t{1} << bits) + 1, 0);
+    for (size_t row = 0; row < hashes.size(); ++row) {
+        if (takesPart(row)) ++starts[bucketOf(hashes[row]) + 1];
+    }
+    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+    std::vector<uint64_t> out(starts.back());
+    for (size_t row = 0; row < hashes.size(); ++row) {
+        if (takesPart(row)) out[fill[bucketOf(hashes[row])]++] = uint64_t{hashes[row]} << 32 | row;
     }
     return out;
 }
 
-// The entries spread by the top bits of their hash into buckets of a few
-// thousand, each item its hash (high half) and its ordinal (low half).
-// `hashes` gives each entry's hash; `starts` receives where each bucket starts.
-std::vector<uint64_t> bucketed(const std::vector<uint32_t>& hashes, unsigned bits, std::vector<uint32_t>& starts) {
-    const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
-    starts.assign((size_t{1} << bits) + 1, 0);
-    for (uint32_t hash : hashes) ++starts[bucketOf(hash) + 1];
-    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    std::vector<uint64_t> out(hashes.size());
-    for (size_t i = 0; i < hashes.size(); ++i) out[fill[bucketOf(hashes[i])]++] = uint64_t{hashes[i]} << 32 | i;
-    return out;
+// Sorts the items of one bucket by hash, keeping the file order of items
+// that share one (a stable radix sort, a few passes over the bits of the hash
+// between its mark and the bucket's top `bits`, which all its items share): no
+// comparison, so the time depends on no hash and mispredicts no branch.
+void sortByHash(std::span<uint64_t> items, unsigned bits, std::vector<uint64_t>& scratch) {
+    const unsigned low = 31 - bits;
+    const unsigned passes = (low + 11) / 12;
+    const unsigned width = (low + passes - 1) / passes;  // at most 12 bits a pass
+    const uint64_t mask = (uint64_t{1} << width) - 1;
+    scratch.resize(items.size());
+    std::span<uint64_t> from = items;
+    std::span<uint64_t> to(scratch.data(), items.size());
+    std::array<uint32_t, 4096> count;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        const unsigned shift = 33 + pass * width;
+        std::fill_n(count.begin(), mask + 1, 0u);
+        for (uint64_t item : from) ++count[(item >> shift) & mask];
+        uint32_t at = 0;
+        for (size_t d = 0; d <= mask; ++d) at += std::exchange(count[d], at);
+        for (uint64_t item : from) to[count[(item >> shift) & mask]++] = item;
+        std::swap(from, to);
+    }
+    if (from.data() != items.data()) std::copy(from.begin(), from.end(), items.begin());
 }
 
-// The entries are first spread by hash into buckets small enough for the
-// caches, then each bucket is sorted by hash and ordinal (plain integers), so
-// that no step reaches at random across memory as large as the whole file.
-// Only a run of items that share a hash is sorted again by key; in a run of
-// equal keys the first item is the one first in the file.
+// Within one run of items that share a hash (each item its hash and its
+// row, in file order), marks in `first` the first row of each key. Mostly the
+// run is one key, found in one pass against the run's first item (the entry
+// rows and their records asked for a few items ahead, since they lie far
+// apart); keys that differ (chance or a crafted file) are sorted by key, so
+// the cost stays a sort.
 template <class Reader>
-std::vector<uint32_t> groupWith(const Reader& read, const std::vector<const ParsedEntry*>& entries,
-                                const AnalysisResult& r, uint32_t (*hashOf)(const AnalysisResult&, const ParsedEntry&)) {
-    const size_t n = entries.size();
-    std::vector<uint32_t> first(n);  // the hashes first, then the answer
-    for (size_t i = 0; i < n; ++i) first[i] = hashOf(r, *entries[i]);
-    constexpr size_t kBucket = 4096;
-    const auto bits = static_cast<unsigned>(std::bit_width(n / kBucket));
-    std::vector<uint32_t> starts;
-    std::vector<uint64_t> items = bucketed(first, bits, starts);
-    const auto ordinal = [](uint64_t item) { return static_cast<uint32_t>(item); };
-    const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 32); };
+void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::span<uint64_t> run,
+              std::vector<uint32_t>& first) {
+    const auto row = [](uint64_t item) { return static_cast<uint32_t>(item); };
+    const auto entry = [&](uint64_t item) -> const ParsedEntry& { return entries[row(item)]; };
     const auto compare = [&](uint64_t a, uint64_t b) {
-        return compareKey(read(*entries[ordinal(a)]), read(*entries[ordinal(b)]));
+        const uint32_t startA = read.startOf(entry(a)), startB = read.startOf(entry(b));
+        if (read.sameColumns(startA, startB)) return 0;
+        return compareKey(read.key(startA, entry(a).amount), read.key(startB, entry(b).amount));
     };
-    const auto byKey = [&](uint64_t a, uint64_t b) {
+    // Marked items repeat the run's first item (DuplicateKeys); the others are read.
+    constexpr uint64_t kMarked = uint64_t{1} << 32;
+    constexpr size_t kAhead = 8;
+    const auto ahead = [&](size_t k) { return k < run.size() && !(run[k] & kMarked); };
+    size_t same = 1;
+    while (same < run.size()) {
+        if (ahead(same + 2 * kAhead)) __builtin_prefetch(&entry(run[same + 2 * kAhead]));
+        if (ahead(same + kAhead)) read.prefetch(entry(run[same + kAhead]));
+        if (!(run[same] & kMarked) && compare(run[same], run.front()) != 0) break;
+        first[row(run[same++])] = row(run.front());
+    }
+    if (same == run.size()) return;
+    std::sort(run.begin(), run.end(), [&](uint64_t a, uint64_t b) {
         const int c = compare(a, b);
-        return c != 0 ? c < 0 : ordinal(a) < ordinal(b);
-    };
+        return c != 0 ? c < 0 : row(a) < row(b);
+    });
+    for (auto k = run.begin(); k != run.end();) {  // the items of one key, in file order
+        auto next = k + 1;
+        while (next != run.end() && compare(*next, *k) == 0) ++next;
+        for (auto j = k; j != next; ++j) first[row(*j)] = row(*k);
+        k = next;
+    }
+}
+
+// Groups the rows of `r.entries` for which `takesPart(row)` holds by key:
+// `hashes` (one per row) becomes, for each such row, the first row with the
+// same key (any other row keeps its own). The rows are first spread by hash
+// into buckets small enough for the caches, then each bucket is sorted by hash
+// (file order kept among equal hashes), so that no step reaches at random
+// across memory as large as the whole file; only a run of items that share a
+// hash is compared by key (groupRun).
+template <class Reader, class TakesPart>
+void groupWith(const Reader& read, const AnalysisResult& r, TakesPart takesPart, std::vector<uint32_t>& hashes) {
+    constexpr size_t kBucket = 4096;
+    const auto bits = static_cast<unsigned>(std::bit_width(hashes.size() / kBucket));
+    std::vector<uint32_t> starts;
+    std::vector<uint64_t> items = bucketed(hashes, takesPart, bits, starts);
+    std::vector<uint32_t>& first = hashes;  // each its own first, until a run says otherwise
+    for (size_t row = 0; row < first.size(); ++row) first[row] = static_cast<uint32_t>(row);
+    const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 33); };  // without the mark
+    std::vector<uint64_t> scratch;
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        const auto from = items.begin() + starts[b];
-        const auto to = items.begin() + starts[b + 1];
-        std::sort(from, to);
-        for (auto run = from; run != to;) {
+        const std::span<uint64_t> bucket(items.begin() + starts[b], items.begin() + starts[b + 1]);
+        sortByHash(bucket, bits, scratch);
+        for (auto run = bucket.begin(); run != bucket.end();) {
             auto end = run + 1;
-            while (end != to && hash(*end) == hash(*run)) ++end;
-            if (end - run > 1) std::sort(run, end, byKey);
-            for (auto k = run; k != end;) {  // the items of one key
-                auto next = k + 1;
-                while (next != end && compare(*next, *k) == 0) ++next;
-                for (auto j = k; j != next; ++j) first[ordinal(*j)] = ordinal(*k);
-                k = next;
-            }
+            while (end != bucket.end() && hash(*end) == hash(*run)) ++end;
+            if (end - run > 1) groupRun(read, r.entries, std::span<uint64_t>(run, end), first);
             run = end;
         }
     }
-    return first;
 }
 
 }  // namespace
 
 uint32_t duplicateKeyHash(const AnalysisResult& r, const ParsedEntry& e) {
-    const uint64_t h = withKeyReader(r, [&](const auto& read) { return keyHash(read(e)); });
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    return folded(withKeyReader(r, [&](const auto& read) { return keyHash(read(e)); }));
+}
+
+namespace {
+// The length of the account of such an entry: columns 13-29 up to the last
+// character that is not a blank (column 13 is not one).
+size_t cleanAccountLength(const char* rec) {
+#ifdef __SSE2__
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 13));
+    const auto solid = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) & 0xFFFF);
+    return solid == 0 ? 1 : static_cast<size_t>(std::bit_width(solid)) + 1;
+#else
+    size_t length = 17;
+    while (rec[12 + length - 1] == ' ') --length;
+    return length;
+#endif
+}
+}  // namespace
+
+uint32_t cleanEntryKeyHash(const char* rec, int64_t amount) {
+    const size_t account = cleanAccountLength(rec);
+    uint64_t h = mixText(hashSeed(), std::string_view(rec + 3, 9));
+    h = mixText(h, std::string_view(rec + 12, account));
+    h = mix(h, static_cast<uint64_t>(amount));
+    return folded(mixText(h, std::string_view(rec + 1, 2)));
 }
 
 std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<const ParsedEntry*>& entries,
                                  uint32_t (*hashOf)(const AnalysisResult&, const ParsedEntry&)) {
-    return withKeyReader(r, [&](const auto& read) { return groupWith(read, entries, r, hashOf); });
+    // By row of r.entries: the place in `entries`, and the hash.
+    std::vector<uint32_t> place(r.entries.size(), UINT32_MAX), hashes(r.entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto row = static_cast<size_t>(entries[i] - r.entries.data());
+        place[row] = static_cast<uint32_t>(i);
+        hashes[row] = hashOf(r, *entries[i]) & ~1u;  // no marks
+    }
+    const auto listed = [&](size_t row) { return place[row] != UINT32_MAX; };
+    withKeyReader(r, [&](const auto& read) { groupWith(read, r, listed, hashes); });
+    std::vector<uint32_t> first(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) first[i] = place[hashes[static_cast<size_t>(entries[i] - r.entries.data())]];
+    return first;
 }
 
-void checkDuplicates(const AnalysisResult& r, IssueSink& add) {
-    const std::vector<const ParsedEntry*> entries = eligibleEntries(r);
-    const std::vector<uint32_t> first = groupByKey(r, entries, duplicateKeyHash);
-    // By first ordinal: -1 a group of one, -2 a larger group not met yet, else its index in `lists`.
-    std::vector<int32_t> list(entries.size(), -1);
-    for (size_t i = 0; i < first.size(); ++i) {
-        if (first[i] != i) list[first[i]] = -2;
+namespace {
+
+// The rows of the groups of two or more, given each row's first row of its
+// key: in order of first appearance, each group's rows in file order.
+std::vector<std::vector<uint32_t>> groupsOf(std::vector<uint32_t>& first) {
+    // A first row met again is marked in its own slot (rows are below 2^31).
+    constexpr uint32_t kMet = 0x80000000u;
+    std::vector<uint32_t> heads;
+    for (size_t row = 0; row < first.size(); ++row) {
+        const uint32_t head = first[row] & ~kMet;
+        if (head == row || (first[head] & kMet)) continue;
+        first[head] |= kMet;
+        heads.push_back(head);
     }
-    // The groups of two or more, in order of first appearance, each with its lines in file order.
-    std::vector<std::vector<int32_t>> lists;
-    for (size_t i = 0; i < first.size(); ++i) {
-        int32_t& at = list[first[i]];
-        if (at == -1) continue;
-        if (at == -2) {
-            at = static_cast<int32_t>(lists.size());
-            lists.emplace_back();
-        }
-        lists[static_cast<size_t>(at)].push_back(entries[i]->line);
+    std::sort(heads.begin(), heads.end());
+    std::vector<std::vector<uint32_t>> groups(heads.size());
+    for (size_t row = 0; row < first.size(); ++row) {
+        const uint32_t head = first[row] & ~kMet;
+        if (!(first[head] & kMet)) continue;
+        groups[static_cast<size_t>(std::lower_bound(heads.begin(), heads.end(), head) - heads.begin())].push_back(
+            static_cast<uint32_t>(row));
     }
-    for (const std::vector<int32_t>& lines : lists) {
+    return groups;
+}
+
+}  // namespace
+
+const char* DuplicateKeys::firstWith(uint32_t hash, uint32_t start) {
+    if (slots_.empty()) slots_.assign(size_t{1} << kSlotBits, 0);
+    uint64_t& slot = slots_[hash >> (32 - kSlotBits)];
+    if (slot == 0) {
+        slot = uint64_t{hash} << 32 | (uint64_t{start} + 1);
+        return nullptr;
+    }
+    if (static_cast<uint32_t>(slot >> 32) != hash) return nullptr;
+    return r_.text->bytes().data() + (static_cast<uint32_t>(slot) - 1);
+}
+
+void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
+    if (!hasDuplicateKey(e)) {
+        values_.push_back(0);
+        return;
+    }
+    const uint32_t hash = cleanEntryKeyHash(record, e.amount) & ~1u;
+    const auto start = static_cast<uint32_t>(record - r_.text->bytes().data());
+    const char* first = firstWith(hash, start);
+    values_.push_back(hash | (first && std::memcmp(first + 1, record + 1, 38) == 0 ? 1u : 0u));
+}
+
+void DuplicateKeys::addChecked(const ParsedEntry& e) {
+    if (!hasDuplicateKey(e)) {
+        values_.push_back(0);
+        return;
+    }
+    const uint32_t hash = duplicateKeyHash(r_, e) & ~1u;
+    firstWith(hash, r_.lines.start(static_cast<size_t>(e.line - 1)));
+    values_.push_back(hash);
+}
+
+void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, IssueSink& add) {
+    const auto takesPart = [&](size_t row) { return hasDuplicateKey(r.entries[row]); };
+    withKeyReader(r, [&](const auto& read) { groupWith(read, r, takesPart, keys); });
+    for (const std::vector<uint32_t>& rows : groupsOf(keys)) {
         std::u16string joined;
-        for (int32_t line : lines) {
+        for (uint32_t row : rows) {
             if (!joined.empty()) joined += u", ";
-            joined += decimal(line);
+            appendDecimal(joined, r.entries[row].line);
         }
-        add.add(issue::POSSIBLE_DUPLICATE, {joined}, lines[1]);
+        add.add(issue::POSSIBLE_DUPLICATE, {joined}, r.entries[rows[1]].line);
     }
 }
 

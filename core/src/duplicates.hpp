@@ -10,12 +10,48 @@
 
 namespace quillmere {
 
+// Whether the entry takes part: its amount is valid and not zero.
+inline bool hasDuplicateKey(const ParsedEntry& e) { return e.amount != ParsedEntry::kNoAmount && e.amount != 0; }
+
+// The duplicate-payment keys of a file's entries, gathered by the walk while
+// each entry's record is at hand: per entry the hash of its key (bit 0
+// cleared), and in bit 0 a mark when the entry's columns 2-39 repeat those of
+// the first entry with that hash, which then has the same key: the grouping
+// need not read the two again. The first entry of each hash is remembered in a
+// small table (the first to take a slot keeps it), so a payee that recurs all
+// through a large file is marked on every entry after the first.
+class DuplicateKeys {
+public:
+    explicit DuplicateKeys(const AnalysisResult& r) : r_(r) {}
+    void reserve(size_t entries) { values_.reserve(entries); }
+    // The last entry of `r.entries`, taken by acceptCleanEntry from the held bytes at `record`.
+    void addClean(const char* record, const ParsedEntry& e);
+    // The last entry of `r.entries`, read through the full checks (or on the UTF-16 road).
+    void addChecked(const ParsedEntry& e);
+    // The values, one per entry of `r.entries` (0 for an entry without a key); the collector is spent.
+    std::vector<uint32_t> take() { return std::move(values_); }
+
+private:
+    // Whether `hash` has met an entry before: takes an empty slot for the
+    // record at `start`, or gives that slot's record when it holds `hash`.
+    const char* firstWith(uint32_t hash, uint32_t start);
+    static constexpr unsigned kSlotBits = 14;
+    const AnalysisResult& r_;
+    std::vector<uint32_t> values_;
+    std::vector<uint64_t> slots_;  // hash << 32 | (record start + 1); 0 while empty
+};
+
 // Raises one POSSIBLE_DUPLICATE warning per group of two or more entries with
 // a valid, non-zero amount and the same key, on the group's second line.
-void checkDuplicates(const AnalysisResult& r, IssueSink& add);
+// `keys` holds, for each of `r.entries`, the value DuplicateKeys gave it.
+void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, IssueSink& add);
 
 // The hash that orders the grouping: a mix of the entry's key, read from `r`'s text.
 uint32_t duplicateKeyHash(const AnalysisResult& r, const ParsedEntry& e);
+// The same for an entry held as bytes whose record `record` acceptCleanEntry
+// took (routing of 9 digits, a code of 2, the account left-justified in
+// printable ASCII): the same value, read without trimming field by field.
+uint32_t cleanEntryKeyHash(const char* record, int64_t amount);
 
 // For each of `entries` (rows of `r`, each with an amount), the index of the
 // first entry with the same key (routing, account, amount, transaction code).

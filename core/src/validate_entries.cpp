@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine_util.hpp"
 #include "quillmere/codes.hpp"
@@ -48,20 +53,25 @@ bool hasUnusualChar(std::u16string_view s) {
     });
 }
 
+// The rows of transactionCodes(), and for each two-digit number the index of
+// its row (kUnlisted when none), made once at start-up (the table itself is
+// made on its first use, whenever that is).
+const TransactionCode* const kCodeRows = transactionCodes().data();
+const std::array<uint8_t, 100> kCodeIndexByNumber = [] {
+    std::array<uint8_t, 100> index{};
+    index.fill(ParsedEntry::kUnlisted);
+    const auto& codes = transactionCodes();
+    for (size_t k = 0; k < codes.size(); ++k) {
+        index[static_cast<size_t>((codes[k].code[0] - u'0') * 10 + (codes[k].code[1] - u'0'))] =
+            static_cast<uint8_t>(k);
+    }
+    return index;
+}();
+
 // Index in transactionCodes() of a code as written; kUnlisted when it is not listed.
 uint8_t transactionCodeIndex(std::u16string_view code) {
-    static const auto byNumber = [] {
-        std::array<uint8_t, 100> index{};
-        index.fill(ParsedEntry::kUnlisted);
-        const auto& codes = transactionCodes();
-        for (size_t k = 0; k < codes.size(); ++k) {
-            index[static_cast<size_t>((codes[k].code[0] - u'0') * 10 + (codes[k].code[1] - u'0'))] =
-                static_cast<uint8_t>(k);
-        }
-        return index;
-    }();
     if (!isDigitsN(code, 2)) return ParsedEntry::kUnlisted;
-    return byNumber[static_cast<size_t>((code[0] - u'0') * 10 + (code[1] - u'0'))];
+    return kCodeIndexByNumber[static_cast<size_t>((code[0] - u'0') * 10 + (code[1] - u'0'))];
 }
 
 // The transaction code against the table, the batch type and the SEC code;
@@ -187,6 +197,100 @@ void checkTrace(const ParsedRecord& rec, const BatchContext& context, EntryRun& 
     }
 }
 
+// ---- entries held as bytes ----
+
+// Eight bytes of a record as one word (the first byte in the low byte).
+uint64_t wordAt(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The value of eight ASCII digits in one word (the first digit in the low
+// byte): pairs, then fours, then the eight, each step one multiply.
+uint64_t eightDigits(uint64_t w) {
+    w -= 0x3030303030303030ULL;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
+}
+
+// abaCheckDigit of eight ASCII digits in one word: the digits of each weight
+// (3, 7, 1, 3, 7, 1, 3, 7 from the left) summed by one multiply that gathers
+// a word's bytes into its top byte (no sum passes 255).
+int abaCheckDigitOfWord(uint64_t w) {
+    constexpr uint64_t kSum = 0x0101010101010101ULL;
+    const uint64_t d = w - 0x3030303030303030ULL;
+    const uint64_t threes = ((d & 0x00FF0000FF0000FFULL) * kSum) >> 56;
+    const uint64_t sevens = ((d & 0xFF0000FF0000FF00ULL) * kSum) >> 56;
+    const uint64_t ones = ((d & 0x0000FF0000FF0000ULL) * kSum) >> 56;
+    const auto sum = static_cast<int>(3 * threes + 7 * sevens + ones);
+    return (10 - sum % 10) % 10;
+}
+
+#ifdef __SSE2__
+// The bytes of sixteen from `lo` to `hi`, as all ones (ASCII, so signed
+// compares serve: a byte from 0x80 up reads as negative, below every range).
+__m128i bytesWithin(__m128i v, char lo, char hi) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+}
+__m128i loadAt(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+uint32_t bitsOf(__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+
+__m128i digitBytes(__m128i v) { return bytesWithin(v, '0', '9'); }
+__m128i blankBytes(__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')); }
+// Letters, digits, blanks and hyphens: what an account number may hold.
+__m128i accountBytes(__m128i v) {
+    const __m128i letter = bytesWithin(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i mark = _mm_or_si128(blankBytes(v), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    return _mm_or_si128(_mm_or_si128(letter, digitBytes(v)), mark);
+}
+// Printable ASCII other than the letters "a" to "z".
+__m128i plainBytes(__m128i v) {
+    return _mm_andnot_si128(bytesWithin(v, 'a', 'z'), bytesWithin(v, ' ', '~'));
+}
+
+// Whether the bytes of an Entry Detail have the form every check of the entry
+// wants, read in six vectors (bytes 0, 16, 32, 48, 64 and 78 on; the last
+// overlaps the fifth): digits in columns 2-12, 30-39 and 79-94; account
+// characters in 13-29, the first not a blank; printable and no lower case in
+// 40-78; a receiver name that is not all blanks unless `nameOptional`. The
+// whole record is then printable ASCII (column 1 is the "6"), so the blank is
+// the only white space in it.
+bool hasCleanForm(const char* rec, bool ctx, bool nameOptional) {
+    const __m128i a = loadAt(rec), b = loadAt(rec + 16), c = loadAt(rec + 32);
+    const __m128i d = loadAt(rec + 48), e = loadAt(rec + 64), f = loadAt(rec + 78);
+    const uint32_t ab = (bitsOf(digitBytes(a)) & 0x0FFE) | (bitsOf(accountBytes(a)) & 0xF000) |
+                        (bitsOf(accountBytes(b)) & 0x1FFF) << 16 | (bitsOf(digitBytes(b)) & 0xE000) << 16;
+    const uint32_t cd = (bitsOf(digitBytes(c)) & 0x007F) | (bitsOf(plainBytes(c)) & 0xFF80) | bitsOf(plainBytes(d)) << 16;
+    const uint32_t ef = (bitsOf(plainBytes(e)) & 0x3FFF) | bitsOf(digitBytes(f)) << 16;
+    if (ab != 0xFFFFFFFEu || cd != 0xFFFFFFFFu || ef != 0xFFFF3FFFu || rec[12] == ' ') return false;
+    if (nameOptional) return true;
+    // The receiver name: bytes 54-75, or 58-73 in a CTX batch.
+    const uint32_t blank = bitsOf(blankBytes(d)) | bitsOf(blankBytes(e)) << 16;
+    const uint32_t name = ctx ? 0x03FFFC00u : 0x0FFFFFC0u;
+    return (~blank & name) != 0;
+}
+#else
+bool hasCleanForm(const char*, bool, bool) { return false; }  // every entry takes the full checks
+#endif
+
+// Whether the transaction code `tx` raises nothing in this batch (of a
+// direction the batch allows, not a return code), nor with this amount and
+// Addenda Record Indicator.
+bool quietCode(const TransactionCodeInfo& tx, const BatchContext& batch, int64_t amount, char indicator) {
+    const bool debit = tx.direction == TransactionDirection::Debit;
+    if ((batch.creditClass && debit) || (batch.debitClass && !debit) || (!debit && batch.debitOnly)) return false;
+    switch (tx.kind) {
+        case TransactionKind::Prenote: return amount == 0;
+        case TransactionKind::Zero: return amount == 0 && indicator == '1';
+        case TransactionKind::Live: return amount != 0;
+        case TransactionKind::Return: break;
+    }
+    return false;
+}
+
 bool isIatAddendaType(std::u16string_view type) {
     return type.size() == 2 && type[0] == u'1' && type[1] >= u'0' && type[1] <= u'8';
 }
@@ -198,7 +302,10 @@ BatchContext batchContext(const ParsedRecord& header) {
     c.sec = header.value(field<BATCH_HEADER, u"secCode">());
     c.serviceClass = header.value(field<BATCH_HEADER, u"serviceClassCode">());
     const std::u16string_view odfi = header.raw(field<BATCH_HEADER, u"originatingDfi">());
-    if (isDigitsN(odfi, 8)) c.odfi = odfi;
+    if (isDigitsN(odfi, 8)) {
+        c.odfi = odfi;
+        for (size_t k = 0; k < 8; ++k) c.odfiBytes |= uint64_t{static_cast<uint8_t>(odfi[k])} << (8 * k);
+    }
     c.creditClass = c.serviceClass == u"220";
     c.debitClass = c.serviceClass == u"225";
     c.ctx = c.sec == u"CTX";
@@ -222,6 +329,32 @@ void validateEntry(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& 
     checkTrace(rec, context, run, add);
     checkLowercase(rec, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, rec.line, add,
                    {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
+}
+
+bool acceptCleanEntry(const char* rec, int32_t line, ParsedEntry& e, const BatchContext& context, EntryRun& run) {
+    if (!hasCleanForm(rec, context.ctx, context.iat)) return false;
+    const char indicator = rec[78];
+    if (indicator != '0' && indicator != '1') return false;
+    const uint64_t rdfi = wordAt(rec + 3);
+    if (abaCheckDigitOfWord(rdfi) != rec[11] - '0') return false;
+    const uint8_t txIndex = kCodeIndexByNumber[static_cast<size_t>((rec[1] - '0') * 10 + (rec[2] - '0'))];
+    if (txIndex == ParsedEntry::kUnlisted) return false;
+    const auto amount = static_cast<int64_t>(eightDigits(wordAt(rec + 29)) * 100 + static_cast<uint64_t>((rec[37] - '0') * 10 + (rec[38] - '0')));
+    if (!quietCode(kCodeRows[txIndex].info, context, amount, indicator)) return false;
+    const uint64_t odfi = wordAt(rec + 79);
+    if (!context.odfi.empty() && odfi != context.odfiBytes) return false;
+    // The last seven digits: the word before them, its first byte made a "0".
+    const uint64_t sequence = (wordAt(rec + 86) & ~uint64_t{0xFF}) | '0';
+    const auto trace = static_cast<int64_t>(eightDigits(odfi) * 10'000'000 + eightDigits(sequence));
+    if (run.previousTrace >= 0 && trace <= run.previousTrace) return false;
+    // The last test: a trace not seen before is recorded by it.
+    if (run.traceSeen.findOrAdd(trace, line)) return false;
+    e.txIndex = txIndex;
+    e.amount = amount;
+    run.previousTrace = trace;
+    run.entryHash += static_cast<int64_t>(eightDigits(rdfi));  // both below HASH_MOD, so the sum is below twice it
+    if (run.entryHash >= HASH_MOD) run.entryHash -= HASH_MOD;
+    return true;
 }
 
 void validateAddenda(const ParsedAddenda& a, const ParsedRecord& entry, uint32_t n, const BatchContext& context,

@@ -19,6 +19,7 @@ struct BatchContext {
     std::u16string_view sec;           // the Standard Entry Class code, trimmed
     std::u16string_view serviceClass;  // the Service Class Code, trimmed
     std::u16string_view odfi;          // the Originating DFI as written when it is 8 digits, else empty
+    uint64_t odfiBytes = 0;            // those 8 digits as bytes, the first in the low byte (when odfi is set)
     bool creditClass = false;          // serviceClass is "220" (credits only)
     bool debitClass = false;           // serviceClass is "225" (debits only)
     bool ctx = false;                  // sec is "CTX": entries are cut with ENTRY_DETAIL_CTX
@@ -45,6 +46,15 @@ struct EntryRun {
 // `entry` (transaction code, amount); adds its trace number and its RDFI to `run`.
 void validateEntry(const ParsedRecord& record, ParsedEntry& entry, const BatchContext& context, EntryRun& run,
                    IssueSink& add);
+
+// The same for an Entry Detail whose first 94 units lie in the text as the
+// bytes at `record`, when it raises no finding: every field of the form its
+// check asks for, the code allowed in the batch, the trace new and in order.
+// Then fills `entry` and `run` as validateEntry would and gives true. When any
+// check might raise a finding, gives false having changed nothing, and the
+// record goes to validateEntry. Most entries of a large file are of this kind.
+bool acceptCleanEntry(const char* record, int32_t line, ParsedEntry& entry, const BatchContext& context,
+                      EntryRun& run);
 
 // Checks the addenda record `addenda` (cut with the layout its type code names),
 // the `n`th (1-based) after the Entry Detail `entry`.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "result_digest.hpp"
 
 using namespace quillmere;
 using namespace fixture;
@@ -154,6 +155,58 @@ TEST(ValidateEntry, NoTraceOdfiCheckWhenTheBatchOdfiIsMalformed) {
     const AnalysisResult r = analyze(f);
     EXPECT_EQ(codesOn(r, 2), Codes{"ODFI_ID"});
     EXPECT_EQ(codesOn(r, 3), Codes{});
+}
+
+// On the byte road most entries are taken by a quick test of their bytes and
+// only the rest go through the full checks; the UTF-16 road checks every entry
+// in full. Entries that break each check in turn, in batches of each kind,
+// between clean entries that share one duplicate-payment key (some of the
+// broken ones share it too once trimmed) must give the same findings, rows and
+// totals on both roads.
+TEST(ValidateEntry, EntriesTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
+    using Edits = std::vector<std::pair<int, std::string>>;
+    const std::vector<Edits> breaks = {
+        {{2, "99"}}, {{2, "27"}}, {{2, "21"}}, {{2, "23"}}, {{2, "24"}}, {{2, "2 "}}, {{2, "32"}}, {{2, "42"}},
+        {{2, "23"}, {30, "0000000000"}}, {{2, "24"}, {30, "0000000000"}}, {{2, "24"}, {30, "0000000000"}, {79, "1"}},
+        {{2, "27"}, {30, "0000000000"}}, {{4, "111000615"}}, {{4, "02100002X"}}, {{4, " 21000002"}},
+        {{4, "0210000 2"}}, {{12, " "}}, {{13, std::string(17, ' ')}}, {{13, "123/45"}}, {{13, "   12345"}},
+        {{13, "ab-cd"}}, {{13, "5551234\t"}}, {{13, "5551234\x7f"}}, {{29, "\v"}}, {{30, "00002450.7"}},
+        {{30, "0000000000"}}, {{30, " 000000100"}}, {{40, "emp"}}, {{54, "\t"}}, {{55, std::string(22, ' ')}},
+        {{55, "alice"}}, {{55, "00a1"}}, {{59, std::string(16, ' ')}}, {{55, std::string(22, ' ')}, {77, "AB"}},
+        {{55, std::string(22, ' ')}, {54, "X"}}, {{59, std::string(16, ' ')}, {75, "AB"}, {58, "1"}}, {{75, "x"}}, {{77, "ab"}}, {{77, "\t1"}},
+        {{78, "~"}}, {{79, "2"}}, {{79, " "}}, {{79, "1"}}, {{80, "0210000X"}}, {{80, "031000020000001"}},
+        {{80, "021000020000000"}}, {{94, "\t"}}, {{94, "X"}}};
+    const std::string key = entry("22", "021000021", "5551234", "0000000100", "");
+    std::vector<std::string> f = {fileHeader()};
+    int trace = 0;
+    const auto traced = [&trace](std::string record) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%07d", ++trace);
+        return put(record, 80, std::string("02100002") + digits);
+    };
+    const std::vector<std::pair<std::string, std::string>> batches = {
+        {"220", "PPD"}, {"225", "TEL"}, {"200", "TEL"}, {"200", "CTX"}, {"200", "IAT"}, {"200", "PPD"}};
+    for (const auto& [serviceClass, sec] : batches) {
+        std::string header = batchHeader(serviceClass, sec);
+        if (&sec == &batches.back().second) header = put(header, 80, "0210000A");  // no ODFI to match
+        f.push_back(header);
+        for (const Edits& edits : breaks) {
+            f.push_back(traced(key));
+            std::string broken = traced(key);
+            for (const auto& [col, text] : edits) broken = put(broken, col, text);
+            f.push_back(broken);
+        }
+        f.push_back(traced(key).substr(0, 80));     // cut short
+        f.push_back(traced(key) + "XYZ");           // longer than 94
+        f.push_back(f[f.size() - 3]);                // the same trace again
+        f.push_back(batchControl(serviceClass, "000000", "0000000000", "000000000000", "000000000000"));
+    }
+    const std::u16string text = join(f);
+    const AnalysisResult bytes = analyzeAch(text, kToday);
+    const AnalysisResult units = analyzeAch(text, kToday, TextRoad::Utf16);
+    ASSERT_TRUE(bytes.text->isAscii());
+    EXPECT_GT(bytes.issues.size(), 300u);
+    EXPECT_EQ(digest::of(bytes), digest::of(units));
 }
 
 namespace {
