@@ -3,9 +3,7 @@
 // clock comes as numbers, and the answers go out through the out slot.
 #include <emscripten/bind.h>
 
-#include <algorithm>
 #include <cmath>
-#include <span>
 #include <string>
 
 #include "quillmere/field_values.hpp"
@@ -18,31 +16,39 @@ namespace quillmere::wasm {
 
 namespace {
 
-// The page shows the first message and the count; a hostile document may
-// give millions, so only the first ones cross.
-constexpr size_t kMessageLimit = 100;
-
-std::u16string firstMessages(const std::vector<std::u16string>& items) {
-    return json::strings(std::span<const std::u16string>(items.data(), std::min(items.size(), kMessageLimit)));
-}
-
 std::u16string count(size_t n) { return decimal(static_cast<int64_t>(n)); }
 
 // Reads the XML text sent, on the page's local date (YYYYMMDD) and time (HHMM).
 // Out: JSON { errors, errorCount, warnings, warningCount, batches, entries,
-// length }, the lists cut to their first messages; the ACH text, `length`
-// code units long, is held for heldText.
+// length }: the messages the conversion kept and the count of all; the ACH
+// text, `length` code units long, is held for heldText.
 uint32_t pain001ToAchSent(int32_t ymd, int32_t hhmm) {
     const LocalMoment now{{ymd / 10000, ymd / 100 % 100, ymd % 100}, hhmm / 100, hhmm % 100};
     ConversionResult r = pain001ToAch(takeText(), now);
-    std::u16string out = u"{\"errors\":" + firstMessages(r.errors);
-    out += u",\"errorCount\":" + count(r.errors.size());
-    out += u",\"warnings\":" + firstMessages(r.warnings);
-    out += u",\"warningCount\":" + count(r.warnings.size());
-    out += u",\"batches\":" + decimal(r.meta.batches);
-    out += u",\"entries\":" + decimal(r.meta.entries);
-    out += u",\"length\":" + count(holdText(std::move(r.text))) + u"}";
-    return textOut(std::move(out));
+    const size_t length = holdText(std::move(r.text));
+    return textOut(json::Object()
+                       .strings(u"errors", r.errors.texts())
+                       .number(u"errorCount", r.errors.count())
+                       .strings(u"warnings", r.warnings.texts())
+                       .number(u"warningCount", r.warnings.count())
+                       .number(u"batches", r.meta.batches)
+                       .number(u"entries", r.meta.entries)
+                       .number(u"length", static_cast<int64_t>(length))
+                       .close());
+}
+
+// What an export of the analysis as pain.001 leaves out, and the note for the
+// user (pain001ExportNote): JSON { written, leftOut, note }; null for a
+// released analysis.
+uint32_t analysisPain001Note(uint32_t handle, bool maskAccounts) {
+    const AnalysisResult* a = analysisByHandle(handle);
+    if (a == nullptr) return textOut(u"null");
+    const Pain001Coverage c = pain001Coverage(*a);
+    return textOut(json::Object()
+                       .number(u"written", c.written)
+                       .number(u"leftOut", c.leftOut())
+                       .string(u"note", pain001ExportNote(c, maskAccounts))
+                       .close());
 }
 
 // The pain.001 XML of an analysis, written with the file name sent, at the
@@ -85,6 +91,7 @@ EMSCRIPTEN_BINDINGS(quillmere_pain001) {
     emscripten::function("pain001ToAchSent", &pain001ToAchSent);
     emscripten::function("analysisPain001", &analysisPain001);
     emscripten::function("analysisPain001Part", &analysisPain001Part);
+    emscripten::function("analysisPain001Note", &analysisPain001Note);
 }
 
 }  // namespace quillmere::wasm

@@ -2,7 +2,7 @@
 // samples, and the page address's query parameters.
 import { pain001ToAch } from '../core/ach-tools.js';
 import { runBusy } from './busy.js';
-import { $, errorText, toast } from './dom.js';
+import { $, errorText, fmtCount, toast } from './dom.js';
 import { switchTab, TABS } from './inspector/tabs.js';
 import { ask } from './navigation.js';
 import { workspace } from './workspace.js';
@@ -120,23 +120,40 @@ async function routeFile(name, content, step) {
   workspace.load(name, content.forAnalysis());
 }
 
+// How many of a conversion's messages its toast names; the rest are counted.
+const SHOWN_MESSAGES = 5;
+
+// `head`, then the first few of `messages` and the count of the rest of
+// `total`, joined as the repair's list is: "head · first · …and 12 more".
+function withMessages(head, messages, total) {
+  const shown = messages.slice(0, SHOWN_MESSAGES);
+  const rest = total - shown.length;
+  return [head, ...shown, ...(rest > 0 ? [`…and ${fmtCount(rest)} more`] : [])].join(' · ');
+}
+
 // A pain.001 document becomes an ACH file under the name less ".xml" plus
 // ".ach"; the busy sign names each of the two long steps before it starts.
+// The conversion's errors and warnings (values it replaced, transactions it
+// refused) stay on screen until dismissed, errors first.
 async function importPain001(name, text, step) {
   step.label(`Converting ${name} from ISO 20022 pain.001 XML…`);
   await step.paint();
   const conv = pain001ToAch(text);
-  if (!conv.text) {
-    toast(conv.errors[0] || 'Could not convert ISO 20022 pain.001 XML.');
+  if (!conv.text) {  // nothing loads: the errors say why
+    const head = conv.errors[0] || 'Could not convert ISO 20022 pain.001 XML.';
+    toast(withMessages(head, conv.errors.slice(1), conv.errorCount - 1), { keep: conv.errorCount > 1 });
     return;
   }
+  const messages = [...conv.errors, ...conv.warnings];
+  const total = conv.errorCount + conv.warningCount;
   const achName = `${name.replace(/\.xml$/i, '')}.ach`;
   step.label(`Checking ${achName}…`);
   await step.paint();
   workspace.load(achName, conv.text);
-  toast(conv.errorCount
-    ? `Converted pain.001 XML with ${conv.errorCount} error(s) — check routing/amounts`
-    : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`);
+  const head = conv.errorCount
+    ? `Converted pain.001 XML with ${fmtCount(conv.errorCount)} error(s) — check routing/amounts`
+    : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`;
+  toast(withMessages(head, messages, total), { keep: total > 0 });
 }
 
 // Fetches one of the page's sample files and loads it.

@@ -4,17 +4,23 @@
 //       { text, errors, errorCount, warnings, warningCount, meta: { batches, entries } }
 //       The ACH file of a pain.001 message (empty text when no payment block
 //       converted). `errors` and `warnings` hold at most the first 100
-//       messages each; the counts give them all. `now` is the moment whose
-//       local date and time stand in for missing dates and stamp the file.
+//       messages each (the core keeps no more); the counts give them all.
+//       `now` is the moment whose local date and time stand in for missing
+//       dates and stamp the file.
 //   achToPain001(result, { fileName, maskAccounts }, now = new Date())
-//       The pain.001 XML of an AnalysisResult of ach.js, stamped with `now`.
-//       Throws an Error with a message for the user when the XML would be
-//       longer than one string of the page can be.
+//       The pain.001 XML of an AnalysisResult of ach.js, stamped with `now`:
+//       one credit transfer for each entry that pays its receiver (live
+//       credits). Throws an Error with a message for the user when the XML
+//       would be longer than one string of the page can be.
 //   achToPain001Parts(result, { fileName, maskAccounts }, now = new Date(), stepsPerPart?)
 //       The same XML in parts, for exports too large for one string: an
 //       iterator of { text, done, total }, `done` of `total` steps (a batch's
-//       block or one credit transfer each) written once the part is taken.
+//       block or one entry each) written once the part is taken.
 //       The parts joined are exactly achToPain001 at the same moment.
+//   pain001ExportNote(result, { maskAccounts })
+//       { written, leftOut, note }: the credit transfers an export writes, the
+//       entries it leaves out, and what to tell the user about them (and
+//       about masked accounts); `note` is empty when there is nothing to tell.
 import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 
@@ -46,6 +52,10 @@ export function achToPain001(result, options, now = new Date()) {
   const length = core.analysisPain001(handle, !!options?.maskAccounts, moment(now).getTime(), MAX_TEXT_LENGTH);
   if (length === -1) throw new Error('The pain.001 XML of this file would be too large for the page to hold.');
   return takeText(length);
+}
+
+export function pain001ExportNote(result, options) {
+  return takeJson(core.analysisPain001Note(analysisHandle(result), !!options?.maskAccounts));
 }
 
 export function* achToPain001Parts(result, options, now = new Date(), stepsPerPart = STEPS_PER_PART) {

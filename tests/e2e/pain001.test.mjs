@@ -1,6 +1,7 @@
 // pain.001 in Chromium: XML files opened through the chooser take the XML road
 // (by name or by their first characters) and load as ACH under their new
-// name; the export item writes the loaded file as pain.001 XML.
+// name, the conversion's messages kept on screen; the export item writes the
+// loaded file as pain.001 XML and says what it left out.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -17,8 +18,9 @@ const VALID = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
 const tx = (name, amount) => `<CdtTrfTxInf><Amt><InstdAmt Ccy="USD">${amount}</InstdAmt></Amt>`
   + '<CdtrAgt><FinInstnId><ClrSysMmbId><MmbId>021000021</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt>'
   + `<Cdtr><Nm>${name}</Nm></Cdtr><CdtrAcct><Id><Othr><Id>12345</Id></Othr></Id></CdtrAcct></CdtTrfTxInf>`;
-const block = (txs) => '<PmtInf><Dbtr><Nm>ACME</Nm></Dbtr><ReqdExctnDt>2026-12-01</ReqdExctnDt>'
-  + '<DbtrAgt><FinInstnId><ClrSysMmbId><MmbId>021000021</MmbId></ClrSysMmbId></FinInstnId></DbtrAgt>'
+const block = (txs, date = '2026-12-01', agent = '021000021') => '<PmtInf><Dbtr><Nm>ACME</Nm></Dbtr>'
+  + `<ReqdExctnDt>${date}</ReqdExctnDt>`
+  + `<DbtrAgt><FinInstnId><ClrSysMmbId><MmbId>${agent}</MmbId></ClrSysMmbId></FinInstnId></DbtrAgt>`
   + `${txs}</PmtInf>`;
 const pain = (blocks) => `<Document xmlns="urn:iso:std:iso:20022:tech:xsd:pain.001.001.03"><CstmrCdtTrfInitn>${blocks}`
   + '</CstmrCdtTrfInitn></Document>';
@@ -76,8 +78,29 @@ describe('the XML road of an opened file', () => {
     await chooseFile(page, file('empty.xml', pain('<PmtInf></PmtInf>')));
     await waitForToast(page, 'Batch 1: No <CdtTrfTxInf> transactions found.');
     await chooseFile(page, file('half.xml', pain(block(tx('A', '1.00')) + block(tx('B', 'x')))));
-    await waitForToast(page, 'Converted pain.001 XML with 1 error(s) — check routing/amounts');
+    await waitForToast(page, 'Converted pain.001 XML with 1 error(s) — check routing/amounts'
+      + ' · Batch 2: CSV row 2: Invalid amount "x".');
     assert.equal((await shown(page)).name, 'half.ach');
+  });
+
+  test('the values a conversion replaced are named and counted, on screen until dismissed', async () => {
+    // Seven blocks: each date is not one, and the last three have no debtor agent.
+    const blocks = [1, 2, 3, 4].map(() => block(tx('A', '1.00'), 'soon'))
+      .concat([5, 6, 7].map(() => block(tx('A', '1.00'), 'soon', '')));
+    await chooseFile(page, file('replaced.xml', pain(blocks.join(''))));
+    const day = await page.evaluate(() => {
+      const d = new Date();
+      return [d.getFullYear() % 100, d.getMonth() + 1, d.getDate()].map((n) => String(n).padStart(2, '0')).join('');
+    });
+    const dated = (n) => `Batch ${n}: ReqdExctnDt "soon" is not YYYY-MM-DD; defaulted to ${day}.`;
+    await waitForToast(page, ['Converted ISO 20022 pain.001 XML (7 entry/entries)', ...[1, 2, 3, 4, 5].map(dated),
+      '…and 5 more'].join(' · '));
+    assert.equal((await shown(page)).name, 'replaced.ach');
+    const toast = page.locator('.toast.kept');
+    await page.waitForTimeout(2800);  // longer than a toast that goes by itself
+    assert.equal(await toast.count(), 1, 'the list stays');
+    await toast.locator('.toast-close').click();
+    assert.equal(await toast.count(), 0);
   });
 });
 
@@ -94,19 +117,43 @@ describe('the pain.001 export item', () => {
     return { name: dl.suggestedFilename(), text: readFileSync(await dl.path(), 'utf8') };
   };
 
-  test('writes the loaded file as pain.001, masked while Mask accounts is on', async () => {
+  test('writes the loaded file as pain.001, masked while Mask accounts is on, and says what it left out', async () => {
     const result = analyzeAch(VALID);
     const expected = (maskAccounts) =>
       achToPain001(result, { fileName: 'valid-payroll.ach', maskAccounts }, SAMPLE_DAY);
+    const leftOut = 'Left out 2 of 7 entries (1 debit, 1 prenote): a pain.001 credit transfer only pays money to its'
+      + ' receiver.';
     let got = await exportXml();
     assert.equal(got.name, 'valid-payroll-pain001.xml');
     assert.equal(got.text, expected(true));
     assert.match(got.text, /<Id><Othr><Id>\*{8}6789<\/Id><\/Othr><\/Id>/);
+    await waitForToast(page, `${leftOut} Accounts are masked; to write them whole, turn off "Mask accounts" and`
+      + ' export again.');
     await page.click('#maskToggle');
     got = await exportXml();
     assert.equal(got.text, expected(false));
+    await waitForToast(page, leftOut);
     await page.click('#maskToggle');
     result.release();
-    assert.equal(await lastToast(page), null, 'the download road shows no toast');
+  });
+
+  test('what any ACH file exports parses with a strict XML parser', async () => {
+    // Characters XML 1.0 forbids, in a name of the file and in the file's name.
+    const text = VALID.replace('ALICE', 'A\u0001\u000bC\uffff').replace('GLOBEX', 'GL\u001fBEX');
+    const parsed = await page.evaluate(async ([ach, name]) => {
+      const { analyzeAch: analyze } = await import('./core/ach.js');
+      const { achToPain001: write } = await import('./core/ach-tools.js');
+      const result = analyze(ach);
+      const xml = write(result, { fileName: name, maskAccounts: false });
+      result.release();
+      const doc = new DOMParser().parseFromString(xml, 'application/xml');
+      return {
+        error: doc.querySelector('parsererror')?.textContent ?? null,
+        names: [...doc.getElementsByTagName('Cdtr')].map((c) => c.textContent.trim()),
+      };
+    }, [text, 'pay\u0008roll\ufffe.ach']);
+    assert.equal(parsed.error, null);
+    assert.ok(parsed.names.some((n) => n.startsWith('A  C ')), parsed.names.join('|'));
+    assert.ok(parsed.names.includes('GL BEX SUPPLY CO'), parsed.names.join('|'));
   });
 });

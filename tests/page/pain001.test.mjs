@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch } from '../../src/core/ach.js';
-import { achToPain001, achToPain001Parts, pain001ToAch } from '../../src/core/ach-tools.js';
+import { achToPain001, achToPain001Parts, pain001ExportNote, pain001ToAch } from '../../src/core/ach-tools.js';
 
 const root = new URL('../../', import.meta.url);
 const VALID = readFileSync(new URL('src/samples/valid-payroll.ach', root), 'utf8');
@@ -16,20 +16,29 @@ const block = (inner, date = '') => '<PmtInf><Dbtr><Nm>Müller &amp; Co</Nm></Db
   + `</ClrSysMmbId></FinInstnId></DbtrAgt>${inner}</PmtInf>`;
 const documentOf = (blocks) => `<?xml version="1.0"?><Document><CstmrCdtTrfInitn>${blocks}</CstmrCdtTrfInitn></Document>`;
 
-test('an exported file reads back with its entries, amounts and masked accounts', () => {
+test('an exported file reads back with its credits, amounts and masked accounts; the export says what it left out', () => {
   const original = analyzeAch(VALID);
   const xml = achToPain001(original, { fileName: 'valid-payroll.ach', maskAccounts: true });
   assert.match(xml, /^<\?xml version="1.0" encoding="UTF-8" \?>\n<Document /);
   assert.match(xml, /<MsgId>valid-payroll<\/MsgId>/);
   assert.match(xml, /<Id><Othr><Id>\*{8}6789<\/Id><\/Othr><\/Id>/);
+  assert.match(xml, /<NbOfTxs>5<\/NbOfTxs>\n {12}<CtrlSum>20935.40<\/CtrlSum>/);  // the offset debit left out
   const conv = pain001ToAch(xml);
   assert.deepEqual({ errors: conv.errors, errorCount: conv.errorCount }, { errors: [], errorCount: 0 });
-  assert.deepEqual(conv.meta, { batches: 2, entries: 7 });
+  assert.deepEqual(conv.meta, { batches: 2, entries: 5 });
   const back = analyzeAch(conv.text);
-  const amounts = (r) => r.batches.toArray().flatMap((b) => b.entries.map((e) => e.amountCents));
-  assert.deepEqual(amounts(back), amounts(original));
+  const amounts = (r, keep) => r.batches.toArray().flatMap((b) => b.entries.filter(keep).map((e) => e.amountCents));
+  const paysReceiver = (e) => e.tx.direction === 'credit' && e.tx.kind === 'live';
+  assert.deepEqual(amounts(back, () => true), amounts(original, paysReceiver));
   assert.ok(back.batches.toArray().every((b) => b.entries.every((e) => e.tx.direction === 'credit')));
   assert.equal(back.batches.get(0).entries.get(0).dfiAccountNumber, '********6789');
+  assert.deepEqual(pain001ExportNote(original, { maskAccounts: true }), {
+    written: 5,
+    leftOut: 2,
+    note: 'Left out 2 of 7 entries (1 debit, 1 prenote): a pain.001 credit transfer only pays money to its receiver.'
+      + ' Accounts are masked; to write them whole, turn off "Mask accounts" and export again.',
+  });
+  assert.equal(pain001ExportNote(back, { maskAccounts: false }).note, '');
   original.release();
   back.release();
 });

@@ -4,7 +4,7 @@
 // CSV, the audit report) are made in parts while they are saved, so no export needs one
 // string of its whole text; the busy sign shows how far they are, and the
 // loaded file cannot change meanwhile (loads wait for the busy state to end).
-import { achToPain001Parts } from '../../core/ach-tools.js';
+import { achToPain001Parts, pain001ExportNote } from '../../core/ach-tools.js';
 import { entriesCsvParts, issuesCsvParts } from '../../core/csv-parts.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, toast } from '../dom.js';
@@ -30,6 +30,12 @@ async function* counted(step, parts) {
   }
 }
 
+// The same parts; `taken()` runs once the last has been taken.
+async function* whenTaken(parts, taken) {
+  for await (const part of parts) yield part;
+  taken();
+}
+
 async function* breathing(step, parts) {
   for (const part of parts) {
     yield part;
@@ -47,6 +53,9 @@ const KINDS = {
     ext: 'xml',
     build: (step) => counted(step,
       achToPain001Parts(workspace.analysis, { maskAccounts: accountsMasked(), fileName: workspace.name })),
+    // Told once the document is written: the entries left out (only credits
+    // to the receiver are written) and masked accounts.
+    note: () => pain001ExportNote(workspace.analysis, { maskAccounts: accountsMasked() }).note,
   },
   report: {
     suffix: '-quillmere-report.html',
@@ -90,7 +99,11 @@ export async function doExport(kind) {
   const name = `${baseName(workspace.name)}${k.suffix}`;
   await runBusy(`Exporting ${name}…`, async (step) => {
     try {
-      await saveText(name, k.build(step), k.filter, k.ext);
+      const note = k.note?.() ?? '';
+      let written = false;  // a cancelled save dialog takes no part
+      await saveText(name, note ? whenTaken(k.build(step), () => { written = true; }) : k.build(step),
+        k.filter, k.ext);
+      if (written) toast(note, { keep: true });
     } catch (err) {
       toast(EXPORT_FAILED + failureText(err));
     }
