@@ -1,6 +1,9 @@
 // pain.001 both ways at 100,000 transactions: the reader over four payment
 // blocks of 25,000 (each read in one pass, joined by the merge), and the
-// writer over the analysis of the file the reader made.
+// writer over the analysis of the file the reader made. Then the reader over
+// the costliest document known for its messages: one block of 2,000,000 empty
+// transactions (51.5 MiB), three faults each, of which the first 100 are kept
+// with their text and the rest counted.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -66,5 +69,17 @@ void BM_AchToPain001(benchmark::State& state) {
 
 }  // namespace
 
+void BM_Pain001ToAchEveryTransactionFails(benchmark::State& state) {
+    std::string s = "<Document><CstmrCdtTrfInitn><PmtInf>";
+    for (int64_t i = 0; i < state.range(0); ++i) s += "<CdtTrfTxInf></CdtTrfTxInf>";
+    s += "</PmtInf></CstmrCdtTrfInitn></Document>";
+    const std::u16string xml = widen(s);
+    int64_t errors = 0;
+    for (auto _ : state) errors = pain001ToAch(xml, kMoment).errors.count();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()) * 2);
+    state.counters["errors"] = static_cast<double>(errors);
+}
+
 BENCHMARK(BM_Pain001ToAch)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pain001ToAchEveryTransactionFails)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AchToPain001)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ TEST(XmlText, TagFindsElementsByName) {
              {"Nm>Ann</Nm>", "Nm", ""},
              {"<Nm", "Nm", ""},
              {"<a:b:Nm>x</a:b:Nm>", "Nm", ""},
+             // Comments, instructions, CDATA sections and declarations hold no elements.
+             {"<!-- <Nm>x</Nm> --><Nm>Ann</Nm>", "Nm", "Ann"},
+             {"<?pi <Nm>x</Nm> ?><Nm>Ann</Nm>", "Nm", "Ann"},
+             {"<![CDATA[<Nm>x</Nm>]]><Nm>Ann</Nm>", "Nm", "Ann"},
+             {"<!DOCTYPE d [<!ENTITY e '<Nm>x</Nm>'> <!-- ]> -->]><Nm>Ann</Nm>", "Nm", "Ann"},
+             {"<Nm>A<!-- </Nm> -->B</Nm>", "Nm", "AB"},
+             {"<Nm><![CDATA[ a</Nm>&amp; ]]></Nm>", "Nm", "a</Nm>&amp;"},
+             {"<Nm>A<?pi x?> &amp; B</Nm>", "Nm", "A & B"},
+             {"<!-- <Nm>x</Nm>", "Nm", ""},
          }) {
         EXPECT_EQ(utf8(xmlTag(u(c.xml), u(c.name))), c.value) << c.xml;
     }
@@ -90,6 +100,33 @@ TEST(XmlText, HostileShapesScanOnce) {
     std::u16string nested;
     for (size_t i = 0; i < n / 4; ++i) nested += u"<a>";
     EXPECT_EQ(xmlTag(nested + u"<Nm>deep</Nm>", u"Nm"), u"deep");
+    for (const std::u16string_view open : {u"<!--", u"<?", u"<![CDATA[", u"<!DOCTYPE [", u"<!x '"}) {
+        std::u16string unended;
+        for (size_t i = 0; i < n / open.size(); ++i) unended += open;
+        EXPECT_TRUE(xmlBlocks(u"<Nm>a</Nm>" + unended + u"<Nm>b</Nm>", u"Nm").size() == 1) << utf8(open);
+    }
+    std::u16string ended;
+    for (size_t i = 0; i < n / 8; ++i) ended += u"<!---->x";
+    EXPECT_EQ(xmlTag(ended + u"<Nm>last</Nm>", u"Nm"), u"last");
+}
+
+TEST(XmlText, Attributes) {
+    struct Case {
+        std::string tag, name;
+        std::optional<std::string> value;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<InstdAmt Ccy=\"EUR\">", "Ccy", "EUR"},
+             {"<x:InstdAmt\n  a='1'  ccy = 'E&amp;R' >", "Ccy", "E&R"},
+             {"<InstdAmt p:Ccy=\"JPY\"/>", "Ccy", "JPY"},
+             {"<InstdAmt Ccyx=\"EUR\">", "Ccy", std::nullopt},
+             {"<InstdAmt>", "Ccy", std::nullopt},
+             {"<InstdAmt Ccy>", "Ccy", std::nullopt},
+             {"<InstdAmt Ccy=\"EUR>", "Ccy", std::nullopt},
+         }) {
+        const auto got = xmlAttribute(u(c.tag), u(c.name));
+        EXPECT_EQ(got ? std::optional<std::string>(utf8(*got)) : std::nullopt, c.value) << c.tag;
+    }
 }
 
 // ---- Writer -------------------------------------------------------------------------
