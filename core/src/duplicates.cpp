@@ -339,12 +339,12 @@ void groupWith(const Reader& read, const AnalysisResult& r, TakesPart takesPart,
     const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 33); };  // without the mark
     std::vector<uint64_t> scratch;
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        const std::span<uint64_t> bucket(items.begin() + starts[b], items.begin() + starts[b + 1]);
+        const std::span<uint64_t> bucket(items.data() + starts[b], starts[b + 1] - starts[b]);
         sortByHash(bucket, bits, scratch);
         for (auto run = bucket.begin(); run != bucket.end();) {
             auto end = run + 1;
             while (end != bucket.end() && hash(*end) == hash(*run)) ++end;
-            if (end - run > 1) groupRun(read, r.entries, std::span<uint64_t>(run, end), first);
+            if (end - run > 1) groupRun(read, r.entries, bucket.subspan(static_cast<size_t>(run - bucket.begin()), static_cast<size_t>(end - run)), first);
             run = end;
         }
     }
