@@ -33,22 +33,26 @@ namespace {
 
 // The file's bytes, read into one buffer of its size (no second copy, so the
 // peak memory figures count the file once).
-std::string readFile(const char* path) {
+template <class Bytes = std::string>
+Bytes readFile(const char* path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    Bytes bytes;
+    bytes.resize(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
     in.seekg(0);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
+TextBytes textBytes(std::string_view bytes) { return TextBytes(bytes.begin(), bytes.end()); }
+
 // The text the analysis holds, made from a file's bytes. `Auto` is the page's
 // road: the bytes themselves when every byte is ASCII, else the lenient UTF-8
 // decode (a leading byte-order mark dropped). `Utf16`: decoded and held as
 // UTF-16 whatever it holds.
-AchText heldText(std::string&& bytes, TextRoad road) {
-    if (road == TextRoad::Auto && AchText::allAscii(bytes)) return AchText::fromAscii(std::move(bytes));
-    std::u16string units = decodeUtf8Lenient(bytes, true);
-    std::string().swap(bytes);  // the bytes are given back before the analysis
+AchText heldText(TextBytes&& bytes, TextRoad road) {
+    if (road == TextRoad::Auto) return AchText::fromFileBytes(std::move(bytes));
+    std::u16string units = decodeUtf8Lenient({bytes.data(), bytes.size()}, true);
+    TextBytes().swap(bytes);  // the bytes are given back before the analysis
     return AchText::fromUnits(std::move(units), road);
 }
 
@@ -114,7 +118,7 @@ int analyze(const char* path, int repeats, TextRoad road) {
     bool ascii = false;
     const CalendarDate today = localToday();
     for (int i = 0; i < repeats; ++i) {
-        std::string bytes = readFile(path);
+        TextBytes bytes = readFile<TextBytes>(path);
         size = bytes.size();
         const auto t0 = std::chrono::steady_clock::now();
         AchText text = heldText(std::move(bytes), road);
@@ -191,7 +195,7 @@ BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
 // The readers that go over every entry, on the valid 100 k file held as its
 // bytes (Arg 0) or as UTF-16 (Arg 1).
 AnalysisResult analysedValid100k(int64_t road) {
-    return analyzeAchText(heldText(bench::generateValid(100'000), road == 0 ? TextRoad::Auto : TextRoad::Utf16));
+    return analyzeAchText(heldText(textBytes(bench::generateValid(100'000)), road == 0 ? TextRoad::Auto : TextRoad::Utf16));
 }
 
 void BM_EntriesCsv(benchmark::State& state) {

@@ -57,11 +57,13 @@ void narrowInto(const char16_t* from, size_t n, char* out) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(from[i]);
 }
 
-std::string narrowed(std::u16string_view units) {
-    std::string bytes(units.size(), '\0');
+TextBytes narrowed(std::u16string_view units) {
+    TextBytes bytes(units.size());
     narrowInto(units.data(), units.size(), bytes.data());
     return bytes;
 }
+
+std::string_view viewOf(const TextBytes& bytes) { return {bytes.data(), bytes.size()}; }
 
 void appendWidened(std::u16string& out, std::string_view bytes) {
     const size_t at = out.size();
@@ -110,11 +112,25 @@ AchText AchText::fromUnits(std::u16string&& units, TextRoad road) {
     return t;
 }
 
-AchText AchText::fromAscii(std::string&& bytes) {
+AchText AchText::fromAscii(TextBytes&& bytes) {
     checkLength(bytes.size());
     AchText t;
     t.bytes_ = std::move(bytes);
     return t;
+}
+
+AchText AchText::fromAscii(std::string_view bytes) { return fromAscii(TextBytes(bytes.begin(), bytes.end())); }
+
+AchText AchText::fromFileBytes(TextBytes&& bytes) {
+    const std::string_view view = viewOf(bytes);
+    const size_t bom = startsWithBom(view) ? 3 : 0;
+    if (allAscii(view.substr(bom))) {
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bom));
+        return fromAscii(std::move(bytes));
+    }
+    std::u16string units = decodeUtf8Lenient(view, true);
+    TextBytes().swap(bytes);
+    return fromUnits(std::move(units), TextRoad::Utf16);
 }
 
 void AchText::copy(size_t pos, size_t n, char16_t* out) const {
@@ -148,8 +164,8 @@ void AchTextBuilder::widenSoFar() {
     if (!ascii_) return;
     std::u16string units;
     units.reserve(std::max(bytes_.capacity(), bytes_.size()));
-    appendWidened(units, bytes_);
-    std::string().swap(bytes_);
+    appendWidened(units, viewOf(bytes_));
+    TextBytes().swap(bytes_);
     units_ = std::move(units);
     ascii_ = false;
 }
@@ -161,7 +177,7 @@ void AchTextBuilder::appendUtf8(std::string_view piece, bool dropBom) {
     if (dropBom && atStart && startsWithBom(piece)) piece.remove_prefix(3);
     if (ascii_ && AchText::allAscii(piece)) {
         checkLength(bytes_.size() + piece.size());
-        bytes_.append(piece);
+        bytes_.insert(bytes_.end(), piece.begin(), piece.end());
         return;
     }
     widenSoFar();

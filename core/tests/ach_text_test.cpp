@@ -112,3 +112,32 @@ TEST(AchTextBuilder, UnitPiecesAndTheBuilderStartsAfreshAfterFinish) {
     EXPECT_EQ(wide.units(), u"A\u00E9\u00E9");
     EXPECT_TRUE(b.finish().empty());
 }
+
+TEST(AchText, FileBytesAreTakenOverWhenAsciiElseDecodedLeniently) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ascii;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"empty", "", true, u""},
+        {"ASCII", "101 ACH\r\n5220", true, u"101 ACH\r\n5220"},
+        {"BOM dropped, rest ASCII", "\xEF\xBB\xBF" "AB", true, u"AB"},
+        {"only a BOM", "\xEF\xBB\xBF", true, u""},
+        {"a second BOM kept", "\xEF\xBB\xBF\xEF\xBB\xBF" "A", false, u"\uFEFF" u"A"},
+        {"not ASCII", "caf\xC3\xA9", false, u"caf\u00E9"},
+        {"malformed", "A\xFF\xE2\x82", false, u"A\uFFFD\uFFFD"},
+        {"BOM, then not ASCII", "\xEF\xBB\xBF\xC3\xA9", false, u"\u00E9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBytes bytes(c.bytes.begin(), c.bytes.end());
+        const char* buffer = bytes.data();
+        const AchText t = AchText::fromFileBytes(std::move(bytes));
+        EXPECT_EQ(t.isAscii(), c.ascii);
+        EXPECT_EQ(t.str(), c.text);
+        // An ASCII file without a mark is held in the very buffer it was read into.
+        if (c.ascii && !c.text.empty() && c.bytes[0] != '\xEF') EXPECT_EQ(t.bytes().data(), buffer);
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +81,87 @@ void release(uint32_t handle) { analyses().erase(handle); }
 // The sentence of an analysis that ran out of memory, for a failure that came
 // before the analysis (while the text streamed in).
 uint32_t outOfMemory() { return textViewOut(analysisOutOfMemoryMessage()); }
+
+// Analyses the file the page wrote into buffer `file` (transfer.hpp), taken
+// over where it is: no copy when it is all ASCII.
+uint32_t analyzeFile(int32_t localYmd, uint32_t file) {
+    try {
+        return analyzeKept(takeFileText(file), localYmd);
+    } catch (const std::bad_alloc&) {
+        // The decode of a file that is not all ASCII found no room.
+    } catch (const std::length_error&) {
+    }
+    outOfMemory();
+    return 0;
+}
+
+// ---- Warming the compiled code -------------------------------------------------
+
+// `value` as `width` decimal digits at `at` of `record`.
+void putDigits(std::string& record, size_t at, size_t width, uint64_t value) {
+    for (size_t i = width; i-- > 0; value /= 10) record[at + i] = static_cast<char>('0' + value % 10);
+}
+
+// A small file that takes the analysis down the roads a large valid file
+// takes: `batches` batches of `entries` entries, every tenth entry with an
+// addenda, each entry with its own amount and trace number (so none is a
+// duplicate of another). The controls' counts and totals are not made to
+// match: a few findings do no harm here.
+std::string warmUpFile(uint32_t batches, uint32_t entries) {
+    static constexpr std::string_view fileHeader =
+        "101 02100002112345678902611270915A094101JPMORGAN CHASE         ACME WIDGETS INC               ";
+    static constexpr std::string_view batchHeader =
+        "5220ACME WIDGETS INC                    1234567890PPDPAYROLL         261201   1021000020000001";
+    static constexpr std::string_view entry =
+        "622021000021000123456789     0000245075EMP0001        ALICE JOHNSON           0021000020000001";
+    static constexpr std::string_view addenda =
+        "705INV 20931 NET30 PO 4471                                                         00010000006";
+    static constexpr std::string_view batchControl =
+        "822000000500645071770000000000000000008435401234567890                         021000020000001";
+    static constexpr std::string_view fileControl =
+        "9000002000002000000080069208138000001250000000002093540                                       ";
+    std::string out;
+    out.reserve(95 * (2 + batches * (2 + entries + entries / 10)));
+    const auto line = [&](std::string_view record) { out.append(record).push_back('\n'); };
+    line(fileHeader);
+    uint64_t trace = 0;
+    std::string record;
+    for (uint32_t b = 1; b <= batches; ++b) {
+        record = batchHeader;
+        putDigits(record, 87, 7, b);
+        line(record);
+        for (uint32_t e = 0; e < entries; ++e) {
+            record = entry;
+            const bool withAddenda = e % 10 == 9;
+            putDigits(record, 29, 10, ++trace);
+            record[78] = withAddenda ? '1' : '0';
+            putDigits(record, 87, 7, trace);
+            line(record);
+            if (withAddenda) {
+                record = addenda;
+                putDigits(record, 87, 7, trace);
+                line(record);
+            }
+        }
+        record = batchControl;
+        putDigits(record, 87, 7, b);
+        line(record);
+    }
+    line(fileControl);
+    return out;
+}
+
+// Analyses a small file once and lets it go. A WebAssembly engine first runs a
+// function in quickly made baseline code and makes optimised code for it, in
+// the background, once it has run for a while; a call that is under way stays
+// in the baseline code until it returns. An analysis is one long call, so the
+// first file analysed would run in baseline code from start to end (in
+// Chromium and node about twice as slow). The page calls this when the module
+// is ready, so that the optimised code exists before the first file arrives.
+void warmUp() {
+    const std::string text = warmUpFile(20, 100);
+    (void)tryAnalyzeAchText(AchText::fromAscii(text), CalendarDate{2026, 11, 27});
+}
 
 }  // namespace
 
@@ -271,7 +354,11 @@ double hashMod() { return static_cast<double>(HASH_MOD); }
 
 EMSCRIPTEN_BINDINGS(quillmere_analysis) {
     using emscripten::function;
+    // One name for the text sent: analyzeText(today) takes the builder's text,
+    // analyzeText(today, file) the file written into a buffer.
     function("analyzeText", &analyzeText);
+    function("analyzeText", &analyzeFile);
+    function("analysisWarmUp", &warmUp);
     function("analyzeHeldText", &analyzeHeld);
     function("analysisRelease", &release);
     function("analysisOutOfMemory", &outOfMemory);

@@ -3,10 +3,14 @@
 #include <emscripten/bind.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quillmere/ach_text.hpp"
+#include "quillmere/analyze.hpp"
 
 namespace quillmere::wasm {
 
@@ -216,11 +220,81 @@ uint32_t heldId() { return heldCount(); }
 
 uint32_t intsOut(std::span<const int32_t> values) { return intsOut(std::vector<int32_t>(values.begin(), values.end())); }
 
+// ---- A file's bytes, written in place ------------------------------------------
+
+namespace {
+
+// Buffers sized once from a file's length, into which the page writes the
+// file's pieces as they are read; each stays until an analysis takes it over
+// or the page releases it. Several may be under way at once (two reads that
+// overlap), so each has a number.
+struct FileBuffers {
+    std::unordered_map<uint32_t, TextBytes> open;
+    uint32_t last = 0;
+};
+
+FileBuffers& files() {
+    static FileBuffers f;
+    return f;
+}
+
+TextBytes* fileBuffer(uint32_t handle) {
+    auto it = files().open.find(handle);
+    return it == files().open.end() ? nullptr : &it->second;
+}
+
+// A buffer of `size` bytes, not cleared (the page writes every byte of it);
+// 0 when there is no memory for it, with the analysis's sentence that says so
+// in the out slot.
+uint32_t bytesBegin(uint32_t size) {
+    try {
+        TextBytes bytes;
+        bytes.resize(size);
+        const uint32_t handle = ++files().last;
+        files().open.emplace(handle, std::move(bytes));
+        return handle;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    textViewOut(analysisOutOfMemoryMessage());
+    return 0;
+}
+
+// Where the buffer's bytes start. The address stays put while other calls come
+// and go (growing the memory only detaches the page's view of it).
+uintptr_t bytesAt(uint32_t handle) {
+    TextBytes* bytes = fileBuffer(handle);
+    return bytes ? reinterpret_cast<uintptr_t>(bytes->data()) : 0;
+}
+
+// The page wrote `written` bytes (fewer than asked for when the file shrank
+// while it was read); the rest is cut off.
+void bytesEnd(uint32_t handle, uint32_t written) {
+    TextBytes* bytes = fileBuffer(handle);
+    if (bytes && written < bytes->size()) bytes->resize(written);
+}
+
+void bytesRelease(uint32_t handle) { files().open.erase(handle); }
+
+}  // namespace
+
+AchText takeFileText(uint32_t handle) {
+    TextBytes* found = fileBuffer(handle);
+    if (!found) return AchText();
+    TextBytes bytes = std::move(*found);
+    files().open.erase(handle);
+    return AchText::fromFileBytes(std::move(bytes));
+}
+
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {
     emscripten::function("textsReset", &textsReset);
     emscripten::function("textBegin", &textBegin);
     emscripten::function("textStage", &textStage);
     emscripten::function("textPush", &textPush);
+    emscripten::function("bytesBegin", &bytesBegin);
+    emscripten::function("bytesAt", &bytesAt);
+    emscripten::function("bytesEnd", &bytesEnd);
+    emscripten::function("bytesRelease", &bytesRelease);
     emscripten::function("outPtr", &outPtr);
     emscripten::function("outLength", &outLength);
     emscripten::function("outBytes", &outBytes);

@@ -2,12 +2,20 @@
 //
 // In: numbers and booleans are plain arguments. Every text goes through the
 // text builder: the page first resets it, then sends each text argument in
-// order (a JS string as chunks of UTF-8, a file's bytes as they are; both are
-// taken in as they arrive, so a large text never exists twice in wasm memory),
-// then makes the call, which takes them with takeTexts(), or, for an analysis,
-// takeAchText(). A text is kept as its bytes while every byte is ASCII, else
-// decoded to UTF-16 (AchTextBuilder). A record layout is named by its index in
-// allLayouts().
+// order (a JS string as chunks of UTF-8, taken in as they arrive, so a large
+// text never exists twice in wasm memory), then makes the call, which takes
+// them with takeTexts(), or, for an analysis, takeAchText(). A text is kept as
+// its bytes while every byte is ASCII, else decoded to UTF-16
+// (AchTextBuilder). A record layout is named by its index in allLayouts().
+//
+// A file's bytes take a road of their own, so that they are copied once: the
+// core sizes a buffer from the file's length (bytesBegin gives its number,
+// bytesAt its address), the page writes the pieces straight into it as it
+// reads them (over as many calls and awaits as it likes: the address stays
+// put, only the page's view of the memory must be taken anew after any call),
+// marks the end (bytesEnd), and the analysis takes it over
+// (takeFileText(number)): held as it is when all ASCII, else decoded. A buffer
+// the page no longer wants is given back with bytesRelease.
 //
 // Out: a number or a boolean is the call's value. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as
@@ -57,6 +65,10 @@ std::u16string takeText();
 // The first text sent as the builder kept it (bytes when all ASCII), for an
 // analysis that takes it over without a copy.
 AchText takeAchText();
+// The file written into buffer `handle`, taken over as the viewer reads a
+// file (AchText::fromFileBytes); an empty text when there is no such buffer.
+// The buffer is gone afterwards.
+AchText takeFileText(uint32_t handle);
 
 // ---- Out ---------------------------------------------------------------------
 

@@ -6,10 +6,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace quillmere {
+
+// An allocator whose containers leave new elements uninitialised: a buffer
+// sized for bytes that are written over at once (a file read straight into
+// it) is not cleared first, so each of its pages is written once, not twice.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of a text: a buffer that is sized without being cleared.
+using TextBytes = std::vector<char, UninitialisedAllocator<char>>;
 
 // Which road a text takes. `Auto`: ASCII text is held as bytes, any other as
 // UTF-16. `Utf16`: held as UTF-16 whatever it holds (to compare the roads).
@@ -22,7 +52,14 @@ public:
     // below 0x80 is narrowed to bytes (and the wide copy given back).
     static AchText fromUnits(std::u16string&& units, TextRoad road = TextRoad::Auto);
     // Takes over bytes that are all ASCII (every byte below 0x80; checked by the caller).
-    static AchText fromAscii(std::string&& bytes);
+    static AchText fromAscii(TextBytes&& bytes);
+    // A copy of bytes that are all ASCII (checked by the caller).
+    static AchText fromAscii(std::string_view bytes);
+    // Takes over a file's bytes as the viewer reads a file: one leading UTF-8
+    // byte-order mark dropped, then held as they are when the rest is ASCII;
+    // otherwise decoded leniently to UTF-16 (malformed sequences become
+    // U+FFFD) and the bytes given back.
+    static AchText fromFileBytes(TextBytes&& bytes);
     // Whether every byte of `bytes` is below 0x80 (a word at a time).
     static bool allAscii(std::string_view bytes);
 
@@ -33,7 +70,7 @@ public:
     char16_t operator[](size_t i) const { return ascii_ ? static_cast<char16_t>(bytes_[i]) : units_[i]; }
 
     // The held form: bytes on the ASCII road (else empty), units on the UTF-16 road (else empty).
-    std::string_view bytes() const { return ascii_ ? std::string_view(bytes_) : std::string_view(); }
+    std::string_view bytes() const { return ascii_ ? std::string_view(bytes_.data(), bytes_.size()) : std::string_view(); }
     std::u16string_view units() const { return ascii_ ? std::u16string_view() : std::u16string_view(units_); }
 
     // Writes units [pos, pos + n) as UTF-16 to `out` (widened on the ASCII road).
@@ -52,7 +89,7 @@ public:
 
 private:
     bool ascii_ = true;
-    std::string bytes_;
+    TextBytes bytes_;
     std::u16string units_;
 };
 
@@ -75,7 +112,7 @@ private:
     void widenSoFar();
     bool ascii_ = true;
     bool started_ = false;
-    std::string bytes_;
+    TextBytes bytes_;
     std::u16string units_;
 };
 
