@@ -194,9 +194,10 @@ void checkRecords(const AnalysisResult& r, const std::vector<uint32_t>& unprinta
     }
 }
 
-// What the walk will make, counted first by the same states so that every
-// vector is sized once and never grows (a file of many short records never
-// holds an old and a new array at once).
+// Room for what the walk will make. countWalk counts it first by the same
+// states, so that every vector is sized once and never grows (a file of many
+// short records never holds an old and a new array at once); 0 leaves a
+// vector to grow as it fills.
 struct WalkCounts {
     size_t batches = 0;   // Batch Headers before the File Control
     size_t entries = 0;   // Entry Details inside a batch
@@ -231,6 +232,19 @@ WalkCounts countWalk(const AnalysisResult& r) {
     return n;
 }
 
+// The room the walk's vectors get before it. A text whose records average 64
+// units or more (any ordinary file) has room for one entry per record, which
+// no file of it can outgrow, without a pass over the text to count them; its
+// batches, fewer than a byte in 64 of it, grow as they come. Any other text
+// is counted first (countWalk).
+WalkCounts plannedCounts(const AnalysisResult& r) {
+    constexpr size_t kLongRecords = 64;
+    if (r.lines.size() * kLongRecords <= r.text->size()) {
+        return {.batches = 0, .entries = r.lines.size(), .traces = r.lines.size(), .controls = 0};
+    }
+    return countWalk(r);
+}
+
 // The walk over the records. Each record is read once, into the ParsedRecord
 // that its kind keeps: the current Batch Header (its batch's context points into
 // it), the current Entry Detail (its addenda read it), or a scratch one.
@@ -243,12 +257,13 @@ public:
     std::vector<uint32_t> takeKeys() { return keys_.take(); }
 
     void run() {
-        const WalkCounts counts = countWalk(r_);
+        const WalkCounts counts = plannedCounts(r_);
         r_.batches.reserve(counts.batches);
         r_.entries.reserve(counts.entries);
         keys_.reserve(counts.entries);
         r_.batchTotals.reserve(counts.controls);
         run_.traceSeen.reserve(counts.traces);
+        run_.entries = &r_.entries;
         for (size_t i = 0; i < r_.lines.size(); ++i) step(i);
         add_.setWindow({});
         if (batchOpen()) {
@@ -336,7 +351,7 @@ private:
         e.ctx = context_.ctx;
         state_ = State::AfterEntry;
         const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
-        if (checkEntry(i, line, e) && i + 1 < r_.lines.size() && firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
+        if (checkEntry(i, e) && i + 1 < r_.lines.size() && firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
             add_.add(issue::ADDENDA_MISSING, line, &indicator);
         }
     }
@@ -344,9 +359,9 @@ private:
     // Checks the entry `e` on record `i` and keeps the hash of its
     // duplicate-payment key; gives whether its Addenda Record Indicator is "1".
     // An entry held as bytes that raises nothing is taken from its bytes alone.
-    bool checkEntry(size_t i, int32_t line, ParsedEntry& e) {
+    bool checkEntry(size_t i, ParsedEntry& e) {
         entryIndex_ = i;
-        if (const char* held = heldBytes(i); held && acceptCleanEntry(held, line, e, context_, run_)) {
+        if (const char* held = heldBytes(i); held && acceptCleanEntry(held, e, context_, run_)) {
             entryRead_ = false;  // read only if an addenda needs it
             add_.setWindow({});
             keys_.addClean(held, e);

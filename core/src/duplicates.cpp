@@ -186,26 +186,6 @@ uint64_t mixText(uint64_t h, std::u16string_view s) {
     return mix(h, word ^ (static_cast<uint64_t>(s.size()) << 48));
 }
 
-// The same for bytes, eight at a time, each word one load masked to the bytes
-// of `s`: at least 8 bytes must be readable from each word's start (the parts
-// of a key lie at least 10 bytes before the end of their record, and the
-// routing is copied with room to spare). The roads hash differently; a hash
-// only orders the work within one analysis, so it need not match across them.
-uint64_t mixText(uint64_t h, std::string_view s) {
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, s.data() + i, sizeof word);
-        h = mix(h, word);
-    }
-    uint64_t word = 0;
-    if (const size_t rest = s.size() - i; rest > 0) {
-        std::memcpy(&word, s.data() + i, sizeof word);
-        word &= ~uint64_t{0} >> (64 - 8 * rest);
-    }
-    return mix(h, word ^ (static_cast<uint64_t>(s.size()) << 56));
-}
-
 // The hash's starting value, drawn once per run, so that keys cannot be
 // chosen ahead to share one hash (they would still be grouped exactly, by a
 // sort on the keys themselves, but more slowly).
@@ -218,12 +198,51 @@ uint64_t hashSeed() {
     return seed;
 }
 
-template <class Char>
-uint64_t keyHash(const EntryKey<Char>& k) {
+uint64_t keyHash(const EntryKey<char16_t>& k) {
     uint64_t h = mixText(hashSeed(), k.routingText());
     h = mixText(h, k.account);
     h = mix(h, static_cast<uint64_t>(k.amount));
     return mixText(h, k.code);
+}
+
+// A key of bytes as five words (40 bytes, little-endian): the routing (bytes
+// 0-8), the transaction code (9-10), the three lengths (11-13), the account
+// (16-32) and the amount (33-37), each field zero-filled past its length.
+using KeyWords = std::array<uint64_t, 5>;
+
+// Their hash: each word mixed with a seed of its own by one multiply, all five
+// at once rather than one after another, then summed and mixed once more. A
+// key that differs from another in one word differs in the sum (the
+// multipliers are odd); the seeds are drawn once per run.
+uint64_t wordsHash(const KeyWords& w) {
+    static const KeyWords seeds = [] {
+        std::random_device device;
+        KeyWords s{};
+        for (uint64_t& seed : s) seed = (uint64_t{device()} << 32) ^ device();
+        return s;
+    }();
+    constexpr KeyWords kOdd = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                               0xD6E8FEB86659FD93ULL, 0xFF51AFD7ED558CCDULL};
+    uint64_t h = 0;
+    for (size_t k = 0; k < w.size(); ++k) h += (w[k] ^ seeds[k]) * kOdd[k];
+    // A product's low bits depend only on its factors' low bits: the high
+    // half is folded down before and after one more multiply.
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 33);
+}
+
+uint64_t keyHash(const EntryKey<char>& k) {
+    std::array<char, 40> bytes{};
+    std::copy(k.routing.begin(), k.routing.end(), bytes.begin());
+    std::copy(k.code.begin(), k.code.end(), bytes.begin() + 9);
+    bytes[11] = static_cast<char>(k.routing.size());
+    bytes[12] = static_cast<char>(k.code.size());
+    bytes[13] = static_cast<char>(k.account.size());
+    std::copy(k.account.begin(), k.account.end(), bytes.begin() + 16);
+    KeyWords w;
+    std::memcpy(w.data(), bytes.data(), bytes.size());
+    w[4] |= static_cast<uint64_t>(k.amount) << 8;
+    return wordsHash(w);
 }
 
 uint32_t folded(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
@@ -281,15 +300,31 @@ void sortByHash(std::span<uint64_t> items, unsigned bits, std::vector<uint64_t>&
     if (from.data() != items.data()) std::copy(from.begin(), from.end(), items.begin());
 }
 
+// The groups of two or more entries of one key: their rows, group after
+// group, each group in file order.
+struct KeyGroups {
+    std::vector<uint32_t> rows;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;  // each group's first place in `rows`, and its size
+
+    void add(std::span<const uint64_t> items) {
+        spans.emplace_back(static_cast<uint32_t>(rows.size()), static_cast<uint32_t>(items.size()));
+        for (uint64_t item : items) rows.push_back(static_cast<uint32_t>(item));
+    }
+    // The spans in order of their groups' first rows (the order of first appearance).
+    void orderByFirstRow() {
+        std::sort(spans.begin(), spans.end(), [&](const auto& a, const auto& b) { return rows[a.first] < rows[b.first]; });
+    }
+};
+
 // Within one run of items that share a hash (each item its hash and its
-// row, in file order), marks in `first` the first row of each key. Mostly the
-// run is one key, found in one pass against the run's first item (the entry
-// rows and their records asked for a few items ahead, since they lie far
-// apart); keys that differ (chance or a crafted file) are sorted by key, so
-// the cost stays a sort.
+// row, in file order), adds each key's items to `groups` when there are two
+// or more. Mostly the run is one key, found in one pass against the run's
+// first item (the entry rows and their records asked for a few items ahead,
+// since they lie far apart); keys that differ (chance or a crafted file) are
+// sorted by key, so the cost stays a sort.
 template <class Reader>
 void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::span<uint64_t> run,
-              std::vector<uint32_t>& first) {
+              KeyGroups& groups) {
     const auto row = [](uint64_t item) { return static_cast<uint32_t>(item); };
     const auto entry = [&](uint64_t item) -> const ParsedEntry& { return entries[row(item)]; };
     const auto compare = [&](uint64_t a, uint64_t b) {
@@ -306,9 +341,12 @@ void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::
         if (ahead(same + 2 * kAhead)) __builtin_prefetch(&entry(run[same + 2 * kAhead]));
         if (ahead(same + kAhead)) read.prefetch(entry(run[same + kAhead]));
         if (!(run[same] & kMarked) && compare(run[same], run.front()) != 0) break;
-        first[row(run[same++])] = row(run.front());
+        ++same;
     }
-    if (same == run.size()) return;
+    if (same == run.size()) {
+        groups.add(run);
+        return;
+    }
     std::sort(run.begin(), run.end(), [&](uint64_t a, uint64_t b) {
         const int c = compare(a, b);
         return c != 0 ? c < 0 : row(a) < row(b);
@@ -316,38 +354,39 @@ void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::
     for (auto k = run.begin(); k != run.end();) {  // the items of one key, in file order
         auto next = k + 1;
         while (next != run.end() && compare(*next, *k) == 0) ++next;
-        for (auto j = k; j != next; ++j) first[row(*j)] = row(*k);
+        if (next - k > 1) groups.add(std::span<const uint64_t>(k, next));
         k = next;
     }
 }
 
-// Groups the rows of `r.entries` for which `takesPart(row)` holds by key:
-// `hashes` (one per row) becomes, for each such row, the first row with the
-// same key (any other row keeps its own). The rows are first spread by hash
-// into buckets small enough for the caches, then each bucket is sorted by hash
-// (file order kept among equal hashes), so that no step reaches at random
-// across memory as large as the whole file; only a run of items that share a
-// hash is compared by key (groupRun).
+// Groups the rows of `r.entries` for which `takesPart(row)` holds by key;
+// `hashes` gives each row's hash (and is given back). The rows are first
+// spread by hash into buckets small enough for the caches, then each bucket
+// is sorted by hash (file order kept among equal hashes), so that no step
+// reaches at random across memory as large as the whole file; only a run of
+// items that share a hash is compared by key (groupRun).
 template <class Reader, class TakesPart>
-void groupWith(const Reader& read, const AnalysisResult& r, TakesPart takesPart, std::vector<uint32_t>& hashes) {
+KeyGroups groupWith(const Reader& read, const AnalysisResult& r, TakesPart takesPart, std::vector<uint32_t>&& hashes) {
     constexpr size_t kBucket = 4096;
     const auto bits = static_cast<unsigned>(std::bit_width(hashes.size() / kBucket));
     std::vector<uint32_t> starts;
     std::vector<uint64_t> items = bucketed(hashes, takesPart, bits, starts);
-    std::vector<uint32_t>& first = hashes;  // each its own first, until a run says otherwise
-    for (size_t row = 0; row < first.size(); ++row) first[row] = static_cast<uint32_t>(row);
+    std::vector<uint32_t>().swap(hashes);
     const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 33); };  // without the mark
     std::vector<uint64_t> scratch;
+    KeyGroups groups;
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
         const std::span<uint64_t> bucket(items.data() + starts[b], starts[b + 1] - starts[b]);
         sortByHash(bucket, bits, scratch);
-        for (auto run = bucket.begin(); run != bucket.end();) {
-            auto end = run + 1;
-            while (end != bucket.end() && hash(*end) == hash(*run)) ++end;
-            if (end - run > 1) groupRun(read, r.entries, bucket.subspan(static_cast<size_t>(run - bucket.begin()), static_cast<size_t>(end - run)), first);
+        for (size_t run = 0; run < bucket.size();) {
+            size_t end = run + 1;
+            while (end < bucket.size() && hash(bucket[end]) == hash(bucket[run])) ++end;
+            if (end - run > 1) groupRun(read, r.entries, bucket.subspan(run, end - run), groups);
             run = end;
         }
     }
+    groups.orderByFirstRow();
+    return groups;
 }
 
 }  // namespace
@@ -373,11 +412,20 @@ size_t cleanAccountLength(const char* rec) {
 }  // namespace
 
 uint32_t cleanEntryKeyHash(const char* rec, int64_t amount) {
+    // The words keyHash makes of the trimmed fields, read straight from the
+    // record: the routing is columns 4-12, the code 2-3, the account 13 on.
     const size_t account = cleanAccountLength(rec);
-    uint64_t h = mixText(hashSeed(), std::string_view(rec + 3, 9));
-    h = mixText(h, std::string_view(rec + 12, account));
-    h = mix(h, static_cast<uint64_t>(amount));
-    return folded(mixText(h, std::string_view(rec + 1, 2)));
+    const auto bytesOf = [](size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; };
+    const auto at = [rec](size_t i) { return uint64_t{static_cast<uint8_t>(rec[i])}; };
+    KeyWords w;
+    std::memcpy(&w[0], rec + 3, 8);
+    w[1] = at(11) | at(1) << 8 | at(2) << 16 | uint64_t{9} << 24 | uint64_t{2} << 32 | uint64_t{account} << 40;
+    std::memcpy(&w[2], rec + 12, 8);
+    std::memcpy(&w[3], rec + 20, 8);
+    w[2] &= bytesOf(account);
+    w[3] &= account > 8 ? bytesOf(account - 8) : 0;
+    w[4] = (account == 17 ? at(28) : 0) | static_cast<uint64_t>(amount) << 8;
+    return folded(wordsHash(w));
 }
 
 std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<const ParsedEntry*>& entries,
@@ -390,38 +438,14 @@ std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<cons
         hashes[row] = hashOf(r, *entries[i]) & ~1u;  // no marks
     }
     const auto listed = [&](size_t row) { return place[row] != UINT32_MAX; };
-    withKeyReader(r, [&](const auto& read) { groupWith(read, r, listed, hashes); });
+    const KeyGroups groups = withKeyReader(r, [&](const auto& read) { return groupWith(read, r, listed, std::move(hashes)); });
     std::vector<uint32_t> first(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) first[i] = place[hashes[static_cast<size_t>(entries[i] - r.entries.data())]];
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint32_t>(i);
+    for (const auto& [at, size] : groups.spans) {
+        for (uint32_t k = at; k < at + size; ++k) first[place[groups.rows[k]]] = place[groups.rows[at]];
+    }
     return first;
 }
-
-namespace {
-
-// The rows of the groups of two or more, given each row's first row of its
-// key: in order of first appearance, each group's rows in file order.
-std::vector<std::vector<uint32_t>> groupsOf(std::vector<uint32_t>& first) {
-    // A first row met again is marked in its own slot (rows are below 2^31).
-    constexpr uint32_t kMet = 0x80000000u;
-    std::vector<uint32_t> heads;
-    for (size_t row = 0; row < first.size(); ++row) {
-        const uint32_t head = first[row] & ~kMet;
-        if (head == row || (first[head] & kMet)) continue;
-        first[head] |= kMet;
-        heads.push_back(head);
-    }
-    std::sort(heads.begin(), heads.end());
-    std::vector<std::vector<uint32_t>> groups(heads.size());
-    for (size_t row = 0; row < first.size(); ++row) {
-        const uint32_t head = first[row] & ~kMet;
-        if (!(first[head] & kMet)) continue;
-        groups[static_cast<size_t>(std::lower_bound(heads.begin(), heads.end(), head) - heads.begin())].push_back(
-            static_cast<uint32_t>(row));
-    }
-    return groups;
-}
-
-}  // namespace
 
 const char* DuplicateKeys::firstWith(uint32_t hash, uint32_t start) {
     if (slots_.empty()) slots_.assign(size_t{1} << kSlotBits, 0);
@@ -456,15 +480,19 @@ void DuplicateKeys::addChecked(const ParsedEntry& e) {
 }
 
 void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, IssueSink& add) {
-    const auto takesPart = [&](size_t row) { return hasDuplicateKey(r.entries[row]); };
-    withKeyReader(r, [&](const auto& read) { groupWith(read, r, takesPart, keys); });
-    for (const std::vector<uint32_t>& rows : groupsOf(keys)) {
+    // An entry without a key has the value 0; only a key whose hash is 0 needs its row read.
+    const auto takesPart = [&](size_t row) { return keys[row] != 0 || hasDuplicateKey(r.entries[row]); };
+    const KeyGroups groups =
+        withKeyReader(r, [&](const auto& read) { return groupWith(read, r, takesPart, std::move(keys)); });
+    for (const auto& [at, size] : groups.spans) {
         std::u16string joined;
-        for (uint32_t row : rows) {
-            if (!joined.empty()) joined += u", ";
-            appendDecimal(joined, r.entries[row].line);
+        for (uint32_t k = at; k < at + size; ++k) {
+            // The rows lie far apart in a group of a payee met all through the file.
+            if (k + 16 < at + size) __builtin_prefetch(&r.entries[groups.rows[k + 16]]);
+            if (k > at) joined += u", ";
+            appendDecimal(joined, r.entries[groups.rows[k]].line);
         }
-        add.add(issue::POSSIBLE_DUPLICATE, {joined}, r.entries[rows[1]].line);
+        add.add(issue::POSSIBLE_DUPLICATE, {joined}, r.entries[groups.rows[at + 1]].line);
     }
 }
 

@@ -35,7 +35,7 @@ private:
     // Whether `hash` has met an entry before: takes an empty slot for the
     // record at `start`, or gives that slot's record when it holds `hash`.
     const char* firstWith(uint32_t hash, uint32_t start);
-    static constexpr unsigned kSlotBits = 14;
+    static constexpr unsigned kSlotBits = 11;
     const AnalysisResult& r_;
     std::vector<uint32_t> values_;
     std::vector<uint64_t> slots_;  // hash << 32 | (record start + 1); 0 while empty

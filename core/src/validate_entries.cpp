@@ -172,7 +172,8 @@ void checkIndicator(const ParsedRecord& rec, const TransactionCodeInfo* tx, Issu
 }
 
 // The trace number's form, its ODFI prefix, its order and its uniqueness in the file.
-void checkTrace(const ParsedRecord& rec, const BatchContext& context, EntryRun& run, IssueSink& add) {
+void checkTrace(const ParsedRecord& rec, const ParsedEntry& entry, const BatchContext& context, EntryRun& run,
+                IssueSink& add) {
     const FieldDef& f = field<ENTRY_DETAIL, u"traceNumber">();
     const int32_t line = rec.line;
     const std::u16string_view trace = rec.raw(f);
@@ -192,8 +193,9 @@ void checkTrace(const ParsedRecord& rec, const BatchContext& context, EntryRun& 
     if (previous >= 0 && number <= previous) {
         add.add(issue::TRACE_ORDER, line, &f);
     }
-    if (const std::optional<int32_t> firstLine = run.traceSeen.findOrAdd(number, line)) {
-        add.add(issue::TRACE_DUPLICATE, {trace, IssueArg::decimal(*firstLine)}, line, &f);
+    const auto row = static_cast<uint32_t>(&entry - run.entries->data());
+    if (const std::optional<uint32_t> firstRow = run.traceSeen.findOrAdd(number, row)) {
+        add.add(issue::TRACE_DUPLICATE, {trace, IssueArg::decimal((*run.entries)[*firstRow].line)}, line, &f);
     }
 }
 
@@ -215,6 +217,13 @@ uint64_t eightDigits(uint64_t w) {
     return (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
 }
 
+// The check digit for each weighted sum of eight digits (at most 9 * 32).
+constexpr std::array<uint8_t, 289> kCheckDigitOfSum = [] {
+    std::array<uint8_t, 289> digits{};
+    for (size_t sum = 0; sum < digits.size(); ++sum) digits[sum] = static_cast<uint8_t>((10 - sum % 10) % 10);
+    return digits;
+}();
+
 // abaCheckDigit of eight ASCII digits in one word: the digits of each weight
 // (3, 7, 1, 3, 7, 1, 3, 7 from the left) summed by one multiply that gathers
 // a word's bytes into its top byte (no sum passes 255).
@@ -224,56 +233,63 @@ int abaCheckDigitOfWord(uint64_t w) {
     const uint64_t threes = ((d & 0x00FF0000FF0000FFULL) * kSum) >> 56;
     const uint64_t sevens = ((d & 0xFF0000FF0000FF00ULL) * kSum) >> 56;
     const uint64_t ones = ((d & 0x0000FF0000FF0000ULL) * kSum) >> 56;
-    const auto sum = static_cast<int>(3 * threes + 7 * sevens + ones);
-    return (10 - sum % 10) % 10;
+    return kCheckDigitOfSum[3 * threes + 7 * sevens + ones];
 }
 
 #ifdef __SSE2__
-// The bytes of sixteen from `lo` to `hi`, as all ones (ASCII, so signed
-// compares serve: a byte from 0x80 up reads as negative, below every range).
-__m128i bytesWithin(__m128i v, char lo, char hi) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
-}
 __m128i loadAt(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-uint32_t bitsOf(__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
-
-__m128i digitBytes(__m128i v) { return bytesWithin(v, '0', '9'); }
-__m128i blankBytes(__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')); }
-// Letters, digits, blanks and hyphens: what an account number may hold.
-__m128i accountBytes(__m128i v) {
-    const __m128i letter = bytesWithin(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
-    const __m128i mark = _mm_or_si128(blankBytes(v), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    return _mm_or_si128(_mm_or_si128(letter, digitBytes(v)), mark);
+__m128i splat(char c) { return _mm_set1_epi8(c); }
+// The bytes from `lo` to `hi`, as all ones: the distance from `lo` (wrapping)
+// less hi - lo (saturating at zero) is zero exactly for them.
+__m128i bytesWithin(__m128i v, char lo, char hi) {
+    const __m128i over = _mm_subs_epu8(_mm_sub_epi8(v, splat(lo)), splat(static_cast<char>(hi - lo)));
+    return _mm_cmpeq_epi8(over, _mm_setzero_si128());
 }
-// Printable ASCII other than the letters "a" to "z".
-__m128i plainBytes(__m128i v) {
-    return _mm_andnot_si128(bytesWithin(v, 'a', 'z'), bytesWithin(v, ' ', '~'));
+__m128i digitBytes(__m128i v) { return bytesWithin(v, '0', '9'); }
+__m128i blankBytes(__m128i v) { return _mm_cmpeq_epi8(v, splat(' ')); }
+// What an account number may hold without a finding: letters, digits, blanks, hyphens.
+__m128i accountBytes(__m128i v, __m128i digits) {
+    const __m128i letter = bytesWithin(_mm_or_si128(v, splat(0x20)), 'a', 'z');
+    return _mm_or_si128(_mm_or_si128(letter, digits), _mm_or_si128(blankBytes(v), _mm_cmpeq_epi8(v, splat('-'))));
+}
+// Printable ASCII up to the grave accent: no lower case (nor the four signs
+// after "z", which the full checks accept; such a record takes them).
+__m128i plainBytes(__m128i v) { return bytesWithin(v, ' ', '`'); }
+// Lanes `from` to `to` (0-based, within sixteen) as all ones.
+__m128i lanes(int from, int to) {
+    alignas(16) std::array<char, 16> bytes{};
+    for (int k = from; k <= to; ++k) bytes[static_cast<size_t>(k)] = -1;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 }
 
 // Whether the bytes of an Entry Detail have the form every check of the entry
 // wants, read in six vectors (bytes 0, 16, 32, 48, 64 and 78 on; the last
 // overlaps the fifth): digits in columns 2-12, 30-39 and 79-94; account
 // characters in 13-29, the first not a blank; printable and no lower case in
-// 40-78; a receiver name that is not all blanks unless `nameOptional`. The
-// whole record is then printable ASCII (column 1 is the "6"), so the blank is
-// the only white space in it.
-bool hasCleanForm(const char* rec, bool ctx, bool nameOptional) {
+// 40-78. Each vector's test is widened where its other test holds for those
+// bytes too (digits are account characters and printable), so that one
+// vector of all six tests holds every byte's answer. The whole record is then
+// printable ASCII (column 1 is the "6"), so the blank is the only white space
+// in it. `nameBits` are the receiver name's bytes from byte 48 on (none when
+// the name may be blank), of which one must not be a blank.
+bool hasCleanForm(const char* rec, uint32_t nameBits) {
+    static const __m128i accountA = lanes(12, 15), accountB = lanes(0, 12), plainC = lanes(7, 15), first = lanes(0, 0);
     const __m128i a = loadAt(rec), b = loadAt(rec + 16), c = loadAt(rec + 32);
     const __m128i d = loadAt(rec + 48), e = loadAt(rec + 64), f = loadAt(rec + 78);
-    const uint32_t ab = (bitsOf(digitBytes(a)) & 0x0FFE) | (bitsOf(accountBytes(a)) & 0xF000) |
-                        (bitsOf(accountBytes(b)) & 0x1FFF) << 16 | (bitsOf(digitBytes(b)) & 0xE000) << 16;
-    const uint32_t cd = (bitsOf(digitBytes(c)) & 0x007F) | (bitsOf(plainBytes(c)) & 0xFF80) | bitsOf(plainBytes(d)) << 16;
-    const uint32_t ef = (bitsOf(plainBytes(e)) & 0x3FFF) | bitsOf(digitBytes(f)) << 16;
-    if (ab != 0xFFFFFFFEu || cd != 0xFFFFFFFFu || ef != 0xFFFF3FFFu || rec[12] == ' ') return false;
-    if (nameOptional) return true;
-    // The receiver name: bytes 54-75, or 58-73 in a CTX batch.
-    const uint32_t blank = bitsOf(blankBytes(d)) | bitsOf(blankBytes(e)) << 16;
-    const uint32_t name = ctx ? 0x03FFFC00u : 0x0FFFFFC0u;
-    return (~blank & name) != 0;
+    const __m128i digitsA = digitBytes(a), digitsB = digitBytes(b);
+    const __m128i okA = _mm_or_si128(_mm_or_si128(digitsA, first), _mm_and_si128(accountBytes(a, digitsA), accountA));
+    const __m128i okB = _mm_or_si128(digitsB, _mm_and_si128(accountBytes(b, digitsB), accountB));
+    const __m128i okC = _mm_or_si128(digitBytes(c), _mm_and_si128(plainBytes(c), plainC));
+    const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(okA, okB), _mm_and_si128(okC, digitBytes(f))),
+                                      _mm_and_si128(plainBytes(d), plainBytes(e)));
+    if (_mm_movemask_epi8(all) != 0xFFFF || rec[12] == ' ') return false;
+    if (nameBits == 0) return true;
+    const auto blank = static_cast<uint32_t>(_mm_movemask_epi8(blankBytes(d))) |
+                       static_cast<uint32_t>(_mm_movemask_epi8(blankBytes(e))) << 16;
+    return (~blank & nameBits) != 0;
 }
 #else
-bool hasCleanForm(const char*, bool, bool) { return false; }  // every entry takes the full checks
+bool hasCleanForm(const char*, uint32_t) { return false; }  // every entry takes the full checks
 #endif
 
 // Whether the transaction code `tx` raises nothing in this batch (of a
@@ -312,6 +328,8 @@ BatchContext batchContext(const ParsedRecord& header) {
     c.iat = c.sec == u"IAT";
     c.debitOnly = isDebitOnlySec(c.sec);
     c.singleAddenda = isSingleAddendaSec(c.sec);
+    // Bytes 54-75, or 58-73 in a CTX batch, counted from byte 48; none in an IAT batch.
+    c.nameBits = c.iat ? 0 : c.ctx ? 0x03FFFC00u : 0x0FFFFFC0u;
     return c;
 }
 
@@ -326,13 +344,13 @@ void validateEntry(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& 
         add.add(issue::RECEIVER_NAME, rec.line, &name);
     }
     checkIndicator(rec, tx, add);
-    checkTrace(rec, context, run, add);
+    checkTrace(rec, e, context, run, add);
     checkLowercase(rec, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, rec.line, add,
                    {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
 }
 
-bool acceptCleanEntry(const char* rec, int32_t line, ParsedEntry& e, const BatchContext& context, EntryRun& run) {
-    if (!hasCleanForm(rec, context.ctx, context.iat)) return false;
+bool acceptCleanEntry(const char* rec, ParsedEntry& e, const BatchContext& context, EntryRun& run) {
+    if (!hasCleanForm(rec, context.nameBits)) return false;
     const char indicator = rec[78];
     if (indicator != '0' && indicator != '1') return false;
     const uint64_t rdfi = wordAt(rec + 3);
@@ -348,7 +366,7 @@ bool acceptCleanEntry(const char* rec, int32_t line, ParsedEntry& e, const Batch
     const auto trace = static_cast<int64_t>(eightDigits(odfi) * 10'000'000 + eightDigits(sequence));
     if (run.previousTrace >= 0 && trace <= run.previousTrace) return false;
     // The last test: a trace not seen before is recorded by it.
-    if (run.traceSeen.findOrAdd(trace, line)) return false;
+    if (run.traceSeen.findOrAdd(trace, static_cast<uint32_t>(&e - run.entries->data()))) return false;
     e.txIndex = txIndex;
     e.amount = amount;
     run.previousTrace = trace;

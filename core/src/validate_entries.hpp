@@ -26,13 +26,15 @@ struct BatchContext {
     bool iat = false;                  // sec is "IAT"
     bool debitOnly = false;            // sec allows debits only
     bool singleAddenda = false;        // sec allows one addenda record per entry
+    uint32_t nameBits = 0;             // for acceptCleanEntry: the receiver name's bytes (see there)
 };
 // The views point into `header`, which must outlive the context.
 BatchContext batchContext(const ParsedRecord& header);
 
 // What the entry checks carry from one entry to the next.
 struct EntryRun {
-    TraceMap traceSeen;          // every valid trace number of the file, with the line it was first on
+    const std::vector<ParsedEntry>* entries = nullptr;  // the analysis's entries; the one checked is a row of them
+    TraceMap traceSeen;          // every valid trace number of the file, with the row it was first on
     int64_t previousTrace = -1;  // the previous entry's trace in this batch when 15 digits, else -1
     int64_t entryHash = 0;       // this batch's 8-digit RDFI numbers summed, modulo HASH_MOD
 
@@ -53,8 +55,7 @@ void validateEntry(const ParsedRecord& record, ParsedEntry& entry, const BatchCo
 // Then fills `entry` and `run` as validateEntry would and gives true. When any
 // check might raise a finding, gives false having changed nothing, and the
 // record goes to validateEntry. Most entries of a large file are of this kind.
-bool acceptCleanEntry(const char* record, int32_t line, ParsedEntry& entry, const BatchContext& context,
-                      EntryRun& run);
+bool acceptCleanEntry(const char* record, ParsedEntry& entry, const BatchContext& context, EntryRun& run);
 
 // Checks the addenda record `addenda` (cut with the layout its type code names),
 // the `n`th (1-based) after the Entry Detail `entry`.

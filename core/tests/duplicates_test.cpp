@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,4 +62,32 @@ TEST(DuplicateGrouping, ExactWhenEveryKeySharesOneHash) {
 
     EXPECT_EQ(groupByKey(r, entries, duplicateKeyHash), expected);
     EXPECT_EQ(groupByKey(r, entries, oneHash), expected);
+}
+
+// The hash read straight from a record the walk takes from its bytes is the
+// hash of its trimmed key; and keys that differ anywhere, however far into
+// the account, spread over the hash (a few chance collisions at most). Here
+// the accounts share their first 4 or 12 characters and differ in the next four.
+TEST(DuplicateGrouping, KeyHashOfTheBytesAgreesAndSpreads) {
+    std::vector<std::string> records = {fileHeader(), batchHeader("200")};
+    const char* routings[] = {"021000021", "011000015"};
+    for (int i = 0; i < 6000; ++i) {
+        char account[18];
+        std::snprintf(account, sizeof account, "%s%04d", i % 2 == 0 ? "5551" : "555123456789", i);
+        char trace[16];
+        std::snprintf(trace, sizeof trace, "02100002%07d", i + 1);
+        const std::string code = i % 3 == 0 ? "27" : "22";
+        records.push_back(entry(code, routings[i / 2 % 2], i % 5 == 0 ? std::string(account) + "-1" : account,
+                                "0000000100", trace));
+    }
+    const AnalysisResult r = analyze(records);
+    ASSERT_TRUE(r.text->isAscii());
+    std::set<uint32_t> hashes;
+    for (const ParsedEntry& e : r.entries) {
+        const uint32_t hash = duplicateKeyHash(r, e);
+        const char* record = r.text->bytes().data() + r.lines.start(static_cast<size_t>(e.line - 1));
+        ASSERT_EQ(cleanEntryKeyHash(record, e.amount), hash) << "line " << e.line;
+        hashes.insert(hash);
+    }
+    EXPECT_GE(hashes.size(), r.entries.size() - 3);
 }

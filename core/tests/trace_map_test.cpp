@@ -1,6 +1,7 @@
-// The trace-number map against a plain map, on orders that take both of its
-// paths (the ascending run and the hash table), including keys spaced so that
-// a fixed multiplicative hash would put them all in one slot.
+// The trace-number map against a plain map, on orders that take all of its
+// paths (ranges of traces one apart on consecutive rows, ascending traces
+// apart, the hash table), including keys spaced so that a fixed
+// multiplicative hash would put them all in one slot.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,14 +14,18 @@
 namespace quillmere {
 namespace {
 
-void expectSameAsMap(const std::vector<int64_t>& traces) {
+// Each trace on its own row; every `skip`th row is passed over (an entry
+// whose trace is not read), so that ranges also break where rows do.
+void expectSameAsMap(const std::vector<int64_t>& traces, uint32_t skip = 0) {
     TraceMap map;
-    std::map<int64_t, int32_t> reference;
-    for (size_t i = 0; i < traces.size(); ++i) {
-        const auto line = static_cast<int32_t>(i + 1);
-        const auto [at, added] = reference.try_emplace(traces[i], line);
-        const std::optional<int32_t> expected = added ? std::nullopt : std::optional<int32_t>(at->second);
-        ASSERT_EQ(map.findOrAdd(traces[i], line), expected) << "trace " << traces[i] << " at " << line;
+    std::map<int64_t, uint32_t> reference;
+    uint32_t row = 0;
+    for (int64_t trace : traces) {
+        if (skip != 0 && row % skip == skip - 1) ++row;
+        const auto [at, added] = reference.try_emplace(trace, row);
+        const std::optional<uint32_t> expected = added ? std::nullopt : std::optional<uint32_t>(at->second);
+        ASSERT_EQ(map.findOrAdd(trace, row), expected) << "trace " << trace << " on row " << row;
+        ++row;
     }
     EXPECT_EQ(map.size(), reference.size());
 }
@@ -41,7 +46,17 @@ TEST(TraceMap, AgreesWithAMapOnEveryOrder) {
     const std::vector<int64_t> once = spaced;
     spaced.insert(spaced.end(), once.begin(), once.end());
 
-    for (const auto* traces : {&ascendingThenRepeated, &descending, &spaced}) expectSameAsMap(*traces);
+    // Traces one apart (a range), a jump, one apart again, then every one repeated
+    // and some new ones between the ranges.
+    std::vector<int64_t> ranges;
+    for (int64_t t = 1000; t < 3000; ++t) ranges.push_back(t);
+    for (int64_t t = 5000; t < 6000; ++t) ranges.push_back(t);
+    for (int64_t t = 6500; t >= 900; t -= 7) ranges.push_back(t);
+
+    for (const auto* traces : {&ascendingThenRepeated, &descending, &spaced, &ranges}) {
+        expectSameAsMap(*traces);
+        expectSameAsMap(*traces, 97);
+    }
 }
 
 }  // namespace
