@@ -1,10 +1,16 @@
-// The create wizard's review of a long recipient list against the CSV screen's
-// preview of a table of the same rows, in headless Chromium. Prints a markdown table.
+// The create wizard's review of a long recipient list and the vault's run bar
+// over as many ticked payees, against the CSV screen's preview of a table of the
+// same rows, in headless Chromium. Prints a markdown table.
 //   node bench/browser-wizard.mjs [repeats=5] [page root=src]
 //
 // review:  renderWizardReview() (step 3 drawn from the active project's
 //          recipients: the rows sent to the core, checked, the totals counted,
 //          the banner and the summary drawn), best of the repeats
+// vault:   one tick of a payee's box in the vault's table (the change event's
+//          handler: the selection changed, the ticked payees' rows sent to the
+//          core, checked, tallied, the run bar drawn), every payee ticked but the
+//          one toggled, best of the repeats; then "Create ACH File (Inspect)"
+//          once, from the click until the batch is loaded and analysed
 // preview: csvTableToAch on a table of the same rows kept in the core, the
 //          first eight messages sent (the CSV screen's keystroke), best of the repeats
 import { loadavg } from 'node:os';
@@ -46,6 +52,7 @@ async function measure(page, n) {
     };
     const review = best(renderWizardReview);
     const status = document.querySelector('#wReviewStatus .status-big').textContent;
+    const vault = await vaultTicks(list, best);
     const quote = (s) => `"${String(s).replace(/"/g, '""')}"`;
     const csv = ['Name,Routing,Account,Amount,Type,ID,Addenda',
       ...list.map((r) => [r.name, r.routing, r.account, r.amount, r.type, r.id, r.addenda].map(quote).join(','))].join('\n');
@@ -54,7 +61,43 @@ async function measure(page, n) {
     const config = getWizardConfig();
     const preview = best(() => csvTableToAch(table, map, config, Date.now(), 8).release());
     table.release();
-    return { review, preview, status };
+    return { review, preview, status, ...vault };
+
+    // The payees of the list unlocked in the vault, all ticked, the first page
+    // drawn; a tick toggles the box of the payee in the middle of that page.
+    async function vaultTicks(payees, bestOf) {
+      const { vaultState } = await import('./app/vault/store.js');
+      const { renderVaultRows } = await import('./app/vault/payees.js');
+      Object.assign(vaultState, {
+        unlocked: true, groupFilter: 'all',
+        payees: payees.map((r, i) => ({
+          id: `v${i}`, group: 'Payroll', name: r.name, routing: r.routing, account: r.account,
+          amount: r.amount, type: r.type, receiverId: r.id, addenda: r.addenda,
+        })),
+      });
+      vaultState.selected = new Set(vaultState.payees.map((p) => p.id));
+      renderVaultRows();
+      const box = document.querySelector('#vaultRows .v-sel[data-id="v100"]');
+      box.click();  // unticked: every repeat below ticks or unticks it once
+      const tick = bestOf(() => box.click());
+      if (!box.checked) box.click();
+      const line = document.getElementById('vaultRunSummary').textContent;
+      const shown = { vaultTick: tick, vaultShows: line.replace(/:.*/, ''), vaultTotal: document.getElementById('vsTotal').textContent };
+      const { workspace } = await import('./app/workspace.js');
+      const loaded = new Promise((resolve) => {
+        const stop = workspace.subscribe(() => {
+          stop();
+          resolve(performance.now());
+        });
+      });
+      const t0 = performance.now();
+      document.getElementById('vaultGenBtn').click();
+      shown.vaultInspect = (await loaded) - t0;
+      Object.assign(vaultState, { unlocked: false, payees: [] });
+      vaultState.selected = new Set();
+      renderVaultRows();
+      return shown;
+    }
   }, [recipientsOf(n), repeats]);
 }
 
@@ -72,8 +115,10 @@ try {
 }
 
 console.log(`best of ${repeats}; load average ${loadavg().map((x) => x.toFixed(2)).join(' ')}\n`);
-console.log('| recipients | wizard review (ms) | CSV screen preview (ms) | ratio | review shows |');
-console.log('|---:|---:|---:|---:|---|');
+console.log('| rows | CSV screen preview (ms) | wizard review (ms) | ratio | vault tick (ms) | ratio | review shows | vault shows | vault Inspect (ms) |');
+console.log('|---:|---:|---:|---:|---:|---:|---|---|---:|');
 for (const r of rows) {
-  console.log(`| ${r.n.toLocaleString('en-US')} | ${r.review.toFixed(0)} | ${r.preview.toFixed(0)} | ${(r.review / r.preview).toFixed(2)} | ${r.status} |`);
+  console.log(`| ${r.n.toLocaleString('en-US')} | ${r.preview.toFixed(0)} | ${r.review.toFixed(0)} | ${(r.review / r.preview).toFixed(2)} `
+    + `| ${r.vaultTick.toFixed(0)} | ${(r.vaultTick / r.preview).toFixed(2)} | ${r.status} | ${r.vaultShows} (${r.vaultTotal} entries) `
+    + `| ${r.vaultInspect.toFixed(0)} |`);
 }

@@ -31,7 +31,10 @@
 //                                    recipients) kept in the core between previews:
 //                                    update(rows) sends only the rows between the first and
 //                                    the last that differ from the last update's (and tells
-//                                    whether any did);
+//                                    whether any did); after one that did, `lastChange`
+//                                    holds { removed, added }: the rows it took out and the
+//                                    rows it put in their place, as given (every row, for the
+//                                    first update);
 //                                    csvTableToAch takes it as it takes a CsvTable
 //   file.held()                      a GeneratedFile's text held in the core as a HeldText
 //                                    (wasm-loader.js), for workspace.load to analyse where it
@@ -195,6 +198,7 @@ export class RowTable extends CsvTable {
   constructor() {
     super({ handle: 0, headers: [], rowCount: 0 });
     this._sent = [];  // the rows of the last update, as given
+    this.lastChange = { removed: [], added: [] };
   }
 
   // `rows` are lists of cells; they are kept as given, so they must not change afterwards.
@@ -207,11 +211,13 @@ export class RowTable extends CsvTable {
     let end = 0;
     while (end < common - start && sameRow(old[old.length - 1 - end], next[next.length - 1 - end])) end++;
     if (this._handle && start === next.length && start === old.length) return false;
-    sendTexts(packRows(next.slice(start, next.length - end)));
+    const added = next.slice(start, next.length - end);
+    sendTexts(packRows(added));
     this._handle = core.csvTableSplice(this._handle, start, old.length - start - end);
     this._sent = this._handle ? next : [];
     this.rowCount = this._sent.length;
     if (!this._handle) throw new RangeError('These rows do not fit in the core\'s memory.');
+    this.lastChange = { removed: old.slice(start, old.length - end), added };
     return true;
   }
 
@@ -219,6 +225,7 @@ export class RowTable extends CsvTable {
     super.release();
     this._sent = [];
     this.rowCount = 0;
+    this.lastChange = { removed: [], added: [] };
   }
 }
 

@@ -349,6 +349,46 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
   await page.close();
 });
 
+test('the run bar follows every change of the ticked payees: unticks, ticks, amount edits, deletes', async () => {
+  const page = await vaultWith([
+    payee('a'), payee('b', { amount: '20.00' }), payee('c', { type: 'debit', amount: '5.00' }),
+    payee('d', { type: 'prenote', amount: '0.00' }), payee('e', { amount: '$1,000.50' }),
+  ]);
+  const cells = () => page.$$eval('#vaultSummaryTable tbody td', (tds) => tds.slice(0, 4).map((t) => t.textContent));
+  const amount = (id) => page.locator(`.vault-amt[data-id="${id}"]`);
+  const steps = [
+    ['all ticked', () => {}, ['1 · $5.00', '3 · $1,030.50', '1', '5']],
+    ['b unticked', () => page.uncheck('.v-sel[data-id="b"]'), ['1 · $5.00', '2 · $1,010.50', '1', '4']],
+    ['a edited', async () => {
+      await amount('a').fill('15');
+      await amount('a').press('Enter');
+    }, ['1 · $5.00', '2 · $1,015.50', '1', '4']],
+    ['d unticked', () => page.uncheck('.v-sel[data-id="d"]'), ['1 · $5.00', '2 · $1,015.50', '0', '3']],
+    ['b ticked again', () => page.check('.v-sel[data-id="b"]'), ['1 · $5.00', '3 · $1,035.50', '0', '4']],
+    ['c deleted', () => page.click('.v-del[data-id="c"]'), ['0 · $0.00', '3 · $1,035.50', '0', '3']],
+  ];
+  for (const [what, act, expected] of steps) {
+    await act();
+    assert.deepEqual(await cells(), expected, what);
+  }
+  assert.equal(await page.textContent('#vaultRunSummary'), 'Ready to create ACH file: 3 entries · CR $1,035.50 · DR $0.00');
+  await page.click('#vaultGenBtn');
+  await waitForToast(page, 'Generated payee-batch.ach (3 entries)');
+  const amounts = await page.evaluate(async () => {
+    const { workspace } = await import('./app/workspace.js');
+    return workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => [l.slice(54, 60).trim(), l.slice(29, 39)]);
+  });
+  assert.deepEqual(amounts, [['NAME A', '0000001500'], ['NAME B', '0000002000'], ['NAME E', '0000100050']]);
+  await page.close();
+});
+
+test('the run bar\'s sums stay exact beside an amount beyond whole-cent precision', async () => {
+  const page = await vaultWith([payee('big', { amount: '90071992547409.93' }), payee('small', { amount: '0.01' })]);
+  await page.uncheck('.v-sel[data-id="big"]');
+  assert.equal(await page.textContent('#vsCredits'), '1 · $0.01');
+  await page.close();
+});
+
 test('the prenote batch ignores the balancing switch, the offset fields and the addenda', async () => {
   const page = await vaultWith([
     payee('a', { amount: '2450.75', addenda: 'NOTE FOR A' }), payee('b', { amount: '5.00', type: 'debit' }),

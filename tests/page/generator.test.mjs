@@ -122,6 +122,23 @@ test('rows kept in the core between previews: each update sends the changed midd
   bad.release();
 });
 
+test('a row table tells which rows each update took out and put in', () => {
+  const row = (k) => [`NAME ${k}`, '021000021', String(k), '1.00', 'credit'];
+  const table = new RowTable();
+  const steps = [
+    ['the first update', [row(1), row(2), row(3)], [], [row(1), row(2), row(3)]],
+    ['one taken out', [row(1), row(3)], [row(2)], []],
+    ['one put in', [row(1), row(4), row(3)], [], [row(4)]],
+    ['one changed', [row(5), row(4), row(3)], [row(1)], [row(5)]],
+    ['all taken out', [], [row(5), row(4), row(3)], []],
+  ];
+  for (const [what, rows, removed, added] of steps) {
+    assert.equal(table.update(rows), true, what);
+    assert.deepEqual(table.lastChange, { removed, added }, what);
+  }
+  table.release();
+});
+
 test('BANK_PRESETS in list order', () => {
   assert.deepEqual(Object.keys(BANK_PRESETS), ['standard', 'chase_balanced', 'wells_balanced', 'bofa']);
   assert.deepEqual(BANK_PRESETS.wells_balanced, {

@@ -1,8 +1,12 @@
 // The vault's run bar: the origination profiles (chosen into, and saved from, the
 // CSV screen's settings fields), the summary of the batch the ticked payees make,
 // and the buttons that build it as a live batch or as a $0.00 prenote batch.
+// The summary runs the generator's checks only (its preview), over the ticked
+// payees' rows kept in the core between recomputations, so that a tick sends
+// only the rows that changed; the batch's text is written in the core when it
+// is saved or inspected, and inspected where the core holds it.
 import { formatMoney } from '../../core/ach.js';
-import { buildPrenoteBatch, csvToAch } from '../../core/generator.js';
+import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
 import { $, esc, toast } from '../dom.js';
 import { readConfig, SETTINGS_FIELDS } from '../generator/settings.js';
@@ -110,16 +114,14 @@ export async function saveOriginatorProfile(e) {
 
 // The ticked payees in list order, visible or not.
 export function chosenPayees() {
-  return vaultState.payees.filter((p) => vaultState.selected.has(p.id));
+  const { selected } = vaultState;
+  return vaultState.payees.filter((p) => selected.has(p.id));
 }
 
 const rowOf = (p, amount = p.amount, addenda = p.addenda) =>
   [p.name, p.routing, p.account, amount, p.type, p.receiverId ?? '', addenda ?? ''];
-
-export function buildVaultBatchAch(chosen = chosenPayees()) {
-  if (!chosen.length) return null;
-  return csvToAch(chosen.map((p) => rowOf(p)), null, readConfig());
-}
+const AMOUNT = 3;  // the cells of a row that the tally reads
+const TYPE = 4;
 
 const PRENOTE_CODES = new Set(['23', '28', '33', '38']);
 const DEBIT_CODES = new Set(['27', '37']);
@@ -131,38 +133,109 @@ function classOf(type) {
   return 'credit';
 }
 
+// The amount with "$", "," and white space removed, read as a number. Number()
+// reads a text the same way whenever it reads it at all (it skips white space
+// at the ends; "$", "," or white space inside make it fail), so the stripping
+// runs only for the texts that fail.
 function centsOf(amount) {
-  const value = Number(stripMoneyText(amount));
+  const text = String(amount ?? '');
+  let value = Number(text);
+  if (Number.isNaN(value)) value = Number(stripMoneyText(text));
   return Number.isFinite(value) ? Math.round(value * 100) : 0;
 }
 
-function tally(chosen, result) {
-  const t = { debit: 0, debitCents: 0, credit: 0, creditCents: 0, prenote: 0 };
-  for (const p of chosen) {
-    const kind = classOf(p.type);
-    t[kind] += 1;
-    if (kind !== 'prenote') t[`${kind}Cents`] += centsOf(p.amount);
-  }
-  if (result?.ready && result.totalDebitCents > t.debitCents) {
-    t.debit += 1;
-    t.debitCents = result.totalDebitCents;
-  } else if (result?.ready && result.totalCreditCents > t.creditCents) {
-    t.credit += 1;
-    t.creditCents = result.totalCreditCents;
+// Counts and sums by class; `magnitude` adds up every amount added or taken
+// away, whatever its sign: while it is a safe integer, so is every partial sum,
+// and the sums are exact.
+const noTally = () => ({ debit: 0, debitCents: 0, credit: 0, creditCents: 0, prenote: 0, magnitude: 0 });
+
+// Adds the rows' counts and sums by class to `t` (`sign` -1 takes them away).
+function tallyRows(t, rows, sign = 1) {
+  for (const row of rows) {
+    const kind = classOf(row[TYPE]);
+    if (kind === 'prenote') {
+      t.prenote += sign;
+      continue;
+    }
+    const cents = centsOf(row[AMOUNT]);
+    t.magnitude += Math.abs(cents);
+    if (kind === 'debit') {
+      t.debit += sign;
+      t.debitCents += sign * cents;
+    } else {
+      t.credit += sign;
+      t.creditCents += sign * cents;
+    }
   }
   return t;
 }
 
-const isReady = (result) => !!result && result.errors.length === 0 && result.text !== '';
+const BATCH_NAME = 'payee-batch.ach';
 
-export function updateVaultBatchSummary() {
-  const chosen = chosenPayees();
-  const result = buildVaultBatchAch(chosen);
+let batch = null;         // the run bar's batch: a GeneratedFile (generator.js) of the checks
+let chosenRows = null;    // the chosen payees' rows as the core keeps them (a RowTable)
+let chosenTally = null;   // the counts and sums of those rows by class
+
+function releaseBatch() {
+  batch?.release();
+  batch = null;
+}
+
+// Drops the batch and the rows: nothing of the vault stays in the core.
+function dropBatch() {
+  releaseBatch();
+  chosenRows?.release();
+  chosenRows = null;
+  chosenTally = null;
+}
+
+// The kept rows' tally follows each update: the rows taken out are taken away
+// and the rows put in are added, so a tick reads one row, not every row. Once
+// the sums might have lost a cent (amounts of trillions), the rows are counted
+// again from the start, in their order, as a first count does.
+function followTally(rows) {
+  const { removed, added } = chosenRows.lastChange;
+  const t = tallyRows(tallyRows(chosenTally ?? noTally(), removed, -1), added);
+  chosenTally = t.magnitude <= Number.MAX_SAFE_INTEGER ? t : tallyRows(noTally(), rows);
+}
+
+// The batch of the chosen payees with the settings fields and the clock as they
+// are now, checked but not written: a GeneratedFile that the run bar keeps until
+// the next build (callers never release it); null when no payee is chosen.
+export function buildVaultBatchAch(chosen = chosenPayees()) {
+  if (!chosen.length) {
+    dropBatch();
+    return null;
+  }
+  releaseBatch();  // first, so that the rows it was made from can change in place
+  const rows = chosen.map((p) => rowOf(p));
+  chosenRows ??= new RowTable();
+  if (chosenRows.update(rows)) followTally(rows);
+  batch = csvTableToAch(chosenRows, null, readConfig(), Date.now(), 1);
+  return batch;
+}
+
+// With the balancing offset entry of a ready batch: the one the generator
+// added beyond the chosen payees' own sum.
+function withOffset(t, result) {
+  if (!isReady(result)) return t;
+  if (result.totalDebitCents > t.debitCents) return { ...t, debit: t.debit + 1, debitCents: result.totalDebitCents };
+  if (result.totalCreditCents > t.creditCents) return { ...t, credit: t.credit + 1, creditCents: result.totalCreditCents };
+  return t;
+}
+
+// Whether the batch can be written: no message, and a label (the checks
+// passed; writing may still refuse a value, which turns it into a failure).
+const isReady = (result) => !!result && result.errorCount === 0 && result.summaryLabel !== undefined;
+
+// Draws the run bar for the chosen payees and the batch just built of them
+// (null when none is chosen).
+function drawRunBar(chosen, result) {
   const ready = isReady(result);
   $('vaultPrenoteBtn').disabled = chosen.length === 0;
   $('vaultGenBtn').disabled = !ready;
   $('vaultSaveAchBtn').disabled = !ready;
-  const t = tally(chosen, result && { ...result, ready });
+  const t = withOffset(chosenTally ?? noTally(), result);
   $('vsDebits').textContent = `${t.debit} · ${formatMoney(t.debitCents)}`;
   $('vsCredits').textContent = `${t.credit} · ${formatMoney(t.creditCents)}`;
   $('vsPrenotes').textContent = String(t.prenote);
@@ -170,34 +243,67 @@ export function updateVaultBatchSummary() {
   $('vsDate').textContent = $('cfgEffDate').value || '—';
   const line = $('vaultRunSummary');
   if (!chosen.length) line.textContent = '0 payees selected';
-  else if (result.errors.length) line.innerHTML = `<span class="err-text">${esc(result.errors[0])}</span>`;
+  else if (result.errorCount) line.innerHTML = `<span class="err-text">${esc(result.firstErrors[0])}</span>`;
   else line.textContent = `Ready to create ACH file: ${result.summaryLabel}`;
 }
 
+export function updateVaultBatchSummary() {
+  const chosen = chosenPayees();
+  drawRunBar(chosen, buildVaultBatchAch(chosen));
+}
+
+// The batch built anew (the clock as it is now), or null when it is not ready.
 function readyBatch() {
   const result = buildVaultBatchAch();
   return isReady(result) ? result : null;
 }
 
+// When writing the checked batch refuses a value, the batch has turned into a
+// failure with that message: the run bar shows it.
+function showWriteRefusal() {
+  drawRunBar(chosenPayees(), batch);
+}
+
 // Builds a batch and loads it under `name`, under the busy sign: a large vault
-// takes a moment. `build` answers the GenerateResult, or null when there is none.
+// takes a moment. `build` answers { content, entryCount } (content: a text, or a
+// HeldText the core analyses where it is), or null when there is none.
 function loadBatch(name, build, message) {
   return runBusy(`Creating ${name}…`, () => {
-    const result = build();
-    if (!result) return;
-    workspace.load(name, result.text);
-    toast(message(result.entryCount));
+    const built = build();
+    if (!built) return;
+    workspace.load(name, built.content);
+    toast(message(built.entryCount));
   });
 }
 
+// The checked batch is written and analysed in the core: it never crosses to the page.
+function heldBatch() {
+  const result = readyBatch();
+  if (!result) return null;
+  const content = result.held();
+  if (!content) {
+    showWriteRefusal();
+    return null;
+  }
+  const built = { content, entryCount: result.entryCount };
+  releaseBatch();  // and the text written for it: the analysis holds its own copy
+  return built;
+}
+
 const inspectBatch = () =>
-  loadBatch('payee-batch.ach', readyBatch, (n) => `Generated payee-batch.ach (${n} entries)`);
+  loadBatch(BATCH_NAME, heldBatch, (n) => `Generated ${BATCH_NAME} (${n} entries)`);
 
 async function saveBatch() {
   const result = readyBatch();
   if (!result) return;
+  const text = result.text;
+  if (!text) {
+    showWriteRefusal();
+    return;
+  }
+  releaseBatch();  // and the text written for it in the core
   try {
-    await saveText('payee-batch.ach', result.text, 'ACH file', 'ach');
+    await saveText(BATCH_NAME, text, 'ACH file', 'ach');
   } catch (err) {
     toast(exportFailedText(err));
   }
@@ -207,7 +313,7 @@ function prenoteBatch() {
   const chosen = chosenPayees();
   if (!chosen.length) return null;
   const result = buildPrenoteBatch(chosen.map((p) => rowOf(p, '0.00', '')), prenoteConfig());
-  if (!result.errors.length) return result;
+  if (!result.errors.length) return { content: result.text, entryCount: result.entryCount };
   toast(result.errors[0]);
   return null;
 }
