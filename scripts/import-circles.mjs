@@ -4,36 +4,11 @@
 // given), follows the relative ones, and prints each group of modules that
 // import one another in a circle, with one circle through it. Exits 1 when
 // there is any, 0 when there is none.
-import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { importGraph } from './page-imports.mjs';
 
 const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'src'));
-
-// `import x from '…'`, `import '…'`, `export … from '…'`, over several lines too.
-const STATEMENT = /(?:^|[;\n])\s*(?:import|export)\s*(?:[\w*${}\s,]*?\s*from\s*)?['"]([^'"\n]+)['"]/g;
-
-function modules(dir) {
-  const out = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    const path = join(dir, entry.name);
-    if (entry.isDirectory()) out.push(...modules(path));
-    else if (/\.m?js$/.test(entry.name)) out.push(path);
-  }
-  return out;
-}
-
-// Comments are blanked first so that an example in a comment is no import.
-function importsOf(file, known) {
-  const source = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, ' ');
-  const out = new Set();
-  for (const [, spec] of source.matchAll(STATEMENT)) {
-    if (!spec.startsWith('.')) continue;
-    const target = resolve(dirname(file), spec);
-    if (known.has(target)) out.add(target);
-  }
-  return [...out];
-}
 
 // Tarjan's strongly connected components, iteratively (no deep recursion).
 function components(graph) {
@@ -112,9 +87,7 @@ function circleThrough(graph, group) {
   return [first, first];
 }
 
-const files = modules(root);
-const known = new Set(files);
-const graph = new Map(files.map((f) => [f, importsOf(f, known)]));
+const { files, graph } = importGraph(root);
 const circles = components(graph)
   .filter((g) => g.length > 1 || graph.get(g[0]).includes(g[0]))
   .map((g) => circleThrough(graph, g).map((f) => relative(root, f)));

@@ -62,7 +62,7 @@ async function pressForToast(buttonId) {
 }
 
 const activeProject = () => inPage(async () => {
-  const { activeProject: active } = await import('./app/projects/store.js');
+  const { activeProject: active } = await import('./app/state/projects.js');
   return JSON.parse(JSON.stringify(active()));
 });
 
@@ -81,7 +81,7 @@ async function endRun() {
 test('Save Project asks once, then saves in place; Open .quillset… reads the file back', async () => {
   await unlockVault();
   await inPage(async (r) => {
-    const { updateActiveProject } = await import('./app/projects/store.js');
+    const { updateActiveProject } = await import('./app/state/projects.js');
     updateActiveProject((p) => { p.projectName = 'january'; p.recipients.push(r); });
     document.getElementById('startWizardBtn').click();
   }, RECIPIENT);
@@ -96,7 +96,7 @@ test('Save Project asks once, then saves in place; Open .quillset… reads the f
 
   // The second save writes the recorded path without a dialog.
   await inPage(async () => {
-    const { updateActiveProject } = await import('./app/projects/store.js');
+    const { updateActiveProject } = await import('./app/state/projects.js');
     updateActiveProject((p) => { p.companyName = 'SECOND SAVE'; });
   });
   assert.equal(await pressForToast('wSaveProjBtn'), `Saved project to ${file}`);
@@ -106,7 +106,7 @@ test('Save Project asks once, then saves in place; Open .quillset… reads the f
 
   // Opened through the dialog in place of the project in memory.
   await inPage(async () => {
-    const { deleteProject, activeProject: active } = await import('./app/projects/store.js');
+    const { deleteProject, activeProject: active } = await import('./app/state/projects.js');
     deleteProject(active().id);
     document.getElementById('homeBtn').click();
   });
@@ -137,7 +137,7 @@ test('in the next run the recorded path is asked for again, and a refused path i
 
   // A path that save_text_file refuses: reported, nothing written, kept for the next save.
   await inPage(async () => {
-    const { createProject } = await import('./app/projects/store.js');
+    const { createProject } = await import('./app/state/projects.js');
     createProject();
   });
   const bad = path.join(shell.workDir, 'other.exe');

@@ -30,7 +30,7 @@ export function goHome() {
 
 // The buttons that lead home.
 export function wireFrame() {
-  for (const id of ['homeBtn', 'navHome', 'wizCloseBtn', 'vaultCloseBtn', 'csvCloseBtn']) {
+  for (const id of ['homeBtn', 'navHome', 'wizCloseBtn']) {
     $(id).addEventListener('click', goHome);
   }
 }

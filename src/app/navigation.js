@@ -11,12 +11,8 @@
 //                               path; reports its own outcome
 //   saveProject()               saves the active project to its file
 //   openVault()                 the Payee Vault screen comes into view
-//   projectsInMemory()          { activeId, projects } of the project store in memory,
-//                               for re-encrypting them under a new vault passphrase
 //   refreshCsvPreview()         the CSV converter re-runs its preview from the settings
 //                               fields (after an origination profile has written them)
-//   openWizard(step)            the create wizard comes into view at `step` (1 when
-//                               none) showing the active project (projects/store.js)
 //   openWizard(step?)           the create wizard comes into view on the active project at
 //                               `step` (1, 2 or 3; anything else gives 1; step 3 without
 //                               recipients gives 2)
@@ -25,7 +21,7 @@
 // after a change of the loaded file is not a request: screens subscribe to the
 // workspace (workspace.js) and to "Mask accounts" (masking.js).
 export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject', 'openVault',
-  'projectsInMemory', 'refreshCsvPreview', 'openWizard']);
+  'refreshCsvPreview', 'openWizard']);
 
 const answers = new Map();
 

@@ -23,10 +23,10 @@ const DECRYPT_FAILED = 'Incorrect passphrase or corrupted encrypted data.';
 function inPage(page, body, arg) {
   return page.evaluate(async ([src, a]) => {
     const m = {
-      ...(await import('./app/projects/store.js')),
+      ...(await import('./app/state/projects.js')),
       ...(await import('./app/projects/files.js')),
-      ...(await import('./app/vault/lifecycle.js')),
-      ...(await import('./app/vault/store.js')),
+      ...(await import('./app/state/vault.js')),
+      ...(await import('./app/state/passphrase.js')),
       ...(await import('./core/vault.js')),
       sleep: (ms) => new Promise((ok) => setTimeout(ok, ms)),
     };
@@ -283,7 +283,9 @@ test('a passphrase change over stored projects: unreadable or not JSON changes n
     assert.equal(await passError(), message);
     assert.equal(await page.isVisible('#vaultPassModal'), true);
     assert.deepEqual([await stored(page, PROJECTS_KEY), await stored(page, VAULT_KEY)], [entry, vault]);
-    assert.equal(await inPage(page, 'return m.vaultState.passphrase;'), PASS);
+    assert.ok(await inPage(page, 'await m.saveVaultToStorage(); '
+      + 'return m.decryptVault(localStorage.getItem(arg[0]), arg[1], { purpose: "vault" });', [VAULT_KEY, PASS]),
+    'the vault keeps its passphrase');
     await page.click('#vaultPassCancelBtn');
   }
 
@@ -382,13 +384,18 @@ test('project files: round trip on the download road, the forms opening takes an
   assert.equal(opened.companyName, 'ACME WIDGETS INC', 'missing members take the defaults');
   assert.match(opened.id, /^proj_\d+_\d+$/);
 
-  // A short passphrase is refused with the codec's project message.
-  await inPage(page, 'm.vaultState.passphrase = "short pass";');
+  // A short passphrase (a vault of an older version) is refused with the codec's project message.
+  const vaultEntry = await stored(page, VAULT_KEY);
+  await inPage(page, `await m.lockVault();
+    localStorage.setItem(arg, await m.encryptVault({ payees: [], originators: [] }, 'short pass',
+      { purpose: 'vault', allowLegacyPassphrase: true }));
+    await m.unlockVault('short pass');`, VAULT_KEY);
   await page.evaluate(() => { window.shownToasts = []; });
   await inPage(page, 'await m.saveProjectReported();');
   await waitForToast(page, 'Save project failed: Error: Project encryption requires a passphrase of at least 12 '
     + 'characters. Change the Payee Vault passphrase to enable encrypted project auto-save.');
-  await inPage(page, 'm.vaultState.passphrase = arg;', PASS);
+  await inPage(page, 'await m.lockVault(); localStorage.setItem(arg[0], arg[1]); await m.unlockVault(arg[2]);',
+    [VAULT_KEY, vaultEntry, PASS]);
 
   // After a passphrase change the file no longer opens.
   await inPage(page, 'await m.changeVaultPassphrase(arg, arg);', OTHER_PASS);

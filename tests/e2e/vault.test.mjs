@@ -202,8 +202,9 @@ test('passphrase change re-encrypts both entries, or on any failure puts both ba
   assert.equal(await page.isVisible('#vaultPassModal'), true);
   assert.equal(await page.isDisabled('#vaultPassSaveBtn'), false);
   assert.deepEqual({ vault: await stored(page, VAULT_KEY), projects: await stored(page, PROJECTS_KEY) }, before);
-  assert.equal((await vaultState(page)).passphrase, PASS);
   await page.evaluate(() => window.restoreSetItem());
+  await page.evaluate(async () => (await import('./app/state/vault.js')).saveVaultToStorage());
+  assert.ok((await openEntry(page, VAULT_KEY, PASS, 'vault')).value, 'the vault keeps its passphrase');
 
   await changePassphrase(page, NEW_PASS);
   await waitForToast(page, 'Vault passphrase changed; vault and saved projects re-encrypted.');
@@ -232,10 +233,8 @@ test('passphrase change with no stored projects stores the ones in memory; a lat
   await waitUnlocked(page);
   // Creating the vault stores the projects in memory at once; this case starts without them.
   await page.evaluate((k) => localStorage.removeItem(k), PROJECTS_KEY);
-  await page.evaluate(async () => {
-    const { answer } = await import('./app/navigation.js');
-    answer('projectsInMemory', () => ({ activeId: 'proj_9', projects: [{ id: 'proj_9', projectName: 'draft' }] }));
-  });
+  const memory = await page.evaluate(async () =>
+    JSON.parse(JSON.stringify((await import('./app/state/projects.js')).projectsInMemory())));
   await page.evaluate((k) => {
     const real = Storage.prototype.setItem;
     Storage.prototype.setItem = function setItem(key, value) {
@@ -251,8 +250,8 @@ test('passphrase change with no stored projects stores the ones in memory; a lat
   await changePassphrase(page, NEW_PASS);
   await waitForToast(page, 'Vault passphrase changed; vault and saved projects re-encrypted.');
   const projects = (await openEntry(page, PROJECTS_KEY, NEW_PASS, 'projects')).value;
-  assert.equal(projects.activeId, 'proj_9');
-  assert.deepEqual(projects.projects, [{ id: 'proj_9', projectName: 'draft' }]);
+  assert.equal(projects.activeId, memory.activeId);
+  assert.deepEqual(projects.projects, memory.projects);
   await page.close();
 });
 
@@ -266,7 +265,7 @@ test('a vault under a short passphrase stays version 1 until the passphrase chan
   await createVault(page, 'short1');
   await waitUnlocked(page);
   assert.equal((await vaultState(page)).originators.length, 2, 'an empty profile list opens with the demo profiles');
-  await page.evaluate(async () => (await import('./app/vault/store.js')).saveVaultToStorage());
+  await page.evaluate(async () => (await import('./app/state/vault.js')).saveVaultToStorage());
   const resaved = JSON.parse(await stored(page, VAULT_KEY));
   assert.deepEqual([resaved.v, resaved.iter], [1, 200000]);
   assert.equal((await openEntry(page, VAULT_KEY, 'short1', 'vault')).value.originators.length, 2);
@@ -434,7 +433,7 @@ test('two overlapping saves end with the later state stored', async () => {
       }
       return real(...args);
     };
-    const { saveVaultToStorage, vaultState } = await import('./app/vault/store.js');
+    const { saveVaultToStorage, vaultState } = await import('./app/state/vault.js');
     vaultState.payees[0].amount = '1.00';
     const a = saveVaultToStorage();
     vaultState.payees[0].amount = '2.00';

@@ -30,14 +30,14 @@ const summary = (page) => texts(page, '#wizStep3 tbody td');
 
 // The active project as stored in memory.
 const project = (page) => page.evaluate(async () => {
-  const { activeProject } = await import('./app/projects/store.js');
+  const { activeProject } = await import('./app/state/projects.js');
   return JSON.parse(JSON.stringify(activeProject()));
 });
 
 // Puts recipients straight into the active project (a list too long to type).
 async function setRecipients(page, list) {
   await page.evaluate(async (rows) => {
-    const { updateActiveProject } = await import('./app/projects/store.js');
+    const { updateActiveProject } = await import('./app/state/projects.js');
     updateActiveProject((p) => { p.recipients.splice(0, Infinity, ...rows); });
   }, list);
 }
@@ -236,7 +236,7 @@ test('entry points: the dashboard tiles, the stepper and a project whose step is
   // A project (from a file) whose step is not 1, 2 or 3 opens on step 1.
   for (const step of [0, 7, '2x', null]) {
     await page.evaluate(async (s) => {
-      const { updateActiveProject } = await import('./app/projects/store.js');
+      const { updateActiveProject } = await import('./app/state/projects.js');
       const { ask } = await import('./app/navigation.js');
       updateActiveProject((p) => { p.step = s; });
       ask('openWizard', s);
@@ -376,7 +376,7 @@ test('while the vault is open, wizard edits are stored encrypted; payees are cop
   await createVault(page, pass);
   await waitUnlocked(page);
   const payees = await page.evaluate(async () => {
-    const { vaultState } = await import('./app/vault/store.js');
+    const { vaultState } = await import('./app/state/vault.js');
     vaultState.selected = new Set(vaultState.payees.slice(1, 3).map((p) => p.id));
     return vaultState.payees.slice(1, 3).map((p) => p.name);
   });

@@ -260,7 +260,7 @@ test('demo records', () => {
 });
 
 test('the vault contents check names the first record of the wrong shape', async () => {
-  const { NO_VAULT_LISTS, vaultPayloadProblem } = await import('../../src/app/vault/payload.js');
+  const { NO_VAULT_LISTS, vaultPayloadProblem } = await import('../../src/app/state/vault-payload.js');
   const payee = { ...DEMO_PAYEES[0] };
   const profile = { ...DEMO_ORIGINATORS[1] };
   const { receiverId, addenda, ...bare } = payee;

@@ -10,13 +10,13 @@
 import { SAMPLE_CSV, csvTableToAch, openCsvTable } from '../../core/ach-tools.js';
 import { $, esc, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
-import { showScreen } from '../frame.js';
+import { goHome, showScreen } from '../frame.js';
 import { MAX_FILE_BYTES } from '../loading.js';
 import { answer } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { workspace } from '../workspace.js';
 import { buildMapping, readMapping } from './mapping.js';
-import { readConfig, wireSettings } from './settings.js';
+import { readConfig, takeFields, wireSettings } from './settings.js';
 
 export const SAMPLE_NAME = 'sample-payroll.csv';
 const SHOWN_ERRORS = 8;
@@ -166,18 +166,34 @@ async function saveAch() {
 
 // ---- The screen's contract ---------------------------------------------------------
 
-export function show() {
+// Shows the screen as it was left; the preview is not run again.
+export function openCsvGen() {
   showScreen('csvGen', 'csv', 'CSV → ACH Converter');
 }
 
-export function wire() {
+export const show = openCsvGen;
+
+// "← Dashboard".
+export function closeCsvGen() {
+  goHome();
+}
+
+// Wires the screen once at start-up: the settings card (its lists, the
+// default effective date, its events) and the CSV card.
+export function initCsvGen() {
   wireSettings(refreshCsvPreview);
-  for (const id of ['csvGenBtn', 'csvGenBtn2']) $(id).addEventListener('click', show);
+  for (const id of ['csvGenBtn', 'csvGenBtn2']) $(id).addEventListener('click', openCsvGen);
+  $('csvCloseBtn').addEventListener('click', closeCsvGen);
   const input = $('csvFileInput');
   $('csvPickBtn').addEventListener('click', () => input.click());
   input.addEventListener('change', () => loadPickedFile(input));
   $('csvSampleBtn').addEventListener('click', () => whileReading(SAMPLE_NAME, () => loadCsvText(SAMPLE_NAME, SAMPLE_CSV)));
   $('csvGenerateBtn').addEventListener('click', generateAndInspect);
   $('csvSaveBtn').addEventListener('click', saveAch);
-  answer('refreshCsvPreview', refreshCsvPreview);
+  answer('refreshCsvPreview', () => {
+    takeFields();
+    refreshCsvPreview();
+  });
 }
+
+export const wire = initCsvGen;

@@ -1,11 +1,14 @@
-// The "Bank & Batch Settings" fields of the CSV converter. Their ids, widths
-// and defaults (in index.html) are shared with the vault, which reads and
-// writes the same fields; this module reads them into a GeneratorConfig and
-// runs the preset list and the balancing switch.
-import { BANK_PRESETS } from '../../core/ach-tools.js';
+// The "Bank & Batch Settings" card of the CSV converter: the view of the one
+// set of generator settings (state/settings.js). It draws them after every
+// change, whoever made it, takes what the user types into them, and runs the
+// preset list and the balancing switch.
+import { BANK_PRESETS } from '../../core/generator.js';
 import { $, esc } from '../dom.js';
+import {
+  changeSettings, generatorSettings, onSettingsChange, presetSettings, SEC_CHOICES,
+} from '../state/settings.js';
 
-// Each text field's id and the GeneratorConfig member it feeds, in screen order.
+// Each text field's id and the GeneratorConfig member it shows, in screen order.
 export const SETTINGS_FIELDS = Object.freeze([
   ['cfgDestRouting', 'destRouting'],
   ['cfgDestName', 'destName'],
@@ -20,13 +23,9 @@ export const SETTINGS_FIELDS = Object.freeze([
   ['cfgOffsetAccount', 'offsetAccount'],
 ]);
 
-const DAY_MS = 86400000;
-
 // The settings as they stand, values unchanged (untrimmed).
 export function readConfig() {
-  const config = { balancedOffset: $('cfgBalanced').checked };
-  for (const [id, key] of SETTINGS_FIELDS) config[key] = $(id).value;
-  return config;
+  return generatorSettings();
 }
 
 // The offset fields show exactly while the switch is ticked.
@@ -34,31 +33,48 @@ function showOffsetFields() {
   $('offsetFields').hidden = !$('cfgBalanced').checked;
 }
 
-// A preset writes the destination, the offset routing and the switch; a key the
-// table lacks changes nothing.
-function applyPreset(key) {
-  const preset = Object.hasOwn(BANK_PRESETS, key) ? BANK_PRESETS[key] : null;
-  if (!preset) return false;
-  $('cfgDestRouting').value = preset.destRouting;
-  $('cfgDestName').value = preset.destName;
-  $('cfgOffsetRouting').value = preset.destRouting;
-  $('cfgBalanced').checked = preset.balancedOffset;
+function drawSettings() {
+  const settings = generatorSettings();
+  for (const [id, member] of SETTINGS_FIELDS) $(id).value = settings[member];
+  $('cfgBalanced').checked = settings.balancedOffset;
   showOffsetFields();
-  return true;
 }
 
-// Fills the preset list, sets the default effective date (the UTC calendar
-// date one day after `now`) and runs `onChange` after every change of a setting.
-export function wireSettings(onChange, now = Date.now()) {
+// The card as it stands, taken into the settings: what the user typed, and
+// what the fields hold besides.
+export function takeFields() {
+  const values = { balancedOffset: $('cfgBalanced').checked };
+  for (const [id, member] of SETTINGS_FIELDS) values[member] = $(id).value;
+  changeSettings(values, 'typed');
+}
+
+// Fills the preset and SEC lists, draws the settings and runs `onChange` after
+// every change of a setting, except the vault's blanking on lock (the preview
+// then still describes the values from before it).
+export function wireSettings(onChange) {
   $('csvPreset').innerHTML = Object.entries(BANK_PRESETS)
     .map(([key, p]) => `<option value="${esc(key)}">${esc(p.label)}</option>`).join('');
-  $('cfgEffDate').value = new Date(now + DAY_MS).toISOString().slice(0, 10);
+  $('cfgSec').innerHTML = SEC_CHOICES.map((c) => `<option value="${esc(c.code)}">${esc(c.label)}</option>`).join('');
+  drawSettings();
+  onSettingsChange(({ how }) => {
+    if (how === 'typed') return;
+    drawSettings();
+    if (how === 'applied') onChange();
+  });
+  // A key the presets lack changes nothing.
   $('csvPreset').addEventListener('change', () => {
-    if (applyPreset($('csvPreset').value)) onChange();
+    const preset = presetSettings($('csvPreset').value);
+    if (preset) changeSettings(preset, 'applied');
   });
   $('cfgBalanced').addEventListener('change', () => {
     showOffsetFields();
+    takeFields();
     onChange();
   });
-  for (const [id] of SETTINGS_FIELDS) $(id).addEventListener('input', onChange);
+  for (const [id] of SETTINGS_FIELDS) {
+    $(id).addEventListener('input', () => {
+      takeFields();
+      onChange();
+    });
+  }
 }

@@ -13,17 +13,16 @@
 // copy), and the `filePath` written inside a file is never used: Save Project
 // writes without a dialog only to a path the user chose for that project in
 // this run, in the save dialog or the open dialog that opened it.
-import { decryptVault, encryptVault, MIN_PASSPHRASE_LENGTH } from '../../core/vault.js';
 import { isBusy, runBusy } from '../busy.js';
 import { toast } from '../dom.js';
 import { MAX_FILE_BYTES } from '../loading.js';
 import { ask } from '../navigation.js';
 import { saveText } from '../save-text.js';
-import { vaultState } from '../vault/store.js';
-import { isObject, projectFault } from './shape.js';
+import { isObject, projectFault } from '../state/project-shape.js';
 import {
   activeProject, addProject, allProjects, defaultProjectData, touchActiveProject, touchProject,
-} from './store.js';
+} from '../state/projects.js';
+import { vaultKey } from '../state/vault.js';
 
 export const PROJECT_FORMAT = 'ach-quillmere-project';
 const FILTER = 'ACH Project';
@@ -95,12 +94,9 @@ const projectName = (project) => project.projectName || 'untitled';
 
 // ---- saving
 
-async function encryptProject(project) {
-  const payload = { format: PROJECT_FORMAT, version: 2, project };
-  return encryptVault(payload, vaultState.passphrase, {
-    purpose: 'projects',
-    allowLegacyPassphrase: vaultState.passphrase.length < MIN_PASSPHRASE_LENGTH,
-  });
+// The project file's envelope, encrypted by the vault with its passphrase of the moment.
+async function encryptProject(key, project) {
+  return key.seal({ format: PROJECT_FORMAT, version: 2, project }, 'projects');
 }
 
 const chosenThisRun = (project) => !!project.filePath && chosenPaths.get(project.id) === project.filePath;
@@ -135,13 +131,14 @@ export async function saveProjectToFile() {
   touchActiveProject();
   const project = activeProject();
   if (!project) return;
-  if (!vaultState.unlocked || !vaultState.passphrase) {
+  const key = vaultKey();
+  if (!key) {
     toast(FILE_MSG.saveLocked);
     return;
   }
   // Encrypted before the dialog: the file holds the path the project had before.
   // The busy layer keeps the project unchanged meanwhile.
-  const text = await busy('Encrypting the project…', () => encryptProject(project));
+  const text = await busy('Encrypting the project…', () => encryptProject(key, project));
   if (text === undefined) return;
   const bridge = nativeBridge('save');
   if (bridge) {
@@ -179,9 +176,10 @@ function parseJson(text) {
 async function projectOf(text) {
   let value = parseJson(text);
   if (value?.v === 2) {
-    if (!vaultState.unlocked || !vaultState.passphrase) throw new OpenFailure(FILE_MSG.openLocked);
+    const key = vaultKey();
+    if (!key) throw new OpenFailure(FILE_MSG.openLocked);
     try {
-      value = await decryptVault(text, vaultState.passphrase, { purpose: 'projects' });
+      value = await key.open(text, 'projects');
     } catch (err) {
       throw new OpenFailure(err.message);
     }

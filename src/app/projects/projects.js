@@ -1,15 +1,15 @@
 // The projects screen: the wizard's project selector and its New, Delete and
 // Save Project buttons, the dashboard's "Saved Projects" card, project files and
-// Edit as Project. The projects themselves live in store.js.
+// Edit as Project, and the project store's messages. The projects themselves
+// live in the state layer (state/projects.js).
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { answer, ask } from '../navigation.js';
-import { onVaultEvent } from '../vault/store.js';
+import {
+  activeProject, allProjects, checkStoreReadable, createProject, deleteProject, onProjectsChange, onProjectsNotice,
+  switchProject,
+} from '../state/projects.js';
 import { importProjectFromJson, openProjectReported, saveProjectReported } from './files.js';
 import { openInspectorInWizard } from './from-ach.js';
-import {
-  activeProject, allProjects, checkStoreReadable, clearProjectMemoryForVaultLock, createProject, deleteProject,
-  loadWizardDraft, onProjectsChange, projectsInMemory, switchProject,
-} from './store.js';
 
 const nameOf = (project) => project.projectName || 'untitled';
 const countOf = (project) => (Array.isArray(project.recipients) ? project.recipients.length : 0);
@@ -41,10 +41,17 @@ export function renderProjectsUI() {
   $('projectsList').innerHTML = projects.map(listItem).join('');
 }
 
-function newProject() {
+// "+ New Project": a default project first in the list, shown at step 1.
+export function createNewProject() {
   const project = createProject();
   ask('openWizard', 1);
   toast(`Created project "${nameOf(project)}"`);
+}
+
+// Deletes a project; the first one left (or a fresh default) becomes active
+// when the active one went.
+export function deleteProjectById(id) {
+  deleteProject(id);
 }
 
 function switchFromSelector() {
@@ -55,7 +62,7 @@ function switchFromSelector() {
 }
 
 function deleteActive() {
-  deleteProject(activeProject()?.id);
+  deleteProjectById(activeProject()?.id);
   ask('openWizard', 1);
   toast('Deleted project');
 }
@@ -69,24 +76,19 @@ function onListClick(e) {
   }
   const del = e.target.closest('.p-del');
   if (del) {
-    deleteProject(del.dataset.pdel);
+    deleteProjectById(del.dataset.pdel);
     toast('Project deleted');
   }
 }
 
 export function wire() {
   onProjectsChange(renderProjectsUI);
-  onVaultEvent((event) => {
-    if (event === 'unlocked') return loadWizardDraft();
-    if (event === 'locked') clearProjectMemoryForVaultLock();
-    return undefined;
-  });
-  answer('projectsInMemory', projectsInMemory);
+  onProjectsNotice((text, { keep }) => toast(text, { keep }));
   answer('openProject', (text) => importProjectFromJson(text, null));
   answer('saveProject', saveProjectReported);
   $('wProjSelect').addEventListener('change', switchFromSelector);
   $('projectsList').addEventListener('click', onListClick);
-  for (const id of ['wNewProjBtn', 'dashNewProjBtn']) $(id).addEventListener('click', newProject);
+  for (const id of ['wNewProjBtn', 'dashNewProjBtn']) $(id).addEventListener('click', createNewProject);
   $('wResetDraftBtn').addEventListener('click', deleteActive);
   $('wSaveProjBtn').addEventListener('click', saveProjectReported);
   $('dashOpenProjBtn').addEventListener('click', openProjectReported);

@@ -6,27 +6,26 @@
 // visible payees at a time, and the batch summary is the only work per tick.
 import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable } from '../../core/generator.js';
+import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
 import { runBusy } from '../busy.js';
-import { headerColumns } from '../csv-headers.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
-import { acct, onMaskChange } from '../masking.js';
-import { parseValidDollarInput, stripMoneyText } from '../money.js';
 import { ENTRY_MSG } from '../entry-messages.js';
+import { acct, onMaskChange } from '../masking.js';
+import {
+  addPayees, changeRouting, findPayee, removePayee, setGroupFilter, setPayeeAmount, setSelected, visiblePayees,
+} from '../state/payees.js';
+import {
+  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentOfRow, readPaymentRows, strippedAmount,
+} from '../state/payment-rows.js';
+import { vaultState } from '../state/vault.js';
 import { updateVaultBatchSummary } from './run-bar.js';
 import { saveChange } from './save-change.js';
 import { updateStatusBar } from './status.js';
-import { vaultState } from './store.js';
 
 export const PAGE_SIZE = 200;
-const CSV_CHUNK = 2000;
 const EMPTY_ROW = '<tr><td colspan="9" class="muted empty-row">No payees in this group yet. Add one above.</td></tr>';
 
 let page = 0;
-
-export function visiblePayees() {
-  const group = vaultState.groupFilter;
-  return group === 'all' ? vaultState.payees : vaultState.payees.filter((p) => p.group === group);
-}
 
 function rowHtml(p) {
   const id = esc(p.id);
@@ -67,15 +66,8 @@ function turnPage(step) {
   renderVaultRows();
 }
 
-function setSelected(ids, on) {
-  for (const id of ids) {
-    if (on) vaultState.selected.add(id);
-    else vaultState.selected.delete(id);
-  }
-}
-
 function onGroupChosen() {
-  vaultState.groupFilter = $('vaultGroupFilter').value;
+  setGroupFilter($('vaultGroupFilter').value);
   page = 0;
   renderVaultRows();
 }
@@ -93,32 +85,21 @@ const MSG = {
   abaNew: 'New routing number fails the ABA check digit.',
 };
 
-const digits = (text) => String(text ?? '').replace(/\D/g, '');
-
+// The add form: checked, then stored; a refused payee keeps what was typed.
 export async function addPayee(e) {
   e?.preventDefault();
-  const routing = digits($('pRouting').value.trim());
-  if (!isValidRouting(routing)) {
-    toast(MSG.routing);
-    return;
-  }
-  const amount = parseValidDollarInput($('pAmount').value.trim());
-  if (amount === null) {
-    toast(MSG.amount);
-    return;
-  }
-  const type = $('pType').value;
-  if (type === 'prenote' && Number(amount) !== 0) {
-    toast(MSG.prenote);
+  const typed = readAddRowForm($('addPayeeForm'));
+  const checked = checkNewRow(typed);
+  if (checked.fault) {
+    toast(MSG[checked.fault]);
     return;
   }
   const payee = {
-    id: `p_${Date.now()}`, group: $('pGroup').value, name: $('pName').value.trim().toUpperCase(),
-    routing, account: $('pAccount').value.trim(), amount, type,
-    receiverId: $('pId').value.trim().toUpperCase(), addenda: '',
+    id: `p_${Date.now()}`, group: typed.group, name: typed.name.trim().toUpperCase(),
+    routing: checked.routing, account: typed.account.trim(), amount: checked.amount, type: typed.type,
+    receiverId: typed.id.trim().toUpperCase(), addenda: '',
   };
-  vaultState.payees.push(payee);
-  vaultState.selected.add(payee.id);
+  addPayees([payee]);
   const stored = await saveChange();
   if (!vaultState.unlocked) return;  // locked meanwhile: the page shows no contents
   if (stored) $('addPayeeForm').reset();
@@ -127,76 +108,46 @@ export async function addPayee(e) {
 }
 
 export function editPayeeAmount(field) {
-  const payee = vaultState.payees.find((p) => p.id === field.dataset.id);
+  const payee = findPayee(field.dataset.id);
   if (!payee) return;
-  const amount = parseValidDollarInput(field.value);
-  const prenote = payee.type === 'prenote';
-  if (amount === null || (prenote && Number(amount) !== 0)) {
+  const edit = checkAmountEdit(field.value, payee.type);
+  if (edit.fault) {
     field.value = payee.amount;
-    toast(prenote ? MSG.editPrenote : MSG.editAmount);
+    toast(MSG[edit.fault]);
     return;
   }
-  payee.amount = amount;
-  field.value = amount;
+  setPayeeAmount(payee, edit.amount);
+  field.value = edit.amount;
   saveChange();
   updateVaultBatchSummary();
 }
 
 export function deletePayee(id) {
-  vaultState.payees = vaultState.payees.filter((p) => p.id !== id);
-  vaultState.selected.delete(id);
+  removePayee(id);
   saveChange();
   renderVaultRows();
 }
 
-// Each import target, the header words that find its column, and its column without one.
-const CSV_TARGETS = [
-  ['name', ['name', 'employee', 'vendor', 'payee'], 0],
-  ['routing', ['routing', 'aba', 'transit'], 1],
-  ['account', ['account', 'acct'], 2],
-  ['amount', ['amount', 'amt', 'pay'], 3],
-  ['type', ['type', 'dir', 'code'], -1],
-  ['group', ['group', 'dept', 'cat'], -1],
-  ['id', ['id', 'emp', 'inv'], -1],
-];
+// The group column, beside the columns every payment list has.
+const GROUP_COLUMN = [['group', ['group', 'dept', 'cat'], -1]];
 
-function payeeFromRow(row, cols, id) {
-  const cell = (col) => (col >= 0 && col < row.length ? row[col] : undefined);
-  const routing = digits(cell(cols.routing));
-  const name = String(cell(cols.name) ?? '').trim().toUpperCase();
-  const account = String(cell(cols.account) ?? '').trim();
-  if (!name || !account || !isValidRouting(routing)) return null;
-  const amountCell = cell(cols.amount);
-  return {
-    id, group: cols.group >= 0 && cell(cols.group) ? cell(cols.group) : 'Payroll', name, routing, account,
-    amount: amountCell === undefined ? '0.00' : stripMoneyText(amountCell),
-    type: cols.type >= 0 && cell(cols.type) ? cell(cols.type) : 'credit',
-    receiverId: cols.id >= 0 ? String(cell(cols.id) ?? '').toUpperCase() : '', addenda: '',
-  };
-}
-
-// Reads the rows in chunks under the busy sign, so that a large file shows its
-// progress instead of holding the page.
-async function addCsvRows(table, step) {
-  const cols = headerColumns(table.headers, CSV_TARGETS);
+// The list's rows as payees: ids "p_<ms>_<n>", n counting the payees taken;
+// the group "Payroll" when the row has none.
+async function payeesOfTable(table, step) {
+  const cols = paymentColumns(table.headers, GROUP_COLUMN);
   const stamp = Date.now();
-  let added = 0;
-  for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
-    step.progress(from, table.rowCount);
-    await step.breathe();
-    for (const row of table.rows(from, Math.min(CSV_CHUNK, table.rowCount - from))) {
-      const payee = payeeFromRow(row, cols, `p_${stamp}_${added}`);
-      if (!payee) continue;
-      vaultState.payees.push(payee);
-      vaultState.selected.add(payee.id);
-      added += 1;
-    }
-  }
-  return added;
+  const taken = [];
+  await readPaymentRows(table, step, (row) => {
+    const payment = paymentOfRow(row, cols, strippedAmount);
+    if (!payment) return;
+    const { id: receiverId, ...rest } = payment;
+    taken.push({ id: `p_${stamp}_${taken.length}`, group: cellAt(row, cols.group) || 'Payroll', ...rest, receiverId, addenda: '' });
+  });
+  return taken;
 }
 
 export async function importPayeesCsv(file) {
-  const added = await runBusy('Importing payees…', async (step) => {
+  const taken = await runBusy('Importing payees…', async (step) => {
     let text;
     try {
       text = await file.text();
@@ -216,14 +167,15 @@ export async function importPayeesCsv(file) {
       return null;
     }
     try {
-      return await addCsvRows(table, step);
+      return await payeesOfTable(table, step);
     } finally {
       table.release();
     }
   });
-  if (added === null || added === undefined) return;
+  if (!taken) return;
+  addPayees(taken);
   renderVaultRows();
-  if (await saveChange()) toast(`Imported ${added} valid payee(s) from ${file.name}`);
+  if (await saveChange()) toast(`Imported ${taken.length} valid payee(s) from ${file.name}`);
 }
 
 function openAbaDialog() {
@@ -239,8 +191,8 @@ const abaError = (html) => { $('abaErr').innerHTML = `<div class="err">${html}</
 
 export async function updatePayeeRouting(e) {
   e?.preventDefault();
-  const oldRouting = digits($('abaOld').value);
-  const newRouting = digits($('abaNew').value);
+  const oldRouting = digitsOf($('abaOld').value);
+  const newRouting = digitsOf($('abaNew').value);
   if (!/^\d{9}$/.test(oldRouting)) {
     abaError(esc(MSG.abaOld));
     return;
@@ -249,12 +201,7 @@ export async function updatePayeeRouting(e) {
     abaError(esc(MSG.abaNew));
     return;
   }
-  let count = 0;
-  for (const p of vaultState.payees) {
-    if (p.routing !== oldRouting) continue;
-    p.routing = newRouting;
-    count += 1;
-  }
+  const count = changeRouting(oldRouting, newRouting);
   if (!count) {
     abaError(`No payees found with routing ${esc(oldRouting)}.`);
     return;
@@ -286,6 +233,7 @@ function onRowsKey(e) {
 }
 
 export function wirePayees() {
+  buildAddRowForm($('addPayeeForm'));
   $('vaultGroupFilter').addEventListener('change', onGroupChosen);
   $('vaultSelectAllBtn').addEventListener('click', () => selectVisible(true));
   $('vaultClearSelBtn').addEventListener('click', () => selectVisible(false));

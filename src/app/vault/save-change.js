@@ -2,7 +2,7 @@
 // when storage refused it: the change then lives in memory only, until the
 // next change that is stored.
 import { toast } from '../dom.js';
-import { saveVaultToStorage } from './store.js';
+import { saveVaultToStorage } from '../state/vault.js';
 
 const SAVE_FAILED = 'The vault change was not stored: ';
 

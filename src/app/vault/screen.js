@@ -3,14 +3,14 @@
 // action that runs one shows the busy sign and disables its controls first.
 import { isBusy, runBusy } from '../busy.js';
 import { $, esc, toast } from '../dom.js';
-import { showScreen } from '../frame.js';
+import { goHome, showScreen } from '../frame.js';
+import { changeVaultPassphrase } from '../state/passphrase.js';
 import {
-  changeVaultPassphrase, createVault, exportFailedText, exportVaultBackup, importVaultBackup, lockVault, MSG,
-  resetVault, unlockVault,
-} from './lifecycle.js';
+  createVault, hasStoredVault, importVaultBackup, lockVault, resetVault, unlockVault, vaultState,
+} from '../state/vault.js';
+import { exportFailedText, exportVaultBackup, MSG } from './lifecycle.js';
 import { renderVaultRows } from './payees.js';
 import { renderOriginatorSelect, updateVaultBatchSummary } from './run-bar.js';
-import { hasStoredVault, vaultState } from './store.js';
 import { updateStatusBar } from './status.js';
 
 const RESET_LABEL = 'Reset / Delete local vault';
@@ -57,6 +57,11 @@ export function openVaultView() {
   renderVaultScreen();
 }
 
+// "← Dashboard".
+export function closeVaultView() {
+  goHome();
+}
+
 function showLockError(message) {
   $('vaultLockErr').innerHTML = `<div class="err">${esc(message)}</div>`;
 }
@@ -77,7 +82,9 @@ async function whileBusy(label, controls, work) {
 const lockCardControls = () =>
   ['vaultPassInput', 'vaultUnlockBtn', 'vaultImportBtn', 'vaultResetBtn', 'vaultDemoCheck'].map($);
 
-async function onUnlockOrCreate() {
+// The lock card's main button: unlocks the stored vault with the typed
+// passphrase, or creates one when none is stored.
+export async function unlockOrCreateVault() {
   const input = $('vaultPassInput');
   const passphrase = input.value;
   $('vaultLockErr').innerHTML = '';
@@ -195,8 +202,9 @@ const onEnter = (fn) => (e) => {
 
 export function wireLifecycle() {
   for (const id of ['payeesBtn', 'payeesBtn2']) $(id).addEventListener('click', openVaultView);
-  $('vaultUnlockBtn').addEventListener('click', onUnlockOrCreate);
-  $('vaultPassInput').addEventListener('keydown', onEnter(onUnlockOrCreate));
+  $('vaultCloseBtn').addEventListener('click', closeVaultView);
+  $('vaultUnlockBtn').addEventListener('click', unlockOrCreateVault);
+  $('vaultPassInput').addEventListener('keydown', onEnter(unlockOrCreateVault));
   $('vaultLockBtn').addEventListener('click', onLock);
   $('vaultResetBtn').addEventListener('click', onReset);
   $('vaultChangePassBtn').addEventListener('click', openPassCard);

@@ -1,5 +1,5 @@
 // The vault's text in the status bar.
-import { hasStoredVault, vaultState } from './store.js';
+import { hasStoredVault, vaultState } from '../state/vault.js';
 
 export function updateStatusBar() {
   const el = document.getElementById('statusVault');

@@ -1,12 +1,13 @@
 // Step 2 of the create wizard: the active project's recipients in a table of
 // WIZ_PAGE_SIZE rows a page, the add form, amount edits in place and removal.
 // The list is the project's own; every change is told to the project store.
-import { isValidRouting } from '../../core/ach.js';
+import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
-import { acct, onMaskChange } from '../masking.js';
-import { parseValidDollarInput } from '../money.js';
 import { ENTRY_MSG } from '../entry-messages.js';
-import { activeProject, touchActiveProject } from '../projects/store.js';
+import { acct, onMaskChange } from '../masking.js';
+import { checkAmountEdit, checkNewRow } from '../state/payment-rows.js';
+import { wizState } from '../state/projects.js';
+import { saveWizardDraft } from './settings.js';
 
 export const WIZ_PAGE_SIZE = 200;
 
@@ -17,22 +18,19 @@ export const MSG = Object.freeze({
   added: 'Added recipient',
 });
 
-let page = 0;
-
-export const recipients = () => activeProject().recipients;
-export const digitsOf = (text) => String(text ?? '').replace(/\D/g, '');
+export const recipients = () => wizState.recipients;
 const cell = (text) => String(text ?? '');
 
 // A newly shown project opens its table on the first page.
 export function resetPage() {
-  page = 0;
+  wizState.page = 0;
 }
 
 // Appends recipients to the active project, stores it and draws the table.
 export function addRecipients(list) {
   const target = recipients();
   for (const r of list) target.push(r);
-  touchActiveProject();
+  saveWizardDraft(['recipients']);
   renderWizardRows();
 }
 
@@ -53,6 +51,7 @@ function renderPager(total, last) {
     pager.innerHTML = '';
     return;
   }
+  const { page } = wizState;
   const first = page * WIZ_PAGE_SIZE + 1;
   const end = Math.min(total, first + WIZ_PAGE_SIZE - 1);
   pager.innerHTML = `<span class="muted">Showing <b>${fmtCount(first)}–${fmtCount(end)}</b> of <b>${fmtCount(total)}</b> recipients</span> `
@@ -72,8 +71,8 @@ export function renderWizardRows() {
     return;
   }
   const last = Math.max(0, Math.ceil(list.length / WIZ_PAGE_SIZE) - 1);
-  page = Math.min(Math.max(0, page), last);
-  const from = page * WIZ_PAGE_SIZE;
+  wizState.page = Math.min(Math.max(0, wizState.page), last);
+  const from = wizState.page * WIZ_PAGE_SIZE;
   const rows = [];
   for (let i = from; i < Math.min(from + WIZ_PAGE_SIZE, list.length); i++) rows.push(rowHtml(list[i], i));
   $('wRows').innerHTML = rows.join('');
@@ -89,25 +88,16 @@ function showAddError(message) {
 function addFromForm(e) {
   e.preventDefault();
   showAddError('');
-  const routing = digitsOf($('wrRouting').value);
-  if (!isValidRouting(routing)) {
-    showAddError(MSG.routing);
+  const typed = readAddRowForm($('wAddForm'));
+  const checked = checkNewRow(typed);
+  if (checked.fault) {
+    showAddError(MSG[checked.fault]);
     return;
   }
-  const amount = parseValidDollarInput($('wrAmount').value.trim());
-  if (amount === null) {
-    showAddError(MSG.amount);
-    return;
-  }
-  const type = $('wrType').value;
-  if (type === 'prenote' && Number(amount) !== 0) {
-    showAddError(MSG.prenote);
-    return;
-  }
-  const upper = (id) => $(id).value.trim().toUpperCase();
+  const upper = (text) => text.trim().toUpperCase();
   const recipient = {
-    name: upper('wrName'), routing, account: $('wrAccount').value.trim(), amount, type,
-    id: upper('wrId'), addenda: upper('wrAddenda'),
+    name: upper(typed.name), routing: checked.routing, account: typed.account.trim(), amount: checked.amount,
+    type: typed.type, id: upper(typed.id), addenda: upper(typed.addenda),
   };
   $('wAddForm').reset();
   addRecipients([recipient]);
@@ -118,28 +108,27 @@ function addFromForm(e) {
 function editAmount(input) {
   const r = recipients()[Number(input.dataset.widx)];
   if (!r) return;
-  const amount = parseValidDollarInput(input.value);
-  const prenote = r.type === 'prenote';
-  if (amount === null || (prenote && Number(amount) !== 0)) {
+  const edit = checkAmountEdit(input.value, r.type);
+  if (edit.fault) {
     input.value = cell(r.amount);
-    toast(prenote ? MSG.editPrenote : MSG.editAmount);
+    toast(MSG[edit.fault]);
     return;
   }
-  r.amount = amount;
-  input.value = amount;
-  touchActiveProject();
+  r.amount = edit.amount;
+  input.value = edit.amount;
+  saveWizardDraft(['recipients']);
 }
 
 function removeRecipient(index) {
   const list = recipients();
   if (!(index >= 0 && index < list.length)) return;
   list.splice(index, 1);
-  touchActiveProject();
+  saveWizardDraft(['recipients']);
   renderWizardRows();
 }
 
 function turnPage(by) {
-  page += by;
+  wizState.page += by;
   renderWizardRows();
 }
 
@@ -149,6 +138,7 @@ function onTableClick(e) {
 }
 
 export function wireRecipients() {
+  buildAddRowForm($('wAddForm'));
   $('wAddForm').addEventListener('submit', addFromForm);
   $('wRows').addEventListener('change', (e) => {
     if (e.target.classList.contains('w-amt')) editAmount(e.target);

@@ -1,10 +1,14 @@
 // Step 1 of the create wizard: who sends the payment. The fields show the
-// active project and every change goes into it at once; this module also
-// turns the fields into the generator's settings and names the output file.
+// active project and every change goes into it at once (saveWizardDraft);
+// this module also turns the fields into the generator's settings and names
+// the output file.
 import { isValidRouting } from '../../core/ach.js';
 import { BANK_PRESETS } from '../../core/generator.js';
 import { $, esc } from '../dom.js';
-import { updateActiveProject } from '../projects/store.js';
+import { setTitle } from '../frame.js';
+import { digitsOf } from '../state/payment-rows.js';
+import { activeProject, updateActiveProject, wizState } from '../state/projects.js';
+import { defaultEffectiveDate, presetSettings } from '../state/settings.js';
 
 // The text fields of step 1 and the project member each one holds.
 const TEXT_FIELDS = Object.freeze([
@@ -38,10 +42,8 @@ const MSG = Object.freeze({
   offsetAccount: 'Enter your Funding Account Number for the balancing offset.',
 });
 
-const DAY_MS = 86400000;
-
 const value = (id) => $(id).value.trim();
-const digits = (text) => String(text ?? '').replace(/\D/g, '');
+const wizardShown = () => !$('createWizard').hidden;
 
 function showOffsetFields() {
   $('wOffsetFields').hidden = !$('wBalanced').checked;
@@ -57,25 +59,58 @@ export function showProjectSettings(project) {
   showOffsetFields();
 }
 
-// Takes the named fields (by project member) into the active project, as typed.
-function store(keys) {
-  const fields = Object.fromEntries([...TEXT_FIELDS, ...LISTS].map(([id, key]) => [key, id]));
+// The project as the wizard shows it: its fields as typed (an empty name,
+// purpose or preset as its default), the step, the recipients (the project's
+// own list) and the active project's id and file path.
+export function snapshotCurrentProject() {
+  const active = activeProject();
+  const field = (id, key) => $(id).value || (STORED_WHEN_EMPTY[key] ?? '');
+  const fields = Object.fromEntries([...TEXT_FIELDS, ...LISTS].map(([id, key]) => [key, field(id, key)]));
+  return {
+    id: active?.id ?? `proj_${Date.now()}`,
+    step: wizState.step,
+    projectName: fields.projectName,
+    purpose: fields.purpose,
+    preset: fields.preset,
+    companyName: fields.companyName,
+    companyId: fields.companyId,
+    destRouting: fields.destRouting,
+    destName: fields.destName,
+    effDate: fields.effDate,
+    balanced: $('wBalanced').checked,
+    offsetRouting: fields.offsetRouting,
+    offsetAccount: fields.offsetAccount,
+    recipients: wizState.recipients,
+    filePath: active?.filePath ?? null,
+    updatedAt: new Date().toISOString(),
+  };
+}
+
+// What the wizard holds of a project: every member but the id, the file path
+// and the time, which the store keeps.
+const DRAFT_MEMBERS = Object.freeze(['step', ...TEXT_FIELDS.map(([, key]) => key), ...LISTS.map(([, key]) => key),
+  'balanced', 'recipients']);
+
+// Takes the named members of the snapshot (all by default) into the active
+// project, which the store then saves, and titles the wizard when it is shown.
+// A member not named stays as the project has it (a project may lack one, and
+// then its field shows what it showed before).
+export function saveWizardDraft(members = DRAFT_MEMBERS) {
+  const snapshot = snapshotCurrentProject();
   updateActiveProject((project) => {
-    for (const key of keys) {
-      if (key === 'balanced') project.balanced = $('wBalanced').checked;
-      else project[key] = $(fields[key]).value || (STORED_WHEN_EMPTY[key] ?? '');
-    }
+    for (const key of members) project[key] = snapshot[key];
   });
+  if (wizardShown()) setTitle(`${wizardFileName()} · Guided Wizard`);
 }
 
 // The first thing step 1 lacks, or '' when it is complete.
 export function validateWizardStep1() {
   if (!value('wCompanyName')) return MSG.companyName;
   if (!value('wCompanyId')) return MSG.companyId;
-  if (!isValidRouting(digits(value('wDestRouting')))) return MSG.destRouting;
+  if (!isValidRouting(digitsOf(value('wDestRouting')))) return MSG.destRouting;
   if (!value('wEffDate')) return MSG.effDate;
   if ($('wBalanced').checked) {
-    if (!isValidRouting(digits(value('wOffsetRouting')))) return MSG.offsetRouting;
+    if (!isValidRouting(digitsOf(value('wOffsetRouting')))) return MSG.offsetRouting;
     if (!value('wOffsetAccount')) return MSG.offsetAccount;
   }
   return '';
@@ -121,42 +156,31 @@ export function wizardFileName() {
 
 // A preset fills the bank and the funding routing number and the balancing switch.
 function applyPreset() {
-  const key = $('wPreset').value;
-  const preset = Object.hasOwn(BANK_PRESETS, key) ? BANK_PRESETS[key] : null;
+  const preset = presetSettings($('wPreset').value);
   if (preset) {
     $('wDestRouting').value = preset.destRouting;
-    $('wOffsetRouting').value = preset.destRouting;
+    $('wOffsetRouting').value = preset.offsetRouting;
     $('wDestName').value = preset.destName;
     $('wBalanced').checked = preset.balancedOffset;
     showOffsetFields();
   }
-  store(['preset', 'destRouting', 'destName', 'offsetRouting', 'balanced']);
+  saveWizardDraft(['preset', 'destRouting', 'destName', 'offsetRouting', 'balanced']);
 }
 
 // Fills the preset list and the default date (the UTC calendar date a day after
-// `now`), and wires the fields; `onChange` runs after every change stored.
-export function wireSettings(onChange, now = Date.now()) {
+// `now`), and wires the fields: every change goes into the active project.
+export function wireSettings(now = Date.now()) {
   $('wPreset').innerHTML = Object.entries(BANK_PRESETS)
     .map(([key, p]) => `<option value="${esc(key)}">${esc(p.label)}</option>`).join('');
-  $('wEffDate').value = new Date(now + DAY_MS).toISOString().slice(0, 10);
-  $('wPreset').addEventListener('change', () => {
-    applyPreset();
-    onChange();
-  });
+  $('wEffDate').value = defaultEffectiveDate(now);
+  $('wPreset').addEventListener('change', applyPreset);
   $('wPurpose').addEventListener('change', () => {
     $('wrType').value = $('wPurpose').value === 'collect' ? 'debit' : 'credit';
-    store(['purpose']);
-    onChange();
+    saveWizardDraft(['purpose']);
   });
   $('wBalanced').addEventListener('change', () => {
     showOffsetFields();
-    store(['balanced']);
-    onChange();
+    saveWizardDraft(['balanced']);
   });
-  for (const [id, key] of TEXT_FIELDS) {
-    $(id).addEventListener('input', () => {
-      store([key]);
-      onChange();
-    });
-  }
+  for (const [id, key] of TEXT_FIELDS) $(id).addEventListener('input', () => saveWizardDraft([key]));
 }

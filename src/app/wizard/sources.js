@@ -1,16 +1,15 @@
 // Where step 2's recipients come from besides the add form: a CSV file, the
 // sample list and the payee vault. Each appends to the active project's list.
-import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable, parseCsv, SAMPLE_CSV } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
 import { $, toast } from '../dom.js';
-import { MAX_FILE_BYTES } from '../loading.js';
-import { parseValidDollarInput } from '../money.js';
-import { ask } from '../navigation.js';
-import { vaultState } from '../vault/store.js';
-import { headerColumns } from '../csv-headers.js';
 import { ENTRY_MSG } from '../entry-messages.js';
-import { addRecipients, digitsOf } from './recipients.js';
+import { MAX_FILE_BYTES } from '../loading.js';
+import { ask } from '../navigation.js';
+import { chosenPayees } from '../state/payees.js';
+import { cellAt, paymentColumns, paymentOfRow, readPaymentRows, validAmount } from '../state/payment-rows.js';
+import { vaultState } from '../state/vault.js';
+import { addRecipients } from './recipients.js';
 
 const MSG = Object.freeze({
   noRows: 'CSV has no data rows.',
@@ -22,49 +21,18 @@ const MSG = Object.freeze({
   fromVault: (n) => `Loaded ${n} recipient(s) from Payee Vault`,
 });
 
-const CSV_CHUNK = 2000;
+// The memo column, beside the columns every payment list has.
+const MEMO_COLUMN = [['memo', ['addenda', 'memo', 'note'], -1]];
 
-// Each value's column: the first header holding one of its words, else the fallback (-1: none).
-const CSV_COLUMNS = Object.freeze([
-  ['name', ['name', 'employee', 'vendor', 'payee'], 0],
-  ['routing', ['routing', 'aba', 'transit'], 1],
-  ['account', ['account', 'acct'], 2],
-  ['amount', ['amount', 'amt', 'pay'], 3],
-  ['type', ['type', 'dir', 'code'], -1],
-  ['id', ['id', 'emp', 'inv'], -1],
-  ['memo', ['addenda', 'memo', 'note'], -1],
-]);
-
-// One data row as a recipient, or null when it lacks a name, an account, an
-// amount or a valid routing number. A row too short to reach the amount
-// column counts as 0; an empty amount cell is no amount.
-function recipientFromRow(row, cols) {
-  const at = (col) => (col >= 0 && col < row.length ? String(row[col] ?? '') : undefined);
-  const amount = parseValidDollarInput(at(cols.amount) ?? '0');
-  const routing = digitsOf(at(cols.routing));
-  const name = (at(cols.name) ?? '').trim().toUpperCase();
-  const account = (at(cols.account) ?? '').trim();
-  if (!name || !account || amount === null || !isValidRouting(routing)) return null;
-  return {
-    name, routing, account, amount,
-    type: at(cols.type) || 'credit',
-    id: (at(cols.id) ?? '').toUpperCase(),
-    addenda: (at(cols.memo) ?? '').toUpperCase(),
-  };
-}
-
-// Reads the table's rows in chunks under the busy sign; gives the recipients taken.
+// The list's rows as recipients: rows without a name, an account, a valid
+// amount or a valid routing number are left out.
 async function recipientsFromTable(table, step) {
-  const cols = headerColumns(table.headers, CSV_COLUMNS);
+  const cols = paymentColumns(table.headers, MEMO_COLUMN);
   const taken = [];
-  for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
-    step.progress(from, table.rowCount);
-    await step.breathe();
-    for (const row of table.rows(from, Math.min(CSV_CHUNK, table.rowCount - from))) {
-      const r = recipientFromRow(row, cols);
-      if (r) taken.push(r);
-    }
-  }
+  await readPaymentRows(table, step, (row) => {
+    const payment = paymentOfRow(row, cols, validAmount);
+    if (payment) taken.push({ ...payment, addenda: (cellAt(row, cols.memo) ?? '').toUpperCase() });
+  });
   return taken;
 }
 
@@ -121,9 +89,8 @@ function loadFromVault() {
     toast(MSG.locked);
     return;
   }
-  const { payees, selected } = vaultState;
-  const picked = payees.filter((p) => selected.has(p.id));
-  const chosen = picked.length ? picked : payees;
+  const picked = chosenPayees();
+  const chosen = picked.length ? picked : vaultState.payees;
   const text = (v) => String(v ?? '');
   addRecipients(chosen.map((p) => ({
     name: text(p.name), routing: text(p.routing), account: text(p.account), amount: text(p.amount),

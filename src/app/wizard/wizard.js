@@ -1,6 +1,7 @@
 // The create wizard: three steps on the active project of the project store
-// (settings.js, recipients.js with sources.js, review.js). wire() wires it once
-// at start-up and answers "openWizard"; show(step) brings it into view.
+// (settings.js, recipients.js with sources.js, review.js). wire() (initWizard)
+// wires it once at start-up and answers "openWizard"; show(step) brings it into
+// view.
 //
 // The wizard writes every change into the active project at once; when the
 // store makes another project active (switched, created, deleted, loaded after
@@ -8,16 +9,14 @@
 import { $ } from '../dom.js';
 import { setTitle, showScreen } from '../frame.js';
 import { answer } from '../navigation.js';
-import { activeProject, onProjectsChange, updateActiveProject } from '../projects/store.js';
+import { activeProject, onProjectsChange, switchProject, wizState } from '../state/projects.js';
 import { recipients, renderWizardRows, resetPage, wireRecipients } from './recipients.js';
 import { showReview, wireReview } from './review.js';
-import { checkStep1, showProjectSettings, wireSettings, wizardFileName } from './settings.js';
+import { checkStep1, saveWizardDraft, showProjectSettings, wireSettings, wizardFileName } from './settings.js';
 import { wireSources } from './sources.js';
 
 const STEPS = [1, 2, 3];
 const PANELS = { 1: 'wizStep1', 2: 'wizStep2', 3: 'wizStep3' };
-
-let step = 1;
 
 const wizardShown = () => !$('createWizard').hidden;
 
@@ -35,8 +34,9 @@ function showTitle() {
 // Shows a step: step 3 needs recipients, else step 2 shows. The step is stored
 // with the project.
 export function setWizardStep(value) {
-  step = stepOf(value);
+  let step = stepOf(value);
   if (step === 3 && !recipients().length) step = 2;
+  wizState.step = step;
   for (const n of STEPS) $(PANELS[n]).hidden = n !== step;
   for (const button of document.querySelectorAll('#wizStepper .wiz-step')) {
     const n = Number(button.dataset.wstep);
@@ -44,7 +44,7 @@ export function setWizardStep(value) {
     button.classList.toggle('done', n < step);
   }
   $('main').scrollTop = 0;
-  updateActiveProject((project) => { project.step = step; });
+  saveWizardDraft(['step']);
   if (step === 2) renderWizardRows();
   if (step === 3) showReview();
 }
@@ -69,10 +69,15 @@ function next1() {
   if (checkStep1()) setWizardStep(2);
 }
 
-// The active project, drawn into the fields and the table.
-function showProject() {
-  const project = activeProject();
+// Draws the active project into the fields and the table, at its step when
+// the wizard is shown. Given another project, makes it the active one: the
+// store then tells the wizard, which draws it.
+export function applyProjectToUI(project = activeProject()) {
   if (!project) return;
+  if (project !== activeProject()) {
+    switchProject(project.id);
+    return;
+  }
   showProjectSettings(project);
   resetPage();
   renderWizardRows();
@@ -82,8 +87,8 @@ function showProject() {
   }
 }
 
-export function wire() {
-  wireSettings(showTitle);
+export function initWizard() {
+  wireSettings();
   wireRecipients();
   wireSources();
   wireReview();
@@ -96,8 +101,10 @@ export function wire() {
     $(id).addEventListener('click', () => openWizard(at));
   }
   onProjectsChange(({ activeChanged }) => {
-    if (activeChanged) showProject();
+    if (activeChanged) applyProjectToUI();
   });
   answer('openWizard', openWizard);
-  showProject();
+  applyProjectToUI();
 }
+
+export const wire = initWizard;

@@ -1,0 +1,243 @@
+// The vault in memory and its one stored entry, with its life cycle: create,
+// unlock, lock, reset, passphrase change and backup import.
+//
+//   vaultState            the unlocked vault's contents and the page-only choices:
+//                         unlocked, payees, originators, activeOrigId, selected (a Set
+//                         of payee ids), groupFilter. Screens read it; the functions
+//                         of the state layer (this module, payees.js) change it.
+//   hasStoredVault()      whether a vault envelope is stored
+//   vaultKey()            the unlocked vault's key of this moment, or null: others ask
+//                         it to encrypt or decrypt for a purpose, never for the
+//                         passphrase, which stays in this module
+//   saveVaultToStorage()  encrypts the payees and profiles and stores them
+//   onVaultEvent(fn)      fn('unlocked' | 'locked') after the vault opens or closes; the
+//                         action waits for the promises the listeners answer (the
+//                         project store loads or drops its projects)
+//   unlockVault, createVault, lockVault, resetVault, importVaultBackup, rekeyVault,
+//   storedVaultText       the life cycle, below; each throws the message for the user
+//                         and then changes nothing
+//
+// Every read and write of the entry goes through the storage queue
+// (storage.js). Saves that wait in the queue are merged: the one that runs
+// stores the newest contents.
+import {
+  decryptVault, DEMO_ORIGINATORS, DEMO_PAYEES, encryptVault, MIN_PASSPHRASE_LENGTH,
+} from '../../core/vault.js';
+import { changeSettings } from './settings.js';
+import {
+  inStorageOrder, readEntry, removeEntry, restoreEntry, VAULT_STORAGE_KEY, writeEntry,
+} from './storage.js';
+import { NO_VAULT_LISTS, vaultPayloadProblem } from './vault-payload.js';
+
+export const VAULT_MSG = Object.freeze({
+  createTooShort: `Choose a passphrase of at least ${MIN_PASSPHRASE_LENGTH} characters.`,
+  importNoPass: 'Enter the backup passphrase in the vault passphrase field first.',
+  importNotVault: 'Backup does not contain a valid payee vault.',
+  importBadRecord: (problem) => `Backup does not contain a valid payee vault: ${problem}.`,
+  storedDamaged: (problem) => `The stored vault cannot be opened: ${problem}.`,
+  importFailed: 'Vault backup was not imported: ',
+});
+
+export const vaultState = {
+  unlocked: false,
+  payees: [],
+  originators: [],
+  activeOrigId: '',
+  selected: new Set(),
+  groupFilter: 'all',
+};
+
+// The opening of the vault: { passphrase } from an unlock, a creation or an
+// import until the next lock. A save queued before a lock or a re-open stores
+// what it was asked to store, not what memory holds later.
+let opening = null;
+
+const copies = (list) => list.map((record) => ({ ...record }));
+const failureText = (err, fallback) => (err && err.message) || fallback;
+
+export function hasStoredVault() {
+  const text = readEntry(VAULT_STORAGE_KEY);
+  return typeof text === 'string' && text !== '';
+}
+
+// A key for a passphrase. It stays `current` while the vault is open with that
+// passphrase; a key taken earlier still encrypts and decrypts with the
+// passphrase it was taken with (a write already queued runs to its end), and
+// its holder checks `current` to drop work that no longer belongs to the open
+// vault. A passphrase shorter than 12 characters (an older vault) is `short`:
+// it still encrypts the vault's own envelope, in the older version, until the
+// passphrase changes.
+function keyOf(passphrase) {
+  const short = passphrase.length < MIN_PASSPHRASE_LENGTH;
+  return Object.freeze({
+    short,
+    get current() { return vaultState.unlocked && opening?.passphrase === passphrase; },
+    seal: (value, purpose) => encryptVault(value, passphrase, { purpose, allowLegacyPassphrase: short }),
+    open: (text, purpose) => decryptVault(text, passphrase, { purpose }),
+  });
+}
+
+export function vaultKey() {
+  return vaultState.unlocked && opening?.passphrase ? keyOf(opening.passphrase) : null;
+}
+
+const listeners = [];
+
+export function onVaultEvent(fn) {
+  listeners.push(fn);
+}
+
+// A listener's failure is its own to report; the vault's action goes on.
+async function announceVault(event) {
+  await Promise.allSettled(listeners.map(async (fn) => fn(event)));
+}
+
+// The envelope of a vault payload.
+function sealPayload(key, payees, originators) {
+  return key.seal({ payees, originators, updatedAt: new Date().toISOString() }, 'vault');
+}
+
+function contents() {
+  return {
+    opening,
+    key: vaultKey(),
+    payees: copies(vaultState.payees),
+    originators: copies(vaultState.originators),
+  };
+}
+
+let waiting = null;   // the save that has not started yet: { asked, done }
+
+export function saveVaultToStorage() {
+  if (!vaultKey()) return Promise.resolve();
+  if (waiting) {
+    waiting.asked = contents();
+    return waiting.done;
+  }
+  const job = { asked: contents() };
+  waiting = job;
+  job.done = inStorageOrder(async () => {
+    if (waiting === job) waiting = null;
+    const still = job.asked.opening === opening && vaultState.unlocked;
+    const c = still ? contents() : job.asked;
+    writeEntry(VAULT_STORAGE_KEY, await sealPayload(c.key, c.payees, c.originators));
+  });
+  return job.done;
+}
+
+function openVault(passphrase, payees, originators) {
+  opening = { passphrase };
+  Object.assign(vaultState, { unlocked: true, payees, originators, activeOrigId: '' });
+  vaultState.selected = new Set(payees.map((p) => p.id));
+}
+
+// Everything but the group filter goes; the generator settings keep no
+// originating account.
+function closeVault() {
+  opening = null;
+  Object.assign(vaultState, { unlocked: false, payees: [], originators: [], activeOrigId: '' });
+  vaultState.selected = new Set();
+  changeSettings({ destRouting: '', originId: '', offsetAccount: '' }, 'blanked');
+}
+
+// Opens the stored vault; throws the codec's message when the passphrase or the
+// entry is wrong, or names what is wrong in contents of the wrong shape, and then
+// nothing changes. An absent list opens empty.
+export async function unlockVault(passphrase) {
+  const payload = await inStorageOrder(() =>
+    decryptVault(readEntry(VAULT_STORAGE_KEY), passphrase, { purpose: 'vault' }));
+  const problem = vaultPayloadProblem(payload);
+  if (problem) throw new Error(VAULT_MSG.storedDamaged(problem));
+  const payees = payload.payees ?? [];
+  const stored = payload.originators ?? [];
+  openVault(passphrase, payees, stored.length ? stored : copies(DEMO_ORIGINATORS));
+  await announceVault('unlocked');
+}
+
+// Creates and stores a new vault; it opens only once its entry is stored.
+export async function createVault(passphrase, withDemo) {
+  if (passphrase.length < MIN_PASSPHRASE_LENGTH) throw new Error(VAULT_MSG.createTooShort);
+  const payees = withDemo ? copies(DEMO_PAYEES) : [];
+  const originators = copies(DEMO_ORIGINATORS);
+  await inStorageOrder(async () => {
+    writeEntry(VAULT_STORAGE_KEY, await sealPayload(keyOf(passphrase), payees, originators));
+  });
+  openVault(passphrase, payees, originators);
+  await announceVault('unlocked');
+}
+
+export async function lockVault() {
+  closeVault();
+  await announceVault('locked');
+}
+
+// Deletes the stored vault (after any save still in the queue) and locks.
+export async function resetVault() {
+  closeVault();
+  await announceVault('locked');
+  await inStorageOrder(() => removeEntry(VAULT_STORAGE_KEY));
+}
+
+// The stored envelope as it is, after every write queued before.
+export function storedVaultText() {
+  return inStorageOrder(() => readEntry(VAULT_STORAGE_KEY));
+}
+
+// Opens a backup with the passphrase typed in the lock card and makes it the stored
+// vault once its whole contents have the vault's shape; any failure throws with
+// the toast's text and changes nothing.
+export async function importVaultBackup(file, passphrase) {
+  try {
+    const text = await file.text();
+    if (passphrase === '') throw new Error(VAULT_MSG.importNoPass);
+    const payload = await inStorageOrder(async () => {
+      const value = await decryptVault(text, passphrase, { purpose: 'vault' });
+      const problem = vaultPayloadProblem(value, { listsRequired: true });
+      if (problem) throw new Error(problem === NO_VAULT_LISTS ? VAULT_MSG.importNotVault : VAULT_MSG.importBadRecord(problem));
+      writeEntry(VAULT_STORAGE_KEY, text);
+      return value;
+    });
+    openVault(passphrase, payload.payees, payload.originators);
+  } catch (err) {
+    throw new Error(VAULT_MSG.importFailed + failureText(err, 'invalid backup'));
+  }
+  await announceVault('unlocked');
+}
+
+// Re-encrypts the vault under `newPass`, all or nothing, in the storage queue:
+// `prepare({ oldKey, newKey, stored })` answers the other entries to write
+// under the new passphrase ([{ key, text }], written before the vault's;
+// `stored(key)` is an entry of `otherKeys` as it was before), and every
+// envelope is made before storage is touched. A failure puts back the vault's
+// entry and those of `otherKeys` as they were and throws. Gives false, changing
+// nothing, when the vault is not open, or no longer open with the passphrase
+// it had when the change began.
+export function rekeyVault(newPass, otherKeys, prepare) {
+  if (!vaultKey()) return Promise.resolve(false);
+  return inStorageOrder(async () => {
+    const oldKey = vaultKey();
+    if (!oldKey) return false;
+    const before = new Map([...otherKeys, VAULT_STORAGE_KEY].map((key) => [key, readEntry(key)]));
+    try {
+      const newKey = keyOf(newPass);
+      const vaultText = await sealPayload(newKey, copies(vaultState.payees), copies(vaultState.originators));
+      const others = await prepare({ oldKey, newKey, stored: (key) => before.get(key) ?? null });
+      if (!oldKey.current) return false;
+      for (const { key, text } of others) writeEntry(key, text);
+      writeEntry(VAULT_STORAGE_KEY, vaultText);
+      opening.passphrase = newPass;
+      return true;
+    } catch (err) {
+      for (const [key, text] of before) putBack(key, text);
+      throw err;
+    }
+  });
+}
+
+function putBack(key, text) {
+  try {
+    restoreEntry(key, text);
+  } catch {
+    // Storage that refuses the write refused the change too: the entry is as it was.
+  }
+}
