@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <span>
 #include <string_view>
@@ -214,13 +215,18 @@ using KeyWords = std::array<uint64_t, 5>;
 // at once rather than one after another, then summed and mixed once more. A
 // key that differs from another in one word differs in the sum (the
 // multipliers are odd); the seeds are drawn once per run.
-uint64_t wordsHash(const KeyWords& w) {
+const KeyWords& wordSeeds() {
     static const KeyWords seeds = [] {
         std::random_device device;
         KeyWords s{};
         for (uint64_t& seed : s) seed = (uint64_t{device()} << 32) ^ device();
         return s;
     }();
+    return seeds;
+}
+
+inline uint64_t wordsHash(const KeyWords& w) {
+    const KeyWords& seeds = wordSeeds();
     constexpr KeyWords kOdd = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
                                0xD6E8FEB86659FD93ULL, 0xFF51AFD7ED558CCDULL};
     uint64_t h = 0;
@@ -259,7 +265,7 @@ auto withKeyReader(const AnalysisResult& r, Use&& use) {
 // row (low half), in file order within a bucket. `hashes` gives each row's
 // hash; `starts` receives where each bucket starts.
 template <class TakesPart>
-std::vector<uint64_t> bucketed(const std::vector<uint32_t>& hashes, TakesPart takesPart, unsigned bits,
+std::unique_ptr<uint64_t[]> bucketed(const std::vector<uint32_t>& hashes, TakesPart takesPart, unsigned bits,
                                std::vector<uint32_t>& starts) {
     const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
     starts.assign((size_t{1} << bits) + 1, 0);
@@ -268,7 +274,7 @@ std::vector<uint64_t> bucketed(const std::vector<uint32_t>& hashes, TakesPart ta
     }
     for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    std::vector<uint64_t> out(starts.back());
+    std::unique_ptr<uint64_t[]> out(new uint64_t[starts.back()]);  // not cleared: every item is written below
     for (size_t row = 0; row < hashes.size(); ++row) {
         if (takesPart(row)) out[fill[bucketOf(hashes[row])]++] = uint64_t{hashes[row]} << 32 | row;
     }
@@ -370,13 +376,13 @@ KeyGroups groupWith(const Reader& read, const AnalysisResult& r, TakesPart takes
     constexpr size_t kBucket = 4096;
     const auto bits = static_cast<unsigned>(std::bit_width(hashes.size() / kBucket));
     std::vector<uint32_t> starts;
-    std::vector<uint64_t> items = bucketed(hashes, takesPart, bits, starts);
+    const std::unique_ptr<uint64_t[]> items = bucketed(hashes, takesPart, bits, starts);
     std::vector<uint32_t>().swap(hashes);
     const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 33); };  // without the mark
     std::vector<uint64_t> scratch;
     KeyGroups groups;
     for (size_t b = 0; b + 1 < starts.size(); ++b) {
-        const std::span<uint64_t> bucket(items.data() + starts[b], starts[b + 1] - starts[b]);
+        const std::span<uint64_t> bucket(items.get() + starts[b], starts[b + 1] - starts[b]);
         sortByHash(bucket, bits, scratch);
         for (size_t run = 0; run < bucket.size();) {
             size_t end = run + 1;
@@ -413,18 +419,20 @@ size_t cleanAccountLength(const char* rec) {
 
 uint32_t cleanEntryKeyHash(const char* rec, int64_t amount) {
     // The words keyHash makes of the trimmed fields, read straight from the
-    // record: the routing is columns 4-12, the code 2-3, the account 13 on.
-    const size_t account = cleanAccountLength(rec);
-    const auto bytesOf = [](size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; };
+    // record: the routing is columns 4-12, the code 2-3, the account 13 on
+    // (its bytes past its length masked off).
+    const uint64_t account = cleanAccountLength(rec);
     const auto at = [rec](size_t i) { return uint64_t{static_cast<uint8_t>(rec[i])}; };
-    KeyWords w;
-    std::memcpy(&w[0], rec + 3, 8);
-    w[1] = at(11) | at(1) << 8 | at(2) << 16 | uint64_t{9} << 24 | uint64_t{2} << 32 | uint64_t{account} << 40;
-    std::memcpy(&w[2], rec + 12, 8);
-    std::memcpy(&w[3], rec + 20, 8);
-    w[2] &= bytesOf(account);
-    w[3] &= account > 8 ? bytesOf(account - 8) : 0;
-    w[4] = (account == 17 ? at(28) : 0) | static_cast<uint64_t>(amount) << 8;
+    const auto word = [rec](size_t i) {
+        uint64_t w;
+        std::memcpy(&w, rec + i, sizeof w);
+        return w;
+    };
+    const uint64_t low = account >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * account)) - 1;
+    const uint64_t high = account >= 16 ? ~uint64_t{0} : account <= 8 ? 0 : (uint64_t{1} << (8 * (account - 8))) - 1;
+    const KeyWords w = {word(3), at(11) | at(1) << 8 | at(2) << 16 | uint64_t{9} << 24 | uint64_t{2} << 32 | account << 40,
+                        word(12) & low, word(20) & high,
+                        (account == 17 ? at(28) : 0) | static_cast<uint64_t>(amount) << 8};
     return folded(wordsHash(w));
 }
 
