@@ -34,7 +34,7 @@ function recipientsOf(n) {
 
 async function measure(page, n) {
   return page.evaluate(async ([list, times]) => {
-    const { activeProject } = await import('./app/projects/store.js');
+    const { activeProject } = await import('./app/state/projects.js');
     const { renderWizardReview } = await import('./app/wizard/review.js');
     const { csvTableToAch, openCsvTable } = await import('./core/generator.js');
     const { getWizardConfig } = await import('./app/wizard/settings.js');
@@ -66,7 +66,7 @@ async function measure(page, n) {
     // The payees of the list unlocked in the vault, all ticked, the first page
     // drawn; a tick toggles the box of the payee in the middle of that page.
     async function vaultTicks(payees, bestOf) {
-      const { vaultState } = await import('./app/vault/store.js');
+      const { vaultState } = await import('./app/state/vault.js');
       const { renderVaultRows } = await import('./app/vault/payees.js');
       Object.assign(vaultState, {
         unlocked: true, groupFilter: 'all',

@@ -43,7 +43,7 @@ async function storedPayees(page) {
 }
 
 // Waits until every write in the vault's queue has finished.
-const settled = (page) => page.evaluate(async () => (await import('./app/vault/store.js')).inVaultOrder(() => {}));
+const settled = (page) => page.evaluate(async () => (await import('./app/state/storage.js')).inStorageOrder(() => {}));
 
 async function addPayee(page, { name, routing, account, amount, type = 'credit', group = 'Payroll', id = '' }) {
   await page.fill('#pName', name);
@@ -320,7 +320,7 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
   const expected = await page.evaluate(async () => {
     const { csvToAch } = await import('./core/generator.js');
     const { readConfig } = await import('./app/generator/settings.js');
-    const { vaultState } = await import('./app/vault/store.js');
+    const { vaultState } = await import('./app/state/vault.js');
     const rows = vaultState.payees.map((p) => [p.name, p.routing, p.account, p.amount, p.type, p.receiverId, p.addenda]);
     return csvToAch(rows, null, readConfig()).text;
   });

@@ -76,24 +76,29 @@ test('payment types by kind: prenote words and codes first, then debits', () => 
   for (const [type, kind] of cases) assert.equal(kindOf(type), kind, String(type));
 });
 
+// A tally's counts and sums (without the bound of its exactness).
+const counts = ({ magnitude, ...t }) => t;
+
 test('the tally counts and sums by kind with the amount reader given', () => {
   const rows = [
     { amount: '$1,000.00', type: 'credit' }, { amount: ' 2.5 ', type: 'debit' }, { amount: '9', type: 'prenote' },
     { amount: 'abc', type: 'credit' },
   ].map((r) => paymentRow({ name: 'N', routing: '021000021', account: '1', id: '', addenda: '', ...r }));
-  assert.deepEqual(tallyRows(emptyTally(), rows, looseCents),
+  assert.deepEqual(counts(tallyRows(emptyTally(), rows, looseCents)),
     { debit: 1, debitCents: 250, credit: 2, creditCents: 100000, prenote: 1 });
-  assert.deepEqual(tallyRows(emptyTally(), rows, decimalCents),
+  assert.deepEqual(counts(tallyRows(emptyTally(), rows, decimalCents)),
     { debit: 1, debitCents: 250, credit: 2, creditCents: 0, prenote: 1 }, 'the wizard reads no "$" or ","');
 
   // A change of a kept table's rows is followed from the rows taken out and put in.
   const before = tallyRows(emptyTally(), rows, looseCents);
   const changed = [rows[0], paymentRow({ amount: '4.00', type: '27' }), rows[2], rows[3]];
   const followed = followTally(before, { removed: [rows[1]], added: [changed[1]] }, changed, looseCents);
-  assert.deepEqual(followed, tallyRows(emptyTally(), changed, looseCents));
+  assert.deepEqual(counts(followed), counts(tallyRows(emptyTally(), changed, looseCents)));
   assert.deepEqual(before, tallyRows(emptyTally(), rows, looseCents), 'the earlier tally stays as it was');
-  const huge = [paymentRow({ amount: '1e300', type: 'credit' })];
-  assert.deepEqual(followTally(null, { removed: [], added: huge }, huge, looseCents), tallyRows(emptyTally(), huge, looseCents));
+  // Amounts of trillions: counted again from the start, as a first count does.
+  const huge = [paymentRow({ amount: '90071992547409.93', type: 'credit' }), paymentRow({ amount: '0.07', type: 'credit' })];
+  const recount = followTally(before, { removed: rows, added: huge }, huge, looseCents);
+  assert.deepEqual(recount, tallyRows(emptyTally(), huge, looseCents));
 });
 
 test('a balanced file\'s offset entry is counted once its checks pass', () => {
@@ -106,7 +111,7 @@ test('a balanced file\'s offset entry is counted once its checks pass', () => {
     paymentRow({ name: 'B', routing: '021000021', account: '2', amount: '50.00', type: 'credit' })];
   const t = tallyRows(emptyTally(), rows, decimalCents);
   const ready = { ...csvToAch(rows, null, CONFIG), errorCount: 0 };
-  assert.deepEqual(withOffset(t, ready), { debit: 1, debitCents: 15000, credit: 2, creditCents: 15000, prenote: 0 });
+  assert.deepEqual(counts(withOffset(t, ready)), { debit: 1, debitCents: 15000, credit: 2, creditCents: 15000, prenote: 0 });
   const failed = { ...csvToAch(rows, null, { ...CONFIG, offsetAccount: '' }), errorCount: 1 };
   assert.deepEqual(withOffset(t, failed), t);
   assert.deepEqual(withOffset(t, null), t);

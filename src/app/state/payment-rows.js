@@ -150,7 +150,10 @@ export function decimalCents(amount) {
   return DECIMAL.test(s) ? Math.round(Number(s) * 100) : 0;
 }
 
-export const emptyTally = () => ({ debit: 0, debitCents: 0, credit: 0, creditCents: 0, prenote: 0 });
+// Counts and sums by kind; `magnitude` adds up every amount added or taken
+// away, whatever its sign: while it is a safe integer, so is every partial sum,
+// and the sums are exact.
+export const emptyTally = () => ({ debit: 0, debitCents: 0, credit: 0, creditCents: 0, prenote: 0, magnitude: 0 });
 
 // Adds the rows' counts and sums by kind to `t` (`sign` -1 takes them away); a
 // prenote's amount is not summed.
@@ -159,12 +162,16 @@ export function tallyRows(t, rows, centsOf, sign = 1) {
     const kind = kindOf(row[TYPE]);
     if (kind === 'prenote') {
       t.prenote += sign;
-    } else if (kind === 'debit') {
+      continue;
+    }
+    const cents = centsOf(row[AMOUNT]);
+    t.magnitude += Math.abs(cents);
+    if (kind === 'debit') {
       t.debit += sign;
-      t.debitCents += sign * centsOf(row[AMOUNT]);
+      t.debitCents += sign * cents;
     } else {
       t.credit += sign;
-      t.creditCents += sign * centsOf(row[AMOUNT]);
+      t.creditCents += sign * cents;
     }
   }
   return t;
@@ -172,13 +179,12 @@ export function tallyRows(t, rows, centsOf, sign = 1) {
 
 // The tally of `rows` after a RowTable's update (`change`: { removed, added })
 // from the tally `t` of the rows before it (null: none), so a change reads the
-// changed rows only. Sums of whole cents are exact while they stay safe
-// integers; beyond that (absurd amounts) the rows are counted again from the
-// start, in their order.
+// changed rows only. Once the sums might have lost a cent (amounts of
+// trillions), the rows are counted again from the start, in their order, as a
+// first count does.
 export function followTally(t, change, rows, centsOf) {
   const next = tallyRows(tallyRows({ ...(t ?? emptyTally()) }, change.removed, centsOf, -1), change.added, centsOf);
-  const exact = Number.isSafeInteger(next.debitCents) && Number.isSafeInteger(next.creditCents);
-  return exact ? next : tallyRows(emptyTally(), rows, centsOf);
+  return next.magnitude <= Number.MAX_SAFE_INTEGER ? next : tallyRows(emptyTally(), rows, centsOf);
 }
 
 // With the balancing offset entry of a file whose checks passed (a
