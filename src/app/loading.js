@@ -1,6 +1,7 @@
 // Bringing files into the workspace: opening and dropping files, the
 // samples, and the page address's query parameters.
 import { pain001ToAch } from '../core/ach-tools.js';
+import { FileBytes } from '../core/wasm-loader.js';
 import { runBusy } from './busy.js';
 import { $, errorText, fmtCount, toast } from './dom.js';
 import { switchTab, TABS } from './inspector/tabs.js';
@@ -29,51 +30,80 @@ export function looksLikeXml(name, text) {
   return /\.xml$/i.test(name) || XML_START.test(text);
 }
 
-// A file as it was read: its bytes, and its text decoded on request. UTF-8
-// files (all but those with a UTF-16 byte-order mark) reach the analysis as
-// bytes, so the page never holds their whole text.
+// A file as it was read: its bytes, held in the core (FileBytes), and its
+// text decoded from them on request. UTF-8 files (all but those with a UTF-16
+// byte-order mark) reach the analysis as those bytes, which the core takes
+// over where they are: the page never holds the file's bytes or its text.
+// Whatever road the file took, release() then gives the bytes back.
 class FileContent {
   constructor(bytes) {
     this.bytes = bytes;
-    this.utf8 = !(bytes[0] === 0xff && bytes[1] === 0xfe) && !(bytes[0] === 0xfe && bytes[1] === 0xff);
+    const [b0, b1] = bytes.view(0, 2);
+    this.utf8 = !(b0 === 0xff && b1 === 0xfe) && !(b0 === 0xfe && b1 === 0xff);
   }
 
-  text() { return decodeFileBytes(this.bytes); }
+  text() { return decodeFileBytes(this.bytes.view()); }
 
   // Enough of the text to tell XML: its start, or all of it when the start is only white space.
   head() {
-    const start = decodeFileBytes(this.bytes.subarray(0, HEAD_BYTES));
+    const start = decodeFileBytes(this.bytes.view(0, HEAD_BYTES));
     return /^\s*$/.test(start) && this.bytes.length > HEAD_BYTES ? this.text() : start;
   }
 
   // What the workspace analyses: the bytes of a UTF-8 file, else the text
   // with its byte-order mark, which the analysis reports.
-  forAnalysis() { return this.utf8 ? this.bytes : decodeFileBytes(this.bytes, { keepBom: true }); }
+  forAnalysis() { return this.utf8 ? this.bytes : decodeFileBytes(this.bytes.view(), { keepBom: true }); }
+
+  release() { this.bytes.release(); }
 }
 const HEAD_BYTES = 4096;
 
-// A file's bytes, read in pieces so that the busy sign can show how far it got.
-// Never more than MAX_FILE_BYTES, even when the file grows while it is read.
+const PIECE_BYTES = 1 << 20;
+
+// Reads `file` piece by piece, handing each piece to `take` (which may be
+// async) until the file ends or `take` answers false. Where the browser lets
+// the page bring its own buffer (a byte stream), one buffer serves every
+// piece, so that reading a large file makes no new memory for each piece.
+async function readPieces(file, take) {
+  const stream = file.stream();
+  let reader;
+  let buffer = null;
+  try {
+    reader = stream.getReader({ mode: 'byob' });
+    buffer = new ArrayBuffer(PIECE_BYTES);
+  } catch {
+    reader = stream.getReader();
+  }
+  for (;;) {
+    const { done, value } = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
+    if (done) return;
+    if (buffer) buffer = value.buffer;
+    if (!(await take(value))) {
+      await reader.cancel();
+      return;
+    }
+  }
+}
+
+// A file's bytes, read in pieces so that the busy sign can show how far it
+// got, each piece written straight into the buffer the core sized once for
+// the file. Never more than MAX_FILE_BYTES, even when the file grows while it is read.
 async function readBytes(file, step) {
   const size = Math.min(file.size, MAX_FILE_BYTES);
-  const reader = file.stream().getReader();
-  let bytes = new Uint8Array(size);
-  let at = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    const take = Math.min(value.length, bytes.length - at);
-    bytes.set(value.subarray(0, take), at);
-    at += take;
-    step.progress(at, size);
-    if (at >= bytes.length) {
-      await reader.cancel();
-      break;
-    }
-    await step.breathe();
+  const bytes = new FileBytes(size);
+  try {
+    await readPieces(file, async (piece) => {
+      bytes.write(piece);
+      step.progress(bytes.length, size);
+      if (bytes.length >= size) return false;
+      await step.breathe();
+      return true;
+    });
+  } catch (err) {
+    bytes.release();
+    throw err;
   }
-  if (at < bytes.length) bytes = bytes.subarray(0, at);
-  return bytes;
+  return bytes.end();
 }
 
 // Runs `load` (which analyses the text of `name`) under the busy sign; a
@@ -104,7 +134,11 @@ export async function readFile(file) {
       toast(`Could not read ${file.name}.`);
       return;
     }
-    await checkText(file.name, step, () => routeFile(file.name, content, step));
+    try {
+      await checkText(file.name, step, () => routeFile(file.name, content, step));
+    } finally {
+      content.release();
+    }
   });
 }
 

@@ -15,7 +15,8 @@
 //       Analyses `content` and makes it the loaded file: opening, dropping, samples,
 //       converted and generated files. A new file starts a fresh undo history
 //       unless keepUndo is set. Returns the analysis. `content` is a text, a
-//       file's bytes (Uint8Array or ArrayBuffer, decoded in the core), or the
+//       file's bytes (Uint8Array or ArrayBuffer, decoded in the core; or FileBytes,
+//       read straight into the core and taken over there), or the
 //       `held` text of a changing tool's answer (analysed where the core holds it).
 //   workspace.change(name, content)
 //       An in-place change of the loaded file (repair, edit, merge, reversal):
@@ -34,7 +35,7 @@
 // change(), and every screen showing the file redraws from its subscription
 // (the screens' contract: start.js).
 import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../core/ach.js';
-import { HeldText } from '../core/wasm-loader.js';
+import { FileBytes, HeldText } from '../core/wasm-loader.js';
 
 export const UNDO_LIMIT = 25;
 
@@ -45,7 +46,9 @@ const listeners = [];
 // The analysis of a text, a file's bytes or a text the core holds.
 function analyzeContent(content, now) {
   if (content instanceof HeldText) return analyzeHeld(content, now);
-  if (content instanceof Uint8Array || content instanceof ArrayBuffer) return analyzeAchBytes(content, now);
+  if (content instanceof Uint8Array || content instanceof ArrayBuffer || content instanceof FileBytes) {
+    return analyzeAchBytes(content, now);
+  }
   return analyzeAch(content, now);
 }
 

@@ -3,8 +3,9 @@
 // analyzeAch(text, now?) / analyzeAchBytes(bytes, now?) return an AnalysisResult.
 // `now` is a Date, a time in milliseconds, or { today: Date }; without it the
 // effective dates are not compared with today. analyzeAchBytes takes a file's
-// bytes (Uint8Array or ArrayBuffer) and decodes them in the core as the viewer
-// reads files: lenient UTF-8, one leading byte-order mark dropped.
+// bytes (Uint8Array, ArrayBuffer, or FileBytes of wasm-loader.js: a file
+// written straight into the core as it was read) and decodes them in the core
+// as the viewer reads files: lenient UTF-8, one leading byte-order mark dropped.
 //
 // The analysis stays in the core; the result object reads it on demand:
 //
@@ -61,7 +62,7 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, HeldText, sendBytes, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes } from './wasm-loader.js';
+import { core, FileBytes, HeldText, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
@@ -270,10 +271,17 @@ export function analyzeAch(text, now) {
   });
 }
 
+// `bytes`: a Uint8Array, an ArrayBuffer or FileBytes (a file read straight
+// into the core, taken over there without a copy).
 export function analyzeAchBytes(bytes, now) {
   return analyzed(() => {
-    sendBytes(bytes);
-    return core.analyzeText(localYmd(now));
+    const file = bytes instanceof FileBytes ? bytes : FileBytes.of(bytes);
+    const handle = file.take();
+    try {
+      return core.analyzeText(localYmd(now), handle);
+    } finally {
+      core.bytesRelease(handle);  // taken over by the analysis; given back if the call failed before
+    }
   });
 }
 
@@ -292,6 +300,22 @@ function analyzed(analyse) {
   if (!handle) throw new Error(takeText());
   return new AnalysisResult(handle);
 }
+
+// The engine's code made ready when the module is loaded, so that the first
+// file's analysis runs in optimised code (see analysisWarmUp in the core). An
+// engine makes optimised code for a function once it has run a while: V8
+// after one small analysis, JavaScriptCore after a few. The first runs at
+// once, the others each in a task of its own, so the page stays free.
+const WARM_UPS = 4;
+
+function warmUp(left) {
+  core.analysisWarmUp();
+  if (left <= 1) return;
+  const timer = setTimeout(() => warmUp(left - 1), 0);
+  timer?.unref?.();  // node: the warm-ups keep no process alive
+}
+
+warmUp(WARM_UPS);
 
 // ---- Texts the core holds back ------------------------------------------------------
 

@@ -2,8 +2,9 @@
 // and moves values in and out of it as core/wasm/transfer.hpp describes:
 //
 // In: numbers and booleans are plain arguments; texts are sent first, in
-// order, with sendTexts (or a file's bytes with sendBytes), and the call that
-// follows takes them.
+// order, with sendTexts, and the call that follows takes them. A file's bytes
+// are written straight into a buffer the core sized for them (FileBytes), and
+// the analysis takes that buffer over.
 // Out: a call that gives more than a number returns a length, and its result
 // waits in the core's out slot: read it at once with takeText, takeJson or
 // takeInts, before the next call. A text comes as UTF-16, or, when the core
@@ -167,17 +168,78 @@ export function sendTexts(...texts) {
   for (const text of texts) sendOne(text);
 }
 
-// A file's bytes as the one text argument: lenient UTF-8, one leading byte-order mark dropped.
-export function sendBytes(input) {
-  const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
-  core.textsReset();
-  core.textBegin(bytes.length, true);
-  let at = 0;
-  do {
-    const end = Math.min(bytes.length, at + CHUNK_BYTES);
-    const ptr = core.textStage(end - at) >>> 0;
-    core.HEAPU8.set(bytes.subarray(at, end), ptr);
-    core.textPush(end - at, end >= bytes.length);
-    at = end;
-  } while (at < bytes.length);
+// ---- A file's bytes ---------------------------------------------------------------------
+
+const fileBuffers = new FinalizationRegistry((handle) => core.bytesRelease(handle));
+
+// A file's bytes in the core, in a buffer sized once from the file's length:
+// each piece is written straight into it as it is read (the page keeps no
+// copy), and an analysis takes the buffer over where it is (core.analyzeText
+// with its handle), so the bytes are copied once. The core's memory may grow
+// between two writes: its view is taken anew for each. Throws an Error with
+// the core's sentence when there is no room for `size` bytes.
+export class FileBytes {
+  constructor(size) {
+    const handle = core.bytesBegin(size);
+    if (!handle) throw new Error(takeText());
+    this.size = size;
+    this.length = 0;  // bytes written so far
+    this._handle = handle;
+    this._at = core.bytesAt(handle) >>> 0;
+    fileBuffers.register(this, handle, this);
+  }
+
+  // The file's bytes, written at once.
+  static of(bytes) {
+    const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+    const file = new FileBytes(b.length);
+    file.write(b);
+    return file.end();
+  }
+
+  // Writes the next piece (what would run past the size is left out); gives
+  // the count of bytes taken.
+  write(piece) {
+    const take = Math.min(piece.length, this.size - this.length);
+    core.HEAPU8.set(take < piece.length ? piece.subarray(0, take) : piece, this._at + this.length);
+    this.length += take;
+    return take;
+  }
+
+  // The end of the file: bytes not written (it shrank while it was read) are cut off.
+  end() {
+    core.bytesEnd(this._live(), this.length);
+    return this;
+  }
+
+  // A view of bytes [from, to) of the file, good until the next call into the core.
+  view(from = 0, to = this.length) {
+    const end = Math.min(Math.max(from, to), this.length);
+    this._live();
+    return core.HEAPU8.subarray(this._at + Math.min(from, end), this._at + end);
+  }
+
+  // The handle for the one call that takes the buffer over; the page holds it no more.
+  take() {
+    const handle = this._live();
+    this._forget();
+    return handle;
+  }
+
+  // Gives the buffer back (nothing happens when it was taken or given back already).
+  release() {
+    if (!this._handle) return;
+    core.bytesRelease(this._handle);
+    this._forget();
+  }
+
+  _live() {
+    if (!this._handle) throw new Error("The file's bytes were handed over already.");
+    return this._handle;
+  }
+
+  _forget() {
+    fileBuffers.unregister(this);
+    this._handle = 0;
+  }
 }

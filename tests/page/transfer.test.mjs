@@ -5,7 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes, analyzeHeld, formatMoney } from '../../src/core/ach.js';
+import { core, FileBytes } from '../../src/core/wasm-loader.js';
 import { updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAch, autoFixAnalysis, setSlice } from '../../src/core/repair.js';
 
@@ -67,3 +68,43 @@ test('a changed text held in the core: analysed there, or read once; a later hol
   fromString.release();
   source.release();
 });
+
+test('a file written into the core in pieces is analysed where it is, as its bytes would be', () => {
+  const text = sample('valid-payroll.ach');
+  const bytes = new TextEncoder().encode(text);
+  // Sized for more than arrives (the file shrank while it was read); other
+  // calls and a growth of the core's memory come between the pieces.
+  const file = new FileBytes(bytes.length + 10);
+  assert.equal(file.write(bytes.subarray(0, 1000)), 1000);
+  formatMoney(12345);
+  const block = core._malloc(core.HEAPU8.length);
+  assert.equal(file.write(bytes.subarray(1000)), bytes.length - 1000);
+  core._free(block);
+  assert.equal(new TextDecoder().decode(file.view(0, 3)), '101');
+  const r = analyzeAchBytes(file.end());
+  assert.equal(r.text(), text);
+  assert.equal(r.lineCount, 20);
+  assert.throws(() => analyzeAchBytes(file), /handed over/);
+  r.release();
+
+  for (const [what, size, pieces, expected] of [
+    ['a piece past the size is left out', 3, [[0x41, 0x42], [0x43, 0x44, 0x45]], 'ABC'],
+    ['a mark dropped, the rest not ASCII', 6, [[0xef, 0xbb, 0xbf, 0x63], [0xc3, 0xa9]], 'c\u00e9'],
+    ['a sequence cut between two pieces', 5, [[0x41, 0xe2], [0x82, 0xac, 0x42]], 'A\u20acB'],
+  ]) {
+    const f = new FileBytes(size);
+    for (const piece of pieces) f.write(new Uint8Array(piece));
+    const a = analyzeAchBytes(f.end());
+    assert.equal(a.text(), expected, what);
+    a.release();
+  }
+
+  const dropped = new FileBytes(4);
+  dropped.release();
+  dropped.release();
+  assert.throws(() => analyzeAchBytes(dropped), /handed over/);
+  // More than the core's memory can ever hold.
+  assert.throws(() => new FileBytes(2 ** 32 - 1),
+    (err) => err instanceof Error && err.message === 'there is not enough memory to analyse this file.');
+});
+
