@@ -1,10 +1,11 @@
-// The possible-duplicate check. Entries are spread by a hash of their key and
-// then sorted by hash and key, so that entries with one key end up side by
-// side; keys are read in place from the analysed text whenever two are
-// compared, so a file of millions of entries costs no allocation (and no
-// copied key) per entry. The hash only
-// orders the work: however many keys share one hash (a crafted file can make
-// them), the grouping stays a sort, n log n, and every group is exact.
+// The possible-duplicate check. Each entry's key is hashed while the walk
+// reads its record (DuplicateKeys); the entries are then spread by hash into
+// buckets and sorted by hash, so that entries with one key end up side by
+// side, and keys are read in place from the analysed text whenever two that
+// share a hash are compared, so a file of millions of entries costs no
+// allocation (and no copied key) per entry. The hash only orders the work:
+// however many keys share one hash (a crafted file can make them), the
+// grouping stays a sort, n log n, and every group is exact.
 #include "duplicates.hpp"
 
 #include <algorithm>
@@ -30,8 +31,7 @@ namespace {
 // An entry's key read in place from the held text (bytes or UTF-16 units, as
 // `Char`): the trimmed routing (RDFI and check digit written together), the
 // trimmed account and transaction code, and the amount. An entry with an
-// amount has at least 39 units, so columns 2-39 lie inside its record (and
-// a word read from the account's last byte ends before column 39).
+// amount has at least 39 units, so columns 2-39 lie inside its record.
 template <class Char>
 struct EntryKey {
     using View = std::basic_string_view<Char>;
@@ -53,7 +53,7 @@ struct EntryKey {
     View routingText() const { return routing; }
 
     View routing;
-    std::array<Char, 16> joined{};  // 9 units, and room for mixText to read a whole word past them
+    std::array<Char, 9> joined{};
     View account;
     View code;
     int64_t amount;
@@ -266,7 +266,7 @@ auto withKeyReader(const AnalysisResult& r, Use&& use) {
 // hash; `starts` receives where each bucket starts.
 template <class TakesPart>
 std::unique_ptr<uint64_t[]> bucketed(const std::vector<uint32_t>& hashes, TakesPart takesPart, unsigned bits,
-                               std::vector<uint32_t>& starts) {
+                                     std::vector<uint32_t>& starts) {
     const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
     starts.assign((size_t{1} << bits) + 1, 0);
     for (size_t row = 0; row < hashes.size(); ++row) {
@@ -455,15 +455,15 @@ std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<cons
     return first;
 }
 
-const char* DuplicateKeys::firstWith(uint32_t hash, uint32_t start) {
+std::optional<uint32_t> DuplicateKeys::firstWith(uint32_t hash, uint32_t start) {
     if (slots_.empty()) slots_.assign(size_t{1} << kSlotBits, 0);
     uint64_t& slot = slots_[hash >> (32 - kSlotBits)];
     if (slot == 0) {
         slot = uint64_t{hash} << 32 | (uint64_t{start} + 1);
-        return nullptr;
+        return std::nullopt;
     }
-    if (static_cast<uint32_t>(slot >> 32) != hash) return nullptr;
-    return r_.text->bytes().data() + (static_cast<uint32_t>(slot) - 1);
+    if (static_cast<uint32_t>(slot >> 32) != hash) return std::nullopt;
+    return static_cast<uint32_t>(slot) - 1;
 }
 
 void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
@@ -472,9 +472,9 @@ void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
         return;
     }
     const uint32_t hash = cleanEntryKeyHash(record, e.amount) & ~1u;
-    const auto start = static_cast<uint32_t>(record - r_.text->bytes().data());
-    const char* first = firstWith(hash, start);
-    values_.push_back(hash | (first && std::memcmp(first + 1, record + 1, 38) == 0 ? 1u : 0u));
+    const char* text = r_.text->bytes().data();
+    const std::optional<uint32_t> first = firstWith(hash, static_cast<uint32_t>(record - text));
+    values_.push_back(hash | (first && std::memcmp(text + *first + 1, record + 1, 38) == 0 ? 1u : 0u));
 }
 
 void DuplicateKeys::addChecked(const ParsedEntry& e) {

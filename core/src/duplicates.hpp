@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "issue_sink.hpp"
@@ -32,9 +33,9 @@ public:
     std::vector<uint32_t> take() { return std::move(values_); }
 
 private:
-    // Whether `hash` has met an entry before: takes an empty slot for the
-    // record at `start`, or gives that slot's record when it holds `hash`.
-    const char* firstWith(uint32_t hash, uint32_t start);
+    // Where the record of the first entry with `hash` starts, when a slot
+    // holds it; otherwise the record at `start` takes the slot if it is empty.
+    std::optional<uint32_t> firstWith(uint32_t hash, uint32_t start);
     static constexpr unsigned kSlotBits = 11;
     const AnalysisResult& r_;
     std::vector<uint32_t> values_;
