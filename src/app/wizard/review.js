@@ -9,6 +9,10 @@ import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator
 import { runBusy } from '../busy.js';
 import { $, errorText, esc, fmtCount, toast } from '../dom.js';
 import { saveText } from '../save-text.js';
+import {
+  decimalCents, emptyTally, followTally, paymentRow, tallyRows, withOffset,
+} from '../state/payment-rows.js';
+import { wizState } from '../state/projects.js';
 import { workspace } from '../workspace.js';
 import { recipients } from './recipients.js';
 import { getWizardConfig, wizardFileName } from './settings.js';
@@ -29,57 +33,10 @@ const MSG = Object.freeze({
 const BUSY_FROM = 2000;
 
 const COLUMN_MAP = Object.freeze({ nameCol: 0, routingCol: 1, accountCol: 2, amountCol: 3, typeCol: 4, idCol: 5, addendaCol: 6 });
-const PRENOTE_CODES = new Set(['23', '28', '33', '38']);
-const DEBIT_CODES = new Set(['27', '37']);
-const DECIMAL = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?\s*$/i;
 
-let lastResult = null;  // the preview shown: a GeneratedFile (generator.js)
+// The preview shown is wizState.lastResult: a GeneratedFile (generator.js).
 let rowTable = null;    // the recipients' rows as the core keeps them between reviews
-let listTotals = null;  // recipientTotals of those rows
-
-const text = (v) => String(v ?? '');
-
-// A recipient's amount in cents for the totals: 0 when it is not a number.
-function amountCents(amount) {
-  const s = text(amount);
-  return DECIMAL.test(s) ? Math.round(Number(s) * 100) : 0;
-}
-
-function kindOf(type) {
-  const t = text(type).trim().toLowerCase();
-  if (t.includes('prenote') || PRENOTE_CODES.has(t)) return 'prenote';
-  if (t.includes('deb') || DEBIT_CODES.has(t)) return 'debit';
-  return 'credit';
-}
-
-// The recipients' counts and sums by kind.
-function recipientTotals(list) {
-  const totals = { credit: { n: 0, cents: 0 }, debit: { n: 0, cents: 0 }, prenote: 0 };
-  for (const r of list) {
-    const kind = kindOf(r.type);
-    if (kind === 'prenote') {
-      totals.prenote += 1;
-      continue;
-    }
-    totals[kind].n += 1;
-    totals[kind].cents += amountCents(r.amount);
-  }
-  return totals;
-}
-
-// With the balancing offset entry: the one the generator added beyond the recipients' own sum.
-function withOffset(totals, result) {
-  if (result.errorCount) return totals;
-  if (result.totalDebitCents > totals.debit.cents) {
-    return { ...totals, debit: { n: totals.debit.n + 1, cents: result.totalDebitCents } };
-  }
-  if (result.totalCreditCents > totals.credit.cents) {
-    return { ...totals, credit: { n: totals.credit.n + 1, cents: result.totalCreditCents } };
-  }
-  return totals;
-}
-
-const rowOf = (r) => [text(r.name), text(r.routing), text(r.account), text(r.amount), text(r.type), text(r.id), text(r.addenda)];
+let listTotals = null;  // the tally of those rows
 
 function showBanner(result, ready) {
   const banner = $('wReviewStatus');
@@ -100,17 +57,20 @@ const isReady = (result) => result.errorCount === 0 && result.summaryLabel !== u
 export function renderWizardReview() {
   const config = getWizardConfig();
   const list = recipients();
-  lastResult?.release();  // first, so that the table it was made from can change in place
-  lastResult = null;
+  wizState.lastResult?.release();  // first, so that the table it was made from can change in place
+  wizState.lastResult = null;
   rowTable ??= new RowTable();
-  if (rowTable.update(list.map(rowOf)) || !listTotals) listTotals = recipientTotals(list);
+  const rows = list.map(paymentRow);
+  const changed = rowTable.update(rows);
+  if (!listTotals) listTotals = tallyRows(emptyTally(), rows, decimalCents);
+  else if (changed) listTotals = followTally(listTotals, rowTable.lastChange, rows, decimalCents);
   const result = csvTableToAch(rowTable, COLUMN_MAP, config);
-  lastResult = result;
+  wizState.lastResult = result;
   const totals = withOffset(listTotals, result);
   $('wrCompany').textContent = `${config.companyName} · ${config.destName}`;
   $('wrDate').textContent = config.effectiveDate;
-  $('wrCredits').textContent = `${fmtCount(totals.credit.n)} · ${formatMoney(totals.credit.cents)}`;
-  $('wrDebits').textContent = `${fmtCount(totals.debit.n)} · ${formatMoney(totals.debit.cents)}`;
+  $('wrCredits').textContent = `${fmtCount(totals.credit)} · ${formatMoney(totals.creditCents)}`;
+  $('wrDebits').textContent = `${fmtCount(totals.debit)} · ${formatMoney(totals.debitCents)}`;
   $('wrPrenotes').textContent = fmtCount(totals.prenote);
   $('wrTotal').textContent = fmtCount(result.entryCount || list.length);
   const ready = isReady(result);
@@ -140,12 +100,12 @@ export async function showReview() {
 function showWriteRefusal() {
   $('wSaveBtn').disabled = true;
   $('wInspectBtn').disabled = true;
-  showBanner(lastResult, false);
+  showBanner(wizState.lastResult, false);
 }
 
 async function saveFile() {
-  if (!lastResult || !isReady(lastResult)) return;
-  const written = lastResult.text;
+  if (!wizState.lastResult || !isReady(wizState.lastResult)) return;
+  const written = wizState.lastResult.text;
   if (!written) {
     showWriteRefusal();
     return;
@@ -174,10 +134,10 @@ function loadBuilt(build) {
 
 // The checked file is written and analysed in the core: it never crosses to the page.
 function inspectFile() {
-  if (!lastResult || !isReady(lastResult)) return;
+  if (!wizState.lastResult || !isReady(wizState.lastResult)) return;
   const name = wizardFileName();
   loadBuilt(() => {
-    const content = lastResult.held();
+    const content = wizState.lastResult.held();
     if (!content) {
       showWriteRefusal();
       return null;
@@ -191,7 +151,7 @@ function prenoteFile() {
   if (!list.length) return;
   const config = getWizardConfig();
   loadBuilt(() => {
-    const rows = list.map((r) => [text(r.name), text(r.routing), text(r.account), '0.00', text(r.type), text(r.id), '']);
+    const rows = list.map((r) => paymentRow({ ...r, amount: '0.00', addenda: '' }));
     const result = buildPrenoteBatch(rows, config);
     if (result.errors.length) {
       toast(result.errors[0]);
