@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace quillmere::bench {
 
@@ -164,6 +165,101 @@ std::string generateBroken(int64_t records) {
         }
         out.append(rec).push_back('\n');
     }
+    return out;
+}
+
+}  // namespace quillmere::bench
+
+namespace quillmere::bench {
+
+namespace {
+
+// The records of `text` (LF or CR LF line ends), each cut or blank-filled to 94 characters.
+std::vector<std::string> recordsOf(std::string_view text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string rec(text.substr(pos, end - pos));
+        if (!rec.empty() && rec.back() == '\r') rec.pop_back();
+        if (!rec.empty()) {
+            rec.resize(94, ' ');
+            out.push_back(std::move(rec));
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
+// Columns [from, from + width) (1-based) of `rec` as a number; 0 when not all digits.
+int64_t numberAt(const std::string& rec, size_t from, size_t width) {
+    int64_t v = 0;
+    for (size_t i = from - 1; i < from - 1 + width; ++i) {
+        if (rec[i] < '0' || rec[i] > '9') return 0;
+        v = v * 10 + (rec[i] - '0');
+    }
+    return v;
+}
+
+// Writes `v` zero-filled into columns [from, from + width) (1-based) of `rec`.
+void putNumber(std::string& rec, size_t from, size_t width, int64_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", static_cast<int>(width), static_cast<long long>(v));
+    rec.replace(from - 1, width, buf);
+}
+
+bool isPadding(const std::string& rec) { return rec.find_first_not_of('9') == std::string::npos; }
+
+}  // namespace
+
+std::string repeatBatches(std::string_view source, size_t bytes, bool distinctAccounts) {
+    const std::vector<std::string> records = recordsOf(source);
+    std::vector<std::string> body;
+    std::string header;
+    for (const std::string& rec : records) {
+        if (rec[0] == '1' && header.empty()) {
+            header = rec;
+        } else if (rec[0] == '9') {
+            if (!isPadding(rec)) break;
+        } else if (!header.empty()) {
+            body.push_back(rec);
+        }
+    }
+    std::string out;
+    out.reserve(bytes + 2 * 95);
+    out.append(header).push_back('\n');
+    int64_t lines = 1, batches = 0, trace = 0, account = 0;
+    Totals file;
+    const size_t copyBytes = body.size() * 95;
+    while (!body.empty() && out.size() + copyBytes + 95 <= bytes) {
+        for (std::string rec : body) {
+            switch (rec[0]) {
+                case '5': putNumber(rec, 88, 7, ++batches); break;
+                case '6':
+                    putNumber(rec, 88, 7, ++trace);
+                    if (distinctAccounts) {
+                        char buf[24];
+                        std::snprintf(buf, sizeof buf, "%-17lld", static_cast<long long>(++account));
+                        rec.replace(12, 17, buf);
+                    }
+                    break;
+                case '7':
+                    if (rec.compare(1, 2, "05") == 0) putNumber(rec, 88, 7, trace);
+                    break;
+                case '8':
+                    putNumber(rec, 88, 7, batches);
+                    file.add({numberAt(rec, 5, 6), numberAt(rec, 11, 10), numberAt(rec, 21, 12), numberAt(rec, 33, 12)});
+                    break;
+                default: break;
+            }
+            out.append(rec).push_back('\n');
+            ++lines;
+        }
+    }
+    ++lines;  // the File Control
+    fileControl(out, batches, (lines + 9) / 10, file);
+    for (; lines % 10 != 0; ++lines) out.append(std::string(94, '9')).push_back('\n');
     return out;
 }
 

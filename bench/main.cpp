@@ -1,9 +1,15 @@
 // The benchmark tool. Subcommands serve scripts/bench.sh and the page's parity test:
 //   core_bench generate valid|valid-crlf|broken <records> <out-file>
+//   core_bench generate repeated|repeated-distinct <MiB> <out-file>   the corpus file's batches
+//       repeated (see `engine`), as a file
 //   core_bench scan <file> [repeats]      newline count with memchr (the physical floor)
 //   core_bench analyze <file> [repeats] [bytes|utf16]   the analysis from the file's bytes:
 //       bytes (the default, the page's road): held as the bytes when all ASCII, else decoded;
 //       utf16: decoded and held as UTF-16 whatever it holds (the old road, for reference)
+//   core_bench engine <file> [repeats] [corpus-file]   the analysis against a memchr pass over the
+//       same bytes, in one process; then the corpus file's batches repeated to 50 MiB (repeated
+//       payees) against the same file with an account of its own on every entry (skipped
+//       when the corpus file is missing); prints a table, the two side by side
 //   core_bench dump <unix-seconds> <file>...   per file one JSON line: summary and issues
 //   core_bench dump-utf16 <unix-seconds> <file>...   the same, every text held as UTF-16
 // Each measuring subcommand prints one JSON line with its best time and the
@@ -15,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -78,11 +85,25 @@ std::string withCrlf(const std::string& text) {
     return out;
 }
 
+// The corpus file whose batches make the repeated-payee file, beside the checkout.
+std::string defaultCorpusFile() {
+    return (std::filesystem::path(__FILE__).parent_path() / "../../shared/corpus/moov-ach/testdata/20110805A.ach")
+        .lexically_normal()
+        .string();
+}
+
 int generate(int argc, char** argv) {
     if (argc < 5) return 2;
     const std::string kind = argv[2];
     const int64_t records = std::stoll(argv[3]);
-    std::string text = kind == "broken" ? bench::generateBroken(records) : bench::generateValid(records);
+    std::string text;
+    if (kind == "repeated" || kind == "repeated-distinct") {
+        // <records> counts MiB here: the corpus file's batches repeated (defaultCorpusFile).
+        text = bench::repeatBatches(readFile(defaultCorpusFile().c_str()), static_cast<size_t>(records) << 20,
+                                    kind == "repeated-distinct");
+    } else {
+        text = kind == "broken" ? bench::generateBroken(records) : bench::generateValid(records);
+    }
     if (kind == "valid-crlf") text = withCrlf(text);
     std::ofstream(argv[4], std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     return 0;
@@ -141,6 +162,77 @@ int analyze(const char* path, int repeats, TextRoad road) {
         static_cast<double>(size) / 1e6 / best, static_cast<long long>(summary.errors),
         static_cast<long long>(summary.warnings), static_cast<long long>(summary.infos),
         static_cast<long long>(summary.entryCount), peakRssKb());
+    return 0;
+}
+
+// The newlines of `bytes` counted with memchr: the pass every analysis must at least make.
+size_t countNewlines(std::string_view bytes) {
+    size_t lines = 0;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+        ++lines;
+        ++p;
+    }
+    return lines;
+}
+
+// Best times of a memchr pass and of the analysis over the same bytes (each
+// analysis from a fresh copy of them, made before its clock starts), as the
+// page's road takes them (held as bytes when all ASCII).
+struct EngineRun {
+    double scan = 1e9;
+    double analysis = 1e9;
+    size_t findings = 0;
+};
+
+// One memchr pass and one analysis of `bytes`, each kept in `run` when faster.
+void timeOnce(const std::string& bytes, EngineRun& run) {
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(countNewlines(bytes));
+    run.scan = std::min(run.scan, seconds(t0));
+    TextBytes copy = textBytes(bytes);
+    t0 = std::chrono::steady_clock::now();
+    AnalysisResult r = analyzeAchText(heldText(std::move(copy), TextRoad::Auto), localToday());
+    run.analysis = std::min(run.analysis, seconds(t0));
+    run.findings = static_cast<size_t>(r.summary.errors + r.summary.warnings + r.summary.infos);
+}
+
+void printEngineRow(const char* label, size_t size, const EngineRun& run) {
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1fx | %.0f | %zu |\n", label, static_cast<double>(size) / (1 << 20),
+                run.scan * 1e3, run.analysis * 1e3, run.analysis / run.scan, static_cast<double>(size) / 1e6 / run.analysis,
+                run.findings);
+}
+
+int engine(const char* path, int repeats, const std::string& corpusFile) {
+    std::printf("| text | MiB | memchr (ms) | analysis (ms) | analysis / memchr | MB/s | findings |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    {
+        const std::string bytes = readFile(path);
+        EngineRun run;
+        for (int i = 0; i < repeats; ++i) timeOnce(bytes, run);
+        printEngineRow(std::filesystem::path(path).filename().c_str(), bytes.size(), run);
+    }
+    if (!std::filesystem::is_regular_file(corpusFile)) {
+        std::printf("\nrepeated payees: skipped, no corpus file at %s\n", corpusFile.c_str());
+        return 0;
+    }
+    constexpr size_t kRepeatedBytes = size_t{50} << 20;
+    const std::string corpus = readFile(corpusFile.c_str());
+    const std::string name = std::filesystem::path(corpusFile).filename().string();
+    // The two files take turns, so that both see the same load on a shared machine.
+    const std::string repeatedBytes = bench::repeatBatches(corpus, kRepeatedBytes, false);
+    const std::string distinctBytes = bench::repeatBatches(corpus, kRepeatedBytes, true);
+    const size_t size = repeatedBytes.size();
+    EngineRun repeated, distinct;
+    for (int i = 0; i < repeats; ++i) {
+        timeOnce(repeatedBytes, repeated);
+        timeOnce(distinctBytes, distinct);
+    }
+    printEngineRow((name + " batches to 50 MiB, repeated payees").c_str(), size, repeated);
+    printEngineRow((name + " batches to 50 MiB, every account distinct").c_str(), size, distinct);
+    std::printf("\nrepeated payees take %.2fx the time of distinct accounts (best of %d)\n",
+                repeated.analysis / distinct.analysis, repeats);
     return 0;
 }
 
@@ -247,6 +339,7 @@ int main(int argc, char** argv) {
     if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
     if (cmd == "analyze" && argc > 2)
         return analyze(argv[2], repeats, argc > 4 && std::string(argv[4]) == "utf16" ? TextRoad::Utf16 : TextRoad::Auto);
+    if (cmd == "engine" && argc > 2) return engine(argv[2], repeats, argc > 4 ? argv[4] : defaultCorpusFile());
     if (cmd == "dump" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Auto);
     if (cmd == "dump-utf16" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Utf16);
     benchmark::Initialize(&argc, argv);
