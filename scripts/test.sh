@@ -121,6 +121,8 @@ fi
 
 echo "== import circles among the page's modules"
 if node scripts/import-circles.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
+echo "== the page's layers: screens import no other screen, nothing below a screen imports one"
+if node scripts/import-layers.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 TESTS_PAGE=$(ls tests/page/*.test.mjs 2>/dev/null)
 [ -n "$TESTS_PAGE" ] && run_node "page modules (node)" node --test --test-reporter=tap $TESTS_PAGE
 TESTS_E2E=$(ls tests/e2e/*.test.mjs 2>/dev/null)

@@ -1,14 +1,25 @@
-// Bringing files into the workspace: opening and dropping files, the
-// samples, and the page address's query parameters.
+// Bringing files into the workspace: the load step (loadText), opening and
+// dropping files, the samples, and the page address's query parameters.
 import { pain001ToAch } from '../core/ach-tools.js';
 import { FileBytes } from '../core/wasm-loader.js';
 import { runBusy } from './busy.js';
 import { $, errorText, fmtCount, toast } from './dom.js';
-import { switchTab, TABS } from './inspector/tabs.js';
 import { ask } from './navigation.js';
 import { workspace } from './workspace.js';
 
 export const MAX_FILE_BYTES = 200 * 1024 * 1024;
+
+// The load step through which every part of the page shows a new ACH text (an
+// opened, dropped or converted file, a sample, a generated file): the
+// workspace analyses `content` (a text, a file's bytes, or a text the core
+// holds) and makes it the loaded file under `name` with a new, empty undo
+// history; the inspector comes into view and every screen showing the file
+// redraws from the workspace. Returns the analysis; throws when the analysis
+// fails, and then nothing changes. In-place changes, which keep the undo
+// history, go through workspace.change.
+export function loadText(name, content) {
+  return workspace.load(name, content);
+}
 
 const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
 
@@ -151,7 +162,7 @@ async function routeFile(name, content, step) {
     await importPain001(name, content.text(), step);
     return;
   }
-  workspace.load(name, content.forAnalysis());
+  loadText(name, content.forAnalysis());
 }
 
 // How many of a conversion's messages its toast names; the rest are counted.
@@ -183,7 +194,7 @@ async function importPain001(name, text, step) {
   const achName = `${name.replace(/\.xml$/i, '')}.ach`;
   step.label(`Checking ${achName}…`);
   await step.paint();
-  workspace.load(achName, conv.text);
+  loadText(achName, conv.text);
   const head = conv.errorCount
     ? `Converted pain.001 XML with ${fmtCount(conv.errorCount)} error(s) — check routing/amounts`
     : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`;
@@ -203,7 +214,7 @@ export async function loadSample(name) {
       return false;
     }
     const before = workspace.analysis;
-    await checkText(name, step, () => workspace.load(name, bytes));
+    await checkText(name, step, () => loadText(name, bytes));
     return workspace.analysis !== before;
   });
   return loaded === true;
@@ -256,7 +267,7 @@ export async function honourQuery() {
   if (!sample) return;
   if (!(await loadSample(sample))) return;
   const tab = q.get('tab');
-  if (TABS.includes(tab)) switchTab(tab);
+  if (tab) ask('switchTab', tab);
   const line = q.get('line');
   if (line) {
     const n = Number(line);

@@ -5,6 +5,8 @@
 //
 //   goToLine(line, highlight?)  the raw view selects `line`, highlights
 //                               { line, start?, end? } and shows it
+//   switchTab(tab)              the inspector opens its tab "issues", "entries" or
+//                               "raw"; any other name does nothing
 //   export(kind)                the export menu saves or prints one kind
 //                               ("ach", "pain001", "report", "print", "entries", "issues")
 //   openProject(text)           opens a project file's text (.quillset) read without a
@@ -20,7 +22,7 @@
 // A screen that serves a new request adds its name and meaning here. Redrawing
 // after a change of the loaded file is not a request: screens subscribe to the
 // workspace (workspace.js) and to "Mask accounts" (masking.js).
-export const REQUESTS = Object.freeze(['goToLine', 'export', 'openProject', 'saveProject', 'openVault',
+export const REQUESTS = Object.freeze(['goToLine', 'switchTab', 'export', 'openProject', 'saveProject', 'openVault',
   'refreshCsvPreview', 'openWizard']);
 
 const answers = new Map();

@@ -11,10 +11,9 @@ import { SAMPLE_CSV, csvTableToAch, openCsvTable } from '../../core/ach-tools.js
 import { $, esc, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { goHome, showScreen } from '../frame.js';
-import { MAX_FILE_BYTES } from '../loading.js';
+import { loadText, MAX_FILE_BYTES } from '../loading.js';
 import { answer } from '../navigation.js';
 import { saveText } from '../save-text.js';
-import { workspace } from '../workspace.js';
 import { buildMapping, readMapping } from './mapping.js';
 import { readConfig, takeFields, wireSettings } from './settings.js';
 
@@ -150,7 +149,7 @@ async function generateAndInspect() {
   const text = await generatedText($('csvGenerateBtn'), 'Generating…');
   if (!text) return;
   const name = outputName(csvState.fileName);
-  workspace.load(name, text);
+  loadText(name, text);
   toast(`Generated ${name}`);
 }
 

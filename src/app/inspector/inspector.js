@@ -3,6 +3,7 @@
 // the export menu. wire() wires its parts once at start-up, in the order in
 // which they draw after a load; show() brings the inspector back as it was left.
 import { $, plural } from '../dom.js';
+import { answer } from '../navigation.js';
 import { showScreen } from '../frame.js';
 import { workspace } from '../workspace.js';
 import * as banner from './banner.js';
@@ -11,7 +12,7 @@ import * as entries from './entries.js';
 import * as exportMenu from './exports.js';
 import * as issues from './issues.js';
 import * as rawView from './raw-view.js';
-import { showShownTab, switchTab, wireTabs } from './tabs.js';
+import { showShownTab, switchTab, TABS, wireTabs } from './tabs.js';
 
 // Controls that need a loaded file; they stay enabled from the first load on.
 const FILE_CONTROLS = ['navInspector', 'reverseBtn', 'quickCsvBtn', 'editAsProjectBtn', 'exportBtn'];
@@ -48,4 +49,7 @@ export function wire() {
   editing.wire();
   workspace.subscribe(openFirstTab);
   $('navInspector').addEventListener('click', show);
+  answer('switchTab', (tab) => {
+    if (TABS.includes(tab)) switchTab(tab);
+  });
 }

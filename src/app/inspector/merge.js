@@ -3,7 +3,7 @@
 import { mergeAchFiles, reverseAchFile } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, plural, toast } from '../dom.js';
-import { decodeFileBytes, MAX_FILE_BYTES } from '../loading.js';
+import { decodeFileBytes, loadText, MAX_FILE_BYTES } from '../loading.js';
 import { workspace } from '../workspace.js';
 import { renamedWith } from './banner.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
@@ -39,7 +39,7 @@ async function mergeFiles(files) {
       return;
     }
     try {
-      workspace.load('merged.ach', merged.held);
+      loadText('merged.ach', merged.held);
     } catch (err) {
       toast(`Could not check the merged file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return;

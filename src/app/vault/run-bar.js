@@ -9,6 +9,7 @@ import { formatMoney } from '../../core/ach.js';
 import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
 import { $, esc, toast } from '../dom.js';
+import { loadText } from '../loading.js';
 import { saveText } from '../save-text.js';
 import { addOriginator, chosenPayees, findOriginator, setActiveOrigin } from '../state/payees.js';
 import { emptyTally, followTally, looseCents, paymentRow, withOffset } from '../state/payment-rows.js';
@@ -16,7 +17,6 @@ import {
   changeSettings, generatorSettings, profileSettings, settingsOfProfile,
 } from '../state/settings.js';
 import { vaultState } from '../state/vault.js';
-import { workspace } from '../workspace.js';
 import { exportFailedText } from './lifecycle.js';
 import { saveChange } from './save-change.js';
 import { updateStatusBar } from './status.js';
@@ -193,7 +193,7 @@ function loadBatch(name, build, message) {
   return runBusy(`Creating ${name}…`, () => {
     const built = build();
     if (!built) return;
-    workspace.load(name, built.content);
+    loadText(name, built.content);
     toast(message(built.entryCount));
   });
 }

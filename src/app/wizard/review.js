@@ -8,12 +8,12 @@ import { formatMoney } from '../../core/ach.js';
 import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, esc, fmtCount, toast } from '../dom.js';
+import { loadText } from '../loading.js';
 import { saveText } from '../save-text.js';
 import {
   decimalCents, emptyTally, followTally, paymentRow, tallyRows, withOffset,
 } from '../state/payment-rows.js';
 import { wizState } from '../state/projects.js';
-import { workspace } from '../workspace.js';
 import { recipients } from './recipients.js';
 import { getWizardConfig, wizardFileName } from './settings.js';
 
@@ -127,7 +127,7 @@ function loadBuilt(build) {
     if (!built) return;
     step.label(MSG.loading(built.name));
     await step.paint();
-    workspace.load(built.name, built.content);
+    loadText(built.name, built.content);
     toast(built.note);
   });
 }
