@@ -9,9 +9,13 @@
 //           of the frame through frame.js's showScreen; a tab of the
 //           inspector is asked by the tab bar, inspector/tabs.js).
 // Screens never import one another: they change the loaded file through the
-// workspace and reach another screen through a request. Shared helpers:
-// dom.js (esc, toast, plural, fmtDate), masking.js (acct), save-text.js
-// (saveText). Start-up below wires each screen once.
+// workspace and the page's other state through the state layer (state/: the
+// unlocked vault, the projects, the generator settings, the payment rows),
+// whose modules never draw but report, and they reach another screen through
+// a request. Nothing below a screen imports one (scripts/import-layers.mjs
+// checks both). Shared helpers: dom.js (esc, toast, plural, fmtDate),
+// masking.js (acct), save-text.js (saveText), loading.js (loadText),
+// add-row-form.js. Start-up below wires each screen once.
 import { wireFrame } from './frame.js';
 import * as generator from './generator/generator.js';
 import { installLeaveGuard, wireUndo } from './history.js';

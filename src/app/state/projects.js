@@ -14,7 +14,7 @@
 //   all text), filePath (text or null), updatedAt (ISO 8601 UTC).
 // Text members hold the fields' text untrimmed; their values are not validated
 // (the wizard's checks and the generator do that), but a stored or opened
-// project must have these types (shape.js) to enter the list. Members a stored
+// project must have these types (project-shape.js) to enter the list. Members a stored
 // or opened project carries beyond these are kept.
 //
 // The API (the wizard and the projects screen use it; it stays stable):
@@ -54,8 +54,8 @@
 //                              that could not be read); the projects screen shows them
 //
 // What the wizard does with it: it takes every change of its fields and of its
-// recipients into activeProject() at once (updateActiveProject / touch), so the
-// active project always holds what the wizard shows; it draws the active
+// recipients into activeProject() at once (its saveWizardDraft, through
+// updateActiveProject), so the active project always holds what the wizard shows; it draws the active
 // project into its fields (and its title line, when shown) from
 // onProjectsChange. The projects screen owns the selector, the Saved Projects
 // card, New / Delete / Save Project and project files.
