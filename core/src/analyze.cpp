@@ -1,6 +1,5 @@
 // analyzeAch: splitting, the per-record checks, the walk over the records with
-// its states, the file-wide checks, the sort and the summary; and the reading
-// of records from an analysis on request.
+// its states, the file-wide checks, the sort and the summary.
 #include "quillmere/analyze.hpp"
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <ctime>
 #include <new>
 #include <stdexcept>
-#include <unordered_set>
 #include <utility>
 
 #include "duplicates.hpp"
@@ -18,135 +16,6 @@
 #include "validate_headers.hpp"
 
 namespace quillmere {
-
-namespace {
-
-constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
-
-// Reads record `index` cut or blank-filled to 94 units into `out`, which is
-// then the record on line index + 1 cut with `layout`.
-void readRecord(const AchText& text, const LineTable& lines, size_t index, const RecordLayout* layout,
-                ParsedRecord& out) {
-    out.line = static_cast<int32_t>(index + 1);
-    out.layout = layout;
-    const uint32_t length = lines.length(index);
-    out.origin = lines.start(index);
-    out.written = std::min<uint32_t>(length, static_cast<uint32_t>(kRecordLength));
-    readUnits(text, out.origin, length, 0, kRecordLength, out.units.data());
-}
-
-// Field `f` of record `index` read into `buffer` (at least f.width() units):
-// its trimmed value, and the window of findings that quote it.
-struct FieldRead {
-    std::u16string_view value;
-    TextWindow window;
-};
-FieldRead readField(const AnalysisResult& r, size_t index, const FieldDef& f, char16_t* buffer) {
-    const auto width = static_cast<size_t>(f.width());
-    const auto col = static_cast<size_t>(f.start - 1);
-    const size_t have = readUnits(*r.text, r.lines, index, col, width, buffer);
-    return {trimAll(std::u16string_view(buffer, width)),
-            {buffer, static_cast<uint32_t>(have), static_cast<uint32_t>(r.lines.start(index) + col)}};
-}
-
-}  // namespace
-
-// ---- the result model ----
-
-std::u16string_view ParsedRecord::raw(std::u16string_view key) const {
-    if (layout) {
-        for (const FieldDef& f : layout->fields) {
-            if (f.key == key) return raw(f);
-        }
-    }
-    return {};
-}
-
-std::u16string_view ParsedRecord::value(std::u16string_view key) const { return trimAll(raw(key)); }
-
-bool ParsedRecord::has(std::u16string_view key) const { return layout && fieldDef(*layout, key) != nullptr; }
-
-namespace {
-// The rows of transactionCodes(), fetched once at start-up: tx() is read
-// several times per entry, and this spares it the guard of the table's static.
-const TransactionCode* const kTransactionCodes = transactionCodes().data();
-}  // namespace
-
-const TransactionCodeInfo* ParsedEntry::tx() const {
-    return txIndex == kUnlisted ? nullptr : &kTransactionCodes[txIndex].info;
-}
-
-std::u16string AnalysisResult::lineText(size_t index) const {
-    return text->substr(lines.start(index), lines.length(index));
-}
-
-ParsedRecord AnalysisResult::record(int32_t line, const RecordLayout& layout) const {
-    ParsedRecord rec;
-    readRecord(*text, lines, static_cast<size_t>(line - 1), &layout, rec);
-    return rec;
-}
-
-std::optional<ParsedRecord> AnalysisResult::control(const ParsedBatch& batch) const {
-    if (!batch.hasControl()) return std::nullopt;
-    return record(batch.controlLine, BATCH_CONTROL);
-}
-
-int32_t AnalysisResult::addendaLine(const ParsedEntry& entry, uint32_t k) const {
-    const auto spread = std::lower_bound(spreadEntries.begin(), spreadEntries.end(),
-                                         std::pair<int32_t, uint32_t>(entry.line, 0));
-    if (spread == spreadEntries.end() || spread->first != entry.line) return entry.line + 1 + static_cast<int32_t>(k);
-    return spreadLines[spread->second + k];
-}
-
-ParsedRecord AnalysisResult::addenda(const ParsedEntry& entry, uint32_t k) const {
-    ParsedRecord rec = record(addendaLine(entry, k), ADDENDA_GENERIC);
-    rec.layout = &addendaLayout(rec.text());
-    return rec;
-}
-
-std::u16string AnalysisResult::routing(const ParsedEntry& entry) const {
-    const FieldDef& rdfi = field<ENTRY_DETAIL, u"rdfiId">();
-    std::u16string out(9, u' ');
-    readUnits(*text, lines, static_cast<size_t>(entry.line - 1), static_cast<size_t>(rdfi.start - 1), out.size(),
-              out.data());
-    return out;
-}
-
-std::optional<CalendarDate> AnalysisResult::effectiveDate(const ParsedBatch& batch) const {
-    const FieldDef& f = field<BATCH_HEADER, u"effectiveEntryDate">();
-    std::array<char16_t, 6> date{};
-    readUnits(*text, lines, static_cast<size_t>(batch.line - 1), static_cast<size_t>(f.start - 1), date.size(),
-              date.data());
-    return parseYYMMDD(std::u16string_view(date.data(), date.size()));
-}
-
-const RecordLayout& addendaLayout(std::u16string_view record) {
-    const std::u16string_view type = record.substr(1, 2);
-    if (type == u"05") return ADDENDA_05;
-    if (type == u"98" || type == u"99") return ADDENDA_RETURN;
-    return ADDENDA_GENERIC;
-}
-
-std::u16string_view statusName(AnalysisStatus s) {
-    switch (s) {
-        case AnalysisStatus::Pass: return u"pass";
-        case AnalysisStatus::Warn: return u"warn";
-        case AnalysisStatus::Fail: break;
-    }
-    return u"fail";
-}
-
-std::vector<std::u16string> distinctEffectiveDates(const AnalysisResult& result) {
-    std::vector<std::u16string> seen;
-    std::unordered_set<std::u16string> known;
-    const FieldDef& f = field<BATCH_HEADER, u"effectiveEntryDate">();
-    std::array<char16_t, 6> buffer{};
-    for (const ParsedBatch& b : result.batches) {
-        std::u16string date(readField(result, static_cast<size_t>(b.line - 1), f, buffer.data()).value);
-        if (known.insert(date).second) seen.push_back(std::move(date));
-    }
-    return seen;
-}
 
 CalendarDate localCalendarDate(int64_t unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);
@@ -158,6 +27,8 @@ CalendarDate localCalendarDate(int64_t unixSeconds) {
 CalendarDate localToday() { return localCalendarDate(static_cast<int64_t>(std::time(nullptr))); }
 
 namespace {
+
+constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
 
 TextWindow windowOf(const ParsedRecord& rec) { return {rec.units.data(), rec.written, rec.origin}; }
 
@@ -260,7 +131,7 @@ public:
         const WalkCounts counts = plannedCounts(r_);
         r_.batches.reserve(counts.batches);
         r_.entries.reserve(counts.entries);
-        keys_.reserve(counts.entries);
+        keys_.reserve(counts.entries, r_.text->size());
         r_.batchTotals.reserve(counts.controls);
         run_.traceSeen.reserve(counts.traces);
         run_.entries = &r_.entries;
@@ -465,7 +336,7 @@ void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
     std::array<char16_t, 7> buffer{};
     int64_t previous = -1;
     for (const ParsedBatch& b : r.batches) {
-        const FieldRead read = readField(r, static_cast<size_t>(b.line - 1), number, buffer.data());
+        const FieldRead read = readField(*r.text, r.lines, static_cast<size_t>(b.line - 1), number, buffer.data());
         const std::optional<int64_t> n = toInt(read.value);
         if (!n) continue;
         if (*n <= previous) {

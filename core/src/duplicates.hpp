@@ -2,12 +2,13 @@
 // account, amount and transaction code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "issue_sink.hpp"
-#include "quillmere/analyze.hpp"
+#include "quillmere/analysis_result.hpp"
 
 namespace quillmere {
 
@@ -15,21 +16,24 @@ namespace quillmere {
 inline bool hasDuplicateKey(const ParsedEntry& e) { return e.amount != ParsedEntry::kNoAmount && e.amount != 0; }
 
 // The duplicate-payment keys of a file's entries, gathered by the walk while
-// each entry's record is at hand: per entry the hash of its key (bit 0
-// cleared), and in bit 0 a mark when the entry's columns 2-39 repeat those of
-// the first entry with that hash, which then has the same key: the grouping
-// need not read the two again. The first entry of each hash is remembered in a
-// small table (the first to take a slot keeps it), so a payee that recurs all
-// through a large file is marked on every entry after the first.
+// each entry's record is at hand: for each entry that has a key, in file
+// order, the hash of its key (bit 0 cleared), and in bit 0 a mark when the
+// entry's columns 2-39 repeat those of the first entry with that hash, which
+// then has the same key: the grouping need not read the two again. The first
+// entry of each hash is remembered in a small table (the first to take a slot
+// keeps it), so a payee that recurs all through a large file is marked on
+// every entry after the first. Entries without a key cost nothing.
 class DuplicateKeys {
 public:
     explicit DuplicateKeys(const AnalysisResult& r) : r_(r) {}
-    void reserve(size_t entries) { values_.reserve(entries); }
+    // Room for the keys of a text of `units` with `entries` entries (a key's
+    // entry holds an amount, so has 39 units or more).
+    void reserve(size_t entries, size_t units) { values_.reserve(std::min(entries, units / 39)); }
     // The last entry of `r.entries`, taken by acceptCleanEntry from the held bytes at `record`.
     void addClean(const char* record, const ParsedEntry& e);
     // The last entry of `r.entries`, read through the full checks (or on the UTF-16 road).
     void addChecked(const ParsedEntry& e);
-    // The values, one per entry of `r.entries` (0 for an entry without a key); the collector is spent.
+    // The values, one per entry with a key; the collector is spent.
     std::vector<uint32_t> take() { return std::move(values_); }
 
 private:
@@ -44,7 +48,7 @@ private:
 
 // Raises one POSSIBLE_DUPLICATE warning per group of two or more entries with
 // a valid, non-zero amount and the same key, on the group's second line.
-// `keys` holds, for each of `r.entries`, the value DuplicateKeys gave it.
+// `keys` holds the values DuplicateKeys gave the entries that have a key.
 void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, IssueSink& add);
 
 // The hash that orders the grouping: a mix of the entry's key, read from `r`'s text.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "quillmere/ach_text.hpp"
+#include "quillmere/issue.hpp"
 #include "quillmere/lanes.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/field_values.hpp"
@@ -70,6 +71,34 @@ inline size_t readUnits(const AchText& text, uint32_t start, size_t length, size
 inline size_t readUnits(const AchText& text, const LineTable& lines, size_t index, size_t col, size_t n,
                         char16_t* out) {
     return readUnits(text, lines.start(index), lines.length(index), col, n, out);
+}
+
+// Reads record `index` cut or blank-filled to 94 units into `out` (a
+// ParsedRecord), which is then the record on line index + 1 cut with `layout`.
+template <class Record>
+void readRecord(const AchText& text, const LineTable& lines, size_t index, const RecordLayout* layout, Record& out) {
+    constexpr auto kRecordLength = static_cast<size_t>(RECORD_LENGTH);
+    out.line = static_cast<int32_t>(index + 1);
+    out.layout = layout;
+    const uint32_t length = lines.length(index);
+    out.origin = lines.start(index);
+    out.written = std::min<uint32_t>(length, static_cast<uint32_t>(kRecordLength));
+    readUnits(text, out.origin, length, 0, kRecordLength, out.units.data());
+}
+
+// Field `f` of record `index` read into `buffer` (at least f.width() units):
+// its trimmed value, and the window of findings that quote it.
+struct FieldRead {
+    std::u16string_view value;
+    TextWindow window;
+};
+inline FieldRead readField(const AchText& text, const LineTable& lines, size_t index, const FieldDef& f,
+                           char16_t* buffer) {
+    const auto width = static_cast<size_t>(f.width());
+    const auto col = static_cast<size_t>(f.start - 1);
+    const size_t have = readUnits(text, lines, index, col, width, buffer);
+    return {trimAll(std::u16string_view(buffer, width)),
+            {buffer, static_cast<uint32_t>(have), static_cast<uint32_t>(lines.start(index) + col)}};
 }
 
 // The first unit of record `index`; a blank for an empty record (as blank-filled).

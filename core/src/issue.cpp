@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "issue_sink.hpp"
+#include "issue_catalogue.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
 
 namespace quillmere {
-
-std::u16string_view severityName(Severity s) {
-    switch (s) {
-        case Severity::Error: return u"error";
-        case Severity::Warning: return u"warning";
-        case Severity::Info: return u"info";
-    }
-    return u"error";
-}
 
 Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32_t> line, const FieldDef* field) {
     Issue issue{kind.severity, kind.code, std::move(message), line, std::nullopt, std::nullopt, {}};
@@ -26,15 +17,6 @@ Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32
         issue.field = field->label;
     }
     return issue;
-}
-
-void IssueSink::add(const IssueKind& kind, std::optional<int32_t> line, const FieldDef* field) {
-    issues->add(kind, line, field, {});
-}
-
-void IssueSink::add(const IssueKind& kind, std::initializer_list<IssueArg> values, std::optional<int32_t> line,
-                    const FieldDef* field) {
-    issues->add(kind, line, field, values);
 }
 
 namespace {

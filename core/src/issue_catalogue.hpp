@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "messages.hpp"
-#include "quillmere/issue.hpp"
+#include "quillmere/severity.hpp"
 
 namespace quillmere {
 

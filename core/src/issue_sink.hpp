@@ -14,10 +14,6 @@
 
 namespace quillmere {
 
-// One finding of `kind`; `field` (when given) supplies start, end and label.
-Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32_t> line = std::nullopt,
-              const FieldDef* field = nullptr);
-
 // Where validators put their findings: the issue list of one analysis.
 struct IssueSink {
     IssueList* issues;
@@ -27,10 +23,14 @@ struct IssueSink {
 
     // Appends one finding of `kind` with its message as it stands; `field` (when
     // given) supplies start, end and label.
-    void add(const IssueKind& kind, std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr);
+    void add(const IssueKind& kind, std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr) {
+        issues->add(kind, line, field, {});
+    }
     // The same with the message's placeholders filled, in order, by `values`.
     void add(const IssueKind& kind, std::initializer_list<IssueArg> values,
-             std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr);
+             std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr) {
+        issues->add(kind, line, field, values);
+    }
 };
 
 }  // namespace quillmere

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "issue_sink.hpp"
-#include "quillmere/analyze.hpp"
+#include "quillmere/analysis_result.hpp"
 
 namespace quillmere {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "issue_sink.hpp"
-#include "quillmere/analyze.hpp"
+#include "quillmere/analysis_result.hpp"
 #include "trace_map.hpp"
 
 namespace quillmere {

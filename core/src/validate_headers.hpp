@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "issue_sink.hpp"
-#include "quillmere/analyze.hpp"
+#include "quillmere/analysis_result.hpp"
 
 namespace quillmere {
 

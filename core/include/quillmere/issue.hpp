@@ -15,12 +15,9 @@
 
 #include "quillmere/ach_text.hpp"
 #include "quillmere/layouts.hpp"
+#include "quillmere/severity.hpp"
 
 namespace quillmere {
-
-enum class Severity { Error, Warning, Info };
-
-std::u16string_view severityName(Severity s);  // "error", "warning", "info"
 
 struct Issue {
     Severity severity;
@@ -42,6 +39,10 @@ struct TextWindow {
 };
 
 struct IssueKind;  // one kind of finding: code, severity, message template (the engine's catalogue)
+
+// One finding of `kind`; `field` (when given) supplies start, end and label.
+Issue issueOf(const IssueKind& kind, std::u16string message, std::optional<int32_t> line = std::nullopt,
+              const FieldDef* field = nullptr);
 
 // A value put into a finding's message: a text, or a number that is written
 // out only when the message is made.
