@@ -260,23 +260,25 @@ auto withKeyReader(const AnalysisResult& r, Use&& use) {
     return use(KeyReader<char16_t>(r.text->units().data(), r.lines));
 }
 
-// The rows that take part (`takesPart(row)`) spread by the top bits of their
-// hash into buckets of a few thousand, each item its hash (high half) and its
-// row (low half), in file order within a bucket. `hashes` gives each row's
-// hash; `starts` receives where each bucket starts.
+// The rows of `rows` rows that take part (`takesPart(row)`) spread by the top
+// bits of their hash into buckets of a few thousand, each item its hash (high
+// half) and its row (low half), in file order within a bucket. `hashes` gives
+// the hash of each row that takes part, in order; `starts` receives where
+// each bucket starts.
 template <class TakesPart>
-std::unique_ptr<uint64_t[]> bucketed(const std::vector<uint32_t>& hashes, TakesPart takesPart, unsigned bits,
-                                     std::vector<uint32_t>& starts) {
+std::unique_ptr<uint64_t[]> bucketed(const std::vector<uint32_t>& hashes, size_t rows, TakesPart takesPart,
+                                     unsigned bits, std::vector<uint32_t>& starts) {
     const auto bucketOf = [bits](uint32_t hash) { return bits == 0 ? 0u : hash >> (32 - bits); };
     starts.assign((size_t{1} << bits) + 1, 0);
-    for (size_t row = 0; row < hashes.size(); ++row) {
-        if (takesPart(row)) ++starts[bucketOf(hashes[row]) + 1];
-    }
+    for (uint32_t hash : hashes) ++starts[bucketOf(hash) + 1];
     for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
     std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
-    std::unique_ptr<uint64_t[]> out(new uint64_t[starts.back()]);  // not cleared: every item is written below
-    for (size_t row = 0; row < hashes.size(); ++row) {
-        if (takesPart(row)) out[fill[bucketOf(hashes[row])]++] = uint64_t{hashes[row]} << 32 | row;
+    std::unique_ptr<uint64_t[]> out(new uint64_t[hashes.size()]);  // not cleared: every item is written below
+    auto hash = hashes.begin();
+    for (size_t row = 0; row < rows; ++row) {
+        if (!takesPart(row)) continue;
+        out[fill[bucketOf(*hash)]++] = uint64_t{*hash} << 32 | row;
+        ++hash;
     }
     return out;
 }
@@ -366,7 +368,7 @@ void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::
 }
 
 // Groups the rows of `r.entries` for which `takesPart(row)` holds by key;
-// `hashes` gives each row's hash (and is given back). The rows are first
+// `hashes` gives their hashes, in order (and is given back). The rows are first
 // spread by hash into buckets small enough for the caches, then each bucket
 // is sorted by hash (file order kept among equal hashes), so that no step
 // reaches at random across memory as large as the whole file; only a run of
@@ -376,7 +378,7 @@ KeyGroups groupWith(const Reader& read, const AnalysisResult& r, TakesPart takes
     constexpr size_t kBucket = 4096;
     const auto bits = static_cast<unsigned>(std::bit_width(hashes.size() / kBucket));
     std::vector<uint32_t> starts;
-    const std::unique_ptr<uint64_t[]> items = bucketed(hashes, takesPart, bits, starts);
+    const std::unique_ptr<uint64_t[]> items = bucketed(hashes, r.entries.size(), takesPart, bits, starts);
     std::vector<uint32_t>().swap(hashes);
     const auto hash = [](uint64_t item) { return static_cast<uint32_t>(item >> 33); };  // without the mark
     std::vector<uint64_t> scratch;
@@ -438,14 +440,13 @@ uint32_t cleanEntryKeyHash(const char* rec, int64_t amount) {
 
 std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<const ParsedEntry*>& entries,
                                  uint32_t (*hashOf)(const AnalysisResult&, const ParsedEntry&)) {
-    // By row of r.entries: the place in `entries`, and the hash.
-    std::vector<uint32_t> place(r.entries.size(), UINT32_MAX), hashes(r.entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto row = static_cast<size_t>(entries[i] - r.entries.data());
-        place[row] = static_cast<uint32_t>(i);
-        hashes[row] = hashOf(r, *entries[i]) & ~1u;  // no marks
-    }
+    // By row of r.entries: the place in `entries`; then the hashes in the rows' order.
+    std::vector<uint32_t> place(r.entries.size(), UINT32_MAX), hashes;
+    for (size_t i = 0; i < entries.size(); ++i) place[static_cast<size_t>(entries[i] - r.entries.data())] = static_cast<uint32_t>(i);
     const auto listed = [&](size_t row) { return place[row] != UINT32_MAX; };
+    for (size_t row = 0; row < r.entries.size(); ++row) {
+        if (listed(row)) hashes.push_back(hashOf(r, r.entries[row]) & ~1u);  // no marks
+    }
     const KeyGroups groups = withKeyReader(r, [&](const auto& read) { return groupWith(read, r, listed, std::move(hashes)); });
     std::vector<uint32_t> first(entries.size());
     for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint32_t>(i);
@@ -467,10 +468,7 @@ std::optional<uint32_t> DuplicateKeys::firstWith(uint32_t hash, uint32_t start) 
 }
 
 void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
-    if (!hasDuplicateKey(e)) {
-        values_.push_back(0);
-        return;
-    }
+    if (!hasDuplicateKey(e)) return;
     const uint32_t hash = cleanEntryKeyHash(record, e.amount) & ~1u;
     const char* text = r_.text->bytes().data();
     const std::optional<uint32_t> first = firstWith(hash, static_cast<uint32_t>(record - text));
@@ -478,18 +476,14 @@ void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
 }
 
 void DuplicateKeys::addChecked(const ParsedEntry& e) {
-    if (!hasDuplicateKey(e)) {
-        values_.push_back(0);
-        return;
-    }
+    if (!hasDuplicateKey(e)) return;
     const uint32_t hash = duplicateKeyHash(r_, e) & ~1u;
     firstWith(hash, r_.lines.start(static_cast<size_t>(e.line - 1)));
     values_.push_back(hash);
 }
 
 void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, IssueSink& add) {
-    // An entry without a key has the value 0; only a key whose hash is 0 needs its row read.
-    const auto takesPart = [&](size_t row) { return keys[row] != 0 || hasDuplicateKey(r.entries[row]); };
+    const auto takesPart = [&](size_t row) { return hasDuplicateKey(r.entries[row]); };
     const KeyGroups groups =
         withKeyReader(r, [&](const auto& read) { return groupWith(read, r, takesPart, std::move(keys)); });
     for (const auto& [at, size] : groups.spans) {
