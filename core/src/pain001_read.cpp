@@ -20,7 +20,7 @@
 #include "quillmere/generate.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/pain001.hpp"
-#include "quillmere/xml_text.hpp"
+#include "xml_text.hpp"
 
 namespace quillmere {
 

@@ -13,7 +13,7 @@
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/pain001.hpp"
-#include "quillmere/xml_text.hpp"
+#include "xml_text.hpp"
 
 namespace quillmere {
 

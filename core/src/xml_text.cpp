@@ -1,4 +1,4 @@
-#include "quillmere/xml_text.hpp"
+#include "xml_text.hpp"
 
 #include <array>
 

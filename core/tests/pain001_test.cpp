@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../src/xml_text.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/pain001.hpp"
 #include "quillmere/text.hpp"
-#include "quillmere/xml_text.hpp"
 
 namespace {
 
