@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "control_walk.hpp"
+#include "messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
@@ -12,35 +13,6 @@
 #include "quillmere/split.hpp"
 
 namespace quillmere {
-
-namespace merge_messages {
-
-std::u16string tooFewFiles() { return u"Select at least 2 ACH files to merge."; }
-std::u16string missingHeaderOrControl(int64_t fileNo) {
-    return u"File #" + decimal(fileNo) + u" is missing a File Header or File Control record.";
-}
-std::u16string noBatches() { return u"No batches found in the selected files."; }
-std::u16string tooManyEntries() {
-    return u"The merged files repeat trace numbers and hold more than 9999999 entries, too many to number them anew.";
-}
-std::u16string renumberedTraces(int64_t entries) {
-    return u"The merged files repeated trace numbers, so all " + decimal(entries) +
-           u" entries were renumbered (each keeps its originating DFI, sequence 0000001 to " + zp(entries, 7) +
-           u"); returns and changes will quote the new trace numbers";
-}
-std::u16string advBatchInFile(int64_t fileNo) {
-    return u"File #" + decimal(fileNo) +
-           u" holds an ADV batch, whose control records have a layout of their own; it cannot be merged.";
-}
-std::u16string advBatchReversal() {
-    return u"This file holds an ADV batch, whose entries and control records have a layout of their own; "
-           u"it cannot be reversed.";
-}
-std::u16string inFile(int64_t fileNo, std::u16string_view warning) {
-    return u"File #" + decimal(fileNo) + u": " + std::u16string(warning);
-}
-
-}  // namespace merge_messages
 
 namespace {
 
@@ -73,7 +45,7 @@ void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings,
         const detail::Fitted fit = detail::fitLine(line);
         if (fit.kind == detail::FitKind::Cut) {
             const std::u16string cut = fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut));
-            warnings.push_back(fileNo > 0 ? msg::inFile(fileNo, cut) : cut);
+            warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {decimal(fileNo), cut}) : cut);
         }
         for (size_t i = 0; i < fit.records; ++i) {
             detail::fittedRecord(line, fit, i, record);
@@ -166,7 +138,7 @@ void swapServiceClass(std::u16string& record, const RecordLayout& layout) {
 }  // namespace
 
 MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
-    if (texts.size() < 2) return failure({msg::tooFewFiles()});
+    if (texts.size() < 2) return failure({std::u16string(msg::TOO_FEW_FILES)});
 
     size_t total = 0;
     for (std::u16string_view t : texts) total += t.size() + t.size() / WIDTH * 2;
@@ -200,7 +172,8 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
             joined += u"\r\n";
         });
         if (!header || !control || adv) {
-            errors.push_back(adv ? msg::advBatchInFile(fileNo) : msg::missingHeaderOrControl(fileNo));
+            errors.push_back(
+                fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
             joined.resize(mark);
             continue;
         }
@@ -210,15 +183,15 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
         }
     }
     if (!errors.empty()) return failure(std::move(errors));
-    if (batches == 0) return failure({msg::noBatches()});
+    if (batches == 0) return failure({std::u16string(msg::NO_BATCHES)});
 
     joined.replace(0, STRIDE, *fileHeader + u"\r\n");
     joined += *fileControl;
     joined += u"\r\n";
     if (repeatsTrace(joined, 0)) {
         const std::optional<int64_t> entries = renumberTraces(joined, 0);
-        if (!entries) return failure({msg::tooManyEntries()});
-        result.warnings.push_back(msg::renumberedTraces(*entries));
+        if (!entries) return failure({std::u16string(msg::TOO_MANY_ENTRIES)});
+        result.warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {decimal(*entries), zp(*entries, 7)}));
     }
 
     FixResult fixed = autoFixAch(joined);
@@ -255,7 +228,7 @@ ReversalResult reverseAchFile(std::u16string_view text) {
         out.record(record);
     });
     out.end();
-    if (adv) return ReversalResult{std::u16string(text), 0, {}, msg::advBatchReversal()};
+    if (adv) return ReversalResult{std::u16string(text), 0, {}, std::u16string(msg::ADV_BATCH_REVERSAL)};
     FixResult fixed = autoFixAch(out.out);
     std::u16string().swap(out.out);
     result.text = std::move(fixed.text);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../src/messages.hpp"
 #include "corpus_required.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/edits.hpp"
@@ -196,7 +197,8 @@ TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
         }
 
         EXPECT_EQ(mergeAchFiles({text, text}).errors,
-                  (std::vector<std::u16string>{merge_messages::advBatchInFile(1), merge_messages::advBatchInFile(2)}));
-        EXPECT_EQ(reverseAchFile(text).error, merge_messages::advBatchReversal());
+                  (std::vector<std::u16string>{fillMessage(merge_messages::ADV_BATCH_IN_FILE, {u"1"}),
+                                               fillMessage(merge_messages::ADV_BATCH_IN_FILE, {u"2"})}));
+        EXPECT_EQ(reverseAchFile(text).error, std::u16string(merge_messages::ADV_BATCH_REVERSAL));
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../src/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/merge.hpp"
 
@@ -39,7 +40,7 @@ TEST(MergeAchFiles, TwoCopiesOfTheSampleNumberBatchesAndTracesAfresh) {
     ASSERT_EQ(traces.size(), 14u);
     for (size_t i = 0; i < traces.size(); ++i) EXPECT_EQ(traces[i], u"02100002" + zp(static_cast<int64_t>(i + 1), 7));
     EXPECT_EQ(kindsOf(r.text, u'7', 88, 94), (std::vector<std::u16string>{u"0000006", u"0000013"}));
-    EXPECT_EQ(r.warnings, std::vector<std::u16string>{msg::renumberedTraces(14)});
+    EXPECT_EQ(r.warnings, std::vector<std::u16string>{fillMessage(msg::RENUMBERED_TRACES, {u"14", u"0000014"})});
     const AnalysisResult a = analyzeAch(r.text);
     EXPECT_FALSE(hasCode(a, u"TRACE_DUPLICATE"));
     EXPECT_FALSE(hasCode(a, u"ADDENDA_ENTRY_SEQ"));
@@ -76,11 +77,12 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
         int64_t batches;
     };
     const std::vector<Case> cases = {
-        {"nothing", {}, {msg::tooFewFiles()}, 0},
-        {"one file", {sample}, {msg::tooFewFiles()}, 0},
+        {"nothing", {}, {std::u16string(msg::TOO_FEW_FILES)}, 0},
+        {"one file", {sample}, {std::u16string(msg::TOO_FEW_FILES)}, 0},
         {"second and third lack a File Control", {sample, noControl, noControl},
-         {msg::missingHeaderOrControl(2), msg::missingHeaderOrControl(3)}, 0},
-        {"no batch anywhere", {noBatch, noBatch}, {msg::noBatches()}, 0},
+         {fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"2"}), fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"3"})},
+         0},
+        {"no batch anywhere", {noBatch, noBatch}, {std::u16string(msg::NO_BATCHES)}, 0},
         {"a file without batches adds none", {sample, noBatch}, {}, 2},
         {"a batch without a control counts", {openBatch, sample}, {}, 3},
     };
@@ -92,8 +94,9 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
         if (!c.errors.empty()) EXPECT_EQ(r.text, u"");
         else EXPECT_EQ(records(r.text).size() % 10, 0u);
     }
-    EXPECT_EQ(msg::tooFewFiles(), u"Select at least 2 ACH files to merge.");
-    EXPECT_EQ(msg::missingHeaderOrControl(2), u"File #2 is missing a File Header or File Control record.");
+    EXPECT_EQ(std::u16string(msg::TOO_FEW_FILES), u"Select at least 2 ACH files to merge.");
+    EXPECT_EQ(fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"2"}),
+              u"File #2 is missing a File Header or File Control record.");
 }
 
 // The sample with its second batch made an automated accounting advice (ADV).
@@ -108,7 +111,8 @@ std::u16string withAdvBatch() {
 TEST(MergeAchFiles, AFileWithAnAdvBatchIsRefused) {
     const std::u16string adv = withAdvBatch();
     const MergeResult r = mergeAchFiles({cleanSample(), adv, adv});
-    EXPECT_EQ(r.errors, (std::vector<std::u16string>{msg::advBatchInFile(2), msg::advBatchInFile(3)}));
+    EXPECT_EQ(r.errors, (std::vector<std::u16string>{fillMessage(msg::ADV_BATCH_IN_FILE, {u"2"}),
+                                                     fillMessage(msg::ADV_BATCH_IN_FILE, {u"3"})}));
     EXPECT_EQ(r.text, u"");
     EXPECT_EQ(r.batchCount, 0);
 }
@@ -116,7 +120,7 @@ TEST(MergeAchFiles, AFileWithAnAdvBatchIsRefused) {
 TEST(ReverseAchFile, AFileWithAnAdvBatchIsRefusedAndLeftAsItWas) {
     const std::u16string adv = withAdvBatch();
     const ReversalResult r = reverseAchFile(adv);
-    EXPECT_EQ(r.error, msg::advBatchReversal());
+    EXPECT_EQ(r.error, std::u16string(msg::ADV_BATCH_REVERSAL));
     EXPECT_EQ(r.text, adv);
     EXPECT_EQ(r.flippedCount, 0);
     EXPECT_FALSE(reverseAchFile(cleanSample()).error.has_value());

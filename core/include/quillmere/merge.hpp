@@ -54,17 +54,25 @@ struct ReversalResult {
 // layout of their own.
 ReversalResult reverseAchFile(std::u16string_view text);
 
-// The merge's messages, declared once.
+// The merge's and the reversal's messages, declared once: templates whose
+// ${...} placeholders are filled, in order, with the values given.
 namespace merge_messages {
-std::u16string tooFewFiles();
-std::u16string missingHeaderOrControl(int64_t fileNo);
-std::u16string noBatches();
-std::u16string tooManyEntries();
-std::u16string advBatchInFile(int64_t fileNo);
-std::u16string advBatchReversal();
-std::u16string renumberedTraces(int64_t entries);
+inline constexpr std::u16string_view TOO_FEW_FILES = u"Select at least 2 ACH files to merge.";
+inline constexpr std::u16string_view MISSING_HEADER_OR_CONTROL =
+    u"File #${fileNo} is missing a File Header or File Control record.";
+inline constexpr std::u16string_view NO_BATCHES = u"No batches found in the selected files.";
+inline constexpr std::u16string_view TOO_MANY_ENTRIES =
+    u"The merged files repeat trace numbers and hold more than 9999999 entries, too many to number them anew.";
+inline constexpr std::u16string_view ADV_BATCH_IN_FILE =
+    u"File #${fileNo} holds an ADV batch, whose control records have a layout of their own; it cannot be merged.";
+inline constexpr std::u16string_view ADV_BATCH_REVERSAL =
+    u"This file holds an ADV batch, whose entries and control records have a layout of their own; "
+    u"it cannot be reversed.";
+inline constexpr std::u16string_view RENUMBERED_TRACES =
+    u"The merged files repeated trace numbers, so all ${entries} entries were renumbered (each keeps its "
+    u"originating DFI, sequence 0000001 to ${lastSequence}); returns and changes will quote the new trace numbers";
 // A warning about one of the merged texts.
-std::u16string inFile(int64_t fileNo, std::u16string_view warning);
+inline constexpr std::u16string_view IN_FILE = u"File #${fileNo}: ${warning}";
 }  // namespace merge_messages
 
 }  // namespace quillmere
