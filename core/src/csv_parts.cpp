@@ -1,51 +1,51 @@
-// The CSV exports in parts. The entries' rows are written by the same writer
-// as the whole export (entries_csv_rows.hpp), a run of them at a time; the
-// issues' part is the whole export of a run of issues, its header row dropped
-// on every part but the first.
+// The CSV exports in parts, written as UTF-8 bytes by the same row writers as
+// the whole exports (entries_csv_rows.hpp), a run of rows at a time. A part's
+// buffer is sized once for its budget, so writing it moves no byte twice.
 #include "quillmere/csv_parts.hpp"
 
 #include <algorithm>
 
 #include "entries_csv_rows.hpp"
+#include "quillmere/text.hpp"
 
 namespace quillmere {
 
 namespace {
 
-// Removes the first row (the header) of a CSV text.
-void dropHeaderRow(std::u16string& csv) {
-    const size_t end = csv.find(u"\r\n");
-    csv.erase(0, end == std::u16string::npos ? csv.size() : end + 2);
-}
+// Room over the budget for the row that crosses it.
+constexpr size_t ROW_ROOM = 64 * 1024;
 
 }  // namespace
 
-CsvPart entriesCsvPart(const AnalysisResult& result, EntriesCsvOptions options, EntriesCsvCursor& at,
-                       size_t maxEntries) {
-    CsvPart out;
-    if (at.batch == 0 && at.entry == 0) appendEntriesCsvHeader(out.text);
-    size_t room = std::max<size_t>(maxEntries, 1);
-    while (at.batch < result.batches.size() && room > 0) {
+ExportPart entriesCsvPart(const AnalysisResult& result, EntriesCsvOptions options, EntriesCsvCursor& at,
+                          size_t maxBytes) {
+    maxBytes = std::max<size_t>(maxBytes, 1);
+    Utf8Writer out(maxBytes + ROW_ROOM);
+    ExportPart part;
+    if (at.batch == 0 && at.entry == 0) appendEntriesCsvHeader(out);
+    while (at.batch < result.batches.size() && (part.steps == 0 || out.size() < maxBytes)) {
         const ParsedBatch& b = result.batches[at.batch];
-        const size_t take = std::min(room, b.entryCount - std::min<size_t>(at.entry, b.entryCount));
-        appendEntriesCsvRows(out.text, result, b, at.entry, take, options);
-        room -= take;
-        at.entry += take;
+        const size_t left = b.entryCount - std::min<size_t>(at.entry, b.entryCount);
+        const size_t rows = appendEntriesCsvRows(out, result, b, at.entry, left, options, maxBytes);
+        part.steps += rows;
+        at.entry += rows;
         if (at.entry >= b.entryCount) {
             at.batch += 1;
             at.entry = 0;
         }
     }
-    out.done = at.batch >= result.batches.size();
-    return out;
+    part.bytes = out.take();
+    part.done = at.batch >= result.batches.size();
+    return part;
 }
 
-CsvPart issuesCsvPart(const AnalysisResult& result, size_t from, size_t count) {
-    const size_t begin = std::min(from, result.issues.size());
-    const size_t end = begin + std::min(count, result.issues.size() - begin);
-    CsvPart out{issuesToCsv(result, begin, end - begin), end >= result.issues.size()};
-    if (from > 0) dropHeaderRow(out.text);
-    return out;
+ExportPart issuesCsvPart(const AnalysisResult& result, size_t& from, size_t maxBytes) {
+    maxBytes = std::max<size_t>(maxBytes, 1);
+    Utf8Writer out(maxBytes + ROW_ROOM);
+    if (from == 0) appendIssuesCsvHeader(out);
+    const size_t rows = appendIssuesCsvRows(out, result, from, result.issues.size(), maxBytes);
+    from += rows;
+    return {out.take(), rows, from >= result.issues.size()};
 }
 
 }  // namespace quillmere

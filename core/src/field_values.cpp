@@ -57,7 +57,7 @@ void appendDecimal(std::u16string& out, int64_t v) {
         magnitude /= 10;
     } while (magnitude > 0);
     if (negative) buf[--i] = u'-';
-    out.append(buf + i, buf + sizeof(buf) / sizeof(buf[0]));
+    out.append(buf + i, sizeof(buf) / sizeof(buf[0]) - i);
 }
 
 std::u16string decimal(int64_t v) {
@@ -151,12 +151,17 @@ std::u16string formatMoney(std::optional<int64_t> cents) {
 }
 
 std::u16string maskAccount(std::u16string_view s) {
-    const std::u16string_view t = trimAll(s);
-    if (t.size() <= 4) return std::u16string(t);
-    const size_t bullets = std::min<size_t>(t.size() - 4, 8);
-    std::u16string out(bullets, u'\u2022');
-    out += t.substr(t.size() - 4);
+    std::u16string out;
+    appendMaskedAccount(out, s);
     return out;
+}
+
+size_t maskedBullets(size_t length) { return length <= 4 ? 0 : std::min<size_t>(length - 4, 8); }
+
+void appendMaskedAccount(std::u16string& out, std::u16string_view s) {
+    const std::u16string_view t = trimAll(s);
+    out.append(maskedBullets(t.size()), MASK_BULLET);
+    out.append(t.substr(t.size() - std::min<size_t>(t.size(), 4)));
 }
 
 }  // namespace quillmere

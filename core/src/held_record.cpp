@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "engine_util.hpp"
 #include "quillmere/field_values.hpp"
@@ -34,6 +36,11 @@ HeldRecord::Span HeldRecord::trimmed(const FieldDef& f) const {
         const auto c = static_cast<unsigned char>(bytes[i]);
         return c == ' ' || ((c < ' ' || c >= 0x7F) && isTrimSpace(c));
     };
+    // A field's trailing blanks, eight at a time first.
+    for (uint64_t word = 0; s.count >= 8; s.count -= 8) {
+        std::memcpy(&word, bytes.data() + s.from + s.count - 8, 8);
+        if (word != 0x2020202020202020ULL) break;
+    }
     while (s.count > 0 && space(s.from + s.count - 1)) --s.count;
     while (s.count > 0 && space(s.from)) ++s.from, --s.count;
     return s;
@@ -45,6 +52,11 @@ std::u16string_view HeldRecord::value(const FieldDef& f, std::u16string& scratch
     scratch.resize(s.count);
     text_.copy(s.from, s.count, scratch.data());
     return scratch;
+}
+
+std::string_view HeldRecord::valueBytes(const FieldDef& f) const {
+    const Span s = trimmed(f);
+    return text_.bytes().substr(s.from, s.count);
 }
 
 void HeldRecord::appendValue(std::u16string& out, const FieldDef& f) const {

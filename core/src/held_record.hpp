@@ -24,6 +24,16 @@ public:
     std::u16string_view value(const FieldDef& f, std::u16string& scratch) const;
     // The same, appended to `out`.
     void appendValue(std::u16string& out, const FieldDef& f) const;
+    // Whether the text is held as ASCII bytes, where valueBytes reads fields.
+    bool heldAsBytes() const { return text_.isAscii(); }
+    // The field trimmed, as a view of the held bytes (only when heldAsBytes()).
+    std::string_view valueBytes(const FieldDef& f) const;
+    // Whether the field as written lies whole in the held bytes (the text is
+    // held as bytes and the record reaches the field's end), and that view.
+    bool holdsRawBytes(const FieldDef& f) const { return text_.isAscii() && length_ >= static_cast<uint32_t>(f.end); }
+    std::string_view rawBytes(const FieldDef& f) const {
+        return text_.bytes().substr(start_ + static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width()));
+    }
     // The field as written, blank-filled to its width past the record's end,
     // as ParsedRecord::raw gives it, appended to `out`.
     void appendRaw(std::u16string& out, const FieldDef& f) const;

@@ -99,35 +99,76 @@ void appendUtf8Lenient(std::u16string& out, std::string_view bytes, bool dropBom
     }
 }
 
-std::string encodeUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = REPLACEMENT;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+namespace {
+
+// Writes the code point's UTF-8 at `out`; returns where it ends.
+char* putUtf8(char* out, uint32_t cp) {
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
     return out;
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+void Utf8Writer::grow(size_t n) { buffer_.resize(std::max(buffer_.size() * 2, used_ + n)); }
+
+// Each unit gives at most three bytes (a pair gives four for its two), and a
+// surrogate left waiting before them three more.
+void Utf8Writer::appendSlow(std::u16string_view text) {
+    char* const start = room(3 * text.size() + 3);
+    char* out = start;
+    for (const char16_t c : text) {
+        if (pending_ != 0) {
+            const char16_t high = pending_;
+            pending_ = 0;
+            if (isLowSurrogate(c)) {
+                out = putUtf8(out, 0x10000 + ((high - 0xD800u) << 10) + (c - 0xDC00u));
+                continue;
+            }
+            out = putUtf8(out, REPLACEMENT);
+        }
+        if (isHighSurrogate(c)) pending_ = c;
+        else out = putUtf8(out, isLowSurrogate(c) ? REPLACEMENT : c);
+    }
+    used_ += static_cast<size_t>(out - start);
+}
+
+void Utf8Writer::dropPending() {
+    pending_ = 0;
+    char* const at = room(3);
+    used_ += static_cast<size_t>(putUtf8(at, REPLACEMENT) - at);
+}
+
+TextBytes Utf8Writer::take() {
+    if (pending_ != 0) dropPending();
+    buffer_.resize(used_);
+    TextBytes out;
+    out.swap(buffer_);
+    used_ = 0;
+    return out;
+}
+
+std::string encodeUtf8(std::u16string_view text) {
+    Utf8Writer out(text.size());
+    out.append(text);
+    const TextBytes bytes = out.take();
+    return std::string(bytes.data(), bytes.size());
 }
 
 std::u16string widen(std::string_view ascii) {

@@ -92,6 +92,20 @@ TEST(EntriesCsv, OddValuesKeepTheirRow) {
     EXPECT_NE(out[1].find(",1234,,BRIAN MILLER,"), std::string::npos) << out[1];
 }
 
+// A masked account is still one cell through csvCell: a comma among its last
+// four characters quotes it; with masking off a leading hyphen is guarded.
+TEST(EntriesCsv, MaskedAccountsGoThroughTheCellRule) {
+    auto records = cleanFile();
+    records[2] = put(records[2], 13, pad("98765,43", 17));
+    records[3] = put(records[3], 13, pad("-12", 17));
+    const AnalysisResult r = analyze(records);
+    const auto masked = rows(entriesToCsv(r, {true}));
+    ASSERT_EQ(masked.size(), 2u);
+    EXPECT_NE(masked[0].find(",\"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2" "5,43\","), std::string::npos) << masked[0];
+    EXPECT_NE(masked[1].find(",'-12,"), std::string::npos) << masked[1];
+    EXPECT_NE(rows(entriesToCsv(r))[1].find(",'-12,"), std::string::npos);
+}
+
 TEST(EntriesCsv, ReturnAddendaGiveEmptyPieces) {
     auto records = cleanFile();
     records[2] = put(records[2], 79, "1");

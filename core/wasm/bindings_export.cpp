@@ -1,47 +1,84 @@
-// The CSV exports of an analysis in parts, for the page's exports of large
-// files (no single text of the whole export). Values cross as transfer.hpp
-// describes.
+// The exports of an analysis written in parts, for the page's exports of large
+// files (no single text of the whole export): the run of one export at a time,
+// and the CSV exports that start one. Values cross as transfer.hpp describes.
 #include <emscripten/bind.h>
 
-#include <string>
+#include <utility>
 
 #include "analyses.hpp"
+#include "export_run.hpp"
 #include "quillmere/csv_parts.hpp"
-#include "quillmere/result_json.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
 
 namespace {
 
-// {"length","batch","entry","done"}: the part is held for heldText, and the
-// cursor tells where the next part starts.
-uint32_t entriesCsvPartOf(uint32_t handle, uint32_t batch, uint32_t entry, uint32_t maxEntries,
-                          bool maskAccounts) {
-    const AnalysisResult* r = analysisByHandle(handle);
-    if (!r) return textOut(u"null");
-    EntriesCsvCursor at{batch, entry};
-    CsvPart part = entriesCsvPart(*r, {maskAccounts}, at, maxEntries);
-    const uint32_t length = holdText(std::move(part.text));
-    return textOut(json::Object()
-                       .number(u"length", length)
-                       .number(u"batch", static_cast<int64_t>(at.batch))
-                       .number(u"entry", static_cast<int64_t>(at.entry))
-                       .boolean(u"done", part.done)
-                       .close());
+struct ExportRun {
+    uint32_t id = 0;
+    uint32_t handle = 0;
+    ExportWriter writer;
+    size_t steps = 0;
+    bool finished = false;
+};
+
+ExportRun& run() {
+    static ExportRun r;
+    return r;
 }
 
-// The rows of the issues [from, from + count) as text.
-uint32_t issuesCsvPartOf(uint32_t handle, uint32_t from, uint32_t count) {
-    const AnalysisResult* r = analysisByHandle(handle);
-    return textOut(r ? issuesCsvPart(*r, from, count).text : std::u16string());
+// The next part of run `id` as UTF-8 bytes in the out slot; returns their
+// count, or -1 when that run is not under way (finished, replaced, or its
+// analysis released: the run ends then).
+int32_t exportNext(uint32_t id, uint32_t maxBytes) {
+    ExportRun& r = run();
+    if (r.id != id || id == 0 || r.finished) return -1;
+    const AnalysisResult* a = analysisByHandle(r.handle);
+    if (a == nullptr) {
+        r = ExportRun{};
+        return -1;
+    }
+    ExportPart part = r.writer(*a, maxBytes);
+    r.steps += part.steps;
+    r.finished = part.done;
+    return static_cast<int32_t>(utf8Out(std::move(part.bytes)));
+}
+
+// The steps (rows, or blocks and entries) run `id` has written.
+double exportSteps(uint32_t id) { return run().id == id ? static_cast<double>(run().steps) : 0; }
+
+// Whether run `id` has written its last part.
+bool exportFinished(uint32_t id) { return run().id == id && run().finished; }
+
+// Starts the entries CSV, accounts masked or not.
+uint32_t analysisEntriesCsvBegin(uint32_t handle, bool maskAccounts) {
+    return beginExport(handle, [at = EntriesCsvCursor{}, maskAccounts](const AnalysisResult& r, size_t maxBytes) mutable {
+        return entriesCsvPart(r, {maskAccounts}, at, maxBytes);
+    });
+}
+
+// Starts the issues CSV.
+uint32_t analysisIssuesCsvBegin(uint32_t handle) {
+    return beginExport(handle, [from = size_t{0}](const AnalysisResult& r, size_t maxBytes) mutable {
+        return issuesCsvPart(r, from, maxBytes);
+    });
 }
 
 }  // namespace
 
+uint32_t beginExport(uint32_t handle, ExportWriter writer) {
+    static uint32_t last = 0;
+    if (analysisByHandle(handle) == nullptr) return 0;
+    run() = ExportRun{++last, handle, std::move(writer), 0, false};
+    return run().id;
+}
+
 EMSCRIPTEN_BINDINGS(quillmere_export) {
-    emscripten::function("analysisEntriesCsvPart", &entriesCsvPartOf);
-    emscripten::function("analysisIssuesCsvPart", &issuesCsvPartOf);
+    emscripten::function("exportNext", &exportNext);
+    emscripten::function("exportSteps", &exportSteps);
+    emscripten::function("exportFinished", &exportFinished);
+    emscripten::function("analysisEntriesCsvBegin", &analysisEntriesCsvBegin);
+    emscripten::function("analysisIssuesCsvBegin", &analysisIssuesCsvBegin);
 }
 
 }  // namespace quillmere::wasm

@@ -129,9 +129,10 @@ namespace {
 struct OutSlot {
     std::u16string text;
     std::vector<int32_t> ints;
+    TextBytes utf8;
     const void* at = nullptr;
     uint32_t length = 0;  // code units, bytes or integers
-    bool bytes = false;   // the block is ASCII bytes
+    bool bytes = false;   // the block is UTF-8 bytes (ASCII when the core holds them)
 
     uint32_t point(const void* where, size_t n, bool asBytes = false) {
         at = where;
@@ -143,6 +144,7 @@ struct OutSlot {
     void clear() {
         std::u16string().swap(text);
         std::vector<int32_t>().swap(ints);
+        TextBytes().swap(utf8);
         point(nullptr, 0);
     }
 };
@@ -194,6 +196,12 @@ uint32_t intsOut(std::vector<int32_t> values) {
     OutSlot& o = out();
     o.ints = std::move(values);
     return o.point(o.ints.data(), o.ints.size());
+}
+
+uint32_t utf8Out(TextBytes bytes) {
+    OutSlot& o = out();
+    o.utf8 = std::move(bytes);
+    return o.point(o.utf8.data(), o.utf8.size(), true);
 }
 
 uint32_t holdText(std::u16string text) {

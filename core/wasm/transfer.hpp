@@ -19,15 +19,17 @@
 //
 // Out: a number or a boolean is the call's value. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as
-// UTF-16 (a plain text, or JSON for anything structured), text as ASCII bytes
-// (what the core holds on the byte road: an analysed text, one of its lines),
-// or 32-bit integers (indices, such as the pairs of batch and entry of a
+// UTF-16 (a plain text, or JSON for anything structured), text as UTF-8 bytes
+// (ASCII bytes the core holds on the byte road: an analysed text, one of its
+// lines; or a part of an export, written as the saved file holds it), or
+// 32-bit integers (indices, such as the pairs of batch and entry of a
 // search). The call returns the block's length (code units, bytes or
 // integers); outBytes() tells the page that the block is bytes, which it reads
-// with a TextDecoder (every byte is ASCII, so the string is the same under any
-// ASCII-compatible decoding). The page reads blocks with takeText, takeJson or
-// takeInts of src/core/wasm-loader.js. A text the core already holds (a line
-// of an analysis, its whole text) goes out as a view of it, without a copy. An
+// with a UTF-8 TextDecoder (ASCII bytes give the same string under any
+// ASCII-compatible decoding), or hands on as bytes. The page reads blocks with
+// takeText, takeJson or takeInts of src/core/wasm-loader.js, and an export's
+// parts in place (src/core/export-parts.js). A text the core already holds (a
+// line of an analysis, its whole text) goes out as a view of it, without a copy. An
 // answer that pairs a large text with small parts (a repaired file and its
 // messages) holds the text back and sends the small parts as JSON; the page
 // then calls heldText, which moves the text to the out slot, or has the core
@@ -82,6 +84,8 @@ uint32_t textViewOut(const AchText& text, size_t pos, size_t n);
 // Puts the integers in the out slot; returns their count.
 uint32_t intsOut(std::vector<int32_t> values);
 uint32_t intsOut(std::span<const int32_t> values);
+// Puts UTF-8 bytes in the out slot; returns their count.
+uint32_t utf8Out(TextBytes bytes);
 // Holds `text` back for the page's heldText call; returns its length in code units.
 uint32_t holdText(std::u16string text);
 // Takes the held text over (nothing is held afterwards).

@@ -2,11 +2,14 @@
 // the native save dialog and `save_text_file`, elsewhere a browser download.
 //
 // `contents` is a string, or the parts of a text too large to hold as one
-// string: an iterable or async iterable of strings, taken one at a time after
-// the dialog has given a path. Parts go to the shell as they come (its chunked
-// save writes a private temporary file that replaces the target only at the
-// end); for a download they are gathered in a Blob, which holds them outside
-// the page's strings.
+// string: an iterable or async iterable of strings or of Uint8Arrays of UTF-8,
+// taken one at a time after the dialog has given a path. A Uint8Array part is
+// read as soon as it is taken, before the next part is asked for (it may be a
+// view of memory that the next part reuses). Parts go to the shell as they
+// come (its chunked save writes a private temporary file that replaces the
+// target only at the end); for a download each becomes a Blob of its own,
+// which holds it outside the page's memory, and the download is the Blob of
+// them all.
 import { toast } from './dom.js';
 
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -21,11 +24,13 @@ function nativeBridge() {
   return null;
 }
 
+const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
+
 async function toBlob(contents) {
   if (typeof contents === 'string') return new Blob([contents], { type: 'text/plain' });
-  let blob = new Blob([], { type: 'text/plain' });
-  for await (const part of contents) blob = new Blob([blob, part], { type: 'text/plain' });
-  return blob;
+  const blobs = [];
+  for await (const part of contents) blobs.push(new Blob([part]));
+  return new Blob(blobs, { type: 'text/plain' });
 }
 
 async function download(fileName, contents) {
@@ -44,13 +49,13 @@ async function download(fileName, contents) {
 async function saveParts(bridge, path, parts) {
   if (typeof bridge.beginSave !== 'function') {
     let whole = '';
-    for await (const part of parts) whole += part;
+    for await (const part of parts) whole += typeof part === 'string' ? part : utf8.decode(part);
     await bridge.invoke('save_text_file', { path, contents: whole });
     return;
   }
   const writer = await bridge.beginSave(path);
   try {
-    for await (const part of parts) await writer.append(part);
+    for await (const part of parts) await writer.append(typeof part === 'string' ? part : utf8.decode(part));
   } catch (err) {
     await writer.abort().catch(() => {});
     throw err;

@@ -1,7 +1,8 @@
 // The entries and issues CSV of an analysis written in parts, for exports too
-// large to hold as one text: each part is a run of whole rows, the first part
-// starts with the header row, and the parts joined are exactly entriesToCsv or
-// issuesToCsv of the same analysis.
+// large to hold as one text: each part is a run of whole rows as UTF-8 bytes
+// (the bytes a saved file holds), the first part starts with the header row,
+// and the parts joined are exactly encodeUtf8 of entriesToCsv or issuesToCsv
+// of the same analysis.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"
+#include "quillmere/export_part.hpp"
 
 namespace quillmere {
 
@@ -18,18 +20,14 @@ struct EntriesCsvCursor {
     size_t entry = 0;
 };
 
-// The rows of at most `maxEntries` entries (at least one) from `at` on; `at`
-// moves past them. `done` tells whether the entries are all written.
-struct CsvPart {
-    std::u16string text;
-    bool done = false;
-};
+// The rows of the entries from `at` on, until the part holds `maxBytes` bytes
+// or more (at least one row, when one is left); `at` moves past them. A step
+// is a row.
+ExportPart entriesCsvPart(const AnalysisResult& result, EntriesCsvOptions options, EntriesCsvCursor& at,
+                          size_t maxBytes);
 
-CsvPart entriesCsvPart(const AnalysisResult& result, EntriesCsvOptions options, EntriesCsvCursor& at,
-                       size_t maxEntries);
-
-// The rows of the issues [from, from + count); the header row comes first when
-// `from` is 0. `done` tells whether the part reaches the last issue.
-CsvPart issuesCsvPart(const AnalysisResult& result, size_t from, size_t count);
+// The rows of the issues from `from` on, in the same way; the header row comes
+// first when `from` is 0.
+ExportPart issuesCsvPart(const AnalysisResult& result, size_t& from, size_t maxBytes);
 
 }  // namespace quillmere

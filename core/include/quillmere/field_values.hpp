@@ -105,5 +105,11 @@ std::u16string isoDate(const CalendarDate& d);  // YYYY-MM-DD
 // "$1,234.56", "-$1,234.56"; nothing gives "—".
 std::u16string formatMoney(std::optional<int64_t> cents);
 std::u16string maskAccount(std::u16string_view s);
+// The same, appended to `out` (no text of its own).
+void appendMaskedAccount(std::u16string& out, std::u16string_view s);
+// What maskAccount writes for an account of `length` units once trimmed: this
+// many bullets (MASK_BULLET), then its last four units; 0 when it is shown whole.
+size_t maskedBullets(size_t length);
+inline constexpr char16_t MASK_BULLET = u'\u2022';
 
 }  // namespace quillmere
