@@ -13,8 +13,8 @@
 //                               path; reports its own outcome
 //   saveProject()               saves the active project to its file
 //   openVault()                 the Payee Vault screen comes into view
-//   refreshCsvPreview()         the CSV converter re-runs its preview from the settings
-//                               fields (after an origination profile has written them)
+//   refreshCsvPreview()         the CSV converter takes its settings fields as they
+//                               stand into the generator settings and re-runs its preview
 //   openWizard(step?)           the create wizard comes into view on the active project at
 //                               `step` (1, 2 or 3; anything else gives 1; step 3 without
 //                               recipients gives 2)
