@@ -137,12 +137,7 @@ std::u16string IssueList::decode(uint64_t arg) const {
     const auto signedHigh = [arg](int shift) { return static_cast<int64_t>(arg) >> shift; };
     switch (arg & 7) {
         case kText: return text_->substr(arg >> 16, (arg >> 3) & kMaxViewLength);
-        case kNumber: {
-            std::u16string s = decimal(signedHigh(8));
-            const auto width = static_cast<size_t>((arg >> 3) & 31);
-            if (s.size() < width) s.insert(0, width - s.size(), u'0');
-            return s;
-        }
+        case kNumber: return zeroFilled(signedHigh(8), static_cast<int>((arg >> 3) & 31));
         case kMoney: return formatMoney(signedHigh(3));
         case kFixed: return std::u16string(fixedTexts()[arg >> 3]);
         default: return made_.substr(arg >> 32, (arg >> 3) & 0x1FFFFFFF);

@@ -7,39 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "quillmere/text_bytes.hpp"
+
 namespace quillmere {
-
-// An allocator whose containers leave new elements uninitialised: a buffer
-// sized for bytes that are written over at once (a file read straight into
-// it) is not cleared first, so each of its pages is written once, not twice.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-// The bytes of a text: a buffer that is sized without being cleared.
-using TextBytes = std::vector<char, UninitialisedAllocator<char>>;
 
 // Which road a text takes. `Auto`: ASCII text is held as bytes, any other as
 // UTF-16. `Utf16`: held as UTF-16 whatever it holds (to compare the roads).

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quillmere/ach_text.hpp"
+#include "quillmere/text_bytes.hpp"
 
 namespace quillmere {
 
