@@ -118,7 +118,9 @@ WalkCounts plannedCounts(const AnalysisResult& r) {
 
 // The walk over the records. Each record is read once, into the ParsedRecord
 // that its kind keeps: the current Batch Header (its batch's context points into
-// it), the current Entry Detail (its addenda read it), or a scratch one.
+// it), the current Entry Detail (its addenda read it), or a scratch one. An
+// Entry Detail held as bytes that raises nothing is checked on its bytes and
+// read into its ParsedRecord only if an addenda follows.
 class Walk {
 public:
     Walk(AnalysisResult& r, IssueSink& add, std::optional<CalendarDate> today)
