@@ -72,6 +72,23 @@ std::u16string zeroFilled(int64_t v, int width) {
     return digits;
 }
 
+std::u16string digitsOf(std::u16string_view s) {
+    std::u16string out;
+    digitsInto(out, s);
+    return out;
+}
+
+void digitsInto(std::u16string& out, std::u16string_view s) {
+    out.clear();
+    for (char16_t c : s)
+        if (c >= u'0' && c <= u'9') out.push_back(c);
+}
+
+void upperAscii(std::u16string& s) {
+    for (char16_t& c : s)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+}
+
 int abaCheckDigit(std::u16string_view eightDigits) {
     static constexpr std::array<int, 8> kWeights{3, 7, 1, 3, 7, 1, 3, 7};
     int sum = 0;
@@ -120,6 +137,14 @@ std::u16string isoDate(const CalendarDate& d) {
     out += u'-';
     appendPadded(out, d.month, 2);
     out += u'-';
+    appendPadded(out, d.day, 2);
+    return out;
+}
+
+std::u16string yymmdd(const CalendarDate& d) {
+    std::u16string out;
+    appendPadded(out, d.year % 100, 2);
+    appendPadded(out, d.month, 2);
     appendPadded(out, d.day, 2);
     return out;
 }

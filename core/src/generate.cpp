@@ -80,23 +80,6 @@ std::u16string_view cellAt(const std::vector<std::u16string>& row, int col) {
     return row[static_cast<size_t>(col)];
 }
 
-void digitsInto(std::u16string& out, std::u16string_view s) {
-    out.clear();
-    for (char16_t c : s)
-        if (c >= u'0' && c <= u'9') out.push_back(c);
-}
-
-std::u16string digitsOf(std::u16string_view s) {
-    std::u16string out;
-    digitsInto(out, s);
-    return out;
-}
-
-void upperAscii(std::u16string& s) {
-    for (char16_t& c : s)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
-}
-
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
 
 std::u16string lowerAscii(std::u16string_view s) {
@@ -407,7 +390,7 @@ Written writeFile(const RowSource& rows, const ColumnMap& map, const Settings& s
         b.digits(field(L, u"priorityCode"), u"01")
             .text(field(L, u"immediateDestination"), u" " + s.destRouting)
             .cut(field(L, u"immediateOrigin"), s.originId)
-            .digits(field(L, u"fileCreationDate"), zeroFilled(d.year % 100, 2) + zeroFilled(d.month, 2) + zeroFilled(d.day, 2))
+            .digits(field(L, u"fileCreationDate"), yymmdd(d))
             .digits(field(L, u"fileCreationTime"), zeroFilled(now.hour, 2) + zeroFilled(now.minute, 2))
             .text(field(L, u"fileIdModifier"), u"A")
             .digits(field(L, u"recordSize"), u"094")

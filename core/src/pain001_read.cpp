@@ -82,8 +82,7 @@ std::u16string valueAt(std::u16string_view xml, std::initializer_list<std::u16st
 }
 
 std::u16string upper(std::u16string s) {
-    for (char16_t& c : s)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    upperAscii(s);
     return s;
 }
 
@@ -94,17 +93,6 @@ std::u16string cut(std::u16string s, size_t n) {
 
 // Folded to ASCII, upper-cased and cut to `n` units.
 std::u16string foldedUpper(std::u16string_view s, size_t n) { return cut(upper(toAsciiSafe(s)), n); }
-
-std::u16string digitsOf(std::u16string_view s) {
-    std::u16string out;
-    for (char16_t c : s)
-        if (c >= u'0' && c <= u'9') out.push_back(c);
-    return out;
-}
-
-std::u16string yymmdd(const CalendarDate& d) {
-    return zeroFilled(d.year % 100, 2) + zeroFilled(d.month, 2) + zeroFilled(d.day, 2);
-}
 
 // "YYYY-MM-DD" at the start (anything may follow), as YYMMDD; no calendar check.
 std::optional<std::u16string> isoDatePrefix(std::u16string_view s) {

@@ -75,6 +75,13 @@ void appendDecimal(std::u16string& out, int64_t v);
 // decimal(v) zero-filled on the left to `width` units (never cut).
 std::u16string zeroFilled(int64_t v, int width);
 
+// The ASCII digits of `s` in order, everything else left out.
+std::u16string digitsOf(std::u16string_view s);
+// The same written into `out` (its storage reused).
+void digitsInto(std::u16string& out, std::u16string_view s);
+// Upper-cases "a" to "z" in `s`; every other unit stays.
+void upperAscii(std::u16string& s);
+
 int abaCheckDigit(std::u16string_view eightDigits);
 // The same for eight units known to be ASCII digits, four to a word: one
 // multiply by the weights in reverse lane order leaves four digits' weighted
@@ -101,6 +108,7 @@ struct CalendarDate {
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
 int weekday(const CalendarDate& d);  // 0 = Sunday .. 6 = Saturday
 std::u16string isoDate(const CalendarDate& d);  // YYYY-MM-DD
+std::u16string yymmdd(const CalendarDate& d);   // YYMMDD
 
 // "$1,234.56", "-$1,234.56"; nothing gives "—".
 std::u16string formatMoney(std::optional<int64_t> cents);
