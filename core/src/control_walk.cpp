@@ -1,6 +1,7 @@
 #include "control_walk.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "quillmere/codes.hpp"
 #include "quillmere/record_writer.hpp"
@@ -49,6 +50,28 @@ int64_t fixedDigits(std::u16string_view s) {
     return bad || s.empty() ? -1 : value;
 }
 
+// The value of the eight ASCII digits at `p`, or -1 when any byte is not a
+// digit: one word, each byte less '0' must be 0 to 9 (a byte that was below
+// '0' or above '9' sets its top bit), then pairs, fours and the eight, each
+// step one multiply.
+int64_t eightDigitsAt(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const uint64_t d = w - 0x3030303030303030ULL;
+    if (((d | (d + 0x7676767676767676ULL)) & 0x8080808080808080ULL) != 0) return -1;
+    uint64_t v = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFULL;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+    return static_cast<int64_t>((v * 10000 + (v >> 32)) & 0xFFFFFFFFULL);
+}
+
+// The same for the ten digits at `p`.
+int64_t tenDigitsAt(const char* p) {
+    const int64_t high = eightDigitsAt(p);
+    const unsigned a = static_cast<unsigned char>(p[8]) - '0';
+    const unsigned b = static_cast<unsigned char>(p[9]) - '0';
+    return high < 0 || a > 9 || b > 9 ? -1 : high * 100 + a * 10 + b;
+}
+
 // The Batch Header fields a Batch Control takes over, each by the same key.
 constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"companyIdentification",
                                                       u"originatingDfi", u"batchNumber"};
@@ -93,6 +116,24 @@ void ControlWalker::visit(std::u16string& record, int64_t position) {
 
 void ControlWalker::noteKept() {
     if (controlsKept > 0) warnings_.push_back(fix_messages::keptAdvControls());
+}
+
+void ControlWalker::pass(std::string_view record) {
+    if (keep_ || !open_) return;
+    Figures& f = open_->figures;
+    f.count += 1;
+    if (record[0] != '6') return;
+    static const FieldDef& rdfiField = field<ENTRY_DETAIL, u"rdfiId">();
+    static const FieldDef& codeField = field<ENTRY_DETAIL, u"transactionCode">();
+    static const FieldDef& amountField = field<ENTRY_DETAIL, u"amount">();
+    const char* at = record.data();
+    const int64_t rdfi = eightDigitsAt(at + rdfiField.start - 1);
+    if (rdfi >= 0) f.hash += rdfi;
+    const char16_t code[] = {static_cast<char16_t>(at[codeField.start - 1]), static_cast<char16_t>(at[codeField.start])};
+    const TransactionCodeInfo* tx = transactionCode(std::u16string_view(code, 2));
+    if (tx == nullptr) return;
+    const int64_t cents = tenDigitsAt(at + amountField.start - 1);
+    if (cents >= 0) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += cents;
 }
 
 void ControlWalker::addEntry(std::u16string_view entry) {

@@ -89,6 +89,9 @@ public:
 
     // `record` is 94 units; `position` its 1-based place in the output.
     void visit(std::u16string& record, int64_t position);
+    // An Entry Detail or an addenda record of 94 ASCII bytes, which the walk
+    // never rewrites: counted in its batch as visit counts it, read in place.
+    void pass(std::string_view record);
     // Names the controls left as they stood, when there were any.
     void noteKept();
 
@@ -164,6 +167,15 @@ public:
             walker_.visit(record_, ++written_);
             sink_.record(record_);
         }
+    }
+
+    // A line that is an Entry Detail or an addenda record of exactly 94 ASCII
+    // bytes, given with its line break: it passes as it stands
+    // (ControlWalker::pass), and the sink gets its bytes (`verbatim`).
+    void pass(std::string_view line) {
+        walker_.pass(line.substr(0, WIDTH));
+        ++written_;
+        sink_.verbatim(line);
     }
 
     // Appends the padding; returns how many padding lines were added.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "changed_text.hpp"
 #include "control_walk.hpp"
+#include "text_lines.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
@@ -68,6 +70,9 @@ bool isKind(std::u16string_view line, char16_t kind) { return !line.empty() && l
 
 // ---- The shared frame --------------------------------------------------------
 
+using detail::HeldLines;
+using detail::ViewLines;
+
 // One change of the list of records: `removed` records go at `at`, and
 // `inserted` (when present) takes their place.
 struct Change {
@@ -76,37 +81,88 @@ struct Change {
     std::optional<std::u16string> inserted;
 };
 
+// What an edit makes of the records: a change, a refusal (`error`), or neither
+// (nothing to change).
+struct Plan {
+    std::optional<Change> change;
+    std::optional<std::u16string> error;
+};
+
+Plan refused(std::u16string message) { return Plan{std::nullopt, std::move(message)}; }
+Plan changing(size_t at, size_t removed, std::optional<std::u16string> inserted) {
+    return Plan{Change{at, removed, std::move(inserted)}, std::nullopt};
+}
+
 bool removedBy(const Change& change, size_t i) { return i >= change.at && i < change.at + change.removed; }
 
 // Whether the records with the change made hold an ADV batch: then their
 // controls are kept as they stand (see recalcControlsAndPad).
-bool holdsAdvBatch(const std::vector<std::u16string_view>& lines, const Change& change) {
+template <class Lines>
+bool holdsAdvBatch(const Lines& lines, const Change& change) {
     if (change.inserted && detail::holdsAdvHeader(*change.inserted)) return true;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (!removedBy(change, i) && detail::holdsAdvHeader(lines[i])) return true;
-    return false;
+    return lines.holdsAdvBatch([&](size_t i) { return removedBy(change, i); });
 }
 
-// The records with the change made, recalculated, padded and joined with CR LF.
-EditResult rewrite(std::u16string_view text, const std::vector<std::u16string_view>& lines, const Change& change) {
-    EditResult result;
-    detail::CrLfText sink;
-    sink.out.reserve(text.size() + 2 * lines.size() + (BLOCKING_FACTOR + 1) * (RECORD_LENGTH + 2));
-    detail::RecalcStream<detail::CrLfText> stream(sink, true, result.warnings, holdsAdvBatch(lines, change));
+// The records with the change made, recalculated and padded, handed to `sink`
+// (which joins them with CR LF), each earlier line marked as it passes.
+template <class Lines, class Sink>
+void rewriteInto(const Lines& lines, const Change& change, Sink& sink, std::vector<std::u16string>& warnings) {
+    detail::RecalcStream<Sink> stream(sink, true, warnings, holdsAdvBatch(lines, change));
     for (size_t i = 0; i <= lines.size(); ++i) {
         if (i == change.at && change.inserted) stream.add(*change.inserted, static_cast<int64_t>(i) + 1);
         if (i == lines.size()) break;
-        if (removedBy(change, i)) continue;
-        stream.add(lines[i], static_cast<int64_t>(i) + 1);
+        const bool removed = removedBy(change, i);
+        const std::string_view passing = removed ? std::string_view() : lines.passing(i);
+        const std::u16string_view line = removed || !passing.empty() ? std::u16string_view() : lines[i];
+        sink.lineBegin(i, line);
+        if (!passing.empty()) {
+            stream.pass(passing);
+        } else if (!removed) {
+            stream.add(line, static_cast<int64_t>(i) + 1);
+        }
+        sink.lineDone();
     }
     stream.finish();
     sink.end();
+}
+
+// About the units of the changed text: every record with CR LF, and room for padding.
+template <class Lines>
+size_t changedSize(const Lines& lines) {
+    return lines.text().size() + 2 * lines.size() + (BLOCKING_FACTOR + 1) * (RECORD_LENGTH + 2);
+}
+
+EditResult plainResult(std::u16string_view text, const ViewLines& lines, const Plan& plan) {
+    if (plan.error) return failed(text, *plan.error);
+    if (!plan.change) return EditResult{std::u16string(text), std::nullopt, {}};
+    EditResult result;
+    detail::PlainText sink;
+    sink.out.reserve(changedSize(lines));
+    rewriteInto(lines, *plan.change, sink, result.warnings);
     result.text = std::move(sink.out);
     return result;
 }
 
+HeldEditResult heldResult(const HeldLines& lines, const Plan& plan) {
+    HeldEditResult result;
+    if (plan.error) {
+        result.error = plan.error;
+        return result;
+    }
+    if (!plan.change) {
+        result.unchanged = true;
+        return result;
+    }
+    detail::ChangedText<HeldLines> sink(lines, changedSize(lines));
+    rewriteInto(lines, *plan.change, sink, result.warnings);
+    result.text = sink.takeText();
+    result.undo = sink.takeUndo();
+    return result;
+}
+
 // The 0-based index of `lineNumber` when it names a record.
-std::optional<size_t> indexOf(const std::vector<std::u16string_view>& lines, int64_t lineNumber) {
+template <class Lines>
+std::optional<size_t> indexOf(const Lines& lines, int64_t lineNumber) {
     if (lineNumber < 1 || lineNumber > static_cast<int64_t>(lines.size())) return std::nullopt;
     return static_cast<size_t>(lineNumber - 1);
 }
@@ -163,9 +219,12 @@ void writeCut(std::u16string& record, const RecordLayout& layout, std::u16string
 }
 
 // The SEC code of the last Batch Header before `index`, trimmed.
-std::u16string_view secBefore(const std::vector<std::u16string_view>& lines, size_t index) {
-    for (size_t i = index; i-- > 0;)
-        if (isKind(lines[i], u'5')) return trimAll(fieldText(lines[i], field(BATCH_HEADER, u"secCode")));
+template <class Lines>
+std::u16string secBefore(const Lines& lines, size_t index) {
+    for (size_t i = index; i-- > 0;) {
+        const std::u16string_view line = lines[i];
+        if (isKind(line, u'5')) return std::u16string(trimAll(fieldText(line, field(BATCH_HEADER, u"secCode"))));
+    }
     return {};
 }
 
@@ -205,7 +264,8 @@ struct AddTarget {
     int64_t highestSequence = 0;     // over every entry of the text
 };
 
-AddTarget findTarget(const std::vector<std::u16string_view>& lines, int64_t batchIndex) {
+template <class Lines>
+AddTarget findTarget(const Lines& lines, int64_t batchIndex) {
     const FieldDef& odfi = field(BATCH_HEADER, u"originatingDfi");
     const FieldDef& sec = field(BATCH_HEADER, u"secCode");
     const FieldDef& trace = field(ENTRY_DETAIL, u"traceNumber");
@@ -279,53 +339,98 @@ std::u16string patchValue(const FieldPatch& p, size_t width) {
     return value;
 }
 
-}  // namespace
 
-EditResult updateAchEntry(std::u16string_view text, int64_t lineNumber, const EntryPatch& patch) {
-    const SplitResult split = splitRecords(text);
-    const std::optional<size_t> at = indexOf(split.lines, lineNumber);
-    if (!at || !isKind(split.lines[*at], u'6')) return failed(text, msg::notEntryDetail());
+// ---- The edits, on any lines ----------------------------------------------------------
+
+template <class Lines>
+Plan planUpdateEntry(const Lines& lines, int64_t lineNumber, const EntryPatch& patch) {
+    const std::optional<size_t> at = indexOf(lines, lineNumber);
+    if (!at || !isKind(lines[*at], u'6')) return refused(msg::notEntryDetail());
+    const std::u16string sec = secBefore(lines, *at);
+    if (detail::isAdvSec(sec)) return refused(msg::advEntry());
     // The writer fills a short record to 94 units and keeps anything past column 94 for the fit.
-    const std::u16string_view sec = secBefore(split.lines, *at);
-    if (detail::isAdvSec(sec)) return failed(text, msg::advEntry());
-    std::u16string record(split.lines[*at]);
-    if (Check c = patchEntry(record, patch, entryLayout(sec))) return failed(text, *c);
-    return rewrite(text, split.lines, Change{*at, 1, std::move(record)});
+    std::u16string record(lines[*at]);
+    if (Check c = patchEntry(record, patch, entryLayout(sec))) return refused(*c);
+    return changing(*at, 1, std::move(record));
 }
 
-EditResult addAchEntry(std::u16string_view text, const EntryPatch& entry, int64_t batchIndex) {
-    const SplitResult split = splitRecords(text);
+template <class Lines>
+Plan planAddEntry(const Lines& lines, const EntryPatch& entry, int64_t batchIndex) {
     NewEntryValues values;
-    if (Check c = checkNewEntry(entry, values)) return failed(text, *c);
-    const AddTarget target = findTarget(split.lines, batchIndex);
-    if (!target.insertAt) return failed(text, msg::noBatch());
-    if (detail::isAdvSec(target.sec)) return failed(text, msg::advEntry());
-    if (target.highestSequence >= MAX_TRACE_SEQUENCE) return failed(text, msg::noTraceLeft());
-    std::u16string record = newEntry(entry, values, target, target.highestSequence + 1);
-    return rewrite(text, split.lines, Change{*target.insertAt, 0, std::move(record)});
+    if (Check c = checkNewEntry(entry, values)) return refused(*c);
+    const AddTarget target = findTarget(lines, batchIndex);
+    if (!target.insertAt) return refused(msg::noBatch());
+    if (detail::isAdvSec(target.sec)) return refused(msg::advEntry());
+    if (target.highestSequence >= MAX_TRACE_SEQUENCE) return refused(msg::noTraceLeft());
+    return changing(*target.insertAt, 0, newEntry(entry, values, target, target.highestSequence + 1));
 }
 
-EditResult updateAchRawLine(std::u16string_view text, int64_t lineNumber, const std::vector<FieldPatch>& patches) {
-    const SplitResult split = splitRecords(text);
-    const std::optional<size_t> at = indexOf(split.lines, lineNumber);
-    if (!at) return failed(text, msg::lineMissing(lineNumber));
-    std::u16string record(split.lines[*at]);
+template <class Lines>
+Plan planRawLine(const Lines& lines, int64_t lineNumber, const std::vector<FieldPatch>& patches) {
+    const std::optional<size_t> at = indexOf(lines, lineNumber);
+    if (!at) return refused(msg::lineMissing(lineNumber));
+    std::u16string record(lines[*at]);
     if (record.size() < static_cast<size_t>(RECORD_LENGTH)) record.resize(RECORD_LENGTH, u' ');
     for (const FieldPatch& p : patches) {
         if (p.start < 1 || p.end > RECORD_LENGTH || p.end < p.start) continue;
         const FieldDef columns{u"", u"", p.start, p.end, FieldType::AN};
         setText(record, columns, patchValue(p, static_cast<size_t>(columns.width())));
     }
-    return rewrite(text, split.lines, Change{*at, 1, std::move(record)});
+    return changing(*at, 1, std::move(record));
+}
+
+// Any other record than an Entry Detail: nothing to change.
+template <class Lines>
+Plan planDeleteEntry(const Lines& lines, int64_t lineNumber) {
+    const std::optional<size_t> at = indexOf(lines, lineNumber);
+    if (!at || !isKind(lines[*at], u'6')) return {};
+    size_t removed = 1;
+    while (*at + removed < lines.size() && isKind(lines[*at + removed], u'7')) ++removed;
+    return changing(*at, removed, std::nullopt);
+}
+
+}  // namespace
+
+EditResult updateAchEntry(std::u16string_view text, int64_t lineNumber, const EntryPatch& patch) {
+    const ViewLines lines(text);
+    return plainResult(text, lines, planUpdateEntry(lines, lineNumber, patch));
+}
+
+EditResult addAchEntry(std::u16string_view text, const EntryPatch& entry, int64_t batchIndex) {
+    const ViewLines lines(text);
+    return plainResult(text, lines, planAddEntry(lines, entry, batchIndex));
+}
+
+EditResult updateAchRawLine(std::u16string_view text, int64_t lineNumber, const std::vector<FieldPatch>& patches) {
+    const ViewLines lines(text);
+    return plainResult(text, lines, planRawLine(lines, lineNumber, patches));
 }
 
 EditResult deleteAchEntry(std::u16string_view text, int64_t lineNumber) {
-    const SplitResult split = splitRecords(text);
-    const std::optional<size_t> at = indexOf(split.lines, lineNumber);
-    if (!at || !isKind(split.lines[*at], u'6')) return EditResult{std::u16string(text), std::nullopt, {}};
-    size_t removed = 1;
-    while (*at + removed < split.lines.size() && isKind(split.lines[*at + removed], u'7')) ++removed;
-    return rewrite(text, split.lines, Change{*at, removed, std::nullopt});
+    const ViewLines lines(text);
+    return plainResult(text, lines, planDeleteEntry(lines, lineNumber));
+}
+
+HeldEditResult updateAchEntry(const AchText& text, const LineTable& table, int64_t lineNumber,
+                              const EntryPatch& patch) {
+    const HeldLines lines(text, table);
+    return heldResult(lines, planUpdateEntry(lines, lineNumber, patch));
+}
+
+HeldEditResult addAchEntry(const AchText& text, const LineTable& table, const EntryPatch& entry, int64_t batchIndex) {
+    const HeldLines lines(text, table);
+    return heldResult(lines, planAddEntry(lines, entry, batchIndex));
+}
+
+HeldEditResult updateAchRawLine(const AchText& text, const LineTable& table, int64_t lineNumber,
+                                const std::vector<FieldPatch>& patches) {
+    const HeldLines lines(text, table);
+    return heldResult(lines, planRawLine(lines, lineNumber, patches));
+}
+
+HeldEditResult deleteAchEntry(const AchText& text, const LineTable& table, int64_t lineNumber) {
+    const HeldLines lines(text, table);
+    return heldResult(lines, planDeleteEntry(lines, lineNumber));
 }
 
 }  // namespace quillmere

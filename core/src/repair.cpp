@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
+#include "changed_text.hpp"
 #include "control_walk.hpp"
 #include "engine_util.hpp"
+#include "text_lines.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/record_writer.hpp"
 #include "quillmere/repair_offer.hpp"
@@ -242,6 +245,16 @@ bool upperForRepair(std::u16string& record, const RecordLayout& layout) {
 bool sameAt(std::u16string_view input, size_t at, std::u16string_view r) {
     return input.size() >= at + r.size() && std::memcmp(input.data() + at, r.data(), r.size() * sizeof(char16_t)) == 0;
 }
+bool sameAt(std::u16string_view input, size_t at, std::string_view bytes) {
+    if (input.size() < at + bytes.size()) return false;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (input[at + i] != static_cast<char16_t>(bytes[i])) return false;
+    return true;
+}
+bool sameAt(const AchText& input, size_t at, std::string_view bytes) {
+    if (!input.isAscii()) return sameAt(input.units(), at, bytes);
+    return input.size() >= at + bytes.size() && input.bytes().substr(at, bytes.size()) == bytes;
+}
 bool sameAt(const AchText& input, size_t at, std::u16string_view r) {
     if (!input.isAscii()) return sameAt(input.units(), at, r);
     const std::string_view bytes = input.bytes();
@@ -257,6 +270,15 @@ struct CompareSink {
     const Input& input;
     size_t at = 0;
     bool same = true;
+    void lineBegin(size_t, std::u16string_view) {}
+    void lineDone() {}
+    // A record of 94 ASCII bytes as it stands in the input, with its line break there.
+    void verbatim(std::string_view line) {
+        if (!same) return;
+        same = (line.data() == bytesAt(at) || sameAt(input, at, line.substr(0, WIDTH))) &&
+               sameAt(input, at + WIDTH, std::string_view("\r\n"));
+        at += WIDTH + 2;
+    }
     void record(const std::u16string& r) {
         if (!same) return;
         same = sameAt(input, at, r) && sameAt(input, at + WIDTH, u"\r\n");
@@ -271,32 +293,50 @@ struct CompareSink {
         at = 2;
     }
     bool sameAsInput() const { return same && at == input.size(); }
-};
-
-// The records of a held text as UTF-16, read by index: views into its units on
-// the UTF-16 road, else the record widened into a buffer that holds until the next read.
-class HeldLines {
-public:
-    HeldLines(const AchText& text, const LineTable& lines) : text_(text), lines_(lines) {}
-    size_t size() const { return lines_.size(); }
-    // Whether a record holds an ADV batch's header, read in place (nothing widened).
-    bool holdsAdvBatch() const {
-        for (size_t i = 0; i < lines_.size(); ++i)
-            if (detail::holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
-        return false;
-    }
-    std::u16string_view operator[](size_t i) const {
-        if (!text_.isAscii()) return text_.units().substr(lines_.start(i), lines_.length(i));
-        buffer_.resize(lines_.length(i));
-        text_.copy(lines_.start(i), buffer_.size(), buffer_.data());
-        return buffer_;
-    }
 
 private:
-    const AchText& text_;
-    const LineTable& lines_;
-    mutable std::u16string buffer_;
+    // Where unit `i` of a held ASCII input lies (null for any other input).
+    const char* bytesAt(size_t i) const {
+        if constexpr (std::is_same_v<Input, AchText>) {
+            return input.isAscii() ? input.bytes().data() + i : nullptr;
+        } else {
+            return nullptr;
+        }
+    }
 };
+
+using detail::HeldLines;
+using detail::ViewLines;
+
+// Tests of the ASCII bytes of a word, eight at a time: each gives, at the top
+// bit of each byte, whether that byte is of the kind; no byte carries into
+// its neighbour.
+namespace bytes8 {
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHigh = 0x8080808080808080ULL;
+// Bytes below `n` (n <= 0x80).
+constexpr uint64_t below(uint64_t w, uint64_t n) { return ~((w | kHigh) - kOnes * n) & ~w & kHigh; }
+// Bytes above `n` (n < 0x80).
+constexpr uint64_t above(uint64_t w, uint64_t n) { return (((w & ~kHigh) + kOnes * (0x7F - n)) | w) & kHigh; }
+}  // namespace bytes8
+
+// Whether the repair leaves a record of 94 ASCII bytes (an Entry Detail or an
+// addenda record) as it stands: every byte printable, and an Entry Detail
+// without a lower-case letter. Eight bytes a step, the last step overlapping.
+bool untouched(std::string_view record) {
+    using namespace bytes8;
+    const bool entry = record[0] == '6';
+    uint64_t hits = 0;
+    for (size_t i = 0;; i += 8) {
+        const size_t at = std::min(i, WIDTH - 8);
+        uint64_t w;
+        std::memcpy(&w, record.data() + at, sizeof w);
+        hits |= below(w, 0x20) | above(w, 0x7E);
+        if (entry) hits |= ~(below(w, 'a') | above(w, 'z')) & ~w & kHigh;
+        if (at == WIDTH - 8) break;
+    }
+    return hits == 0;
+}
 
 struct WalkCounts {
     int64_t fixedLen = 0;
@@ -323,10 +363,6 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
     }
 }
 
-// Whether the repair keeps the control records of these lines as they stand
-// (they hold an ADV batch).
-bool keepsControls(const std::vector<std::u16string_view>& lines) { return detail::holdsAdvBatch(lines); }
-bool keepsControls(const HeldLines& lines) { return lines.holdsAdvBatch(); }
 
 // The repair's one walk. Returns false when the text holds no record.
 // `lines` (the records, read by index) and `lineEnding` are those the split
@@ -336,7 +372,8 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     if (lines.size() == 0) return false;
 
     WalkCounts counts;
-    detail::ControlWalker walker(result.warnings, keepsControls(lines));
+    // A text that holds an ADV batch keeps its control records as they stand.
+    detail::ControlWalker walker(result.warnings, lines.holdsAdvBatch(detail::skipNone));
     bool fileControlSeen = false;
     int64_t kept = 0;
     int64_t paddingRun = 0;  // padding lines since the last kept record, before any File Control
@@ -346,10 +383,23 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     record.reserve(WIDTH + 2);
 
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string_view line = lines[i];
         ++lineNumber;
+        // An entry or addenda record the repair leaves as it stands passes read in place.
+        if (const std::string_view held = lines.passing(i); !held.empty() && untouched(held.substr(0, WIDTH))) {
+            sink.lineBegin(i, {});
+            counts.removedEarlyPadding += paddingRun;
+            paddingRun = 0;
+            walker.pass(held.substr(0, WIDTH));
+            ++kept;
+            sink.verbatim(held);
+            sink.lineDone();
+            continue;
+        }
+        const std::u16string_view line = lines[i];
+        sink.lineBegin(i, line);
         if (fileControlSeen && isNinesOnly(line)) {
             ++counts.existingTrailingPad;
+            sink.lineDone();
             continue;
         }
         const detail::Fitted fit = detail::fitLine(line);
@@ -371,6 +421,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
             walker.visit(record, ++kept);
             sink.record(record);
         }
+        sink.lineDone();
     }
     // A closing run of padding in a text without a File Control is its block
     // padding, found and rebuilt like padding after a File Control; counting it
@@ -419,14 +470,26 @@ FixResult preview(const Input& text, const Lines& lines, LineEnding lineEnding) 
     return result;
 }
 
+// About the units of a repaired text: every record with CR LF, and room for padding.
+size_t repairedSize(size_t units) { return units + 2 * (units / WIDTH) + 16 * (WIDTH + 2); }
+
+// Whether a held text has exactly the units of `view`.
+bool sameText(const AchText& text, TextView view) {
+    if (text.size() != view.size()) return false;
+    if (text.isAscii() && view.ascii) return text.bytes() == view.bytes;
+    for (size_t i = 0; i < view.size(); ++i)
+        if (text[i] != view[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 FixResult autoFixAch(std::u16string_view text) {
     FixResult result;
-    detail::CrLfText sink;
-    sink.out.reserve(text.size() + 2 * (text.size() / WIDTH) + 16 * (WIDTH + 2));
-    const SplitResult split = splitRecords(text);
-    if (!repairInto(split.lines, beginsWithBom(text), split.lineEnding, sink, result)) {
+    detail::PlainText sink;
+    sink.out.reserve(repairedSize(text.size()));
+    const ViewLines lines(text);
+    if (!repairInto(lines, beginsWithBom(text), lines.lineEnding(), sink, result)) {
         result.text = std::u16string(text);
         return result;
     }
@@ -435,9 +498,24 @@ FixResult autoFixAch(std::u16string_view text) {
     return result;
 }
 
+HeldFixResult autoFixAch(const AchText& text, const LineTable& table, LineEnding lineEnding) {
+    HeldFixResult held;
+    FixResult result;
+    const HeldLines lines(text, table);
+    detail::ChangedText<HeldLines> sink(lines, repairedSize(text.size()));
+    if (!repairInto(lines, beginsWithBom(text), lineEnding, sink, result)) return held;
+    held.text = sink.takeText();
+    settle(result, sameText(held.text, TextView::of(text)));
+    if (result.changed) held.undo = sink.takeUndo();
+    held.fixes = std::move(result.fixes);
+    held.changed = result.changed;
+    held.warnings = std::move(result.warnings);
+    return held;
+}
+
 FixResult autoFixPreview(std::u16string_view text) {
-    const SplitResult split = splitRecords(text);
-    return preview(text, split.lines, split.lineEnding);
+    const ViewLines lines(text);
+    return preview(text, lines, lines.lineEnding());
 }
 
 namespace {
@@ -455,8 +533,8 @@ bool wouldChange(const Input& text, const Lines& lines, LineEnding lineEnding) {
 }  // namespace
 
 bool autoFixWouldChange(std::u16string_view text) {
-    const SplitResult split = splitRecords(text);
-    return wouldChange(text, split.lines, split.lineEnding);
+    const ViewLines lines(text);
+    return wouldChange(text, lines, lines.lineEnding());
 }
 
 bool autoFixWouldChange(const AnalysisResult& analysed) {

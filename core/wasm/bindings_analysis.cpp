@@ -73,7 +73,10 @@ uint32_t analyzeText(int32_t localYmd) { return analyzeKept(takeAchText(), local
 // Analyses the held text (a changed file an edit, the repair or the reversal
 // made), where it is: the new text never crosses to the page and back.
 uint32_t analyzeHeld(int32_t localYmd) {
-    return analyzeKept(AchText::fromUnits(takeHeld()), localYmd);
+    AchText text = takeHeld();
+    // A text held as UTF-16 (the merge's, the reversal's) is held as bytes when all ASCII.
+    if (!text.isAscii()) text = AchText::fromUnits(std::move(text).takeStr());
+    return analyzeKept(std::move(text), localYmd);
 }
 
 void release(uint32_t handle) { analyses().erase(handle); }

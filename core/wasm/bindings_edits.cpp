@@ -2,7 +2,10 @@
 // transfer.hpp describes. Every call takes the file's text as its first text
 // argument, or, when `handle` is not 0, the text that analysis read (already in
 // the core: the page sends an empty first text). The new text is held back
-// while the small parts go out as JSON.
+// while the small parts go out as JSON. An edit of an analysed text reads it
+// where it is held (a record at a time, nothing widened as a whole), holds
+// the new text on the road its records allow, and keeps its undo step
+// (undo_steps.hpp).
 #include <emscripten/bind.h>
 
 #include <cmath>
@@ -14,6 +17,7 @@
 #include "quillmere/merge.hpp"
 #include "quillmere/result_json.hpp"
 #include "transfer.hpp"
+#include "undo_steps.hpp"
 
 using emscripten::val;
 
@@ -35,15 +39,36 @@ Source source(uint32_t handle) {
     return s;
 }
 
-// {"length","error","warnings"}; the new text is held unless the edit failed
-// (the page keeps the text it has).
-uint32_t editOut(EditResult r) {
-    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
+// The analysis behind a non-zero handle, when it holds a text.
+const AnalysisResult* analysed(uint32_t handle) {
+    const AnalysisResult* a = handle != 0 ? analysisByHandle(handle) : nullptr;
+    return a != nullptr && a->text ? a : nullptr;
+}
+
+// {"length","error","unchanged","warnings","undo"}: the new text is held
+// unless the edit failed or found nothing to change (the page keeps the text
+// it has); `undo` is the number of its undo step, 0 for a text sent.
+uint32_t editOut(uint32_t length, const std::optional<std::u16string>& error, bool unchanged,
+                 const std::vector<std::u16string>& warnings, uint32_t undo) {
     return textOut(json::Object()
                        .number(u"length", length)
-                       .stringOrNull(u"error", r.error)
-                       .strings(u"warnings", r.warnings)
+                       .stringOrNull(u"error", error)
+                       .boolean(u"unchanged", unchanged)
+                       .strings(u"warnings", warnings)
+                       .number(u"undo", undo)
                        .close());
+}
+
+uint32_t editOut(EditResult r) {
+    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
+    return editOut(length, r.error, false, r.warnings, 0);
+}
+
+uint32_t editOut(HeldEditResult r) {
+    const bool changed = !r.error && !r.unchanged;
+    const uint32_t length = changed ? holdText(std::move(r.text)) : 0;
+    const uint32_t undo = changed ? keepUndo(std::move(r.undo)) : 0;
+    return editOut(length, r.error, r.unchanged, r.warnings, undo);
 }
 
 int64_t lineNumberOf(double n) { return std::isfinite(n) ? static_cast<int64_t>(n) : 0; }
@@ -61,19 +86,25 @@ EntryPatch entryPatch(TextArgs& texts, uint32_t present, double amountCents) {
 }
 
 uint32_t updateEntry(uint32_t handle, double lineNumber, uint32_t present, double amountCents) {
-    Source s = source(handle);
-    return editOut(updateAchEntry(s.text, lineNumberOf(lineNumber), entryPatch(s.texts, present, amountCents)));
+    TextArgs texts = takeTexts();
+    const EntryPatch patch = entryPatch(texts, present, amountCents);
+    const int64_t line = lineNumberOf(lineNumber);
+    if (const AnalysisResult* a = analysed(handle)) return editOut(updateAchEntry(*a->text, a->lines, line, patch));
+    return editOut(updateAchEntry(texts[0], line, patch));
 }
 
 uint32_t addEntry(uint32_t handle, uint32_t present, double amountCents, double batchIndex) {
-    Source s = source(handle);
-    return editOut(addAchEntry(s.text, entryPatch(s.texts, present, amountCents), lineNumberOf(batchIndex)));
+    TextArgs texts = takeTexts();
+    const EntryPatch entry = entryPatch(texts, present, amountCents);
+    const int64_t batch = lineNumberOf(batchIndex);
+    if (const AnalysisResult* a = analysed(handle)) return editOut(addAchEntry(*a->text, a->lines, entry, batch));
+    return editOut(addAchEntry(texts[0], entry, batch));
 }
 
 // Texts after the file's: each patch's value and fill; `columns` holds
 // [start, end, alignRight] for each patch.
 uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns) {
-    Source s = source(handle);
+    TextArgs texts = takeTexts();
     const std::vector<double> numbers = emscripten::vecFromJSArray<double>(columns);
     std::vector<FieldPatch> patches;
     for (size_t i = 0; i + 2 < numbers.size(); i += 3) {
@@ -82,17 +113,21 @@ uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns) {
         p.end = std::isfinite(numbers[i + 1]) ? static_cast<int>(numbers[i + 1]) : 0;
         p.align = numbers[i + 2] != 0 ? Align::Right : Align::Left;
         const size_t k = i / 3;
-        p.value = std::move(s.texts[1 + 2 * k]);
-        const std::u16string& fill = s.texts[2 + 2 * k];
+        p.value = std::move(texts[1 + 2 * k]);
+        const std::u16string& fill = texts[2 + 2 * k];
         if (!fill.empty()) p.padChar = fill[0];
         patches.push_back(std::move(p));
     }
-    return editOut(updateAchRawLine(s.text, lineNumberOf(lineNumber), patches));
+    const int64_t line = lineNumberOf(lineNumber);
+    if (const AnalysisResult* a = analysed(handle)) return editOut(updateAchRawLine(*a->text, a->lines, line, patches));
+    return editOut(updateAchRawLine(texts[0], line, patches));
 }
 
 uint32_t deleteEntry(uint32_t handle, double lineNumber) {
-    Source s = source(handle);
-    return editOut(deleteAchEntry(s.text, lineNumberOf(lineNumber)));
+    TextArgs texts = takeTexts();
+    const int64_t line = lineNumberOf(lineNumber);
+    if (const AnalysisResult* a = analysed(handle)) return editOut(deleteAchEntry(*a->text, a->lines, line));
+    return editOut(deleteAchEntry(texts[0], line));
 }
 
 // Every text sent is one file: {"length","batchCount","errors","warnings"}.

@@ -258,7 +258,7 @@ uint32_t generatedText(uint32_t handle) {
 // writing refused a value.
 uint32_t generatedHold(uint32_t handle) {
     Kept* k = results().find(handle);
-    return k ? holdText(k->text()) : holdText({});
+    return holdText(k ? k->text() : std::u16string());
 }
 
 // Every message of a kept result as a JSON list.

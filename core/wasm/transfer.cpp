@@ -130,6 +130,7 @@ struct OutSlot {
     std::u16string text;
     std::vector<int32_t> ints;
     TextBytes utf8;
+    AchText held;  // a held text moved here as it was held
     const void* at = nullptr;
     uint32_t length = 0;  // code units, bytes or integers
     bool bytes = false;   // the block is UTF-8 bytes (ASCII when the core holds them)
@@ -145,6 +146,7 @@ struct OutSlot {
         std::u16string().swap(text);
         std::vector<int32_t>().swap(ints);
         TextBytes().swap(utf8);
+        held = AchText();
         point(nullptr, 0);
     }
 };
@@ -154,8 +156,8 @@ OutSlot& out() {
     return slot;
 }
 
-std::u16string& held() {
-    static std::u16string text;
+AchText& held() {
+    static AchText text;
     return text;
 }
 
@@ -204,23 +206,31 @@ uint32_t utf8Out(TextBytes bytes) {
     return o.point(o.utf8.data(), o.utf8.size(), true);
 }
 
-uint32_t holdText(std::u16string text) {
+uint32_t holdText(std::u16string text) { return holdText(AchText::fromUnits(std::move(text), TextRoad::Utf16)); }
+
+uint32_t holdText(AchText text) {
     held() = std::move(text);
     ++heldCount();
     return static_cast<uint32_t>(held().size());
 }
 
-std::u16string takeHeld() {
-    std::u16string text;
-    text.swap(held());
+AchText takeHeld() {
+    AchText text = std::move(held());
+    held() = AchText();
     ++heldCount();
     return text;
 }
 
 namespace {
 
-// Moves the held text to the out slot.
-uint32_t heldText() { return textOut(takeHeld()); }
+// Moves the held text to the out slot: as its bytes when it is held as bytes.
+uint32_t heldText() {
+    AchText text = takeHeld();
+    if (!text.isAscii()) return textOut(std::move(text).takeStr());
+    OutSlot& o = out();
+    o.held = std::move(text);
+    return textViewOut(o.held, 0, o.held.size());
+}
 // The count of heldCount now.
 uint32_t heldId() { return heldCount(); }
 

@@ -88,7 +88,9 @@ uint32_t intsOut(std::span<const int32_t> values);
 uint32_t utf8Out(TextBytes bytes);
 // Holds `text` back for the page's heldText call; returns its length in code units.
 uint32_t holdText(std::u16string text);
+// The same for a text held on either road (an edit's or the repair's: bytes when all ASCII).
+uint32_t holdText(AchText text);
 // Takes the held text over (nothing is held afterwards).
-std::u16string takeHeld();
+AchText takeHeld();
 
 }  // namespace quillmere::wasm

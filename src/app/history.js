@@ -1,10 +1,19 @@
 // Undo for the user: the Undo button (enabled while the workspace has a
-// snapshot), its toast, and the leave-page guard.
+// step to go back), its toast, the word when the undo history's budget drops
+// changes, and the leave-page guard.
 import { runBusy } from './busy.js';
-import { $, errorText, toast } from './dom.js';
-import { workspace } from './workspace.js';
+import { $, errorText, plural, toast } from './dom.js';
+import { UNDO_BUDGET, workspace } from './workspace.js';
 
-// Goes back one snapshot under the busy sign (it analyses the earlier text).
+const BUDGET_MB = Math.round(UNDO_BUDGET / (1024 * 1024));
+
+const MSG = Object.freeze({
+  lost: `This change cannot be undone: it is larger than the undo history's ${BUDGET_MB} MB.`,
+  forgotten: (n) => `The oldest ${n === 1 ? 'change' : plural(n, 'change')} can no longer be undone: `
+    + `the undo history keeps at most ${BUDGET_MB} MB.`,
+});
+
+// Goes back one step under the busy sign (it rebuilds and analyses the earlier text).
 export function performUndo() {
   if (!workspace.canUndo) return undefined;
   return runBusy('Undoing the last change…', () => {
@@ -16,11 +25,24 @@ export function performUndo() {
   });
 }
 
+let word = '';  // what the last change cost the undo history, until taken
+
+// The word about what the last change cost the undo history ('' when nothing):
+// the control that made the change shows it with its own message.
+export function takeUndoWord() {
+  const taken = word;
+  word = '';
+  return taken;
+}
+
 export function wireUndo() {
   const btn = $('undoBtn');
   btn.addEventListener('click', performUndo);
-  workspace.subscribe(() => {
+  workspace.subscribe(({ forgotten, lost }) => {
     btn.disabled = !workspace.canUndo;
+    if (lost) word = MSG.lost;
+    else if (forgotten) word = MSG.forgotten(forgotten);
+    else word = '';
   });
 }
 

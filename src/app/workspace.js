@@ -8,39 +8,49 @@
 //                          by the workspace when a later load replaces it
 //   workspace.text         its text, read from the analysis on each use (the one
 //                          copy is kept in the core; nothing here holds it)
-//   workspace.canUndo      whether undo() has a snapshot to go back to
-//   workspace.undoNames    the names of the snapshots, oldest first
+//   workspace.canUndo      whether undo() has a step to go back
+//   workspace.undoNames    the names of the files the steps go back to, oldest first
+//   workspace.undoCost     the bytes the undo history holds in the core
 //
-//   workspace.load(name, content, { keepUndo = false } = {})
-//       Analyses `content` and makes it the loaded file: opening, dropping, samples,
-//       converted and generated files. A new file starts a fresh undo history
-//       unless keepUndo is set. Returns the analysis. `content` is a text, a
-//       file's bytes (Uint8Array or ArrayBuffer, decoded in the core; or FileBytes,
-//       read straight into the core and taken over there), or the
-//       `held` text of a changing tool's answer (analysed where the core holds it).
-//   workspace.change(name, content)
-//       An in-place change of the loaded file (repair, edit, merge, reversal):
-//       the file as it stands goes onto the undo history (at most UNDO_LIMIT
-//       snapshots, the oldest dropped; an empty file is not kept), then the
-//       changed text loads. If the analysis fails, it throws and nothing
-//       changes, the history included.
+//   workspace.load(name, content)
+//       Analyses `content` and makes it the loaded file with a fresh undo
+//       history: opening, dropping, samples, converted and generated files.
+//       Returns the analysis. `content` is a text, a file's bytes (Uint8Array
+//       or ArrayBuffer, decoded in the core; or FileBytes, read straight into
+//       the core and taken over there), or the `held` text of a tool's answer
+//       (analysed where the core holds it).
+//   workspace.change(name, content, undo = null)
+//       An in-place change of the loaded file (repair, edit, reversal): the
+//       changed text loads, and a step that goes back to the file as it stood
+//       goes onto the undo history: `undo`, the UndoStep of the tool's answer
+//       (undo-steps.js; it costs what the change changed), else a copy of the
+//       earlier text made in the core. An empty file is not kept. The history
+//       keeps at most UNDO_LIMIT steps and UNDO_BUDGET bytes: the oldest go
+//       first (a copy too large for the budget is not made at all). If the
+//       analysis fails, it throws and nothing changes, the history included.
 //   workspace.undo()
-//       Goes back to the last snapshot; false when there is none.
+//       Goes back one step: the earlier text is rebuilt in the core from the
+//       text loaded now and analysed there; false when there is no step.
 //   workspace.subscribe(fn)
-//       Calls fn({ how, ms }) after every change of the loaded file, in the order
-//       of subscription; how is 'load', 'change' or 'undo', ms the analysis time.
-//       Returns a function that ends the subscription.
+//       Calls fn({ how, ms, forgotten, lost }) after every change of the loaded
+//       file, in the order of subscription; how is 'load', 'change' or 'undo',
+//       ms the analysis time; for a change, forgotten counts the oldest steps
+//       the budget dropped and lost tells that the change itself cannot be
+//       undone (larger than the budget). Returns a function that ends the
+//       subscription.
 //
 // Nothing else writes this state: a screen that changes the file calls
 // change(), and every screen showing the file redraws from its subscription
 // (the screens' contract: start.js).
 import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../core/ach.js';
+import { EMPTY, copyStep } from '../core/undo-steps.js';
 import { FileBytes, HeldText } from '../core/wasm-loader.js';
 
 export const UNDO_LIMIT = 25;
+export const UNDO_BUDGET = 32 * 1024 * 1024;
 
 let current = { name: '', analysis: null };
-const history = [];      // snapshots { name, content }, oldest first: the text, or its bytes when all ASCII
+const history = [];      // steps { name, step }, oldest first: step rebuilds that file from the one after it
 const listeners = [];
 
 // The analysis of a text, a file's bytes or a text the core holds.
@@ -52,29 +62,50 @@ function analyzeContent(content, now) {
   return analyzeAch(content, now);
 }
 
-function notify(how, ms) {
-  for (const fn of [...listeners]) fn({ how, ms });
+function notify(how, ms, news = {}) {
+  for (const fn of [...listeners]) fn({ how, ms, forgotten: 0, lost: false, ...news });
 }
 
 // Analyses `content` and puts it in place of the loaded file; the history
-// changes (beforeSwap) only once the analysis succeeded, so that a failed
-// analysis leaves all as it was.
+// changes (beforeSwap, which gives what to tell of it) only once the analysis
+// succeeded, so that a failed analysis leaves all as it was.
 function install(name, content, how, beforeSwap) {
   const t0 = performance.now();
   const analysis = analyzeContent(content, { today: new Date() });
   const ms = Math.max(1, Math.round(performance.now() - t0));
-  beforeSwap?.();
+  const news = beforeSwap?.();
   current.analysis?.release();
   current = { name, analysis };
-  notify(how, ms);
+  notify(how, ms, news);
   return analysis;
 }
 
-// The loaded file as an undo snapshot, as the core holds it (ASCII bytes are
-// copied, not decoded); an empty text has nothing to go back to.
-function snapshot() {
-  const content = current.analysis ? current.analysis.content() : '';
-  return content.length ? { name: current.name, content } : null;
+const costOf = () => history.reduce((sum, h) => sum + h.step.cost, 0);
+
+function clearHistory() {
+  for (const h of history.splice(0)) h.step.release();
+}
+
+// Puts `entry` on the history, then drops the oldest steps past the limits:
+// the count silently, the budget with a word (how many it dropped, and whether
+// the new step itself went).
+function keep(entry) {
+  history.push(entry);
+  while (history.length > UNDO_LIMIT) history.shift().step.release();
+  let forgotten = 0;
+  while (history.length && costOf() > UNDO_BUDGET) {
+    history.shift().step.release();
+    forgotten += 1;
+  }
+  const lost = !history.includes(entry);
+  return { forgotten: lost ? forgotten - 1 : forgotten, lost };
+}
+
+// The step that goes back to the loaded file: the change's own, else a copy
+// made in the core (none when it would not fit the budget; EMPTY for an empty file).
+function stepBack(undo) {
+  if (undo) return undo;
+  return current.analysis ? copyStep(current.analysis, UNDO_BUDGET) : EMPTY;
 }
 
 export const workspace = Object.freeze({
@@ -83,27 +114,37 @@ export const workspace = Object.freeze({
   get analysis() { return current.analysis; },
   get text() { return current.analysis ? current.analysis.text() : ''; },
   get canUndo() { return history.length > 0; },
-  get undoNames() { return history.map((s) => s.name); },
+  get undoNames() { return history.map((h) => h.name); },
+  get undoCost() { return costOf(); },
 
-  load(name, content, { keepUndo = false } = {}) {
-    return install(String(name ?? ''), content, 'load', () => {
-      if (!keepUndo) history.length = 0;
-    });
+  load(name, content) {
+    return install(String(name ?? ''), content, 'load', () => clearHistory());
   },
 
-  change(name, content) {
-    const before = snapshot();
-    return install(String(name ?? ''), content, 'change', () => {
-      if (!before) return;
-      history.push(before);
-      if (history.length > UNDO_LIMIT) history.shift();
-    });
+  change(name, content, undo = null) {
+    const before = current.name;
+    let step = null;
+    try {
+      step = stepBack(undo);
+      return install(String(name ?? ''), content, 'change', () => {
+        if (step === EMPTY) return {};
+        if (!step) return { lost: true };
+        const news = keep({ name: before, step });
+        step = null;
+        return news;
+      });
+    } finally {
+      if (step && step !== EMPTY) step.release();  // not kept: the change failed
+    }
   },
 
   undo() {
-    const snap = history.at(-1);
-    if (!snap) return false;
-    install(snap.name, snap.content, 'undo', () => history.pop());
+    const last = history.at(-1);
+    if (!last) return false;
+    install(last.name, last.step.restore(current.analysis), 'undo', () => {
+      history.pop();
+      last.step.release();
+    });
     return true;
   },
 

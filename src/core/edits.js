@@ -17,8 +17,13 @@
 // lost, figures too wide for their fields and, for a merge, trace numbers
 // renumbered because they would repeat. A new text stays in the core until
 // `text` is read; workspace.change can analyse it there (`held`, ach.js).
+// An edit of an AnalysisResult reads the text where the core holds it (a
+// record at a time), and its answer's `undo` (not enumerable; undo-steps.js)
+// is what rebuilds the edited text from the new one, kept in the core: null
+// for a text sent, a failure, or an edit that changed nothing.
 import { core, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
+import { withUndo } from './undo-steps.js';
 
 const str = (value) => String(value ?? '');
 const ENTRY_MEMBERS = ['transactionCode', 'routing', 'account', 'receiverName', 'identificationNumber'];
@@ -32,12 +37,13 @@ function sourceOf(text) {
 const inputText = (text) => (text instanceof AnalysisResult ? text.text() : str(text));
 
 // { text, error?, warnings } from the small parts in the out slot and the held
-// text. On failure `text` is the input text, read on request (from the core
-// for an analysis), as the caller rarely needs it.
+// text, with its undo. On failure, or when nothing changed, `text` is the
+// input text, read on request (from the core for an analysis), as the caller
+// rarely needs it.
 function editResult(r, text) {
-  if (r.error === null) return withHeldText({ warnings: r.warnings });
-  const failed = { error: r.error, warnings: r.warnings };
-  return Object.defineProperty(failed, 'text', { get: () => inputText(text), enumerable: true });
+  if (r.error === null && !r.unchanged) return withUndo(withHeldText({ warnings: r.warnings }), r.undo);
+  const kept = r.error === null ? { warnings: r.warnings } : { error: r.error, warnings: r.warnings };
+  return withUndo(Object.defineProperty(kept, 'text', { get: () => inputText(text), enumerable: true }), 0);
 }
 
 // The present members of an entry patch: their texts, a bit for each, and the amount.
@@ -79,8 +85,7 @@ export function updateAchRawLine(text, lineNumber, patches) {
 export function deleteAchEntry(text, lineNumber) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
-  const r = takeJson(holdingCall(() => core.deleteAchEntryText(handle, Number(lineNumber))));
-  return withHeldText({ warnings: r.warnings });
+  return editResult(takeJson(holdingCall(() => core.deleteAchEntryText(handle, Number(lineNumber)))), text);
 }
 
 export function mergeAchFiles(texts) {

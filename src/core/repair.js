@@ -19,9 +19,14 @@
 //
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
+// autoFixAnalysis reads the text where the core holds it (a record at a time),
+// and its answer's `undo` (not enumerable; undo-steps.js) is what rebuilds
+// the analysed text from the repaired one, kept in the core (null when
+// nothing changed).
 import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
 import { analysisHandle, withHeldText } from './ach.js';
+import { withUndo } from './undo-steps.js';
 
 const text = (value) => String(value ?? '');
 
@@ -66,9 +71,10 @@ export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   };
 }
 
-// { text, fixes, changed, warnings } from the small parts in the out slot and the held text.
+// { text, fixes, changed, warnings } from the small parts in the out slot and
+// the held text, with its undo.
 function fixResult(r) {
-  return r && withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings });
+  return r && withUndo(withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings }), r.undo);
 }
 
 export function autoFixAch(value) {

@@ -1,6 +1,7 @@
 // An edit of the largest file the viewer takes (2.2 million records): the busy
 // sign is up before the core works, the edited line stays where it stood in
-// the raw view, and Undo brings the file back.
+// the raw view, the undo history holds what changed (not a copy of the file),
+// and Undo brings the file back as it was, line ends included.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createWriteStream, mkdtempSync, rmSync } from 'node:fs';
@@ -64,6 +65,7 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
     }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['hidden'], childList: true });
   });
   const scrollTop = await page.$eval('#rawScroll', (s) => s.scrollTop);
+  const original = await page.evaluate(async (ln) => (await import('./app/workspace.js')).workspace.analysis.lines.get(ln - 1), line);
   await page.fill('#rawDetail .raw-edit-inp[data-start="55"]', 'EDITED');
   await page.press('#rawDetail .raw-edit-inp[data-start="55"]', 'Enter');
   // The sign is up while the page is held, before the toast of the result.
@@ -71,10 +73,21 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
   await waitForToast(page, `Updated line ${line} & recalculated totals`);
   assert.equal(await page.$eval('#rawScroll', (s) => s.scrollTop), scrollTop);
   await page.waitForSelector(`#rawRows .raw-row.selected[data-line="${line}"]`);
-  const edited = await page.evaluate(async (ln) => (await import('./app/workspace.js')).workspace.analysis.lines.get(ln - 1), line);
-  assert.equal(edited.slice(54, 60), 'EDITED');
+  const edited = await page.evaluate(async (ln) => {
+    const { workspace } = await import('./app/workspace.js');
+    return { record: workspace.analysis.lines.get(ln - 1), undoCost: workspace.undoCost };
+  }, line);
+  assert.equal(edited.record.slice(54, 60), 'EDITED');
+  // What changed: the record and every control the save recomputed (this file's are all wrong), not a copy.
+  assert.ok(edited.undoCost < 2 ** 20, `the undo step holds ${edited.undoCost} bytes`);
   await page.click('#undoBtn');
   await waitForToast(page, 'Undid last change');
+  const undone = await page.evaluate(async (ln) => {
+    const { workspace } = await import('./app/workspace.js');
+    const { lines, lineEnding } = workspace.analysis;
+    return { name: workspace.name, record: lines.get(ln - 1), lineEnding };
+  }, line);
+  assert.deepEqual(undone, { name: 'largest.ach', record: original, lineEnding: 'LF' }, 'the LF file as it was');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -2,8 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { UNDO_LIMIT, workspace } from '../../src/app/workspace.js';
-import { updateAchRawLine } from '../../src/core/edits.js';
+import { UNDO_BUDGET, UNDO_LIMIT, workspace } from '../../src/app/workspace.js';
+import { reverseAchFile, updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAnalysis } from '../../src/core/repair.js';
 
 const sample = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url), 'utf8');
@@ -27,14 +27,16 @@ test('load, change and undo: name, text, history and one event each, in that ord
   assert.deepEqual(events.splice(0), ['load:a.ach', 'change:b.ach', 'undo:a.ach']);
 });
 
-test('the history keeps the last UNDO_LIMIT snapshots; a new file empties it unless kept', () => {
+test('the history keeps the last UNDO_LIMIT steps; a new file empties it', () => {
   workspace.load('start.ach', sample);
   for (let k = 1; k <= UNDO_LIMIT + 1; k++) workspace.change(`c${k}.ach`, `${workspace.text}\n`);
   const names = workspace.undoNames;
   assert.equal(names.length, UNDO_LIMIT);
   assert.deepEqual([names[0], names.at(-1)], ['c1.ach', `c${UNDO_LIMIT}.ach`]);
-  workspace.load('kept.ach', sample, { keepUndo: true });
-  assert.equal(workspace.undoNames.length, UNDO_LIMIT);
+  for (let k = 0; k < UNDO_LIMIT; k++) workspace.undo();
+  assert.equal(workspace.text, `${sample}\n`, 'back to the text after the first change');
+  assert.equal(workspace.canUndo, false);
+  workspace.change('again.ach', sample);
   workspace.load('new.ach', sample);
   assert.deepEqual(workspace.undoNames, []);
   events.length = 0;
@@ -56,39 +58,68 @@ test('a change whose analysis fails throws and changes nothing; an empty file is
   events.length = 0;
 });
 
-test('an edit held in the core loads without crossing to the page; undo goes back; a text no longer held changes nothing', () => {
+test('edits held in the core: each undo step costs what changed, and undo gives back the text exactly', () => {
   const bytes = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url));
   workspace.load('bytes.ach', bytes);
   assert.equal(workspace.text, sample, 'a file\'s bytes load as its text');
-  const patch = [{ start: 55, end: 76, value: 'EDITED', align: 'left' }];
-  const expected = updateAchRawLine(sample, 3, patch).text;
-  workspace.change('edited.ach', updateAchRawLine(workspace.analysis, 3, patch).held);
-  assert.equal(workspace.text, expected);
-  assert.deepEqual(workspace.undoNames, ['bytes.ach']);
+  const patch = (value) => [{ start: 55, end: 76, value, align: 'left' }];
+  const expected = updateAchRawLine(sample, 3, patch('EDITED')).text;
+  const edit = (name, value) => {
+    const r = updateAchRawLine(workspace.analysis, 3, patch(value));
+    workspace.change(name, r.held, r.undo);
+  };
+  edit('edited.ach', 'EDITED');
+  assert.equal(workspace.text, expected, 'the LF file is written with CR LF, the name changed');
+  assert.ok(workspace.undoCost < 1024, `one record's change costs ${workspace.undoCost} bytes`);
+  edit('again.ach', 'AGAIN');
+  const fix = autoFixAnalysis(workspace.analysis);
+  assert.equal(fix.changed, false);
+  const reversed = reverseAchFile(workspace.analysis);
+  workspace.change('reversed.ach', reversed.held, reversed.undo);  // a change without a step of its own: a copy
+  assert.deepEqual(workspace.undoNames, ['bytes.ach', 'edited.ach', 'again.ach']);
 
-  const stale = updateAchRawLine(workspace.analysis, 3, patch);
+  const stale = updateAchRawLine(workspace.analysis, 3, patch('STALE'));
   autoFixAnalysis(workspace.analysis);  // holds its own text: the edit's is read out first
-  workspace.change('again.ach', stale.held);
-  assert.equal(workspace.text, expected);
-  const gone = updateAchRawLine(workspace.analysis, 3, patch);
-  workspace.change('third.ach', gone.held);
+  workspace.change('stale.ach', stale.held, stale.undo);
+  const gone = updateAchRawLine(workspace.analysis, 3, patch('GONE'));
+  workspace.change('gone.ach', gone.held, gone.undo);
   const before = workspace.analysis;
   assert.throws(() => workspace.change('twice.ach', gone.held), /handed over/);
   assert.equal(workspace.analysis, before);
-  assert.deepEqual(workspace.undoNames, ['bytes.ach', 'edited.ach', 'again.ach']);
-
+  assert.equal(workspace.undoNames.length, 5);
   assert.equal(workspace.undo(), true);
-  assert.equal(workspace.name, 'again.ach');
-  workspace.undo();
-  workspace.undo();
+
+  const back = [];
+  while (workspace.undo()) back.push(workspace.name);
+  assert.deepEqual(back, ['reversed.ach', 'again.ach', 'edited.ach', 'bytes.ach']);
   assert.equal(workspace.text, sample);
-  assert.deepEqual(events.splice(0).map((e) => e.split(':')[0]), ['load', 'change', 'change', 'change', 'undo', 'undo', 'undo']);
+  assert.equal(workspace.undoCost, 0);
+  events.length = 0;
 
   const wide = sample.replace('ALICE', '\u00c9LICE');
   workspace.load('wide.ach', wide);
-  workspace.change('wider.ach', `${wide}\n`);
+  const r = updateAchRawLine(workspace.analysis, 4, patch('JOS\u00c9'));
+  workspace.change('wider.ach', r.held, r.undo);
   workspace.undo();
-  assert.equal(workspace.text, wide, 'the snapshot of a text held as UTF-16');
+  assert.equal(workspace.text, wide, 'a text held as UTF-16 comes back as it was');
+  events.length = 0;
+});
+
+test('the undo budget: the oldest steps go with a word, and a change larger than the budget cannot be undone', () => {
+  const heard = [];
+  const stop = workspace.subscribe(({ how, forgotten, lost }) => heard.push([how, forgotten, lost]));
+  const big = (mib) => `${sample}${' '.repeat(94)}\n`.repeat(Math.ceil((mib * 1024 * 1024) / (sample.length + 95)));
+  const text = big(UNDO_BUDGET / (1024 * 1024) * 0.6);
+  workspace.load('big.ach', text);
+  workspace.change('one.ach', `${text}\n`);
+  workspace.change('two.ach', `${text}\n\n`);
+  assert.deepEqual(workspace.undoNames, ['one.ach'], 'the copy of big.ach went for the copy of one.ach');
+  workspace.load('bigger.ach', `${text}${text}`);
+  workspace.change('three.ach', sample);
+  assert.equal(workspace.canUndo, false);
+  assert.deepEqual(heard, [['load', 0, false], ['change', 0, false], ['change', 1, false], ['load', 0, false],
+    ['change', 0, true]]);
+  stop();
   events.length = 0;
 });
 

@@ -21,6 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
+#include "quillmere/split.hpp"
+#include "quillmere/text_delta.hpp"
+
 namespace quillmere {
 
 // The values of one Entry Detail. For updateAchEntry an absent member leaves
@@ -66,6 +70,26 @@ EditResult updateAchRawLine(std::u16string_view text, int64_t lineNumber, const 
 // Removes the Entry Detail at `lineNumber` and the addenda right behind it.
 // Any other line number gives the input text exactly as it was.
 EditResult deleteAchEntry(std::u16string_view text, int64_t lineNumber);
+
+// The same four edits of a held text (an analysis's text and its line table),
+// read where it is held: a record of the ASCII road is widened on its own,
+// never the whole text. The new text is held on the road its records allow,
+// and `undo` rebuilds the edited text from it (rebuildEarlier).
+struct HeldEditResult {
+    AchText text;                          // the new text; empty on failure or when nothing changed
+    TextDelta undo;                        // what rebuilds the edited text from `text`
+    std::optional<std::u16string> error;   // the failed check's message
+    bool unchanged = false;                // nothing to change (deleteAchEntry of any other record)
+    std::vector<std::u16string> warnings;  // as EditResult's
+};
+
+HeldEditResult updateAchEntry(const AchText& text, const LineTable& lines, int64_t lineNumber,
+                              const EntryPatch& patch);
+HeldEditResult addAchEntry(const AchText& text, const LineTable& lines, const EntryPatch& entry,
+                           int64_t batchIndex = 1);
+HeldEditResult updateAchRawLine(const AchText& text, const LineTable& lines, int64_t lineNumber,
+                                const std::vector<FieldPatch>& patches);
+HeldEditResult deleteAchEntry(const AchText& text, const LineTable& lines, int64_t lineNumber);
 
 // The edits' messages, declared once.
 namespace edit_messages {

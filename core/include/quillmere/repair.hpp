@@ -14,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/layouts.hpp"
+#include "quillmere/split.hpp"
+#include "quillmere/text_delta.hpp"
 
 namespace quillmere {
 
@@ -75,6 +78,20 @@ struct FixResult {
 // The whole repair. Never fails; a text without records comes back unchanged.
 // When the repaired text equals the input, there are no fixes and `changed` is false.
 FixResult autoFixAch(std::u16string_view text);
+
+// The repair of a held text (an analysis's text, line table and line ending),
+// read where it is held: a record of the ASCII road is widened on its own,
+// never the whole text. The repaired text is held on the road its records
+// allow; when the repair changed it, `undo` rebuilds the input from it
+// (rebuildEarlier). A text without records: nothing changes, `text` is empty.
+struct HeldFixResult {
+    AchText text;
+    TextDelta undo;
+    std::vector<std::u16string> fixes;
+    bool changed = false;
+    std::vector<std::u16string> warnings;
+};
+HeldFixResult autoFixAch(const AchText& text, const LineTable& lines, LineEnding lineEnding);
 
 // What autoFixAch reports, without building the repaired text (`text` stays
 // empty). One walk over the records and no output: the cheap test for offering the repair.

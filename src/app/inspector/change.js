@@ -1,10 +1,11 @@
 // An in-place change of the loaded file (an edit, the repair, the reversal) as
 // every editing control makes it: under the busy sign, drawn before the core
-// works; a failure changes nothing and says why; a success puts the loaded
-// file on the undo history and loads the new text through the workspace,
-// which has it analysed where the core holds it (it never crosses to the page).
+// works; a failure changes nothing and says why; a success loads the new text
+// through the workspace, which has it analysed where the core holds it (it
+// never crosses to the page), with the change's undo step on the history.
 import { runBusy } from '../busy.js';
 import { errorText, toast } from '../dom.js';
+import { takeUndoWord } from '../history.js';
 import { workspace } from '../workspace.js';
 
 // `compute()` calls the core and gives { text, error?, warnings? }, or null
@@ -28,14 +29,24 @@ export function changeLoadedFile(label, { compute, refused = toast, rename, done
       return false;
     }
     try {
-      workspace.change(rename ? rename(result) : workspace.name, result.held ?? result.text);
+      workspace.change(rename ? rename(result) : workspace.name, result.held ?? result.text, result.undo);
     } catch (err) {
       toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return false;
     }
     done?.(result);
+    addUndoWord();
     return true;
   });
+}
+
+// What the change cost the undo history, said with the change's own message
+// and kept on screen until dismissed.
+function addUndoWord() {
+  const word = takeUndoWord();
+  if (!word) return;
+  const shown = document.querySelector('.toast .toast-text')?.textContent;
+  toast(shown ? `${shown} · ${word}` : word, { keep: true });
 }
 
 // A success toast, with what the core warned about (lines cut with text lost,

@@ -1,0 +1,92 @@
+// The records of a text as the edits and the repair read them: by index, as
+// UTF-16, with where each lies in the text (so that what a change left as it
+// was can be named for undo). Two kinds, one interface:
+//
+//   ViewLines   a UTF-16 text, split with splitRecords (views into the text)
+//   HeldLines   a held text and its line table (an analysis's): a record of
+//               the ASCII road is widened into a buffer that holds until the
+//               next read, so nothing is widened as a whole
+//
+//   size()          the number of records
+//   lines[i]        record i as UTF-16
+//   start(i), end(i) where record i lies in the text; lineEnd(i) where its line
+//                   break ends (the next record's start, or the end of the text)
+//   text()          the text, viewed
+//   passing(i)      record i with its line break, as bytes, when it is held
+//                   as bytes, is 94 long and is an Entry Detail or an addenda
+//                   record (a record the control walk never rewrites: it may
+//                   pass as it stands); else empty
+//   holdsAdvBatch(skip)  whether a record not skipped holds an ADV batch's header
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control_walk.hpp"
+#include "quillmere/ach_text.hpp"
+#include "quillmere/split.hpp"
+#include "quillmere/text_delta.hpp"
+
+namespace quillmere::detail {
+
+class ViewLines {
+public:
+    explicit ViewLines(std::u16string_view text) : text_(text), split_(splitRecords(text)) {}
+    size_t size() const { return split_.lines.size(); }
+    std::u16string_view operator[](size_t i) const { return split_.lines[i]; }
+    size_t start(size_t i) const { return static_cast<size_t>(split_.lines[i].data() - text_.data()); }
+    size_t end(size_t i) const { return start(i) + split_.lines[i].size(); }
+    size_t lineEnd(size_t i) const { return i + 1 < size() ? start(i + 1) : text_.size(); }
+    TextView text() const { return TextView::of(text_); }
+    LineEnding lineEnding() const { return split_.lineEnding; }
+    std::string_view passing(size_t) const { return {}; }
+    template <class Skip>
+    bool holdsAdvBatch(Skip skip) const {
+        for (size_t i = 0; i < size(); ++i)
+            if (!skip(i) && holdsAdvHeader(split_.lines[i])) return true;
+        return false;
+    }
+
+private:
+    std::u16string_view text_;
+    SplitResult split_;
+};
+
+class HeldLines {
+public:
+    HeldLines(const AchText& text, const LineTable& lines) : text_(text), lines_(lines) {}
+    size_t size() const { return lines_.size(); }
+    std::u16string_view operator[](size_t i) const {
+        if (!text_.isAscii()) return text_.units().substr(lines_.start(i), lines_.length(i));
+        buffer_.resize(lines_.length(i));
+        text_.copy(lines_.start(i), buffer_.size(), buffer_.data());
+        return buffer_;
+    }
+    size_t start(size_t i) const { return lines_.start(i); }
+    size_t end(size_t i) const { return lines_.end(i); }
+    size_t lineEnd(size_t i) const { return i + 1 < size() ? lines_.start(i + 1) : text_.size(); }
+    TextView text() const { return TextView::of(text_); }
+    std::string_view passing(size_t i) const {
+        if (!text_.isAscii() || lines_.length(i) != WIDTH) return {};
+        const std::string_view line = text_.bytes().substr(lines_.start(i), lineEnd(i) - lines_.start(i));
+        return line[0] == '6' || line[0] == '7' ? line : std::string_view();
+    }
+    // Read in place: nothing is widened.
+    template <class Skip>
+    bool holdsAdvBatch(Skip skip) const {
+        for (size_t i = 0; i < size(); ++i)
+            if (!skip(i) && holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
+        return false;
+    }
+
+private:
+    const AchText& text_;
+    const LineTable& lines_;
+    mutable std::u16string buffer_;
+};
+
+inline constexpr auto skipNone = [](size_t) { return false; };
+
+}  // namespace quillmere::detail
