@@ -115,7 +115,7 @@ void ControlWalker::visit(std::u16string& record, int64_t position) {
 }
 
 void ControlWalker::noteKept() {
-    if (controlsKept > 0) warnings_.push_back(fix_messages::keptAdvControls());
+    if (controlsKept > 0) warnings_.push_back(std::u16string(fix_messages::KEPT_ADV_CONTROLS));
 }
 
 void ControlWalker::pass(std::string_view record) {
@@ -148,7 +148,10 @@ void ControlWalker::addEntry(std::u16string_view entry) {
 }
 
 void ControlWalker::putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position) {
-    if (!setNumber(record, f, value)) warnings_.push_back(fix_messages::figureTooWide(position, f.label, value, f.width()));
+    if (!setNumber(record, f, value)) {
+        warnings_.push_back(
+            fillMessage(fix_messages::FIGURE_TOO_WIDE, {decimal(position), f.label, decimal(value), decimal(f.width())}));
+    }
 }
 
 void ControlWalker::closeBatch(std::u16string& control, int64_t position) {

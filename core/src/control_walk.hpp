@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fix_messages.hpp"
+#include "messages.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/repair.hpp"
 
 namespace quillmere::detail {
 
@@ -41,6 +42,10 @@ struct Fitted {
 Fitted fitLine(std::u16string_view line);
 // The i-th record of a fitted line, written into `out` (exactly 94 units).
 void fittedRecord(std::u16string_view line, const Fitted& fit, size_t i, std::u16string& out);
+// The warning for line `lineNumber` cut to 94 units (FitKind::Cut).
+inline std::u16string cutWarning(int64_t lineNumber, const Fitted& fit) {
+    return fillMessage(fix_messages::CUT_CHARACTERS, {decimal(lineNumber), decimal(static_cast<int64_t>(fit.cut))});
+}
 
 // ---------------------------------------------------------------------------
 // Files that hold an ADV batch
@@ -159,7 +164,7 @@ public:
     void add(std::u16string_view line, int64_t lineNumber) {
         if (strip_ && fileControlKept_ && isNinesOnly(line)) return;
         const Fitted fit = fitLine(line);
-        if (fit.kind == FitKind::Cut) warnings_.push_back(fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut)));
+        if (fit.kind == FitKind::Cut) warnings_.push_back(cutWarning(lineNumber, fit));
         for (size_t i = 0; i < fit.records; ++i) {
             fittedRecord(line, fit, i, record_);
             if (strip_ && fileControlKept_ && isPaddingRecord(record_)) continue;

@@ -44,7 +44,7 @@ void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings,
         if (dropTrailingNines && fileControlSeen && isNinesOnly(line)) continue;
         const detail::Fitted fit = detail::fitLine(line);
         if (fit.kind == detail::FitKind::Cut) {
-            const std::u16string cut = fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut));
+            const std::u16string cut = detail::cutWarning(lineNumber, fit);
             warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {decimal(fileNo), cut}) : cut);
         }
         for (size_t i = 0; i < fit.records; ++i) {

@@ -10,6 +10,8 @@
 #include "changed_text.hpp"
 #include "control_walk.hpp"
 #include "engine_util.hpp"
+#include "fix_messages.hpp"
+#include "messages.hpp"
 #include "text_lines.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/record_writer.hpp"
@@ -19,48 +21,6 @@
 #include "quillmere/text.hpp"
 
 namespace quillmere {
-
-namespace fix_messages {
-
-std::u16string removedBom() { return u"Removed UTF-8 BOM"; }
-std::u16string normalizedLineEndings() { return u"Normalized line endings to CRLF"; }
-std::u16string convertedNonAscii(int64_t records) {
-    return u"Converted non-ASCII characters to ASCII in " + decimal(records) + u" record(s)";
-}
-std::u16string splitLines(int64_t lines, int64_t records) {
-    return u"Split " + decimal(lines) + u" line(s) holding several records into " + decimal(records) +
-           u" records of 94 characters";
-}
-std::u16string cutCharacters(int64_t line, int64_t count) {
-    return u"Line " + decimal(line) + u": " + decimal(count) + u" character(s) beyond column 94 were cut off";
-}
-std::u16string paddedTrimmed(int64_t records) {
-    return u"Padded/trimmed " + decimal(records) + u" record(s) to 94 characters";
-}
-std::u16string uppercased(int64_t records) {
-    return u"Uppercased alphanumeric text in " + decimal(records) + u" record(s)";
-}
-std::u16string removedMisplacedPadding(int64_t lines) {
-    return u"Removed " + decimal(lines) + u" misplaced padding line(s)";
-}
-std::u16string recalculatedBatchControls(int64_t records) {
-    return u"Recalculated " + decimal(records) + u" Batch Control record(s)";
-}
-std::u16string recalculatedFileControl() { return u"Recalculated File Control totals and block count"; }
-std::u16string adjustedBlockPadding(int64_t found, int64_t added) {
-    return u"Adjusted block-padding lines (" + decimal(found) + u" \u2192 " + decimal(added) +
-           u") to reach a multiple of 10";
-}
-std::u16string keptAdvControls() {
-    return u"Left the Batch and File Control records as they stand: the file holds an ADV batch, whose "
-           u"control records have a layout of their own that this program does not recalculate";
-}
-std::u16string figureTooWide(int64_t line, std::u16string_view label, int64_t value, int width) {
-    return u"Line " + decimal(line) + u": " + std::u16string(label) + u" " + decimal(value) +
-           u" does not fit in " + decimal(width) + u" digits; the field was left as it stood";
-}
-
-}  // namespace fix_messages
 
 // ---------------------------------------------------------------------------
 // Field writers
@@ -357,7 +317,7 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
             counts.splitRecords += static_cast<int64_t>(fit.records);
             return;
         case detail::FitKind::Cut:
-            warnings.push_back(fix_messages::cutCharacters(lineNumber, static_cast<int64_t>(fit.cut)));
+            warnings.push_back(detail::cutWarning(lineNumber, fit));
             [[fallthrough]];
         default: ++counts.fixedLen;
     }
@@ -434,16 +394,16 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
 
     namespace m = fix_messages;
     auto& fixes = result.fixes;
-    if (bom) fixes.push_back(m::removedBom());
-    if (lineEnding != LineEnding::CRLF && lines.size() >= 2) fixes.push_back(m::normalizedLineEndings());
-    if (counts.asciiFixed) fixes.push_back(m::convertedNonAscii(counts.asciiFixed));
-    if (counts.splitLines) fixes.push_back(m::splitLines(counts.splitLines, counts.splitRecords));
-    if (counts.fixedLen) fixes.push_back(m::paddedTrimmed(counts.fixedLen));
-    if (counts.upper) fixes.push_back(m::uppercased(counts.upper));
-    if (counts.removedEarlyPadding) fixes.push_back(m::removedMisplacedPadding(counts.removedEarlyPadding));
-    if (walker.batchFixed) fixes.push_back(m::recalculatedBatchControls(walker.batchFixed));
-    if (walker.fileControlFixed) fixes.push_back(m::recalculatedFileControl());
-    if (padAdded != counts.existingTrailingPad) fixes.push_back(m::adjustedBlockPadding(counts.existingTrailingPad, padAdded));
+    if (bom) fixes.push_back(std::u16string(m::REMOVED_BOM));
+    if (lineEnding != LineEnding::CRLF && lines.size() >= 2) fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
+    if (counts.asciiFixed) fixes.push_back(fillMessage(m::CONVERTED_NON_ASCII, {decimal(counts.asciiFixed)}));
+    if (counts.splitLines) fixes.push_back(fillMessage(m::SPLIT_LINES, {decimal(counts.splitLines), decimal(counts.splitRecords)}));
+    if (counts.fixedLen) fixes.push_back(fillMessage(m::PADDED_TRIMMED, {decimal(counts.fixedLen)}));
+    if (counts.upper) fixes.push_back(fillMessage(m::UPPERCASED, {decimal(counts.upper)}));
+    if (counts.removedEarlyPadding) fixes.push_back(fillMessage(m::REMOVED_MISPLACED_PADDING, {decimal(counts.removedEarlyPadding)}));
+    if (walker.batchFixed) fixes.push_back(fillMessage(m::RECALCULATED_BATCH_CONTROLS, {decimal(walker.batchFixed)}));
+    if (walker.fileControlFixed) fixes.push_back(std::u16string(m::RECALCULATED_FILE_CONTROL));
+    if (padAdded != counts.existingTrailingPad) fixes.push_back(fillMessage(m::ADJUSTED_BLOCK_PADDING, {decimal(counts.existingTrailingPad), decimal(padAdded)}));
     walker.noteKept();
     return true;
 }

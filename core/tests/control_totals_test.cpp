@@ -5,6 +5,8 @@
 // line of a block.
 #include <gtest/gtest.h>
 
+#include "../src/fix_messages.hpp"
+#include "../src/messages.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/repair.hpp"
@@ -113,8 +115,9 @@ TEST(ControlTotals, RepairWritesTheFiguresBack) {
         const std::u16string wrong = join(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}), "\r\n");
         const FixResult fixed = autoFixAch(wrong);
         EXPECT_EQ(utf8(fixed.text), utf8(right));
-        EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{fix_messages::recalculatedBatchControls(c.batches),
-                                                            fix_messages::recalculatedFileControl()}));
+        EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{
+                                   fillMessage(fix_messages::RECALCULATED_BATCH_CONTROLS, {decimal(c.batches)}),
+                                   std::u16string(fix_messages::RECALCULATED_FILE_CONTROL)}));
         EXPECT_EQ(fixed.warnings, std::vector<std::u16string>{});
         EXPECT_FALSE(autoFixAch(right).changed);
     }

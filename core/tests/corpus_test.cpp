@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../src/fix_messages.hpp"
 #include "../src/messages.hpp"
 #include "corpus_required.hpp"
 #include "engine_fixture.hpp"
@@ -167,7 +168,7 @@ TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
         if (fixture::corpusRequired()) FAIL() << "third-party corpus not found at " << kCorpus;
         GTEST_SKIP() << "third-party corpus not found at " << kCorpus;
     }
-    const std::vector<std::u16string> kept = {fix_messages::keptAdvControls()};
+    const std::vector<std::u16string> kept = {std::u16string(fix_messages::KEPT_ADV_CONTROLS)};
     for (const char* name : {"sec/adv-read.ach", "testdata/adv.ach", "testdata/flattenADVBatchesOneBatchHeader.ach"}) {
         SCOPED_TRACE(name);
         const fs::path p = kCorpus / name;
@@ -180,7 +181,7 @@ TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
         EXPECT_EQ(controlsOf(fix.text), controls);
         EXPECT_EQ(fix.warnings, kept);
         for (const std::u16string& f : fix.fixes) {
-            EXPECT_NE(f, fix_messages::recalculatedFileControl());
+            EXPECT_NE(f, fix_messages::RECALCULATED_FILE_CONTROL);
             EXPECT_EQ(f.find(u"Batch Control"), std::u16string::npos) << fixture::utf8(f);
         }
         EXPECT_FALSE(autoFixAch(fix.text).changed);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../src/fix_messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/edits.hpp"
 
@@ -262,7 +263,7 @@ TEST(EditFrame, AFileWithAnAdvBatchKeepsItsControls) {
     recs[8].replace(50, 3, u"adv");  // the second batch, lines 9 to 13
     const std::u16string adv = joinCrLf(recs);
     const std::vector<std::u16string> kept = controlsOf(adv);
-    const std::vector<std::u16string> note = {fix_messages::keptAdvControls()};
+    const std::vector<std::u16string> note = {std::u16string(fix_messages::KEPT_ADV_CONTROLS)};
     EntryPatch entry{.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 100,
                      .receiverName = u"NEW"};
 

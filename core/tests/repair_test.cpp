@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "../src/fix_messages.hpp"
+#include "../src/messages.hpp"
 #include "corpus_required.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
@@ -114,7 +116,7 @@ void expectSettled(std::u16string_view input, const FixResult& fixed) {
 
 // Whether the repair left the controls as they stood (the text holds an ADV batch).
 bool keptControls(const FixResult& fix) {
-    return std::find(fix.warnings.begin(), fix.warnings.end(), m::keptAdvControls()) != fix.warnings.end();
+    return std::find(fix.warnings.begin(), fix.warnings.end(), std::u16string(m::KEPT_ADV_CONTROLS)) != fix.warnings.end();
 }
 
 // The Batch Controls and File Controls of a text, in order.
@@ -203,25 +205,25 @@ TEST(AutoFix, MessagesForEachKindOfFault) {
     std::u16string lowerName = clean[5];
     lowerName.replace(54, 13, u"Richard Miles");
     const std::vector<Case> cases = {
-        {"LF line ends", join(clean, u"\n"), {m::normalizedLineEndings()}},
-        {"no line breaks at all", join(clean, u"", false), {m::normalizedLineEndings()}},
+        {"LF line ends", join(clean, u"\n"), {std::u16string(m::NORMALIZED_LINE_ENDINGS)}},
+        {"no line breaks at all", join(clean, u"", false), {std::u16string(m::NORMALIZED_LINE_ENDINGS)}},
         {"missing final line end only", join(clean, u"\r\n", false), {}},
-        {"BOM", u"\uFEFF" + join(clean), {m::removedBom()}},
+        {"BOM", u"\uFEFF" + join(clean), {std::u16string(m::REMOVED_BOM)}},
         {"empty record in the middle", join(inserted(head, 14, u"")) + join({NINES, NINES, NINES, NINES, NINES}),
-         {m::paddedTrimmed(1)}},
-        {"mixed case name", join(with(clean, 5, lowerName)), {m::uppercased(1)}},
+         {fillMessage(m::PADDED_TRIMMED, {u"1"})}},
+        {"mixed case name", join(with(clean, 5, lowerName)), {fillMessage(m::UPPERCASED, {u"1"})}},
         {"padding before the File Control", join(inserted(clean, 13, NINES)),
-         {m::removedMisplacedPadding(1)}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"})}},
         {"short run of nines after the File Control counts as found", join(with(clean, 19, u"999")), {}},
         {"too little padding after the File Control", join(head) + join({NINES, NINES}),
-         {m::adjustedBlockPadding(2, 6)}},
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"6"})}},
         {"too much padding after the File Control", join(clean) + join({NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
-         {m::adjustedBlockPadding(16, 6)}},
-        {"single record", fileHeader() + u"\r\n", {m::adjustedBlockPadding(0, 9)}},
-        {"nothing but padding", join({NINES, NINES, NINES}), {m::removedMisplacedPadding(3)}},
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"16", u"6"})}},
+        {"single record", fileHeader() + u"\r\n", {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"0", u"9"})}},
+        {"nothing but padding", join({NINES, NINES, NINES}), {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"3"})}},
         {"stale Batch Control and File Control",
          join(with(clean, 4, entry(u"32", u"321070780", u"55500011", u"0000312600", u"EMP0003", u"MARY MAJOR", u"0", u"021000020000003"))),
-         {m::recalculatedBatchControls(1), m::recalculatedFileControl()}},
+         {fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}), std::u16string(m::RECALCULATED_FILE_CONTROL)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +272,7 @@ TEST(AutoFix, FoldingKeepsEveryFieldInItsColumns) {
     EXPECT_EQ(col(out[2], 77, 94), col(records[2], 77, 94));
     EXPECT_EQ(col(out[3], 30, 39), u"0000198320");
     EXPECT_EQ(col(out[5], 40, 45), u" 1 2AB");
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{m::convertedNonAscii(3)}));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{fillMessage(m::CONVERTED_NON_ASCII, {u"3"})}));
     expectSettled(join(records), r);
 }
 
@@ -313,9 +315,9 @@ TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
     const std::u16string text = join(recs, u"\n");
     const FixResult r = autoFixAch(text);
     EXPECT_EQ(controlRecords(r.text), controlRecords(text));
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{m::normalizedLineEndings(), m::uppercased(2),
-                                                    m::adjustedBlockPadding(6, 3)}));
-    EXPECT_EQ(r.warnings, std::vector<std::u16string>{m::keptAdvControls()});
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::UPPERCASED, {u"2"}),
+                                                    fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"6", u"3"})}));
+    EXPECT_EQ(r.warnings, std::vector<std::u16string>{std::u16string(m::KEPT_ADV_CONTROLS)});
     EXPECT_EQ(col(lines(r.text)[13], 51, 53), u"ADV");
     expectSettled(text, r);
 
@@ -323,11 +325,11 @@ TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
     EXPECT_EQ(controlRecords(join(recalc.body)), controlRecords(text));
     EXPECT_EQ(recalc.batchFixed, 0);
     EXPECT_FALSE(recalc.fileControlFixed);
-    EXPECT_EQ(recalc.warnings, std::vector<std::u16string>{m::keptAdvControls()});
+    EXPECT_EQ(recalc.warnings, std::vector<std::u16string>{std::u16string(m::KEPT_ADV_CONTROLS)});
 
     // Without the ADV batch the same file has its controls recalculated.
     recs.erase(recs.begin() + 13, recs.begin() + 16);
-    EXPECT_EQ(autoFixAch(join(recs)).fixes, std::vector<std::u16string>{m::recalculatedBatchControls(1)});
+    EXPECT_EQ(autoFixAch(join(recs)).fixes, std::vector<std::u16string>{fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"})});
 }
 
 TEST(Recalc, BatchControlTakesItsHeadersFieldsAndTheFileControlItsTotals) {
@@ -417,8 +419,8 @@ TEST(Recalc, TotalsThatDoNotFitAreNeverCut) {
     EXPECT_EQ(col(r.body[104], 32, 43), u"            ");   // File Control debit left blank as it stood
     EXPECT_EQ(r.warnings,
               (std::vector<std::u16string>{
-                  m::figureTooWide(104, u"Total Debit Entry Dollar Amount", 1009999999899, 12),
-                  m::figureTooWide(105, u"Total Debit Entry Dollar Amount", 1009999999899, 12)}));
+                  fillMessage(m::FIGURE_TOO_WIDE, {u"104", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"}),
+                  fillMessage(m::FIGURE_TOO_WIDE, {u"105", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"})}));
     // The repair reports the same, and repairing its result again changes nothing.
     const FixResult fixed = autoFixAch(join(records));
     EXPECT_EQ(fixed.warnings, r.warnings);
@@ -438,7 +440,7 @@ TEST(Recalc, CountsThatDoNotFitAreNeverCut) {
     EXPECT_EQ(col(r.body[bc], 11, 20), u"0002100002");
     EXPECT_EQ(col(r.body[bc + 1], 14, 21), u"01000000");
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0], m::figureTooWide(1'000'003, u"Entry/Addenda Count", 1'000'000, 6));
+    EXPECT_EQ(r.warnings[0], fillMessage(m::FIGURE_TOO_WIDE, {u"1000003", u"Entry/Addenda Count", u"1000000", u"6"}));
 }
 
 // A text without a File Control, or of one record, keeps its closing block
@@ -450,10 +452,10 @@ TEST(AutoFix, PaddingWithoutAFileControlIsNotLostAndReAdded) {
     const std::vector<Case> cases = {
         {"single record with its padding", join({fileHeader(), NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}), {}},
         {"no File Control, whole blocks", join(noControl), {}},
-        {"no File Control, padding short", join(without(noControl, 15, 20)), {m::adjustedBlockPadding(2, 7)}},
+        {"no File Control, padding short", join(without(noControl, 15, 20)), {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"7"})}},
         {"no File Control, padding between records",
          join(inserted(without(noControl, 13, 20), 5, NINES)),
-         {m::removedMisplacedPadding(1), m::adjustedBlockPadding(0, 7)}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"}), fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"0", u"7"})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,9 +477,9 @@ TEST(AutoFix, BrokenSampleRepairsWithExactlyFiveMessages) {
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::u16string text = decodeUtf8Lenient(readFile(path), true);
     const FixResult r = autoFixAch(text);
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{m::normalizedLineEndings(), m::paddedTrimmed(1),
-                                                    m::uppercased(1), m::recalculatedBatchControls(1),
-                                                    m::recalculatedFileControl()}));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::PADDED_TRIMMED, {u"1"}),
+                                                    fillMessage(m::UPPERCASED, {u"1"}), fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}),
+                                                    std::u16string(m::RECALCULATED_FILE_CONTROL)}));
     EXPECT_TRUE(r.changed);
     expectSettled(text, r);
 }

@@ -97,26 +97,4 @@ HeldFixResult autoFixAch(const AchText& text, const LineTable& lines, LineEnding
 // empty). One walk over the records and no output: the cheap test for offering the repair.
 FixResult autoFixPreview(std::u16string_view text);
 
-// The repair's messages, declared once.
-namespace fix_messages {
-std::u16string removedBom();
-std::u16string normalizedLineEndings();
-std::u16string convertedNonAscii(int64_t records);
-// A line whose length is a whole multiple of 94 with text beyond column 94 is
-// split into its records, not cut.
-std::u16string splitLines(int64_t lines, int64_t records);
-std::u16string paddedTrimmed(int64_t records);
-// A warning: a line cut to 94 lost characters that were not blanks.
-std::u16string cutCharacters(int64_t line, int64_t count);
-std::u16string uppercased(int64_t records);
-std::u16string removedMisplacedPadding(int64_t lines);
-std::u16string recalculatedBatchControls(int64_t records);
-std::u16string recalculatedFileControl();
-std::u16string adjustedBlockPadding(int64_t found, int64_t added);
-// A warning: the text holds an ADV batch, so its controls were left as they stood.
-std::u16string keptAdvControls();
-// A control figure that does not fit its field, left as the record held it.
-std::u16string figureTooWide(int64_t line, std::u16string_view label, int64_t value, int width);
-}  // namespace fix_messages
-
 }  // namespace quillmere
