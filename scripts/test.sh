@@ -121,6 +121,8 @@ fi
 
 echo "== import circles among the page's modules"
 if node scripts/import-circles.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
+echo "== include circles among the core's files (a .cpp with its .hpp as one unit)"
+if node scripts/include-circles.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 echo "== the page's layers: screens import no other screen, nothing below a screen imports one"
 if node scripts/import-layers.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 TESTS_PAGE=$(ls tests/page/*.test.mjs 2>/dev/null)
