@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "quillmere/codes.hpp"
-#include "quillmere/record_writer.hpp"
+#include "record_writer.hpp"
 
 namespace quillmere::detail {
 

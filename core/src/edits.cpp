@@ -5,12 +5,12 @@
 
 #include "changed_text.hpp"
 #include "control_walk.hpp"
+#include "record_writer.hpp"
 #include "text_lines.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/record_writer.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/case_mapping.hpp"

@@ -15,7 +15,7 @@
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/record_writer.hpp"
+#include "record_writer.hpp"
 
 namespace quillmere {
 

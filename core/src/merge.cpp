@@ -8,9 +8,9 @@
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/record_writer.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
+#include "record_writer.hpp"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "quillmere/record_writer.hpp"
+#include "record_writer.hpp"
 
 #include <algorithm>
 #include <string>

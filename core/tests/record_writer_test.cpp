@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "quillmere/record_writer.hpp"
+#include "../src/record_writer.hpp"
 
 using namespace quillmere;
 
