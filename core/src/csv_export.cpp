@@ -194,9 +194,6 @@ Out batchCells(const AnalysisResult& r, const ParsedBatch& b) {
 void appendWritten(std::u16string& out, const std::u16string& written) { out.append(written); }
 void appendWritten(Utf8Writer& out, const Utf8Writer& written) { out.appendBytes(written.bytes()); }
 
-// The entry routing number: columns 4-12 as written.
-constexpr FieldDef kRouting{u"routing", u"Routing", 4, 12, FieldType::AN};
-
 // What is reused from row to row, so that writing a row allocates nothing.
 template <class Out>
 struct RowScratch {
@@ -284,7 +281,7 @@ void appendEntryRow(Out& out, RowScratch<Out>& scratch, const AnalysisResult& r,
     out.push_back(u',');
     fieldCell(out, rec, entryField<u"transactionCode">(e), scratch.value);
     txCells(out, scratch, e.tx());
-    rawCell(out, rec, kRouting, scratch.value);
+    rawCell(out, rec, ENTRY_ROUTING, scratch.value);
     if (options.maskAccounts) {
         maskedCell(out, rec, entryField<u"dfiAccountNumber">(e), scratch);
     } else {

@@ -9,9 +9,6 @@ namespace quillmere {
 
 namespace {
 
-// The entry's routing number: columns 4-12 as written.
-constexpr FieldDef kRouting{u"routing", u"Routing", 4, 12, FieldType::AN};
-
 // Writes the entry's search text into `out`, read in place from the held
 // text, ASCII letters lower-cased; returns whether all of it is ASCII (then
 // `out` is fully lower-cased).
@@ -22,7 +19,7 @@ bool searchText(std::u16string& out, const AnalysisResult& r, const ParsedEntry&
     out.push_back(u' ');
     rec.appendValue(out, entryField<u"identificationNumber">(e));
     out.push_back(u' ');
-    rec.appendRaw(out, kRouting);
+    rec.appendRaw(out, ENTRY_ROUTING);
     out.push_back(u' ');
     rec.appendValue(out, entryField<u"dfiAccountNumber">(e));
     out.push_back(u' ');

@@ -53,6 +53,10 @@ private:
     uint32_t length_;  // the record's units, at most 94
 };
 
+// The entry's routing number: columns 4-12 as written (the Receiving DFI
+// Identification and its check digit), for appendRaw.
+inline constexpr FieldDef ENTRY_ROUTING{u"routing", u"Routing", 4, 12, FieldType::AN};
+
 // A field of an entry's own layout (ENTRY_DETAIL, or ENTRY_DETAIL_CTX in a CTX batch).
 template <FieldKey Key>
 const FieldDef& entryField(const ParsedEntry& e) {

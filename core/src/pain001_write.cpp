@@ -13,6 +13,8 @@
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/pain001.hpp"
+#include "quillmere/text.hpp"
+#include "held_record.hpp"
 #include "xml_text.hpp"
 
 namespace quillmere {
@@ -23,24 +25,48 @@ constexpr std::u16string_view DEFAULT_MSG_ID = u"ACH-QUILLMERE";
 constexpr std::u16string_view DEFAULT_PARTY_ID = u"1234567890";
 constexpr std::u16string_view DEFAULT_AGENT = u"021000021";
 constexpr size_t MSG_ID_MAX = 35;
+// Room over a part's size for the step that crosses it (a block's head, or a
+// credit transfer with its remittance).
+constexpr size_t PART_ROOM = 64 * 1024;
 
+// Sinks take UTF-16 text, one unit, or ASCII bytes (the layout's own text).
 struct CountSink {
     size_t n = 0;
     void put(std::u16string_view s) { n += s.size(); }
+    void put(std::string_view ascii) { n += ascii.size(); }
     void put(char16_t) { ++n; }
 };
 
 struct TextSink {
     std::u16string out;
     void put(std::u16string_view s) { out.append(s); }
+    void put(std::string_view ascii) {
+        const size_t at = out.size();
+        out.resize(at + ascii.size());
+        std::copy(ascii.begin(), ascii.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    void put(char16_t c) { out.push_back(c); }
+};
+
+// The document as UTF-8 bytes, for the parts of an export.
+struct Utf8Sink {
+    Utf8Writer out;
+    void put(std::u16string_view s) { out.append(s); }
+    void put(std::string_view ascii) { out.appendBytes(ascii); }
     void put(char16_t c) { out.push_back(c); }
 };
 
 // "1234.56": cents as dollars with two decimals, no grouping.
+void appendDollars(std::u16string& out, int64_t cents) {
+    appendDecimal(out, cents / 100);
+    out.push_back(u'.');
+    out.push_back(static_cast<char16_t>(u'0' + cents % 100 / 10));
+    out.push_back(static_cast<char16_t>(u'0' + cents % 10));
+}
+
 std::u16string dollars(int64_t cents) {
-    std::u16string s = decimal(cents / 100);
-    s.push_back(u'.');
-    s += zeroFilled(cents % 100, 2);
+    std::u16string s;
+    appendDollars(s, cents);
     return s;
 }
 
@@ -63,12 +89,13 @@ EntryClass classOf(const ParsedEntry& e) {
 
 bool written(const ParsedEntry& e) { return classOf(e) == EntryClass::Written; }
 
-// One line: `indent` blanks, the opening text, the escaped value, the closing text.
-constexpr std::u16string_view BLANKS = u"                            ";  // the deepest indent, 28
+// One line: `indent` blanks, the opening text, the escaped value, the closing
+// text. The layout's own text is ASCII, which a sink takes as bytes.
+constexpr std::string_view BLANKS = "                            ";  // the deepest indent, 28
 
 template <class Sink>
-void line(Sink& sink, int indent, std::u16string_view open, std::u16string_view value = {},
-          std::u16string_view close = {}) {
+void line(Sink& sink, int indent, std::string_view open, std::u16string_view value = {},
+          std::string_view close = {}) {
     sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
     xmlEscapeTo(sink, value);
@@ -78,8 +105,8 @@ void line(Sink& sink, int indent, std::u16string_view open, std::u16string_view 
 
 // The same with a value written as it is (amounts, counts, dates, codes).
 template <class Sink>
-void plainLine(Sink& sink, int indent, std::u16string_view open, std::u16string_view value,
-               std::u16string_view close) {
+void plainLine(Sink& sink, int indent, std::string_view open, std::u16string_view value,
+               std::string_view close) {
     sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
     sink.put(value);
@@ -155,49 +182,72 @@ std::u16string remittance(const AnalysisResult& r, const ParsedEntry& e) {
     return std::u16string(trimAll(text));
 }
 
-std::u16string maskedAccount(std::u16string_view account, bool mask) {
-    std::u16string s(account);
-    if (mask && s.size() > 4) s.replace(0, s.size() - 4, s.size() - 4, u'*');
-    return s;
+// Texts reused from one credit transfer to the next, so that writing one
+// allocates nothing.
+struct TransferScratch {
+    std::u16string value;  // a field read from the held bytes
+    std::u16string made;   // a value made from fields
+};
+
+// The account, every unit but the last four "*" when masked.
+std::u16string_view maskedAccount(std::u16string_view account, bool mask, std::u16string& out) {
+    out.assign(account);
+    if (mask && out.size() > 4) out.replace(0, out.size() - 4, out.size() - 4, u'*');
+    return out;
 }
 
-std::u16string endToEndId(const ParsedRecord& entry, size_t batchNo, size_t txNo) {
-    auto id = entry.value(u"identificationNumber");
-    if (id.empty()) id = entry.value(u"traceNumber");
-    if (!id.empty()) return std::u16string(id);
-    return u"TX-" + decimal(static_cast<int64_t>(batchNo)) + u"-" + decimal(static_cast<int64_t>(txNo));
+// The Identification Number, else the Trace Number, else "TX-batch-entry".
+std::u16string_view endToEndId(const HeldRecord& entry, const ParsedEntry& e, size_t batchNo, size_t txNo,
+                               TransferScratch& t) {
+    std::u16string_view id = entry.value(entryField<u"identificationNumber">(e), t.value);
+    if (id.empty()) id = entry.value(entryField<u"traceNumber">(e), t.value);
+    if (!id.empty()) return id;
+    t.made.assign(u"TX-");
+    appendDecimal(t.made, static_cast<int64_t>(batchNo));
+    t.made.push_back(u'-');
+    appendDecimal(t.made, static_cast<int64_t>(txNo));
+    return t.made;
 }
 
 bool isSavings(const ParsedEntry& e) { return e.tx() != nullptr && e.tx()->account == u"Savings"; }
 
+// One credit transfer, its fields read in place from the held text.
 template <class Sink>
-void writeTransfer(Sink& s, const AnalysisResult& r, const ParsedEntry& e, size_t batchNo, size_t txNo, bool mask) {
-    const ParsedRecord record = r.record(e);
-    line(s, 12, u"<CdtTrfTxInf>");
-    line(s, 16, u"<PmtId>");
-    line(s, 20, u"<EndToEndId>", endToEndId(record, batchNo, txNo), u"</EndToEndId>");
-    line(s, 16, u"</PmtId>");
-    line(s, 16, u"<Amt>");
-    plainLine(s, 20, u"<InstdAmt Ccy=\"USD\">", dollars(e.amountCents().value_or(0)), u"</InstdAmt>");
-    line(s, 16, u"</Amt>");
-    line(s, 16, u"<CdtrAgt>");
-    line(s, 20, u"<FinInstnId>");
-    line(s, 24, u"<ClrSysMmbId>");
-    line(s, 28, u"<ClrSysId><Cd>USABA</Cd></ClrSysId>");
-    line(s, 28, u"<MmbId>", r.routing(e), u"</MmbId>");
-    line(s, 24, u"</ClrSysMmbId>");
-    line(s, 20, u"</FinInstnId>");
-    line(s, 16, u"</CdtrAgt>");
-    line(s, 16, u"<Cdtr>");
-    line(s, 20, u"<Nm>", record.value(u"receiverName"), u"</Nm>");
-    line(s, 16, u"</Cdtr>");
-    line(s, 16, u"<CdtrAcct>");
-    line(s, 20, u"<Id><Othr><Id>", maskedAccount(record.value(u"dfiAccountNumber"), mask), u"</Id></Othr></Id>");
-    plainLine(s, 20, u"<Tp><Cd>", isSavings(e) ? u"SVGS" : u"CACC", u"</Cd></Tp>");
-    line(s, 16, u"</CdtrAcct>");
-    const std::u16string rmt = remittance(r, e);
-    if (!rmt.empty()) line(s, 16, u"<RmtInf><Ustrd>", rmt, u"</Ustrd></RmtInf>");
-    line(s, 12, u"</CdtTrfTxInf>");
+void writeTransfer(Sink& s, const AnalysisResult& r, const ParsedEntry& e, size_t batchNo, size_t txNo, bool mask,
+                   TransferScratch& t) {
+    const HeldRecord record(r, e.line);
+    line(s, 12, "<CdtTrfTxInf>");
+    line(s, 16, "<PmtId>");
+    line(s, 20, "<EndToEndId>", endToEndId(record, e, batchNo, txNo, t), "</EndToEndId>");
+    line(s, 16, "</PmtId>");
+    line(s, 16, "<Amt>");
+    t.made.clear();
+    appendDollars(t.made, e.amountCents().value_or(0));
+    plainLine(s, 20, "<InstdAmt Ccy=\"USD\">", t.made, "</InstdAmt>");
+    line(s, 16, "</Amt>");
+    line(s, 16, "<CdtrAgt>");
+    line(s, 20, "<FinInstnId>");
+    line(s, 24, "<ClrSysMmbId>");
+    line(s, 28, "<ClrSysId><Cd>USABA</Cd></ClrSysId>");
+    t.made.clear();
+    record.appendRaw(t.made, ENTRY_ROUTING);
+    line(s, 28, "<MmbId>", t.made, "</MmbId>");
+    line(s, 24, "</ClrSysMmbId>");
+    line(s, 20, "</FinInstnId>");
+    line(s, 16, "</CdtrAgt>");
+    line(s, 16, "<Cdtr>");
+    line(s, 20, "<Nm>", record.value(entryField<u"receiverName">(e), t.value), "</Nm>");
+    line(s, 16, "</Cdtr>");
+    line(s, 16, "<CdtrAcct>");
+    line(s, 20, "<Id><Othr><Id>", maskedAccount(record.value(entryField<u"dfiAccountNumber">(e), t.value), mask, t.made),
+         "</Id></Othr></Id>");
+    plainLine(s, 20, "<Tp><Cd>", isSavings(e) ? u"SVGS" : u"CACC", "</Cd></Tp>");
+    line(s, 16, "</CdtrAcct>");
+    if (e.addendaCount > 0) {
+        const std::u16string rmt = remittance(r, e);
+        if (!rmt.empty()) line(s, 16, "<RmtInf><Ustrd>", rmt, "</Ustrd></RmtInf>");
+    }
+    line(s, 12, "</CdtTrfTxInf>");
 }
 
 // A payment information block up to its first credit transfer.
@@ -206,28 +256,28 @@ void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size
                     std::u16string_view utcDate) {
     const ParsedRecord h = r.header(b);
     const auto number = h.value(u"batchNumber");
-    line(s, 8, u"<PmtInf>");
-    line(s, 12, u"<PmtInfId>BATCH-", number.empty() ? decimal(static_cast<int64_t>(batchNo)) : std::u16string(number),
-         u"</PmtInfId>");
-    line(s, 12, u"<PmtMtd>TRF</PmtMtd>");
-    line(s, 12, u"<PmtTpInf>");
-    line(s, 16, u"<LclInstrm><Cd>", orDefault(h.value(u"secCode"), u"PPD"), u"</Cd></LclInstrm>");
-    line(s, 16, u"<CtgyPurp><Prtry>", orDefault(h.value(u"companyEntryDescription"), u"PAYMENT"),
-         u"</Prtry></CtgyPurp>");
-    line(s, 12, u"</PmtTpInf>");
-    plainLine(s, 12, u"<ReqdExctnDt>", executionDate(h.value(u"effectiveEntryDate"), utcDate), u"</ReqdExctnDt>");
-    line(s, 12, u"<Dbtr>");
-    line(s, 16, u"<Nm>", h.value(u"companyName"), u"</Nm>");
-    line(s, 16, u"<Id><OrgId><Othr><Id>", h.value(u"companyIdentification"), u"</Id></Othr></OrgId></Id>");
-    line(s, 12, u"</Dbtr>");
-    line(s, 12, u"<DbtrAgt>");
-    line(s, 16, u"<FinInstnId>");
-    line(s, 20, u"<ClrSysMmbId>");
-    line(s, 24, u"<ClrSysId><Cd>USABA</Cd></ClrSysId>");
-    plainLine(s, 24, u"<MmbId>", debtorAgent(r, b), u"</MmbId>");
-    line(s, 20, u"</ClrSysMmbId>");
-    line(s, 16, u"</FinInstnId>");
-    line(s, 12, u"</DbtrAgt>");
+    line(s, 8, "<PmtInf>");
+    line(s, 12, "<PmtInfId>BATCH-", number.empty() ? decimal(static_cast<int64_t>(batchNo)) : std::u16string(number),
+         "</PmtInfId>");
+    line(s, 12, "<PmtMtd>TRF</PmtMtd>");
+    line(s, 12, "<PmtTpInf>");
+    line(s, 16, "<LclInstrm><Cd>", orDefault(h.value(u"secCode"), u"PPD"), "</Cd></LclInstrm>");
+    line(s, 16, "<CtgyPurp><Prtry>", orDefault(h.value(u"companyEntryDescription"), u"PAYMENT"),
+         "</Prtry></CtgyPurp>");
+    line(s, 12, "</PmtTpInf>");
+    plainLine(s, 12, "<ReqdExctnDt>", executionDate(h.value(u"effectiveEntryDate"), utcDate), "</ReqdExctnDt>");
+    line(s, 12, "<Dbtr>");
+    line(s, 16, "<Nm>", h.value(u"companyName"), "</Nm>");
+    line(s, 16, "<Id><OrgId><Othr><Id>", h.value(u"companyIdentification"), "</Id></Othr></OrgId></Id>");
+    line(s, 12, "</Dbtr>");
+    line(s, 12, "<DbtrAgt>");
+    line(s, 16, "<FinInstnId>");
+    line(s, 20, "<ClrSysMmbId>");
+    line(s, 24, "<ClrSysId><Cd>USABA</Cd></ClrSysId>");
+    plainLine(s, 24, "<MmbId>", debtorAgent(r, b), "</MmbId>");
+    line(s, 20, "</ClrSysMmbId>");
+    line(s, 16, "</FinInstnId>");
+    line(s, 12, "</DbtrAgt>");
 }
 
 template <class Sink>
@@ -239,34 +289,36 @@ void writeDocumentHead(Sink& s, const AnalysisResult& r, const Pain001Options& o
         count += 1;
         sum += *e.amountCents();
     }
-    line(s, 0, u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
-    line(s, 0, u"<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">");
-    line(s, 4, u"<CstmrCdtTrfInitn>");
-    line(s, 8, u"<GrpHdr>");
-    line(s, 12, u"<MsgId>", messageId(o.fileName), u"</MsgId>");
-    plainLine(s, 12, u"<CreDtTm>", createdAt, u"</CreDtTm>");
-    plainLine(s, 12, u"<NbOfTxs>", decimal(count), u"</NbOfTxs>");
-    plainLine(s, 12, u"<CtrlSum>", dollars(sum), u"</CtrlSum>");
-    line(s, 12, u"<InitgPty>");
-    line(s, 16, u"<Id><OrgId><Othr><Id>", initiatingPartyId(r), u"</Id></Othr></OrgId></Id>");
-    line(s, 12, u"</InitgPty>");
-    line(s, 8, u"</GrpHdr>");
+    line(s, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+    line(s, 0, "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">");
+    line(s, 4, "<CstmrCdtTrfInitn>");
+    line(s, 8, "<GrpHdr>");
+    line(s, 12, "<MsgId>", messageId(o.fileName), "</MsgId>");
+    plainLine(s, 12, "<CreDtTm>", createdAt, "</CreDtTm>");
+    plainLine(s, 12, "<NbOfTxs>", decimal(count), "</NbOfTxs>");
+    plainLine(s, 12, "<CtrlSum>", dollars(sum), "</CtrlSum>");
+    line(s, 12, "<InitgPty>");
+    line(s, 16, "<Id><OrgId><Othr><Id>", initiatingPartyId(r), "</Id></Othr></OrgId></Id>");
+    line(s, 12, "</InitgPty>");
+    line(s, 8, "</GrpHdr>");
     if (count == 0) s.put(u'\n');  // the place of the blocks, when none is written
 }
 
-// The document from `at` on, up to `maxSteps` steps (a block's head or one
-// entry each, written or left out; at least one); `at` moves past them. A
-// batch's block head is written just before its first credit transfer, so a
-// batch without one has no block. True once the document's last line is written.
-template <class Sink>
+// The document from `at` on, step by step (a block's head or one entry each,
+// written or left out) until `full()` says so before a step (at least one
+// step is taken); `at` moves past them and `steps` counts them. A batch's
+// block head is written just before its first credit transfer, so a batch
+// without one has no block. True once the document's last line is written.
+template <class Sink, class Full>
 bool writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
-                   std::u16string_view utcDate, Pain001Cursor& at, size_t maxSteps) {
+                   std::u16string_view utcDate, Pain001Cursor& at, size_t& steps, Full full) {
     if (!at.started) writeDocumentHead(s, r, o, createdAt);
     at.started = true;
-    for (size_t steps = 0; at.batch < r.batches.size() && steps < maxSteps;) {
+    TransferScratch scratch;
+    while (at.batch < r.batches.size() && (steps == 0 || !full())) {
         const ParsedBatch& b = r.batches[at.batch];
         const auto entries = r.entriesOf(b);
-        while (at.entry < entries.size() && steps < maxSteps) {
+        while (at.entry < entries.size() && (steps == 0 || !full())) {
             ++steps;
             const ParsedEntry& e = entries[at.entry];
             if (!written(e)) {
@@ -275,17 +327,17 @@ bool writeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, st
                 writeBlockHead(s, r, b, at.batch + 1, utcDate);
                 at.inBlock = true;
             } else {
-                writeTransfer(s, r, e, at.batch + 1, at.entry + 1, o.maskAccounts);
+                writeTransfer(s, r, e, at.batch + 1, at.entry + 1, o.maskAccounts, scratch);
                 ++at.entry;
             }
         }
         if (at.entry < entries.size()) return false;
-        if (at.inBlock) line(s, 8, u"</PmtInf>");
+        if (at.inBlock) line(s, 8, "</PmtInf>");
         at = {at.batch + 1, 0, true, false};
     }
     if (at.batch < r.batches.size()) return false;
-    line(s, 4, u"</CstmrCdtTrfInitn>");
-    line(s, 0, u"</Document>");
+    line(s, 4, "</CstmrCdtTrfInitn>");
+    line(s, 0, "</Document>");
     return true;
 }
 
@@ -293,7 +345,8 @@ template <class Sink>
 void writeWholeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& o, std::u16string_view createdAt,
                         std::u16string_view utcDate) {
     Pain001Cursor at;
-    writeDocument(s, r, o, createdAt, utcDate, at, SIZE_MAX);
+    size_t steps = 0;
+    writeDocument(s, r, o, createdAt, utcDate, at, steps, [] { return false; });
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian date.
@@ -393,12 +446,15 @@ std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& 
     return std::move(sink.out);
 }
 
-Pain001Part achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
-                             Pain001Cursor& at, size_t maxSteps) {
+ExportPart achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
+                             Pain001Cursor& at, size_t maxBytes) {
     const UtcStamp stamp = utcStamp(unixSeconds);
-    TextSink sink;
-    const bool done = writeDocument(sink, result, options, stamp.dateTime, stamp.date, at, std::max<size_t>(maxSteps, 1));
-    return {std::move(sink.out), done};
+    Utf8Sink sink{Utf8Writer(maxBytes + PART_ROOM)};
+    ExportPart part;
+    part.done = writeDocument(sink, result, options, stamp.dateTime, stamp.date, at, part.steps,
+                              [&] { return sink.out.size() >= maxBytes; });
+    part.bytes = sink.out.take();
+    return part;
 }
 
 std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& options) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,12 +52,25 @@ inline std::u16string_view xmlReplacement(std::u16string_view text, size_t i) {
     return paired ? std::u16string_view{} : std::u16string_view{u" "};
 }
 
+// Whether xmlReplacement leaves the unit as it is whatever its neighbours:
+// printable ASCII but the five markup characters, tab, LF and CR, and the
+// units from U+007F up to the surrogates (the common case, told at once).
+inline bool xmlPlainUnit(char16_t c) {
+    constexpr auto bit = [](int k) { return uint64_t{1} << k; };
+    // Bit k set: the unit k (below 0x40) is written as it is.
+    constexpr uint64_t low = (0xFFFFFFFF00000000ULL & ~bit('"') & ~bit('&') & ~bit('\'') & ~bit('<') & ~bit('>')) |
+                             bit('\t') | bit('\n') | bit('\r');
+    if (c < 0x40) return (low >> c) & 1;
+    return c < 0xD800;
+}
+
 // Writes `text` as xmlEscape gives it to `sink` (anything with
 // put(std::u16string_view)), in pieces, without a copy of its own.
 template <class Sink>
 void xmlEscapeTo(Sink& sink, std::u16string_view text) {
     size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
+        if (xmlPlainUnit(text[i])) continue;
         const std::u16string_view r = xmlReplacement(text, i);
         if (r.empty()) continue;
         sink.put(text.substr(from, i - from));

@@ -408,17 +408,17 @@ TEST(Pain001Write, PartsJoinToTheWholeDocument) {
     for (const auto& file : files) {
         const AnalysisResult r = fixture::analyze(file);
         const Pain001Options o{u"p.ach", true};
-        const std::u16string whole = achToPain001(r, o, kNow);
-        for (const size_t steps : {0u, 1u, 2u, 3u, 100u}) {
+        const std::string whole = utf8(achToPain001(r, o, kNow));
+        for (const size_t size : {0u, 1u, 700u, 2000u, 100000u}) {
             Pain001Cursor at;
-            std::u16string joined;
+            std::string joined;
             size_t parts = 0;
             for (bool done = false; !done && parts < 100; ++parts) {
-                Pain001Part part = achToPain001Part(r, o, kNow, at, steps);
-                joined += part.text;
+                ExportPart part = achToPain001Part(r, o, kNow, at, size);
+                joined.append(part.bytes.data(), part.bytes.size());
                 done = part.done;
             }
-            EXPECT_EQ(utf8(joined), utf8(whole)) << file.size() << " records, " << steps << " steps a part";
+            EXPECT_EQ(joined, whole) << file.size() << " records, parts of " << size << " bytes";
         }
     }
 }

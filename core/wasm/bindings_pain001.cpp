@@ -10,13 +10,12 @@
 #include "quillmere/pain001.hpp"
 #include "quillmere/result_json.hpp"
 #include "analyses.hpp"
+#include "export_run.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
 
 namespace {
-
-std::u16string count(size_t n) { return decimal(static_cast<int64_t>(n)); }
 
 // Reads the XML text sent, on the page's local date (YYYYMMDD) and time (HHMM).
 // Out: JSON { errors, errorCount, warnings, warningCount, batches, entries,
@@ -65,24 +64,16 @@ double analysisPain001(uint32_t handle, bool maskAccounts, double nowMs, double 
     return textOut(achToPain001(*a, options, seconds));
 }
 
-// One part of the same document (achToPain001Part) from the cursor given, at
-// most `maxSteps` block heads and credit transfers: JSON { length, batch,
-// entry, started, inBlock, done } with the cursor for the next part; the part
-// is held for heldText. null for a released analysis.
-uint32_t analysisPain001Part(uint32_t handle, bool maskAccounts, double nowMs, uint32_t batch, uint32_t entry,
-                             bool started, bool inBlock, uint32_t maxSteps) {
+// Starts the same document as an export in parts (export_run.hpp), written
+// with the file name sent, at the page's moment `nowMs`; 0 for a released
+// analysis.
+uint32_t analysisPain001Begin(uint32_t handle, bool maskAccounts, double nowMs) {
     TextArgs texts = takeTexts();
-    const AnalysisResult* a = analysisByHandle(handle);
-    if (a == nullptr) return textOut(u"null");
-    Pain001Cursor at{batch, entry, started, inBlock};
     const auto seconds = static_cast<int64_t>(std::floor(nowMs / 1000));
-    Pain001Part part = achToPain001Part(*a, {std::move(texts[0]), maskAccounts}, seconds, at, maxSteps);
-    std::u16string out = u"{\"length\":" + count(holdText(std::move(part.text)));
-    out += u",\"batch\":" + count(at.batch) + u",\"entry\":" + count(at.entry);
-    out += at.started ? u",\"started\":true" : u",\"started\":false";
-    out += at.inBlock ? u",\"inBlock\":true" : u",\"inBlock\":false";
-    out += part.done ? u",\"done\":true}" : u",\"done\":false}";
-    return textOut(std::move(out));
+    return beginExport(handle, [options = Pain001Options{std::move(texts[0]), maskAccounts}, seconds,
+                                at = Pain001Cursor{}](const AnalysisResult& r, size_t maxBytes) mutable {
+        return achToPain001Part(r, options, seconds, at, maxBytes);
+    });
 }
 
 }  // namespace
@@ -90,7 +81,7 @@ uint32_t analysisPain001Part(uint32_t handle, bool maskAccounts, double nowMs, u
 EMSCRIPTEN_BINDINGS(quillmere_pain001) {
     emscripten::function("pain001ToAchSent", &pain001ToAchSent);
     emscripten::function("analysisPain001", &analysisPain001);
-    emscripten::function("analysisPain001Part", &analysisPain001Part);
+    emscripten::function("analysisPain001Begin", &analysisPain001Begin);
     emscripten::function("analysisPain001Note", &analysisPain001Note);
 }
 

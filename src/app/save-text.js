@@ -8,8 +8,8 @@
 // view of memory that the next part reuses). Parts go to the shell as they
 // come (its chunked save writes a private temporary file that replaces the
 // target only at the end); for a download each becomes a Blob of its own,
-// which holds it outside the page's memory, and the download is the Blob of
-// them all.
+// which the browser holds outside the page's memory, and the download is the
+// Blob of them all.
 import { toast } from './dom.js';
 
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -26,10 +26,61 @@ function nativeBridge() {
 
 const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 
+// The browser keeps Blobs in its own memory up to a limit and moves older
+// ones to disk as fast as it can; a Blob made while that memory is full comes
+// out broken (it cannot be read). So each part's Blob is read back (one byte)
+// once made, and a broken one is made again after a pause, the pauses
+// growing: the parts go no faster than the browser can keep them. The page
+// makes the next part while the browser takes the one before, so each part's
+// bytes are kept (in one of two buffers, used in turn) until its Blob holds.
+const RETRY_STEP_MS = 25;
+const RETRY_LONGEST_MS = 1000;
+const RETRY_GIVE_UP_MS = 60000;
+const NO_ROOM = 'the browser has no room left to hold the download.';
+
+const pause = (ms) => new Promise((ok) => { setTimeout(ok, ms); });
+
+// A part's Blob, being taken by the browser; `held()` gives it once it holds.
+function partBlob(part) {
+  let blob = new Blob([part]);
+  let reading = blob.slice(0, 1).arrayBuffer();
+  return {
+    async held() {
+      for (let wait = RETRY_STEP_MS, waited = 0; ; wait = Math.min(wait + RETRY_STEP_MS, RETRY_LONGEST_MS)) {
+        try {
+          await reading;
+          return blob;
+        } catch {
+          if (waited >= RETRY_GIVE_UP_MS) throw new Error(NO_ROOM);
+          await pause(wait);
+          waited += wait;
+          blob = new Blob([part]);
+          reading = blob.slice(0, 1).arrayBuffer();
+        }
+      }
+    },
+  };
+}
+
+// The bytes of a part copied into buffer `i` (grown when too small).
+function keep(buffers, i, part) {
+  if (!buffers[i] || buffers[i].length < part.length) buffers[i] = new Uint8Array(Math.ceil(part.length * 1.25));
+  buffers[i].set(part);
+  return buffers[i].subarray(0, part.length);
+}
+
 async function toBlob(contents) {
   if (typeof contents === 'string') return new Blob([contents], { type: 'text/plain' });
   const blobs = [];
-  for await (const part of contents) blobs.push(new Blob([part]));
+  const buffers = [null, null];
+  let turn = 0;
+  let taking = null;  // the part before, while the browser takes it
+  for await (const part of contents) {
+    const kept = typeof part === 'string' ? part : keep(buffers, turn++ % 2, part);
+    if (taking) blobs.push(await taking.held());
+    taking = partBlob(kept);
+  }
+  if (taking) blobs.push(await taking.held());
   return new Blob(blobs, { type: 'text/plain' });
 }
 

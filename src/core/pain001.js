@@ -12,22 +12,22 @@
 //       one credit transfer for each entry that pays its receiver (live
 //       credits). Throws an Error with a message for the user when the XML
 //       would be longer than one string of the page can be.
-//   achToPain001Parts(result, { fileName, maskAccounts }, now = new Date(), stepsPerPart?)
+//   achToPain001Parts(result, { fileName, maskAccounts }, now = new Date(), partBytes?)
 //       The same XML in parts, for exports too large for one string: an
-//       iterator of { text, done, total }, `done` of `total` steps (a batch's
-//       block or one entry each) written once the part is taken.
-//       The parts joined are exactly achToPain001 at the same moment.
+//       iterator of { bytes, done, total } (export-parts.js): each part's
+//       UTF-8, `done` of `total` steps (a batch's block or one entry each)
+//       written once the part is taken. The parts joined are exactly the
+//       UTF-8 of achToPain001 at the same moment.
 //   pain001ExportNote(result, { maskAccounts })
 //       { written, leftOut, note }: the credit transfers an export writes, the
 //       entries it leaves out, and what to tell the user about them (and
 //       about masked accounts); `note` is empty when there is nothing to tell.
 import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
+import { exportParts } from './export-parts.js';
 
 // The longest string the page's JavaScript engine holds (2^29 - 24 code units).
 export const MAX_TEXT_LENGTH = 2 ** 29 - 24;
-
-const STEPS_PER_PART = 3000;  // about 2.6 M code units
 
 const moment = (now) => (now instanceof Date ? now : new Date(now ?? Date.now()));
 
@@ -58,22 +58,9 @@ export function pain001ExportNote(result, options) {
   return takeJson(core.analysisPain001Note(analysisHandle(result), !!options?.maskAccounts));
 }
 
-export function* achToPain001Parts(result, options, now = new Date(), stepsPerPart = STEPS_PER_PART) {
-  analysisHandle(result);  // a live analysis, before the first part
-  const ms = moment(now).getTime();
-  const fileName = String(options?.fileName ?? '');
-  const mask = !!options?.maskAccounts;
-  const total = result.summary.entryCount + result.batches.length;
-  let at = { batch: 0, entry: 0, started: false, inBlock: false };
-  let done = 0;
-  for (;;) {
-    sendTexts(fileName);
-    const r = takeJson(holdingCall(() => core.analysisPain001Part(analysisHandle(result), mask, ms, at.batch,
-      at.entry, at.started, at.inBlock, stepsPerPart)));
-    const text = takeText(core.heldText());
-    done = r.done ? total : Math.min(total, done + stepsPerPart);
-    yield { text, done, total };
-    if (r.done) return;
-    at = r;
-  }
+export function achToPain001Parts(result, options, now = new Date(), partBytes) {
+  const handle = analysisHandle(result);
+  sendTexts(String(options?.fileName ?? ''));
+  const run = core.analysisPain001Begin(handle, !!options?.maskAccounts, moment(now).getTime());
+  return exportParts(run, result.summary.entryCount + result.batches.length, partBytes);
 }

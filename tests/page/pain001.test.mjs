@@ -79,13 +79,21 @@ test('messages cross with their full counts; only the first hundred are listed',
   assert.equal(many.meta.entries, 151);
 });
 
-test('the export in parts joins to the whole document', () => {
+test('the export in parts joins to the whole document, as UTF-8', () => {
   const result = analyzeAch(VALID);
   const now = new Date(Date.UTC(2026, 10, 27, 9, 15));
   const options = { fileName: 'valid-payroll.ach', maskAccounts: true };
-  const parts = [...achToPain001Parts(result, options, now, 2)];
-  assert.equal(parts.map((p) => p.text).join(''), achToPain001(result, options, now));
-  assert.deepEqual(parts.map((p) => p.done), [2, 4, 6, 8, 9]);   // 7 transfers and 2 blocks
-  assert.ok(parts.every((p) => p.total === 9));
+  const bytes = [];
+  const done = [];
+  // Each part is a view of the core's memory: it is copied before the next is asked for.
+  for (const part of achToPain001Parts(result, options, now, 600)) {
+    bytes.push(Buffer.from(part.bytes));
+    done.push(part.done);
+    assert.equal(part.total, 9);   // 7 entries and 2 blocks
+  }
+  assert.ok(bytes.length > 2, `${bytes.length} parts`);
+  assert.equal(Buffer.concat(bytes).toString('utf8'), achToPain001(result, options, now));
+  assert.ok(done.every((d, i) => i === 0 || d >= done[i - 1]), done.join());
+  assert.equal(done.at(-1), 9);
   result.release();
 });

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillmere/analyze.hpp"
+#include "quillmere/export_part.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/message_list.hpp"
 
@@ -91,21 +92,19 @@ std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& 
 // The number of code units achToPain001 writes, worked out without writing.
 size_t pain001Length(const AnalysisResult& result, const Pain001Options& options);
 
-// The same document in parts, for exports too large to hold as one text: the
-// parts joined are exactly achToPain001 at the same moment.
+// The same document in parts, for exports too large to hold as one text, as
+// UTF-8 bytes: the parts joined are exactly encodeUtf8 of achToPain001 at the
+// same moment.
 struct Pain001Cursor {
     size_t batch = 0;      // the batch being written
     size_t entry = 0;      // its next entry
     bool started = false;  // the document's head is written
     bool inBlock = false;  // the batch's block head is written
 };
-struct Pain001Part {
-    std::u16string text;
-    bool done = false;  // the document's last line is in this part
-};
-// From `at` on, at most `maxSteps` steps (a block's head or one entry each,
-// written or left out; at least one); `at` moves past them.
-Pain001Part achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
-                             Pain001Cursor& at, size_t maxSteps);
+// From `at` on, step by step (a block's head or one entry each, written or
+// left out) until the part holds `maxBytes` bytes or more (at least one step);
+// `at` moves past them.
+ExportPart achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
+                            Pain001Cursor& at, size_t maxBytes);
 
 }  // namespace quillmere

@@ -20,12 +20,12 @@ export function baseName(name) {
   return String(name ?? '').replace(/\.[^.]+$/, '') || 'ach-file';
 }
 
-// Parts ({ bytes or text, done, total }) as UTF-8 bytes or strings, showing
-// their progress and letting the page paint between them.
+// Parts ({ bytes, done, total }) as UTF-8 bytes, showing their progress and
+// letting the page paint between them.
 async function* counted(step, parts) {
   for (const part of parts) {
     step.progress(part.done, part.total);
-    yield part.bytes ?? part.text;
+    yield part.bytes;
     await step.breathe();
   }
 }
