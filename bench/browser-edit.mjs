@@ -249,7 +249,13 @@ console.log('|---|---:|---:|---:|');
 for (const s of [...result.steps, ...result.undone]) console.log(`| ${s.what} | ${ms(s.ms)} | ${ratio(s.ms)} | ${ms(s.busyMs)} |`);
 const saves = result.steps.filter((s) => s.what.startsWith('save'));
 const undos = [...result.steps, ...result.undone].filter((s) => s.what.startsWith('undo'));
-if (saves.length > 1) console.log(`\nlater saves: median ${ms(median(saves.slice(1).map((s) => s.ms)))} ms; undos: median ${ms(median(undos.map((s) => s.ms)))} ms`);
+const first = (s) => (s ? `${ms(s.ms)} ms (${ratio(s.ms)})` : '–');
+console.log(`\nfirst save ${first(saves[0])}, first undo ${first(undos[0])}`);
+if (saves.length > 1) {
+  const later = median(saves.slice(1).map((s) => s.ms));
+  const undone = median(undos.map((s) => s.ms));
+  console.log(`later saves: median ${ms(later)} ms (${ratio(later)}); undos: median ${ms(undone)} ms (${ratio(undone)})`);
+}
 const memRow = (label, m) => `| ${label} | ${mib(m.wasm)} | ${mib(m.renderer.rssKb * 1024)} | ${mib(m.renderer.hwmKb * 1024)} | ${(m.renderer.hwmKb * 1024 / size).toFixed(2)}x |`;
 console.log('\n| moment | wasm heap (MiB) | renderer RSS (MiB) | renderer peak (MiB) | peak / file |');
 console.log('|---|---:|---:|---:|---:|');

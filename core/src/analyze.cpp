@@ -412,13 +412,24 @@ AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate
     return analyzeAchText(AchText::fromUnits(std::move(text), road), today);
 }
 
+// The text is made a mutable object held as const, so that a change written
+// over it where it is (text_delta.hpp) may take it over once the analysis is gone.
 AnalysisResult analyzeAchText(AchText&& text, std::optional<CalendarDate> today) {
-    return analyze(std::make_shared<const AchText>(std::move(text)), today);
+    return analyze(std::make_shared<AchText>(std::move(text)), today);
 }
 
 AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today) {
     try {
         return {analyzeAchText(std::move(text), today), {}};
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return {std::nullopt, issue::OUT_OF_MEMORY};
+}
+
+AnalysisAttempt tryAnalyzeAchText(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today) {
+    try {
+        return {analyze(std::move(text), today), {}};
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

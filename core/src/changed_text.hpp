@@ -4,11 +4,13 @@
 // (lineBegin, lineDone), so that a sink can tell what the change left as it was.
 //
 //   PlainText       records joined with CR LF, as UTF-16 (the marks are ignored)
-//   ChangedText     the same text on the road its records allow (bytes while
-//                   every unit is ASCII), and the TextDelta that rebuilds the
-//                   earlier text from it: an earlier line that became one
-//                   record equal to it is named by that record's place, any
-//                   other earlier line is kept as it stood
+//   ChangedText     the changed text described over the earlier one (a
+//                   TextDelta: the records that pass as they stand named by
+//                   their place, the others written), to be written in new
+//                   memory or over the earlier text; and the TextDelta that
+//                   makes the earlier text again from the changed one: an
+//                   earlier line that became one record equal to it is named
+//                   by that record's place, any other is kept as it stood
 #pragma once
 
 #include <cstdint>
@@ -18,26 +20,26 @@
 #include "control_walk.hpp"
 #include "quillmere/ach_text.hpp"
 #include "quillmere/text_delta.hpp"
+#include "text_lines.hpp"
 
 namespace quillmere::detail {
 
 struct PlainText : CrLfText {
     void lineBegin(size_t, std::u16string_view) {}
     void lineDone() {}
-    // A record of 94 ASCII bytes, given with the line break it had.
-    void verbatim(std::string_view line) {
-        for (char c : line.substr(0, WIDTH)) out.push_back(static_cast<char16_t>(c));
-        out += u"\r\n";
+    // Records of 94 ASCII bytes, as they stand.
+    void verbatim(const PassingRun& run) {
+        for (size_t k = 0; k < run.count; ++k) {
+            for (char c : run.record(k)) out.push_back(static_cast<char16_t>(c));
+            out += u"\r\n";
+        }
     }
 };
 
 template <class Lines>
 class ChangedText {
 public:
-    // `sizeHint`: about the units the changed text will have.
-    ChangedText(const Lines& lines, size_t sizeHint) : lines_(lines), undo_(lines.text()) {
-        out_.reserve(sizeHint);
-        piece_.reserve(PIECE + WIDTH + 2);
+    explicit ChangedText(const Lines& lines) : lines_(lines), undo_(lines.text()) {
         undo_.stood(0, lines.size() > 0 ? lines.start(0) : lines.text().size());
         record_.reserve(WIDTH + 2);
     }
@@ -53,7 +55,7 @@ public:
     void lineDone() {
         const size_t next = lines_.lineEnd(index_);
         if (emitted_ == 1 && same_) {
-            undo_.kept(lines_.start(index_), lines_.end(index_), next, static_cast<uint32_t>(written_ - 1));
+            undo_.kept(lines_.start(index_), lines_.end(index_), next, (written_ - 1) * (WIDTH + 2));
         } else {
             undo_.stood(lines_.start(index_), next);
         }
@@ -61,32 +63,34 @@ public:
     }
 
     void record(std::u16string_view r) {
-        if (open_ && emitted_++ == 0) same_ = line_.size() == WIDTH && r == line_;
-        flush();
+        const bool first = open_ && emitted_++ == 0;
+        if (first) same_ = line_.size() == WIDTH && r == line_;
         record_.assign(r);
         record_ += u"\r\n";
-        out_.appendUnits(record_);
+        if (first && same_) {  // the line as it stands: named by its place, not copied
+            change_.record(lines_.start(index_), lines_.lineEnd(index_) - lines_.start(index_), u"\r\n");
+        } else {
+            change_.units(record_);
+        }
+        follow(record_);
         ++written_;
     }
 
-    // The open line as it stands: a record of 94 ASCII bytes, with the line
-    // break it had. Records that stand one after another with CR LF go to the
-    // builder as one piece of the earlier text.
-    void verbatim(std::string_view line) {
-        if (open_ && emitted_++ == 0) same_ = true;
-        ++written_;
-        if (line.size() == WIDTH + 2 && line.substr(WIDTH) == "\r\n") {
-            if (run_.data() + run_.size() != line.data()) {
-                flush();
-                run_ = line.substr(0, 0);
+    // Whole lines of the earlier text that pass as they stand (no line is
+    // open): records of 94 ASCII bytes, each written with CR LF.
+    void verbatim(const PassingRun& run) {
+        const std::string_view earlier = lines_.text().bytes;
+        const size_t from = static_cast<size_t>(run.first.data() - earlier.data());
+        change_.records(from, run.stride(), run.count, u"\r\n");
+        undo_.keptRun(from, run.stride(), run.count, written_ * (WIDTH + 2));
+        if (unchanged_ && !(from == at_ && run.lineBreak() == "\r\n")) {
+            for (size_t k = 0; k < run.count && unchanged_; ++k) {
+                const size_t at = at_ + k * (WIDTH + 2);
+                unchanged_ = earlier.substr(at, WIDTH) == run.record(k) && earlier.substr(at + WIDTH, 2) == "\r\n";
             }
-            run_ = std::string_view(run_.data(), run_.size() + line.size());
-            return;
         }
-        flushRun();
-        piece_.append(line.substr(0, WIDTH));
-        piece_.append("\r\n");
-        if (piece_.size() >= PIECE) flush();
+        at_ += run.count * (WIDTH + 2);
+        written_ += run.count;
     }
 
     void padding(int64_t lines) {
@@ -95,36 +99,30 @@ public:
 
     // No record at all: the empty join still ends with its one CR LF.
     void end() {
-        if (written_ == 0) out_.appendUnits(u"\r\n");
-        flush();
+        if (written_ != 0) return;
+        change_.units(std::u16string_view(u"\r\n"));
+        follow(u"\r\n");
     }
 
-    AchText takeText() {
-        flush();
-        return out_.finish();
-    }
+    // Whether the changed text is the earlier one, unit for unit.
+    bool unchanged() const { return unchanged_ && at_ == lines_.text().size(); }
+
+    // The changed text over the earlier one, and the undo; the sink is spent.
+    TextDelta takeChange() { return change_.finish(lines_.text().size()); }
     TextDelta takeUndo() { return undo_.finish(written_ == 0 ? 2 : written_ * (WIDTH + 2)); }
 
 private:
-    static constexpr size_t PIECE = 1 << 16;  // bytes gathered before they go to the builder
-
-    void flushRun() {
-        if (run_.empty()) return;
-        out_.appendUtf8(run_);
-        run_ = {};
-    }
-    void flush() {
-        flushRun();
-        if (piece_.empty()) return;
-        out_.appendUtf8(piece_);
-        piece_.clear();
+    // Follows the written units against the earlier text.
+    void follow(std::u16string_view units) {
+        const TextView earlier = lines_.text();
+        for (size_t i = 0; unchanged_ && i < units.size(); ++i)
+            unchanged_ = at_ + i < earlier.size() && earlier[at_ + i] == units[i];
+        at_ += units.size();
     }
 
     const Lines& lines_;
-    AchTextBuilder out_;
-    std::string piece_;
-    std::string_view run_;  // records of the earlier text, with their CR LF, not yet given to the builder
-    TextDeltaBuilder undo_;
+    TextDeltaBuilder change_;
+    UndoBuilder undo_;
     std::u16string record_;
     std::u16string_view line_;
     size_t index_ = 0;
@@ -132,6 +130,8 @@ private:
     size_t emitted_ = 0;
     bool same_ = false;
     size_t written_ = 0;
+    size_t at_ = 0;           // units written
+    bool unchanged_ = true;   // so far the units written are the earlier text's
 };
 
 }  // namespace quillmere::detail

@@ -1,6 +1,7 @@
 #include "control_walk.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "quillmere/codes.hpp"
@@ -72,6 +73,21 @@ int64_t tenDigitsAt(const char* p) {
     return high < 0 || a > 9 || b > 9 ? -1 : high * 100 + a * 10 + b;
 }
 
+// For each two-digit transaction code, 1 for a debit, 0 for a credit, -1 for
+// a code TRANSACTION_CODES lacks.
+const std::array<int8_t, 100>& codeDirections() {
+    static const std::array<int8_t, 100> table = [] {
+        std::array<int8_t, 100> t{};
+        for (size_t i = 0; i < t.size(); ++i) {
+            const char16_t code[] = {static_cast<char16_t>(u'0' + i / 10), static_cast<char16_t>(u'0' + i % 10)};
+            const TransactionCodeInfo* tx = transactionCode(std::u16string_view(code, 2));
+            t[i] = tx == nullptr ? -1 : tx->direction == TransactionDirection::Debit ? 1 : 0;
+        }
+        return t;
+    }();
+    return table;
+}
+
 // The Batch Header fields a Batch Control takes over, each by the same key.
 constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"companyIdentification",
                                                       u"originatingDfi", u"batchNumber"};
@@ -129,11 +145,13 @@ void ControlWalker::pass(std::string_view record) {
     const char* at = record.data();
     const int64_t rdfi = eightDigitsAt(at + rdfiField.start - 1);
     if (rdfi >= 0) f.hash += rdfi;
-    const char16_t code[] = {static_cast<char16_t>(at[codeField.start - 1]), static_cast<char16_t>(at[codeField.start])};
-    const TransactionCodeInfo* tx = transactionCode(std::u16string_view(code, 2));
-    if (tx == nullptr) return;
+    const unsigned tens = static_cast<unsigned char>(at[codeField.start - 1]) - '0';
+    const unsigned ones = static_cast<unsigned char>(at[codeField.start]) - '0';
+    if (tens > 9 || ones > 9) return;
+    const int8_t direction = codeDirections()[tens * 10 + ones];
+    if (direction < 0) return;
     const int64_t cents = tenDigitsAt(at + amountField.start - 1);
-    if (cents >= 0) (tx->direction == TransactionDirection::Debit ? f.debit : f.credit) += cents;
+    if (cents >= 0) (direction == 1 ? f.debit : f.credit) += cents;
 }
 
 void ControlWalker::addEntry(std::u16string_view entry) {

@@ -174,13 +174,14 @@ public:
         }
     }
 
-    // A line that is an Entry Detail or an addenda record of exactly 94 ASCII
-    // bytes, given with its line break: it passes as it stands
-    // (ControlWalker::pass), and the sink gets its bytes (`verbatim`).
-    void pass(std::string_view line) {
-        walker_.pass(line.substr(0, WIDTH));
-        ++written_;
-        sink_.verbatim(line);
+    // Lines that are Entry Details or addenda records of exactly 94 ASCII
+    // bytes (a PassingRun of text_lines.hpp): they pass as they stand
+    // (ControlWalker::pass), and the sink gets them (`verbatim`).
+    template <class Run>
+    void pass(const Run& run) {
+        for (size_t k = 0; k < run.count; ++k) walker_.pass(run.record(k));
+        written_ += static_cast<int64_t>(run.count);
+        sink_.verbatim(run);
     }
 
     // Appends the padding; returns how many padding lines were added.

@@ -112,14 +112,16 @@ void rewriteInto(const Lines& lines, const Change& change, Sink& sink, std::vect
         if (i == change.at && change.inserted) stream.add(*change.inserted, static_cast<int64_t>(i) + 1);
         if (i == lines.size()) break;
         const bool removed = removedBy(change, i);
-        const std::string_view passing = removed ? std::string_view() : lines.passing(i);
-        const std::u16string_view line = removed || !passing.empty() ? std::u16string_view() : lines[i];
-        sink.lineBegin(i, line);
-        if (!passing.empty()) {
-            stream.pass(passing);
-        } else if (!removed) {
-            stream.add(line, static_cast<int64_t>(i) + 1);
+        // Entries and addenda that pass as they stand go a run at a time, up to the change.
+        if (const detail::PassingRun run = removed ? detail::PassingRun{} : lines.passingRun(i, i < change.at ? change.at : lines.size());
+            run.count > 0) {
+            stream.pass(run);
+            i += run.count - 1;
+            continue;
         }
+        const std::u16string_view line = removed ? std::u16string_view() : lines[i];
+        sink.lineBegin(i, line);
+        if (!removed) stream.add(line, static_cast<int64_t>(i) + 1);
         sink.lineDone();
     }
     stream.finish();
@@ -153,9 +155,9 @@ HeldEditResult heldResult(const HeldLines& lines, const Plan& plan) {
         result.unchanged = true;
         return result;
     }
-    detail::ChangedText<HeldLines> sink(lines, changedSize(lines));
+    detail::ChangedText<HeldLines> sink(lines);
     rewriteInto(lines, *plan.change, sink, result.warnings);
-    result.text = sink.takeText();
+    result.change = sink.takeChange();
     result.undo = sink.takeUndo();
     return result;
 }

@@ -7,6 +7,10 @@
 #include <optional>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "changed_text.hpp"
 #include "control_walk.hpp"
 #include "engine_util.hpp"
@@ -232,12 +236,17 @@ struct CompareSink {
     bool same = true;
     void lineBegin(size_t, std::u16string_view) {}
     void lineDone() {}
-    // A record of 94 ASCII bytes as it stands in the input, with its line break there.
-    void verbatim(std::string_view line) {
+    // Records of 94 ASCII bytes as they stand in the input.
+    void verbatim(const detail::PassingRun& run) {
         if (!same) return;
-        same = (line.data() == bytesAt(at) || sameAt(input, at, line.substr(0, WIDTH))) &&
-               sameAt(input, at + WIDTH, std::string_view("\r\n"));
-        at += WIDTH + 2;
+        if (run.first.data() == bytesAt(at) && run.lineBreak() == "\r\n") {
+            at += run.count * (WIDTH + 2);
+            return;
+        }
+        for (size_t k = 0; k < run.count && same; ++k) {
+            same = sameAt(input, at, run.record(k)) && sameAt(input, at + WIDTH, std::string_view("\r\n"));
+            at += WIDTH + 2;
+        }
     }
     void record(const std::u16string& r) {
         if (!same) return;
@@ -268,34 +277,44 @@ private:
 using detail::HeldLines;
 using detail::ViewLines;
 
-// Tests of the ASCII bytes of a word, eight at a time: each gives, at the top
-// bit of each byte, whether that byte is of the kind; no byte carries into
-// its neighbour.
-namespace bytes8 {
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHigh = 0x8080808080808080ULL;
-// Bytes below `n` (n <= 0x80).
-constexpr uint64_t below(uint64_t w, uint64_t n) { return ~((w | kHigh) - kOnes * n) & ~w & kHigh; }
-// Bytes above `n` (n < 0x80).
-constexpr uint64_t above(uint64_t w, uint64_t n) { return (((w & ~kHigh) + kOnes * (0x7F - n)) | w) & kHigh; }
-}  // namespace bytes8
-
 // Whether the repair leaves a record of 94 ASCII bytes (an Entry Detail or an
 // addenda record) as it stands: every byte printable, and an Entry Detail
-// without a lower-case letter. Eight bytes a step, the last step overlapping.
+// without a lower-case letter. Sixteen bytes a step (natively, and in the
+// page's WebAssembly SIMD), the last step overlapping.
 bool untouched(std::string_view record) {
-    using namespace bytes8;
+#ifdef __SSE2__
     const bool entry = record[0] == '6';
-    uint64_t hits = 0;
-    for (size_t i = 0;; i += 8) {
-        const size_t at = std::min(i, WIDTH - 8);
-        uint64_t w;
-        std::memcpy(&w, record.data() + at, sizeof w);
-        hits |= below(w, 0x20) | above(w, 0x7E);
-        if (entry) hits |= ~(below(w, 'a') | above(w, 'z')) & ~w & kHigh;
-        if (at == WIDTH - 8) break;
+    // Bytes below 0x20 or above 0x7E, and "a" to "z" for an entry, by signed
+    // compares (ASCII bytes are below 0x80).
+    const __m128i space = _mm_set1_epi8(0x20), tilde = _mm_set1_epi8(0x7E);
+    const __m128i a = _mm_set1_epi8('a' - 1), z = _mm_set1_epi8('z' + 1);
+    const __m128i lowerMask = entry ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    __m128i hits = _mm_setzero_si128();
+    for (size_t i = 0;; i += 16) {
+        const size_t at = std::min(i, WIDTH - 16);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record.data() + at));
+        hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpgt_epi8(v, tilde)));
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, a), _mm_cmplt_epi8(v, z));
+        hits = _mm_or_si128(hits, _mm_and_si128(lower, lowerMask));
+        if (at == WIDTH - 16) break;
+    }
+    return _mm_movemask_epi8(hits) == 0;
+#else
+    unsigned hits = 0;
+    for (char ch : record) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        hits |= static_cast<unsigned>(c < 0x20 || c > 0x7E || (record[0] == '6' && c >= 'a' && c <= 'z'));
     }
     return hits == 0;
+#endif
+}
+
+// The records at the head of `run` that the repair leaves as they stand.
+detail::PassingRun untouchedRun(detail::PassingRun run) {
+    size_t k = 0;
+    while (k < run.count && untouched(run.record(k))) ++k;
+    run.count = k;
+    return run;
 }
 
 struct WalkCounts {
@@ -344,15 +363,15 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
 
     for (size_t i = 0; i < lines.size(); ++i) {
         ++lineNumber;
-        // An entry or addenda record the repair leaves as it stands passes read in place.
-        if (const std::string_view held = lines.passing(i); !held.empty() && untouched(held.substr(0, WIDTH))) {
-            sink.lineBegin(i, {});
+        // Entries and addenda the repair leaves as they stand pass read in place, a run at a time.
+        if (detail::PassingRun run = untouchedRun(lines.passingRun(i, lines.size())); run.count > 0) {
             counts.removedEarlyPadding += paddingRun;
             paddingRun = 0;
-            walker.pass(held.substr(0, WIDTH));
-            ++kept;
-            sink.verbatim(held);
-            sink.lineDone();
+            for (size_t k = 0; k < run.count; ++k) walker.pass(run.record(k));
+            kept += static_cast<int64_t>(run.count);
+            sink.verbatim(run);
+            i += run.count - 1;
+            lineNumber += static_cast<int64_t>(run.count) - 1;
             continue;
         }
         const std::u16string_view line = lines[i];
@@ -433,15 +452,6 @@ FixResult preview(const Input& text, const Lines& lines, LineEnding lineEnding) 
 // About the units of a repaired text: every record with CR LF, and room for padding.
 size_t repairedSize(size_t units) { return units + 2 * (units / WIDTH) + 16 * (WIDTH + 2); }
 
-// Whether a held text has exactly the units of `view`.
-bool sameText(const AchText& text, TextView view) {
-    if (text.size() != view.size()) return false;
-    if (text.isAscii() && view.ascii) return text.bytes() == view.bytes;
-    for (size_t i = 0; i < view.size(); ++i)
-        if (text[i] != view[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 FixResult autoFixAch(std::u16string_view text) {
@@ -462,11 +472,13 @@ HeldFixResult autoFixAch(const AchText& text, const LineTable& table, LineEnding
     HeldFixResult held;
     FixResult result;
     const HeldLines lines(text, table);
-    detail::ChangedText<HeldLines> sink(lines, repairedSize(text.size()));
+    detail::ChangedText<HeldLines> sink(lines);
     if (!repairInto(lines, beginsWithBom(text), lineEnding, sink, result)) return held;
-    held.text = sink.takeText();
-    settle(result, sameText(held.text, TextView::of(text)));
-    if (result.changed) held.undo = sink.takeUndo();
+    settle(result, sink.unchanged());
+    if (result.changed) {
+        held.change = sink.takeChange();
+        held.undo = sink.takeUndo();
+    }
     held.fixes = std::move(result.fixes);
     held.changed = result.changed;
     held.warnings = std::move(result.warnings);

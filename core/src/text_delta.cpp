@@ -1,145 +1,254 @@
 #include "quillmere/text_delta.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
-
-#include "quillmere/layouts.hpp"
 
 namespace quillmere {
 
 namespace {
 
-constexpr size_t RECORD = RECORD_LENGTH;
-constexpr size_t STRIDE = RECORD_LENGTH + 2;  // a record and its CR LF in a changed text
+constexpr size_t RECORD = 94;
+constexpr size_t PIECE = 1 << 16;  // units gathered before they go to a builder
+
+std::u16string_view lineBreakOf(const char16_t* units, size_t n) { return {units, n}; }
 
 }  // namespace
 
 size_t TextDelta::cost() const {
-    return sizeof(*this) + runs_.capacity() * sizeof(Run) + bytePool_.capacity() +
-           unitPool_.capacity() * sizeof(char16_t);
+    const size_t pool = pool_.isAscii() ? pool_.bytes().size() : pool_.units().size() * sizeof(char16_t);
+    return sizeof(*this) + runs_.capacity() * sizeof(Run) + pool;
+}
+
+bool TextDelta::readsSource() const {
+    return std::any_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.records; });
 }
 
 // ---- Building -------------------------------------------------------------------
 
-TextDeltaBuilder::TextDeltaBuilder(TextView earlier) : earlier_(earlier) {
-    delta_.ascii_ = earlier.ascii;
-    delta_.size_ = earlier.size();
-}
-
-void TextDeltaBuilder::pool(size_t from, size_t to) {
-    if (to <= from) return;
-    TextDelta& d = delta_;
-    const size_t offset = d.ascii_ ? d.bytePool_.size() : d.unitPool_.size();
-    if (d.ascii_) {
-        d.bytePool_.append(earlier_.bytes.substr(from, to - from));
+void TextDeltaBuilder::records(size_t from, size_t stride, size_t count, std::u16string_view lineBreak) {
+    if (lineBreak.size() > 2) throw std::logic_error("text delta: a line break of more than two units");
+    if (count == 0) return;
+    std::vector<TextDelta::Run>& runs = delta_.runs_;
+    TextDelta::Run* last = runs.empty() ? nullptr : &runs.back();
+    if (last && last->records && last->stride == stride && last->from + size_t{last->count} * stride == from &&
+        lineBreakOf(last->lineBreak, last->breakUnits) == lineBreak) {
+        last->count += static_cast<uint32_t>(count);
     } else {
-        d.unitPool_.append(earlier_.units.substr(from, to - from));
+        TextDelta::Run run;
+        run.count = static_cast<uint32_t>(count);
+        run.from = static_cast<uint32_t>(from);
+        run.stride = static_cast<uint32_t>(stride);
+        run.records = true;
+        run.breakUnits = static_cast<uint8_t>(lineBreak.size());
+        std::copy(lineBreak.begin(), lineBreak.end(), run.lineBreak);
+        runs.push_back(run);
     }
-    if (!d.runs_.empty() && !d.runs_.back().kept) {
-        d.runs_.back().count += static_cast<uint32_t>(to - from);
-        return;
-    }
-    TextDelta::Run run;
-    run.count = static_cast<uint32_t>(to - from);
-    run.from = static_cast<uint32_t>(offset);
-    d.runs_.push_back(run);
+    delta_.size_ += count * (RECORD + lineBreak.size());
 }
 
-void TextDeltaBuilder::stood(size_t from, size_t to) {
+void TextDeltaBuilder::own(size_t count) {
+    if (count == 0) return;
+    std::vector<TextDelta::Run>& runs = delta_.runs_;
+    if (!runs.empty() && !runs.back().records) {
+        runs.back().count += static_cast<uint32_t>(count);
+    } else {
+        TextDelta::Run run;
+        run.count = static_cast<uint32_t>(count);
+        run.from = static_cast<uint32_t>(pooled_);
+        runs.push_back(run);
+    }
+    pooled_ += count;
+    delta_.size_ += count;
+}
+
+void TextDeltaBuilder::units(std::u16string_view units) {
+    pool_.appendUnits(units);
+    own(units.size());
+}
+
+void TextDeltaBuilder::units(std::string_view asciiBytes) {
+    pool_.appendUtf8(asciiBytes);
+    own(asciiBytes.size());
+}
+
+TextDelta TextDeltaBuilder::finish(size_t sourceSize) {
+    delta_.sourceSize_ = sourceSize;
+    delta_.pool_ = pool_.finish();
+    delta_.runs_.shrink_to_fit();
+    return std::move(delta_);
+}
+
+void UndoBuilder::stood(size_t from, size_t to) {
     if (from != at_ || to < from || to > earlier_.size()) throw std::logic_error("text delta: units given out of order");
-    pool(from, to);
+    if (earlier_.ascii) {
+        delta_.units(earlier_.bytes.substr(from, to - from));
+    } else {
+        delta_.units(earlier_.units.substr(from, to - from));
+    }
     at_ = to;
 }
 
-void TextDeltaBuilder::kept(size_t from, size_t to, size_t next, uint32_t record) {
+void UndoBuilder::kept(size_t from, size_t to, size_t next, size_t changedAt) {
     if (from != at_ || to - from != RECORD || next < to || next > earlier_.size()) {
         throw std::logic_error("text delta: a kept record out of order");
     }
     // A break of more than two units (trailing empty lines) stands as it was.
-    const size_t breakUnits = std::min<size_t>(next - to, 2);
-    const size_t lineEnd = next - to > 2 ? to : next;
-    TextDelta::Run run;
-    run.count = 1;
-    run.from = record;
-    run.kept = true;
-    run.breakUnits = static_cast<uint8_t>(next - to > 2 ? 0 : breakUnits);
-    for (size_t i = 0; i < run.breakUnits; ++i) run.lineBreak[i] = earlier_[to + i];
-    std::vector<TextDelta::Run>& runs = delta_.runs_;
-    TextDelta::Run* last = runs.empty() ? nullptr : &runs.back();
-    if (last && last->kept && last->from + last->count == record && last->breakUnits == run.breakUnits &&
-        std::equal(run.lineBreak, run.lineBreak + run.breakUnits, last->lineBreak)) {
-        ++last->count;
-    } else {
-        runs.push_back(run);
+    const size_t breakUnits = next - to > 2 ? 0 : next - to;
+    char16_t lineBreak[2] = {};
+    for (size_t i = 0; i < breakUnits; ++i) lineBreak[i] = earlier_[to + i];
+    delta_.record(changedAt, RECORD + 2, std::u16string_view(lineBreak, breakUnits));
+    at_ = to + breakUnits;
+    if (at_ < next) stood(at_, next);
+}
+
+void UndoBuilder::keptRun(size_t from, size_t stride, size_t count, size_t changedAt) {
+    if (from != at_ || stride < RECORD || stride > RECORD + 2 || from + count * stride > earlier_.size()) {
+        throw std::logic_error("text delta: a kept run out of order");
     }
-    at_ = lineEnd;
-    if (lineEnd < next) stood(lineEnd, next);
+    char16_t lineBreak[2] = {};
+    for (size_t i = RECORD; i < stride; ++i) lineBreak[i - RECORD] = earlier_[from + i];
+    delta_.records(changedAt, RECORD + 2, count, std::u16string_view(lineBreak, stride - RECORD));
+    at_ = from + count * stride;
 }
 
-TextDelta TextDeltaBuilder::finish(size_t changedSize) {
+TextDelta UndoBuilder::finish(size_t changedSize) {
     if (at_ != earlier_.size()) throw std::logic_error("text delta: the earlier text was not given whole");
-    delta_.changedSize_ = changedSize;
-    delta_.runs_.shrink_to_fit();
-    delta_.bytePool_.shrink_to_fit();
-    delta_.unitPool_.shrink_to_fit();
-    return std::move(delta_);
+    return delta_.finish(changedSize);
 }
 
-// ---- Rebuilding -------------------------------------------------------------------
+// ---- Writing in new memory ---------------------------------------------------------
 
 namespace {
 
-constexpr size_t PIECE = 1 << 16;  // units gathered before they go to the builder
-
-// Appends records [first, first + count) of a changed text, each followed by `lineBreak`.
-void appendRecords(AchTextBuilder& out, const AchText& changed, uint32_t first, uint32_t count,
-                   std::u16string_view lineBreak) {
-    const size_t from = static_cast<size_t>(first) * STRIDE;
-    const size_t length = static_cast<size_t>(count) * STRIDE;
-    if (from + length > changed.size()) throw std::out_of_range("text delta: not the changed text it was made with");
-    const bool crlf = lineBreak == u"\r\n";  // as the changed text has them: one piece
-    if (changed.isAscii()) {
-        const std::string_view bytes = changed.bytes();
-        if (crlf) return out.appendUtf8(bytes.substr(from, length));
-        std::string piece;
-        piece.reserve(PIECE + STRIDE);
-        for (uint32_t k = 0; k < count; ++k) {
-            piece.append(bytes.substr(from + k * STRIDE, RECORD));
-            for (char16_t c : lineBreak) piece.push_back(static_cast<char>(c));
-            if (piece.size() >= PIECE || k + 1 == count) {
-                out.appendUtf8(piece);
-                piece.clear();
-            }
-        }
-        return;
-    }
-    const std::u16string_view units = changed.units();
-    if (crlf) return out.appendUnits(units.substr(from, length));
-    for (uint32_t k = 0; k < count; ++k) {
-        out.appendUnits(units.substr(from + k * STRIDE, RECORD));
-        out.appendUnits(lineBreak);
+void checkSource(const AchText& source, const TextDelta& delta, bool readsSource) {
+    if (readsSource && source.size() != delta.sourceSize()) {
+        throw std::out_of_range("text delta: not the source it was made with");
     }
 }
 
 }  // namespace
 
-AchText rebuildEarlier(const AchText& changed, const TextDelta& delta) {
-    const bool readsChanged = std::any_of(delta.runs_.begin(), delta.runs_.end(), [](const TextDelta::Run& r) { return r.kept; });
-    if (readsChanged && changed.size() != delta.changedSize_) {
-        throw std::out_of_range("text delta: not the changed text it was made with");
-    }
+AchText written(const AchText& source, const TextDelta& delta) {
+    checkSource(source, delta, delta.readsSource());
     AchTextBuilder out;
-    out.reserve(delta.size_);
+    // Room to grow: a later change may then be written over the text where it is.
+    out.reserve(delta.size_ + delta.size_ / 64 + PIECE);
+    const TextView pool = TextView::of(delta.pool_);
+    std::string piece;
     for (const TextDelta::Run& run : delta.runs_) {
-        if (run.kept) {
-            appendRecords(out, changed, run.from, run.count, std::u16string_view(run.lineBreak, run.breakUnits));
-        } else if (delta.ascii_) {
-            out.appendUtf8(std::string_view(delta.bytePool_).substr(run.from, run.count));
-        } else {
-            out.appendUnits(std::u16string_view(delta.unitPool_).substr(run.from, run.count));
+        if (!run.records) {
+            if (pool.ascii) out.appendUtf8(pool.bytes.substr(run.from, run.count));
+            else out.appendUnits(pool.units.substr(run.from, run.count));
+            continue;
+        }
+        const std::u16string_view lineBreak = lineBreakOf(run.lineBreak, run.breakUnits);
+        if (run.stride == RECORD + 2 && lineBreak == u"\r\n") {  // as the source has them: one piece
+            const size_t length = static_cast<size_t>(run.count) * run.stride;
+            if (source.isAscii()) out.appendUtf8(source.bytes().substr(run.from, length));
+            else out.appendUnits(source.units().substr(run.from, length));
+            continue;
+        }
+        for (uint32_t k = 0; k < run.count; ++k) {
+            const size_t at = run.from + static_cast<size_t>(k) * run.stride;
+            if (!source.isAscii()) {
+                out.appendUnits(source.units().substr(at, RECORD));
+                out.appendUnits(lineBreak);
+                continue;
+            }
+            piece.append(source.bytes().substr(at, RECORD));
+            for (char16_t c : lineBreak) piece.push_back(static_cast<char>(c));
+            if (piece.size() >= PIECE || k + 1 == run.count) {
+                out.appendUtf8(piece);
+                piece.clear();
+            }
         }
     }
     return out.finish();
+}
+
+// ---- Writing over the source ----------------------------------------------------------
+//
+// Each record of the source moves from its place to the place the delta gives
+// it, in the same order; the delta's own units go where nothing of the source
+// is read any more. A record that moves toward the end of the text must go
+// before the records after it are overwritten, one that moves toward the
+// start after those before it: so the records that move toward the end go
+// first, from the last to the first, then those that stay or move toward the
+// start, from the first to the last, then the delta's own units. A record
+// never lands on a record that has yet to move.
+
+namespace {
+
+struct Placed {
+    const TextDelta::Run* run;
+    size_t at;  // where the run's text begins in the result
+};
+
+// Moves record k of a run to its place and writes its line break after it.
+void moveRecord(char* text, const TextDelta::Run& run, size_t at, uint32_t k) {
+    const size_t from = run.from + static_cast<size_t>(k) * run.stride;
+    const size_t to = at + static_cast<size_t>(k) * (RECORD + run.breakUnits);
+    std::memmove(text + to, text + from, RECORD);
+    for (size_t i = 0; i < run.breakUnits; ++i) text[to + RECORD + i] = static_cast<char>(run.lineBreak[i]);
+}
+
+// A run whose records keep their line break as the source has it moves as one block.
+bool movesWhole(const TextDelta::Run& run, const char* text) {
+    if (run.stride != RECORD + run.breakUnits) return false;
+    for (uint32_t k = 0; k < run.count; ++k)
+        for (size_t i = 0; i < run.breakUnits; ++i)
+            if (text[run.from + static_cast<size_t>(k) * run.stride + RECORD + i] != static_cast<char>(run.lineBreak[i])) return false;
+    return true;
+}
+
+// The records of `placed` that move toward the end (forward = false, from the
+// last) or that stay or move toward the start (forward = true, from the first).
+void moveRecords(char* text, const Placed& placed, bool forward, bool whole) {
+    const TextDelta::Run& run = *placed.run;
+    if (whole) {
+        const bool towardEnd = placed.at > run.from;
+        if (towardEnd != forward) std::memmove(text + placed.at, text + run.from, run.written());
+        return;
+    }
+    const size_t written = RECORD + run.breakUnits;
+    for (uint32_t i = 0; i < run.count; ++i) {
+        const uint32_t k = forward ? i : run.count - 1 - i;
+        const bool towardEnd = placed.at + static_cast<size_t>(k) * written > run.from + static_cast<size_t>(k) * run.stride;
+        if (towardEnd != forward) moveRecord(text, run, placed.at, k);
+    }
+}
+
+}  // namespace
+
+bool writeOver(AchText& text, const TextDelta& delta) {
+    const bool readsSource = delta.readsSource();
+    checkSource(text, delta, readsSource);
+    TextBytes* bytes = text.bytesToRewrite();
+    if (bytes == nullptr || !delta.pool_.isAscii() || delta.size_ > bytes->capacity()) return false;
+
+    std::vector<Placed> placed;
+    placed.reserve(delta.runs_.size());
+    size_t at = 0;
+    for (const TextDelta::Run& run : delta.runs_) {
+        placed.push_back({&run, at});
+        at += run.written();
+    }
+    std::vector<bool> whole(placed.size());
+    for (size_t r = 0; r < placed.size(); ++r) whole[r] = placed[r].run->records && movesWhole(*placed[r].run, bytes->data());
+
+    const size_t before = bytes->size();
+    if (delta.size_ > before) bytes->resize(delta.size_);  // within its capacity: the bytes stay where they are
+    char* out = bytes->data();
+    for (size_t r = placed.size(); r-- > 0;)
+        if (placed[r].run->records) moveRecords(out, placed[r], false, whole[r]);
+    for (size_t r = 0; r < placed.size(); ++r)
+        if (placed[r].run->records) moveRecords(out, placed[r], true, whole[r]);
+    const std::string_view pool = delta.pool_.bytes();
+    for (const Placed& p : placed)
+        if (!p.run->records) std::memcpy(out + p.at, pool.data() + p.run->from, p.run->count);
+    if (delta.size_ < before) bytes->resize(delta.size_);
+    return true;
 }
 
 }  // namespace quillmere

@@ -12,10 +12,11 @@
 //   start(i), end(i) where record i lies in the text; lineEnd(i) where its line
 //                   break ends (the next record's start, or the end of the text)
 //   text()          the text, viewed
-//   passing(i)      record i with its line break, as bytes, when it is held
-//                   as bytes, is 94 long and is an Entry Detail or an addenda
-//                   record (a record the control walk never rewrites: it may
-//                   pass as it stands); else empty
+//   passingRun(i, limit)  the records from i (before `limit`) that may pass
+//                   as they stand (a PassingRun): held as bytes, each 94 long,
+//                   an Entry Detail or an addenda record (records the control
+//                   walk never rewrites), one after another with the same
+//                   line break; empty when record i is not one
 //   holdsAdvBatch(skip)  whether a record not skipped holds an ADV batch's header
 #pragma once
 
@@ -31,6 +32,16 @@
 
 namespace quillmere::detail {
 
+// Records of a text held as bytes, one after another with one line break.
+struct PassingRun {
+    std::string_view first;  // the first record with its line break
+    size_t count = 0;
+
+    size_t stride() const { return first.size(); }
+    std::string_view record(size_t k) const { return {first.data() + k * first.size(), WIDTH}; }
+    std::string_view lineBreak() const { return first.substr(WIDTH); }
+};
+
 class ViewLines {
 public:
     explicit ViewLines(std::u16string_view text) : text_(text), split_(splitRecords(text)) {}
@@ -41,7 +52,7 @@ public:
     size_t lineEnd(size_t i) const { return i + 1 < size() ? start(i + 1) : text_.size(); }
     TextView text() const { return TextView::of(text_); }
     LineEnding lineEnding() const { return split_.lineEnding; }
-    std::string_view passing(size_t) const { return {}; }
+    PassingRun passingRun(size_t, size_t) const { return {}; }
     template <class Skip>
     bool holdsAdvBatch(Skip skip) const {
         for (size_t i = 0; i < size(); ++i)
@@ -68,20 +79,39 @@ public:
     size_t end(size_t i) const { return lines_.end(i); }
     size_t lineEnd(size_t i) const { return i + 1 < size() ? lines_.start(i + 1) : text_.size(); }
     TextView text() const { return TextView::of(text_); }
+    PassingRun passingRun(size_t i, size_t limit) const {
+        PassingRun run{passing(i), 0};
+        if (run.first.empty()) return run;
+        for (run.count = 1; i + run.count < limit; ++run.count) {
+            const std::string_view next = passing(i + run.count);
+            if (next.data() != run.first.data() + run.count * run.stride() || next.size() != run.stride() ||
+                next.substr(WIDTH) != run.lineBreak())
+                break;
+        }
+        return run;
+    }
+    // Read in place: nothing is widened.
+    template <class Skip>
+    bool holdsAdvBatch(Skip skip) const {
+        const std::string_view bytes = text_.bytes();
+        for (size_t i = 0; i < size(); ++i) {
+            // On the ASCII road a record that is no Batch Header is passed over at its first byte.
+            if (text_.isAscii() && (lines_.start(i) >= bytes.size() || bytes[lines_.start(i)] != '5') &&
+                lines_.start(i + 1) - lines_.start(i) <= WIDTH + 2)
+                continue;
+            if (!skip(i) && holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
+        }
+        return false;
+    }
+
+private:
+    // Record i with its line break, as bytes, when it may pass as it stands; else empty.
     std::string_view passing(size_t i) const {
         if (!text_.isAscii() || lines_.length(i) != WIDTH) return {};
         const std::string_view line = text_.bytes().substr(lines_.start(i), lineEnd(i) - lines_.start(i));
         return line[0] == '6' || line[0] == '7' ? line : std::string_view();
     }
-    // Read in place: nothing is widened.
-    template <class Skip>
-    bool holdsAdvBatch(Skip skip) const {
-        for (size_t i = 0; i < size(); ++i)
-            if (!skip(i) && holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
-        return false;
-    }
 
-private:
     const AchText& text_;
     const LineTable& lines_;
     mutable std::u16string buffer_;

@@ -20,6 +20,29 @@ using namespace edit_checks;
 
 std::u16string units(const AchText& text) { return text.str(); }
 
+// A copy of `text` with room for `extra` more units.
+AchText withRoom(const AchText& text, size_t extra) {
+    AchTextBuilder b;
+    b.reserve(text.size() + extra);
+    if (text.isAscii()) b.appendUtf8(text.bytes());
+    else b.appendUnits(text.units());
+    return b.finish();
+}
+
+// The change written in new memory and over a copy of the source with room
+// for it: the same text either way; then the undo, both ways, gives back the source.
+std::u16string checkBothWays(const AchText& source, const TextDelta& change, const TextDelta& undo) {
+    const AchText made = written(source, change);
+    AchText over = withRoom(source, change.size());
+    const bool inPlace = writeOver(over, change);
+    EXPECT_EQ(inPlace, source.isAscii() && made.isAscii());
+    if (inPlace) EXPECT_EQ(units(over), units(made));
+    EXPECT_EQ(units(written(made, undo)), units(source));
+    AchText back = withRoom(made, undo.size());
+    if (writeOver(back, undo)) EXPECT_EQ(units(back), units(source));
+    return units(made);
+}
+
 std::u16string joined(const std::vector<std::u16string>& recs, std::u16string_view lineBreak) {
     std::u16string out;
     for (const auto& r : recs) out += r + std::u16string(lineBreak);
@@ -96,10 +119,9 @@ TEST(HeldEdits, SameTextAsTheUtf16EditsAndAnUndoThatRebuildsTheInput) {
             const EditResult plain = c.plain(text);
             const HeldEditResult held = c.held(a);
             ASSERT_FALSE(held.error.has_value());
-            EXPECT_EQ(units(held.text), plain.text);
-            EXPECT_EQ(held.text.isAscii(), AchText::fromUnits(std::u16string(plain.text)).isAscii());
+            EXPECT_EQ(checkBothWays(*a.text, held.change, held.undo), plain.text);
+            EXPECT_EQ(written(*a.text, held.change).isAscii(), AchText::fromUnits(std::u16string(plain.text)).isAscii());
             EXPECT_EQ(held.warnings, plain.warnings);
-            EXPECT_EQ(units(rebuildEarlier(held.text, held.undo)), text);
         }
     }
 }
@@ -110,7 +132,7 @@ TEST(HeldEdits, RefusalsAndNothingToChange) {
     bad.routing = u"12345";
     const HeldEditResult refused = updateAchEntry(*a.text, a.lines, 3, bad);
     EXPECT_EQ(refused.error, updateAchEntry(cleanSample(), 3, bad).error);
-    EXPECT_TRUE(refused.text.empty());
+    EXPECT_EQ(refused.change.size(), 0u);
     EXPECT_EQ(updateAchRawLine(*a.text, a.lines, 99, {}).error, edit_messages::lineMissing(99));
     const HeldEditResult none = deleteAchEntry(*a.text, a.lines, 1);
     EXPECT_TRUE(none.unchanged);
@@ -126,15 +148,14 @@ TEST(HeldRepair, SameAsTheUtf16RepairAndAnUndoThatRebuildsTheInput) {
         EXPECT_EQ(held.changed, plain.changed);
         EXPECT_EQ(held.fixes, plain.fixes);
         EXPECT_EQ(held.warnings, plain.warnings);
-        EXPECT_EQ(units(held.text), plain.text);
-        if (held.changed) EXPECT_EQ(units(rebuildEarlier(held.text, held.undo)), text);
+        if (held.changed) EXPECT_EQ(checkBothWays(*a.text, held.change, held.undo), plain.text);
     }
     const AnalysisResult settled = analyzeAch(autoFixAch(cleanSample()).text);
     EXPECT_FALSE(autoFixAch(*settled.text, settled.lines, settled.lineEnding).changed);
     const AnalysisResult empty = analyzeAch(u"\n\n");
     const HeldFixResult none = autoFixAch(*empty.text, empty.lines, empty.lineEnding);
     EXPECT_FALSE(none.changed);
-    EXPECT_TRUE(none.text.empty());
+    EXPECT_EQ(none.change.size(), 0u);
 }
 
 // A large file: batches of entries between a File Header and a File Control.
@@ -154,15 +175,26 @@ TEST(HeldEdits, TheUndoCostsWhatChangedNotACopy) {
         const std::vector<FieldPatch> name{{55, 76, u"EDITED", std::nullopt, Align::Left}};
         const HeldEditResult edit = updateAchRawLine(*a.text, a.lines, 1000, name);
         EXPECT_LT(edit.undo.cost(), 2048u) << "the text is " << text.size() << " units";
-        EXPECT_EQ(units(rebuildEarlier(edit.text, edit.undo)), text);
+        EXPECT_LT(edit.change.cost(), 2048u);
+        checkBothWays(*a.text, edit.change, edit.undo);
     }
 }
 
-TEST(TextDelta, RebuildRefusesAChangedTextItWasNotMadeWith) {
-    const AnalysisResult a = analyzeAch(cleanSample());
-    const HeldEditResult edit = deleteAchEntry(*a.text, a.lines, 3);
-    const AchText shorter = AchText::fromUnits(edit.text.substr(0, 96 * 5));
-    EXPECT_THROW(rebuildEarlier(shorter, edit.undo), std::out_of_range);
+TEST(TextDelta, WrittenOverOnlyWithRoomAndOnlyOverItsOwnSource) {
+    const AnalysisResult a = analyzeAch(cleanSample());  // LF: the edit writes every record with CR LF
+    const std::vector<FieldPatch> name{{55, 76, u"EDITED", std::nullopt, Align::Left}};
+    const HeldEditResult edit = updateAchRawLine(*a.text, a.lines, 4, name);
+    AchText exact = withRoom(*a.text, 0);
+    if (exact.bytes().size() < edit.change.size()) {
+        const std::u16string before = units(exact);
+        EXPECT_FALSE(writeOver(exact, edit.change));
+        EXPECT_EQ(units(exact), before);
+    }
+    AchText wide = AchText::fromUnits(cleanSample(), TextRoad::Utf16);
+    EXPECT_FALSE(writeOver(wide, edit.change));
+    const AchText made = written(*a.text, edit.change);
+    const AchText shorter = AchText::fromUnits(made.substr(0, 96 * 5));
+    EXPECT_THROW(written(shorter, edit.undo), std::out_of_range);
 }
 
 }  // namespace

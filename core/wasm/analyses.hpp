@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ namespace quillmere::wasm {
 
 // The analysis behind `handle`, or null when there is none (never made or released).
 const AnalysisResult* analysisByHandle(uint32_t handle);
+
+// The text of analysis `handle` for a change written over it where it is:
+// the analysis is released (its tables freed) and the text handed over. Null
+// when there is none.
+std::shared_ptr<AchText> releaseForRewrite(uint32_t handle);
+
+// Analyses `text`, which the caller keeps too (so it still has it when
+// memory runs out), under `handle` (a new one when 0). The handle, or 0 when
+// memory ran out (the sentence that says so is in the out slot).
+uint32_t keepAnalysis(std::shared_ptr<const AchText> text, int32_t localYmd, uint32_t handle = 0);
 
 // The text an analysis read, as UTF-16 for the tools that work on UTF-16:
 // viewed in place on the UTF-16 road; on the ASCII road widened into `wide`,

@@ -51,20 +51,29 @@ Analysis* find(uint32_t handle) {
 // the out slot. `localYmd` is the page's local calendar date as YYYYMMDD (the
 // page works it out, so no 32-bit time_t is involved), or 0 when no date
 // comparison is wanted.
-uint32_t analyzeKept(AchText&& text, int32_t localYmd) {
+// The date of `localYmd`, when it is one.
+std::optional<CalendarDate> todayOf(int32_t localYmd) {
+    if (localYmd <= 0) return std::nullopt;
+    return CalendarDate{localYmd / 10000, localYmd / 100 % 100, localYmd % 100};
+}
+
+// Keeps a finished attempt under `handle` (a new one when 0); 0, with the
+// failure's sentence in the out slot, when it failed.
+uint32_t keep(AnalysisAttempt attempt, uint32_t handle) {
     static uint32_t next = 0;
-    std::optional<CalendarDate> today;
-    if (localYmd > 0) today = CalendarDate{localYmd / 10000, localYmd / 100 % 100, localYmd % 100};
-    AnalysisAttempt attempt = tryAnalyzeAchText(std::move(text), today);
     if (!attempt.result) {
         textViewOut(attempt.failure);
         return 0;
     }
     auto a = std::make_unique<Analysis>();
     a->result = std::move(*attempt.result);
-    const uint32_t handle = ++next;
+    if (handle == 0) handle = ++next;
     analyses()[handle] = std::move(a);
     return handle;
+}
+
+uint32_t analyzeKept(AchText&& text, int32_t localYmd) {
+    return keep(tryAnalyzeAchText(std::move(text), todayOf(localYmd)), 0);
 }
 
 // Analyses the text sent, taken over as the text builder kept it.
@@ -171,6 +180,20 @@ void warmUp() {
 const AnalysisResult* analysisByHandle(uint32_t handle) {
     const Analysis* a = find(handle);
     return a ? &a->result : nullptr;
+}
+
+std::shared_ptr<AchText> releaseForRewrite(uint32_t handle) {
+    auto it = analyses().find(handle);
+    if (it == analyses().end() || !it->second->result.text) return nullptr;
+    // The analysis made its text a mutable object (analyzeAchText); it and its
+    // findings share it, and nothing else does.
+    std::shared_ptr<AchText> text = std::const_pointer_cast<AchText>(it->second->result.text);
+    analyses().erase(it);
+    return text;
+}
+
+uint32_t keepAnalysis(std::shared_ptr<const AchText> text, int32_t localYmd, uint32_t handle) {
+    return keep(tryAnalyzeAchText(std::move(text), todayOf(localYmd)), handle);
 }
 
 namespace {

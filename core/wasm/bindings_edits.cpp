@@ -3,9 +3,8 @@
 // argument, or, when `handle` is not 0, the text that analysis read (already in
 // the core: the page sends an empty first text). The new text is held back
 // while the small parts go out as JSON. An edit of an analysed text reads it
-// where it is held (a record at a time, nothing widened as a whole), holds
-// the new text on the road its records allow, and keeps its undo step
-// (undo_steps.hpp).
+// where it is held (a record at a time, nothing widened as a whole) and is
+// carried out as undo_steps.hpp says: written over the text where it can be.
 #include <emscripten/bind.h>
 
 #include <cmath>
@@ -25,7 +24,7 @@ namespace quillmere::wasm {
 
 namespace {
 
-// The text an edit works on, and the other text arguments.
+// The text the reversal works on, and the other text arguments.
 struct Source {
     TextArgs texts;
     std::u16string wide;  // an analysed ASCII text, widened for the edit
@@ -45,30 +44,30 @@ const AnalysisResult* analysed(uint32_t handle) {
     return a != nullptr && a->text ? a : nullptr;
 }
 
-// {"length","error","unchanged","warnings","undo"}: the new text is held
-// unless the edit failed or found nothing to change (the page keeps the text
-// it has); `undo` is the number of its undo step, 0 for a text sent.
-uint32_t editOut(uint32_t length, const std::optional<std::u16string>& error, bool unchanged,
-                 const std::vector<std::u16string>& warnings, uint32_t undo) {
+// {"length","error","unchanged","warnings","undo","analysis","ms"}. An edit of a
+// text sent holds the new text (unless it failed); an edit of an analysed text
+// is carried out (undo_steps.hpp): written over the text where it is and
+// analysed there ("analysis", "ms"), or held ("length"), with its undo step.
+uint32_t editOut(EditResult r) {
+    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
     return textOut(json::Object()
                        .number(u"length", length)
-                       .stringOrNull(u"error", error)
-                       .boolean(u"unchanged", unchanged)
-                       .strings(u"warnings", warnings)
-                       .number(u"undo", undo)
+                       .stringOrNull(u"error", r.error)
+                       .boolean(u"unchanged", false)
+                       .strings(u"warnings", r.warnings)
+                       .number(u"undo", 0)
+                       .number(u"analysis", 0)
                        .close());
 }
 
-uint32_t editOut(EditResult r) {
-    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
-    return editOut(length, r.error, false, r.warnings, 0);
-}
-
-uint32_t editOut(HeldEditResult r) {
-    const bool changed = !r.error && !r.unchanged;
-    const uint32_t length = changed ? holdText(std::move(r.text)) : 0;
-    const uint32_t undo = changed ? keepUndo(std::move(r.undo)) : 0;
-    return editOut(length, r.error, r.unchanged, r.warnings, undo);
+uint32_t editOut(uint32_t handle, HeldEditResult r, int32_t localYmd) {
+    Carried c;
+    if (!r.error && !r.unchanged) c = carryOut(handle, std::move(r.change), std::move(r.undo), localYmd);
+    json::Object out;
+    out.boolean(u"unchanged", r.unchanged).strings(u"warnings", r.warnings);
+    if (r.error) c.error = r.error;
+    addCarried(out, c);
+    return textOut(out.close());
 }
 
 int64_t lineNumberOf(double n) { return std::isfinite(n) ? static_cast<int64_t>(n) : 0; }
@@ -85,25 +84,27 @@ EntryPatch entryPatch(TextArgs& texts, uint32_t present, double amountCents) {
     return p;
 }
 
-uint32_t updateEntry(uint32_t handle, double lineNumber, uint32_t present, double amountCents) {
+uint32_t updateEntry(uint32_t handle, double lineNumber, uint32_t present, double amountCents, int32_t localYmd) {
     TextArgs texts = takeTexts();
     const EntryPatch patch = entryPatch(texts, present, amountCents);
     const int64_t line = lineNumberOf(lineNumber);
-    if (const AnalysisResult* a = analysed(handle)) return editOut(updateAchEntry(*a->text, a->lines, line, patch));
+    if (const AnalysisResult* a = analysed(handle))
+        return editOut(handle, updateAchEntry(*a->text, a->lines, line, patch), localYmd);
     return editOut(updateAchEntry(texts[0], line, patch));
 }
 
-uint32_t addEntry(uint32_t handle, uint32_t present, double amountCents, double batchIndex) {
+uint32_t addEntry(uint32_t handle, uint32_t present, double amountCents, double batchIndex, int32_t localYmd) {
     TextArgs texts = takeTexts();
     const EntryPatch entry = entryPatch(texts, present, amountCents);
     const int64_t batch = lineNumberOf(batchIndex);
-    if (const AnalysisResult* a = analysed(handle)) return editOut(addAchEntry(*a->text, a->lines, entry, batch));
+    if (const AnalysisResult* a = analysed(handle))
+        return editOut(handle, addAchEntry(*a->text, a->lines, entry, batch), localYmd);
     return editOut(addAchEntry(texts[0], entry, batch));
 }
 
 // Texts after the file's: each patch's value and fill; `columns` holds
 // [start, end, alignRight] for each patch.
-uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns) {
+uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns, int32_t localYmd) {
     TextArgs texts = takeTexts();
     const std::vector<double> numbers = emscripten::vecFromJSArray<double>(columns);
     std::vector<FieldPatch> patches;
@@ -119,14 +120,15 @@ uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns) {
         patches.push_back(std::move(p));
     }
     const int64_t line = lineNumberOf(lineNumber);
-    if (const AnalysisResult* a = analysed(handle)) return editOut(updateAchRawLine(*a->text, a->lines, line, patches));
+    if (const AnalysisResult* a = analysed(handle))
+        return editOut(handle, updateAchRawLine(*a->text, a->lines, line, patches), localYmd);
     return editOut(updateAchRawLine(texts[0], line, patches));
 }
 
-uint32_t deleteEntry(uint32_t handle, double lineNumber) {
+uint32_t deleteEntry(uint32_t handle, double lineNumber, int32_t localYmd) {
     TextArgs texts = takeTexts();
     const int64_t line = lineNumberOf(lineNumber);
-    if (const AnalysisResult* a = analysed(handle)) return editOut(deleteAchEntry(*a->text, a->lines, line));
+    if (const AnalysisResult* a = analysed(handle)) return editOut(handle, deleteAchEntry(*a->text, a->lines, line), localYmd);
     return editOut(deleteAchEntry(texts[0], line));
 }
 

@@ -19,38 +19,35 @@ namespace quillmere::wasm {
 
 namespace {
 
-// {"length","changed","fixes","warnings","undo"}; the repaired text is held;
-// `undo` is the number of its undo step (undo_steps.hpp), 0 when there is none.
-uint32_t fixOut(uint32_t length, const std::vector<std::u16string>& fixes, bool changed,
-                const std::vector<std::u16string>& warnings, uint32_t undo) {
-    return textOut(json::Object()
-                       .number(u"length", length)
-                       .boolean(u"changed", changed)
-                       .strings(u"fixes", fixes)
-                       .strings(u"warnings", warnings)
-                       .number(u"undo", undo)
-                       .close());
-}
-
+// {"length","changed","fixes","warnings"}; the repaired text is held.
 uint32_t fixOut(FixResult r) {
     const uint32_t length = holdText(std::move(r.text));
-    return fixOut(length, r.fixes, r.changed, r.warnings, 0);
+    return textOut(json::Object()
+                       .number(u"length", length)
+                       .boolean(u"changed", r.changed)
+                       .strings(u"fixes", r.fixes)
+                       .strings(u"warnings", r.warnings)
+                       .close());
 }
 
 // The repair of the text sent.
 uint32_t autoFixText() { return fixOut(autoFixAch(takeText())); }
 
 // The repair of the text an analysis read, where it is held (a record at a
-// time, nothing widened as a whole): the page sends nothing. The repaired text
-// is held as its records allow, and when it changed, its undo step is kept.
-// Null for a released or unknown handle.
-uint32_t autoFixAnalysis(uint32_t handle) {
+// time, nothing widened as a whole): the page sends nothing. When it changed
+// the text, the repair is carried out as undo_steps.hpp says (written over
+// the text where it can be): {"changed","fixes","warnings", and the members of
+// addCarried}. Null for a released or unknown handle.
+uint32_t autoFixAnalysis(uint32_t handle, int32_t localYmd) {
     const AnalysisResult* r = analysisByHandle(handle);
     if (r == nullptr || !r->text) return textOut(u"null");
     HeldFixResult fix = autoFixAch(*r->text, r->lines, r->lineEnding);
-    const uint32_t length = holdText(std::move(fix.text));
-    const uint32_t undo = fix.changed ? keepUndo(std::move(fix.undo)) : 0;
-    return fixOut(length, fix.fixes, fix.changed, fix.warnings, undo);
+    Carried c;
+    if (fix.changed) c = carryOut(handle, std::move(fix.change), std::move(fix.undo), localYmd);
+    json::Object out;
+    out.boolean(u"changed", fix.changed).strings(u"fixes", fix.fixes).strings(u"warnings", fix.warnings);
+    addCarried(out, c);
+    return textOut(out.close());
 }
 
 // Whether the repair would change the text sent; nothing is built.

@@ -1,9 +1,11 @@
-// The undo steps for the page (undo_steps.hpp). The page keeps each step's
-// number with the change it undoes, rebuilds the earlier text from the text
-// an analysis holds (the text the change made), and releases a step it no
-// longer keeps.
+// In-place changes and their undo steps for the page (undo_steps.hpp). The
+// page keeps each step's number with the change it undoes, undoes it on the
+// analysis of the text the change made, and releases a step it no longer
+// keeps.
 #include <emscripten/bind.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -17,15 +19,53 @@ namespace quillmere::wasm {
 
 namespace {
 
-std::unordered_map<uint32_t, TextDelta>& steps() {
-    static std::unordered_map<uint32_t, TextDelta> map;
+// A step: what makes the text before a change from the text it made, and what makes it again.
+struct Step {
+    TextDelta back;
+    TextDelta forth;
+};
+
+std::unordered_map<uint32_t, Step>& steps() {
+    static std::unordered_map<uint32_t, Step> map;
     return map;
+}
+
+uint32_t keepStep(Step step) {
+    static uint32_t last = 0;
+    steps().emplace(++last, std::move(step));
+    return last;
+}
+
+// Writes `go` over the text of analysis `handle` where it is held, and
+// analyses it under a new handle. When there is no memory for the analysis,
+// `back` writes the text as it was and it is analysed again under `handle`.
+// Nothing is done (false) when the text cannot be written over.
+bool overwrite(uint32_t handle, const TextDelta& go, const TextDelta& back, int32_t localYmd, Carried& out) {
+    const AnalysisResult* analysed = analysisByHandle(handle);
+    if (analysed == nullptr || !analysed->text || !analysed->text->isAscii()) return false;
+    TextBytes* room = const_cast<AchText&>(*analysed->text).bytesToRewrite();
+    if (room == nullptr || go.size() > room->capacity()) return false;
+    std::shared_ptr<AchText> text = releaseForRewrite(handle);
+    if (!text) return false;
+    // Shared still (nothing does so today), or no room after all: the analysis comes back as it was.
+    if (text.use_count() != 1 || !writeOver(*text, go)) {
+        keepAnalysis(text, localYmd, handle);
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    out.analysis = keepAnalysis(text, localYmd);
+    out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (out.analysis != 0) return true;
+    out.error = std::u16string(analysisOutOfMemoryMessage());
+    writeOver(*text, back);
+    keepAnalysis(text, localYmd, handle);
+    return true;
 }
 
 // The memory a step holds, in bytes; 0 for an unknown number.
 double undoCost(uint32_t step) {
     auto it = steps().find(step);
-    return it == steps().end() ? 0 : static_cast<double>(it->second.cost());
+    return it == steps().end() ? 0 : static_cast<double>(it->second.back.cost() + it->second.forth.cost());
 }
 
 void undoRelease(uint32_t step) { steps().erase(step); }
@@ -41,37 +81,61 @@ double undoCopy(uint32_t handle, double limit) {
     if (text.size() == 0) return -1;
     if (static_cast<double>(text.size()) * (text.ascii ? 1 : 2) > limit) return 0;
     try {
-        TextDeltaBuilder copy(text);
-        copy.stood(0, text.size());
-        return keepUndo(copy.finish(0));
+        TextDeltaBuilder copy;
+        if (text.ascii) copy.units(text.bytes);
+        else copy.units(text.units);
+        return keepStep(Step{copy.finish(0), TextDelta()});
     } catch (const std::bad_alloc&) {
         return 0;
     }
 }
 
-// Holds the text before the change that `step` undoes, rebuilt from the text
-// the analysis `handle` read; gives its length, or -1 when the step or the
-// analysis is unknown, the analysis did not read the text the change made,
-// or there is no memory for it. The step stays until the page releases it.
-double undoRestore(uint32_t step, uint32_t handle) {
+// Undoes `step` on the analysis `handle` of the text its change made:
+// written back over it where it is held, or in new memory and held, as a
+// change is carried out. {"analysis","ms","length","error"}; -1 as the
+// length when the step or the analysis is unknown or there is no memory.
+// The step stays until the page releases it.
+uint32_t undoRestore(uint32_t step, uint32_t handle, int32_t localYmd) {
+    Carried c;
     auto it = steps().find(step);
     const AnalysisResult* analysed = analysisByHandle(handle);
-    if (it == steps().end() || analysed == nullptr || !analysed->text) return -1;
-    try {
-        return holdText(rebuildEarlier(*analysed->text, it->second));
-    } catch (const std::bad_alloc&) {
-    } catch (const std::out_of_range&) {
-    } catch (const std::length_error&) {
+    json::Object out;
+    if (it == steps().end() || analysed == nullptr || !analysed->text) {
+        return textOut(out.number(u"length", -1).close());
     }
-    return -1;
+    try {
+        const Step& s = it->second;
+        if (!s.forth.size() || !overwrite(handle, s.back, s.forth, localYmd, c)) {
+            c.length = holdText(written(*analysed->text, s.back));
+        }
+    } catch (const std::bad_alloc&) {
+        return textOut(out.number(u"length", -1).close());
+    } catch (const std::out_of_range&) {
+        return textOut(out.number(u"length", -1).close());
+    } catch (const std::length_error&) {
+        return textOut(out.number(u"length", -1).close());
+    }
+    addCarried(out, c);
+    return textOut(out.close());
 }
 
 }  // namespace
 
-uint32_t keepUndo(TextDelta undo) {
-    static uint32_t last = 0;
-    steps().emplace(++last, std::move(undo));
-    return last;
+Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, int32_t localYmd) {
+    Carried c;
+    const AnalysisResult* analysed = analysisByHandle(handle);
+    if (analysed == nullptr || !analysed->text) throw std::invalid_argument("no analysis to change");
+    if (!overwrite(handle, change, undo, localYmd, c)) c.length = holdText(written(*analysed->text, change));
+    if (!c.error) c.undo = keepStep(Step{std::move(undo), std::move(change)});
+    return c;
+}
+
+void addCarried(json::Object& out, const Carried& c) {
+    out.number(u"analysis", c.analysis)
+        .number(u"ms", std::llround(c.ms))
+        .number(u"length", c.length)
+        .number(u"undo", c.undo)
+        .stringOrNull(u"error", c.error);
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_undo) {

@@ -18,6 +18,12 @@ namespace quillmere::wasm {
 
 namespace {
 
+// The room to reserve for a text of `units`: a change may later be written
+// over it where it is held (text_delta.hpp), and one that ends every record
+// with CR LF where a file had LF grows it by about 1 %. Memory reserved and
+// never written costs nothing until it is used.
+size_t withRoom(size_t units) { return units + units / 32; }
+
 // Takes in texts arriving in chunks of UTF-8. A chunk may end inside a
 // multi-byte sequence: those bytes are carried to the front of the staging
 // buffer and go in with the next chunk, so the result equals taking in the
@@ -38,7 +44,7 @@ struct TextBuilder {
 
     void begin(uint32_t capacityUnits, bool dropBom) {
         text = AchTextBuilder();
-        text.reserve(capacityUnits);
+        text.reserve(withRoom(capacityUnits));
         carry = 0;
         bomPending = dropBom;
     }
@@ -267,6 +273,7 @@ TextBytes* fileBuffer(uint32_t handle) {
 uint32_t bytesBegin(uint32_t size) {
     try {
         TextBytes bytes;
+        bytes.reserve(withRoom(size));
         bytes.resize(size);
         const uint32_t handle = ++files().last;
         files().open.emplace(handle, std::move(bytes));

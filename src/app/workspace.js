@@ -20,6 +20,9 @@
 //       the core and taken over there), or the `held` text of a tool's answer
 //       (analysed where the core holds it).
 //   workspace.change(name, content, undo = null)
+//       `content` may also be the `analysed` text of an edit's or the repair's
+//       answer: written over the loaded text where the core holds it and
+//       analysed there already (undo-steps.js).
 //       An in-place change of the loaded file (repair, edit, reversal): the
 //       changed text loads, and a step that goes back to the file as it stood
 //       goes onto the undo history: `undo`, the UndoStep of the tool's answer
@@ -43,7 +46,7 @@
 // change(), and every screen showing the file redraws from its subscription
 // (the screens' contract: start.js).
 import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../core/ach.js';
-import { EMPTY, copyStep } from '../core/undo-steps.js';
+import { Analysed, EMPTY, copyStep } from '../core/undo-steps.js';
 import { FileBytes, HeldText } from '../core/wasm-loader.js';
 
 export const UNDO_LIMIT = 25;
@@ -53,8 +56,9 @@ let current = { name: '', analysis: null };
 const history = [];      // steps { name, step }, oldest first: step rebuilds that file from the one after it
 const listeners = [];
 
-// The analysis of a text, a file's bytes or a text the core holds.
+// The analysis of a text, a file's bytes or a text the core holds (or has analysed).
 function analyzeContent(content, now) {
+  if (content instanceof Analysed) return content.analysis;
   if (content instanceof HeldText) return analyzeHeld(content, now);
   if (content instanceof Uint8Array || content instanceof ArrayBuffer || content instanceof FileBytes) {
     return analyzeAchBytes(content, now);
@@ -72,7 +76,7 @@ function notify(how, ms, news = {}) {
 function install(name, content, how, beforeSwap) {
   const t0 = performance.now();
   const analysis = analyzeContent(content, { today: new Date() });
-  const ms = Math.max(1, Math.round(performance.now() - t0));
+  const ms = Math.max(1, Math.round(content instanceof Analysed ? content.ms : performance.now() - t0));
   const news = beforeSwap?.();
   current.analysis?.release();
   current = { name, analysis };

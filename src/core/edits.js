@@ -18,12 +18,14 @@
 // renumbered because they would repeat. A new text stays in the core until
 // `text` is read; workspace.change can analyse it there (`held`, ach.js).
 // An edit of an AnalysisResult reads the text where the core holds it (a
-// record at a time), and its answer's `undo` (not enumerable; undo-steps.js)
-// is what rebuilds the edited text from the new one, kept in the core: null
-// for a text sent, a failure, or an edit that changed nothing.
+// record at a time) and is carried out as undo-steps.js says: written over
+// that text where it can be and analysed there (the AnalysisResult given is
+// then released, and the answer's `analysed` is the new one), else held; its
+// answer's `undo` makes the edited text again. `undo` is null for a text
+// sent, a failure, or an edit that changed nothing.
 import { core, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
-import { withUndo } from './undo-steps.js';
+import { carried, todayYmd, withUndo } from './undo-steps.js';
 
 const str = (value) => String(value ?? '');
 const ENTRY_MEMBERS = ['transactionCode', 'routing', 'account', 'receiverName', 'identificationNumber'];
@@ -41,7 +43,7 @@ const inputText = (text) => (text instanceof AnalysisResult ? text.text() : str(
 // input text, read on request (from the core for an analysis), as the caller
 // rarely needs it.
 function editResult(r, text) {
-  if (r.error === null && !r.unchanged) return withUndo(withHeldText({ warnings: r.warnings }), r.undo);
+  if (r.error === null && !r.unchanged) return carried({ warnings: r.warnings }, r, text);
   const kept = r.error === null ? { warnings: r.warnings } : { error: r.error, warnings: r.warnings };
   return withUndo(Object.defineProperty(kept, 'text', { get: () => inputText(text), enumerable: true }), 0);
 }
@@ -64,14 +66,16 @@ export function updateAchEntry(text, lineNumber, patch) {
   const [handle, sent] = sourceOf(text);
   const { texts, present, amount } = entryArgs(patch);
   sendTexts(sent, ...texts);
-  return editResult(takeJson(holdingCall(() => core.updateAchEntryText(handle, Number(lineNumber), present, amount))), text);
+  return editResult(takeJson(holdingCall(() => core.updateAchEntryText(handle, Number(lineNumber), present, amount,
+    todayYmd()))), text);
 }
 
 export function addAchEntry(text, entry, batchIndex = 1) {
   const [handle, sent] = sourceOf(text);
   const { texts, present, amount } = entryArgs(entry);
   sendTexts(sent, ...texts);
-  return editResult(takeJson(holdingCall(() => core.addAchEntryText(handle, present, amount, Number(batchIndex ?? 1)))), text);
+  return editResult(takeJson(holdingCall(() => core.addAchEntryText(handle, present, amount, Number(batchIndex ?? 1),
+    todayYmd()))), text);
 }
 
 export function updateAchRawLine(text, lineNumber, patches) {
@@ -79,13 +83,14 @@ export function updateAchRawLine(text, lineNumber, patches) {
   const list = Array.from(patches ?? []);
   sendTexts(sent, ...list.flatMap((p) => [str(p.value), str(p.padChar)]));
   const columns = list.flatMap((p) => [Number(p.start), Number(p.end), p.align === 'right' ? 1 : 0]);
-  return editResult(takeJson(holdingCall(() => core.updateAchRawLineText(handle, Number(lineNumber), columns))), text);
+  return editResult(takeJson(holdingCall(() => core.updateAchRawLineText(handle, Number(lineNumber), columns,
+    todayYmd()))), text);
 }
 
 export function deleteAchEntry(text, lineNumber) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
-  return editResult(takeJson(holdingCall(() => core.deleteAchEntryText(handle, Number(lineNumber)))), text);
+  return editResult(takeJson(holdingCall(() => core.deleteAchEntryText(handle, Number(lineNumber), todayYmd()))), text);
 }
 
 export function mergeAchFiles(texts) {

@@ -19,14 +19,17 @@
 //
 // `warnings` lists control figures too wide for their fields: they are left as
 // the file had them (never cut to width), and the engine goes on reporting them.
-// autoFixAnalysis reads the text where the core holds it (a record at a time),
-// and its answer's `undo` (not enumerable; undo-steps.js) is what rebuilds
-// the analysed text from the repaired one, kept in the core (null when
-// nothing changed).
+// autoFixAnalysis reads the text where the core holds it (a record at a time)
+// and, when it changed it, is carried out as undo-steps.js says: written over
+// that text where it can be and analysed there (the AnalysisResult given is
+// then released, and the answer's `analysed` is the new one), else held; its
+// answer's `undo` makes the analysed text again. When nothing changed, `text`
+// reads the analysed text. On the rare failure of the new analysis (memory)
+// `error` says so and the analysis stands as it was.
 import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
 import { analysisHandle, withHeldText } from './ach.js';
-import { withUndo } from './undo-steps.js';
+import { carried, todayYmd, withUndo } from './undo-steps.js';
 
 const text = (value) => String(value ?? '');
 
@@ -71,10 +74,9 @@ export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   };
 }
 
-// { text, fixes, changed, warnings } from the small parts in the out slot and
-// the held text, with its undo.
+// { text, fixes, changed, warnings } from the small parts in the out slot and the held text.
 function fixResult(r) {
-  return r && withUndo(withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings }), r.undo);
+  return r && withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings });
 }
 
 export function autoFixAch(value) {
@@ -84,7 +86,12 @@ export function autoFixAch(value) {
 
 // The repair of the text an analysis read, in the core where it already is.
 export function autoFixAnalysis(result) {
-  return fixResult(takeJson(holdingCall(() => core.analysisAutoFix(analysisHandle(result)))));
+  const r = takeJson(holdingCall(() => core.analysisAutoFix(analysisHandle(result), todayYmd())));
+  if (!r) return null;
+  const fields = { fixes: r.fixes, changed: r.changed, warnings: r.warnings };
+  if (r.error !== null) return withUndo(Object.assign(fields, { error: r.error }), 0);
+  if (!r.changed) return withUndo(Object.defineProperty(fields, 'text', { get: () => result.text(), enumerable: true }), 0);
+  return carried(fields, r, result);
 }
 
 // The inspector's test for offering the repair: one walk in the core, no text back.

@@ -1,27 +1,60 @@
-// Undo steps kept in the core (core/wasm/bindings_undo.cpp): for an in-place
-// change of an analysed text, what rebuilds the text before the change from
-// the text it made. An edit's or the repair's step costs what the change
-// changed (the records it rewrote, not a copy of the file); a change that
-// makes no step of its own is undone from a copy of the earlier text.
+// In-place changes of an analysed text and their undo steps, as the core
+// carries them out (core/wasm/undo_steps.hpp). An edit or the repair of an
+// AnalysisResult (ach.js) is written over its text where the core holds it
+// when there is room (the text then exists once), and analysed there: that
+// AnalysisResult is released, and the answer's `analysed` is the new text's.
+// Otherwise the new text is held for workspace.load/change to analyse
+// (`held`). Either way the answer's `undo` is what makes the earlier text
+// again from the new one, kept in the core at the cost of what changed (the
+// records the change rewrote, not a copy of the file).
 //
-//   result.undo               the UndoStep of an edit's or the repair's answer
-//                             (edits.js, repair.js; not enumerable), or null
+//   Analysed                  { analysis, ms }: a changed text analysed in the core
+//   carried(fields, r, source) `fields` with the changed text the core answered `r`
+//                             for `source` (the AnalysisResult changed): `analysed`
+//                             or `held`, and `text` read on request; and `undo`
+//   withUndo(fields, id)      `fields` with `undo`: the UndoStep numbered `id`, or null for 0
 //   copyStep(analysis, limit) a step holding a copy of the text an AnalysisResult
-//                             (ach.js) read: null when it would hold more than
-//                             `limit` bytes (or no memory was left); EMPTY for an
-//                             empty text, which has nothing to go back to
+//                             read: null when it would hold more than `limit`
+//                             bytes (or no memory was left); EMPTY for an empty
+//                             text, which has nothing to go back to
 //   step.cost                 the bytes the core holds for it
-//   step.restore(analysis)    the earlier text, held in the core (a HeldText of
-//                             wasm-loader.js, for workspace.load's analysis
-//                             there); `analysis` is the AnalysisResult of the text
-//                             the change made. Throws when it cannot be rebuilt.
+//   step.restore(analysis)    undoes the change on the AnalysisResult of the text it
+//                             made: an Analysed (written back over that text, which
+//                             is released) or a HeldText (wasm-loader.js). Throws
+//                             when it cannot (the analysis then stands as it was).
 //   step.release()            frees it in the core
-import { core, HeldText, holdingCall } from './wasm-loader.js';
-import { analysisHandle } from './ach.js';
+//   todayYmd()                the local calendar date as YYYYMMDD, for an analysis made in a change
+import { core, holdingCall, takeJson } from './wasm-loader.js';
+import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
 
 const finalizer = new FinalizationRegistry((id) => core.undoRelease(id));
 
 export const EMPTY = Symbol('empty text');
+
+export function todayYmd() {
+  const d = new Date();
+  return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+}
+
+export class Analysed {
+  constructor(analysis, ms) {
+    this.analysis = analysis;
+    this.ms = ms;
+  }
+}
+
+// The changed text of an answer: analysed in the core (the source released), or held.
+function changedText(fields, r, source) {
+  if (!r.analysis) return withHeldText(fields);
+  if (source instanceof AnalysisResult) source.release();
+  const analysed = new Analysed(new AnalysisResult(r.analysis), r.ms);
+  Object.defineProperty(fields, 'analysed', { value: analysed, enumerable: false });
+  return Object.defineProperty(fields, 'text', { get: () => analysed.analysis.text(), enumerable: true });
+}
+
+export function carried(fields, r, source) {
+  return withUndo(changedText(fields, r, source), r.undo);
+}
 
 export class UndoStep {
   constructor(id) {
@@ -33,10 +66,11 @@ export class UndoStep {
   restore(analysis) {
     if (!this.id) throw new Error('This undo step has been released.');
     const handle = analysisHandle(analysis);
-    if (holdingCall(() => core.undoRestore(this.id, handle)) < 0) {
-      throw new Error('the earlier text could not be rebuilt.');
-    }
-    return new HeldText();
+    const r = takeJson(holdingCall(() => core.undoRestore(this.id, handle, todayYmd())));
+    if (r.length < 0) throw new Error('the earlier text could not be rebuilt.');
+    if (r.error) throw new Error(r.error);
+    const { analysed, held } = changedText({}, r, analysis);
+    return analysed ?? held;
   }
 
   release() {
@@ -47,7 +81,6 @@ export class UndoStep {
   }
 }
 
-// `fields` with its `undo` (not enumerable): the step numbered `id`, or null for 0.
 export function withUndo(fields, id) {
   return Object.defineProperty(fields, 'undo', { value: id ? new UndoStep(id) : null, enumerable: false });
 }

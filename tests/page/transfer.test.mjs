@@ -49,24 +49,22 @@ test('an analysed text and its lines come back as they went in, held as bytes or
 
 test('a changed text held in the core: analysed there, or read once; a later holding call keeps it readable', () => {
   const text = sample('valid-payroll.ach');
-  const source = analyzeAch(text);
   const patch = [{ start: 55, end: 76, value: 'EDITED', align: 'left' }];
   const expected = updateAchRawLine(text, 3, patch).text;
 
-  const inCore = updateAchRawLine(source, 3, patch);
+  const inCore = updateAchRawLine(text, 3, patch);
   const analysed = analyzeHeld(inCore.held);
   assert.equal(analysed.text(), expected);
   assert.throws(() => inCore.text, /handed over/);
   analysed.release();
 
-  const unread = updateAchRawLine(source, 3, patch);
-  const later = autoFixAnalysis(source);
+  const unread = updateAchRawLine(text, 3, patch);
+  const later = autoFixAch(text);
   assert.equal(unread.text, expected, 'read before the later call held its own text');
   assert.equal(later.text, autoFixAch(text).text);
   const fromString = analyzeHeld(unread.held);
-  assert.equal(fromString.lineCount, source.lineCount);
+  assert.equal(fromString.text(), expected);
   fromString.release();
-  source.release();
 });
 
 test('a file written into the core in pieces is analysed where it is, as its bytes would be', () => {

@@ -58,48 +58,54 @@ test('a change whose analysis fails throws and changes nothing; an empty file is
   events.length = 0;
 });
 
-test('edits held in the core: each undo step costs what changed, and undo gives back the text exactly', () => {
+const patch = (value) => [{ start: 55, end: 76, value, align: 'left' }];
+
+test('edits written over the text where the core holds it: each undo step costs what changed, undo gives back the text exactly', () => {
   const bytes = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url));
   workspace.load('bytes.ach', bytes);
   assert.equal(workspace.text, sample, 'a file\'s bytes load as its text');
-  const patch = (value) => [{ start: 55, end: 76, value, align: 'left' }];
-  const expected = updateAchRawLine(sample, 3, patch('EDITED')).text;
-  const edit = (name, value) => {
-    const r = updateAchRawLine(workspace.analysis, 3, patch(value));
-    workspace.change(name, r.held, r.undo);
-  };
-  edit('edited.ach', 'EDITED');
-  assert.equal(workspace.text, expected, 'the LF file is written with CR LF, the name changed');
-  assert.ok(workspace.undoCost < 1024, `one record's change costs ${workspace.undoCost} bytes`);
-  edit('again.ach', 'AGAIN');
+  const opened = workspace.analysis;
+  const first = updateAchRawLine(opened, 3, patch('EDITED'));
+  assert.ok(first.analysed && !first.held, 'the LF file grows to CR LF in the room kept for it where it is held');
+  assert.throws(() => opened.text(), /released/, 'the analysis it was written over is released');
+  workspace.change('edited.ach', first.analysed, first.undo);
+  assert.equal(workspace.text, updateAchRawLine(sample, 3, patch('EDITED')).text);
+  assert.ok(workspace.undoCost < sample.length, `one record's change costs ${workspace.undoCost} bytes`);
+
+  const second = updateAchRawLine(workspace.analysis, 4, patch('AGAIN'));
+  workspace.change('again.ach', second.analysed, second.undo);
+  assert.equal(workspace.analysis, second.analysed.analysis);
   const fix = autoFixAnalysis(workspace.analysis);
   assert.equal(fix.changed, false);
   const reversed = reverseAchFile(workspace.analysis);
-  workspace.change('reversed.ach', reversed.held, reversed.undo);  // a change without a step of its own: a copy
+  workspace.change('reversed.ach', reversed.held, reversed.undo);  // no step of its own: a copy
+  const refused = updateAchRawLine(workspace.analysis, 999, patch('X'));
+  assert.equal(refused.error, 'Line 999 does not exist.');
+  assert.equal(workspace.analysis.lineCount, 20, 'a refused edit leaves the analysis as it was');
   assert.deepEqual(workspace.undoNames, ['bytes.ach', 'edited.ach', 'again.ach']);
 
-  const stale = updateAchRawLine(workspace.analysis, 3, patch('STALE'));
+  const back = [];
+  while (workspace.undo()) back.push(workspace.name);
+  assert.deepEqual(back, ['again.ach', 'edited.ach', 'bytes.ach']);
+  assert.equal(workspace.text, sample);
+  assert.equal(workspace.undoCost, 0);
+  events.length = 0;
+});
+
+test('a text held as UTF-16 is changed in new memory; a held text no longer held changes nothing', () => {
+  const wide = sample.replace('ALICE', '\u00c9LICE');
+  workspace.load('wide.ach', wide);
+  const stale = updateAchRawLine(workspace.analysis, 4, patch('STALE'));
+  assert.ok(stale.held && !stale.analysed);
   autoFixAnalysis(workspace.analysis);  // holds its own text: the edit's is read out first
   workspace.change('stale.ach', stale.held, stale.undo);
-  const gone = updateAchRawLine(workspace.analysis, 3, patch('GONE'));
+  const gone = updateAchRawLine(workspace.analysis, 5, patch('JOS\u00c9'));
   workspace.change('gone.ach', gone.held, gone.undo);
   const before = workspace.analysis;
   assert.throws(() => workspace.change('twice.ach', gone.held), /handed over/);
   assert.equal(workspace.analysis, before);
-  assert.equal(workspace.undoNames.length, 5);
-  assert.equal(workspace.undo(), true);
-
-  const back = [];
-  while (workspace.undo()) back.push(workspace.name);
-  assert.deepEqual(back, ['reversed.ach', 'again.ach', 'edited.ach', 'bytes.ach']);
-  assert.equal(workspace.text, sample);
-  assert.equal(workspace.undoCost, 0);
-  events.length = 0;
-
-  const wide = sample.replace('ALICE', '\u00c9LICE');
-  workspace.load('wide.ach', wide);
-  const r = updateAchRawLine(workspace.analysis, 4, patch('JOS\u00c9'));
-  workspace.change('wider.ach', r.held, r.undo);
+  assert.deepEqual(workspace.undoNames, ['wide.ach', 'stale.ach']);
+  workspace.undo();
   workspace.undo();
   assert.equal(workspace.text, wide, 'a text held as UTF-16 comes back as it was');
   events.length = 0;

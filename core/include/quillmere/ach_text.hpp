@@ -47,6 +47,9 @@ public:
     // The held form: bytes on the ASCII road (else empty), units on the UTF-16 road (else empty).
     std::string_view bytes() const { return ascii_ ? std::string_view(bytes_.data(), bytes_.size()) : std::string_view(); }
     std::u16string_view units() const { return ascii_ ? std::u16string_view() : std::u16string_view(units_); }
+    // The bytes of the ASCII road, for a change written over them in place
+    // (writeOver of text_delta.hpp, which keeps them ASCII); null on the UTF-16 road.
+    TextBytes* bytesToRewrite() { return ascii_ ? &bytes_ : nullptr; }
 
     // Writes units [pos, pos + n) as UTF-16 to `out` (widened on the ASCII road).
     void copy(size_t pos, size_t n, char16_t* out) const;

@@ -33,6 +33,9 @@ struct AnalysisAttempt {
     std::u16string_view failure;  // empty when `result` holds the analysis
 };
 AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today = std::nullopt);
+// The same on a text the caller shares with the analysis: when memory runs
+// out, the caller still has it.
+AnalysisAttempt tryAnalyzeAchText(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today = std::nullopt);
 // That sentence.
 std::u16string_view analysisOutOfMemoryMessage();
 

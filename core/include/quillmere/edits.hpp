@@ -73,11 +73,12 @@ EditResult deleteAchEntry(std::u16string_view text, int64_t lineNumber);
 
 // The same four edits of a held text (an analysis's text and its line table),
 // read where it is held: a record of the ASCII road is widened on its own,
-// never the whole text. The new text is held on the road its records allow,
-// and `undo` rebuilds the edited text from it (rebuildEarlier).
+// never the whole text. The new text is described over the edited one
+// (`change`: written in new memory, or over the edited text where it is
+// held; text_delta.hpp), and `undo` makes the edited text again from the new one.
 struct HeldEditResult {
-    AchText text;                          // the new text; empty on failure or when nothing changed
-    TextDelta undo;                        // what rebuilds the edited text from `text`
+    TextDelta change;                      // the new text over the edited one; empty on failure or when nothing changed
+    TextDelta undo;                        // the edited text over the new one
     std::optional<std::u16string> error;   // the failed check's message
     bool unchanged = false;                // nothing to change (deleteAchEntry of any other record)
     std::vector<std::u16string> warnings;  // as EditResult's

@@ -81,11 +81,12 @@ FixResult autoFixAch(std::u16string_view text);
 
 // The repair of a held text (an analysis's text, line table and line ending),
 // read where it is held: a record of the ASCII road is widened on its own,
-// never the whole text. The repaired text is held on the road its records
-// allow; when the repair changed it, `undo` rebuilds the input from it
-// (rebuildEarlier). A text without records: nothing changes, `text` is empty.
+// never the whole text. When the repair changed it, `change` describes the
+// repaired text over the input (written in new memory, or over the input
+// where it is held; text_delta.hpp), and `undo` makes the input again from
+// the repaired text. A text without records: nothing changes.
 struct HeldFixResult {
-    AchText text;
+    TextDelta change;
     TextDelta undo;
     std::vector<std::u16string> fixes;
     bool changed = false;

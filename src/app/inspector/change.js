@@ -29,7 +29,7 @@ export function changeLoadedFile(label, { compute, refused = toast, rename, done
       return false;
     }
     try {
-      workspace.change(rename ? rename(result) : workspace.name, result.held ?? result.text, result.undo);
+      workspace.change(rename ? rename(result) : workspace.name, result.analysed ?? result.held ?? result.text, result.undo);
     } catch (err) {
       toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return false;
