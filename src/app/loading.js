@@ -70,13 +70,18 @@ class FileContent {
 const HEAD_BYTES = 4096;
 
 const PIECE_BYTES = 1 << 20;
+// A large file is read as up to RANGES ranges side by side, each of at least
+// RANGE_BYTES: browsers deliver a file faster through a few streams than one.
+const RANGES = 4;
+const RANGE_BYTES = 16 << 20;
 
-// Reads `file` piece by piece, handing each piece to `take` (which may be
-// async) until the file ends or `take` answers false. Where the browser lets
-// the page bring its own buffer (a byte stream), one buffer serves every
-// piece, so that reading a large file makes no new memory for each piece.
-async function readPieces(file, take) {
-  const stream = file.stream();
+// Reads bytes [from, to) of `file` piece by piece, handing each piece and the
+// place where it starts to `take` (which may be async); gives the count of
+// bytes read. Where the browser lets the page bring its own buffer (a byte
+// stream), one buffer serves every piece, so that reading a large file makes
+// no new memory for each piece.
+async function readRange(file, from, to, take) {
+  const stream = file.slice(from, to).stream();
   let reader;
   let buffer = null;
   try {
@@ -85,36 +90,39 @@ async function readPieces(file, take) {
   } catch {
     reader = stream.getReader();
   }
+  let at = from;
   for (;;) {
     const { done, value } = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
-    if (done) return;
+    if (done) return at - from;
     if (buffer) buffer = value.buffer;
-    if (!(await take(value))) {
-      await reader.cancel();
-      return;
-    }
+    await take(at, value);
+    at += value.length;
   }
 }
 
-// A file's bytes, read in pieces so that the busy sign can show how far it
-// got, each piece written straight into the buffer the core sized once for
-// the file. Never more than MAX_FILE_BYTES, even when the file grows while it is read.
+// A file's bytes, read straight into the buffer the core sized once for the
+// file, each piece written where it belongs, while the busy sign shows how
+// far it got. Never more than MAX_FILE_BYTES, even when the file grows while
+// it is read; a file that shrank ends where the first range came short.
 async function readBytes(file, step) {
   const size = Math.min(file.size, MAX_FILE_BYTES);
   const bytes = new FileBytes(size);
+  const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));
+  const span = Math.ceil(size / count);
+  const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
+  let read = 0;
   try {
-    await readPieces(file, async (piece) => {
-      bytes.write(piece);
-      step.progress(bytes.length, size);
-      if (bytes.length >= size) return false;
+    const counts = await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, async (at, piece) => {
+      read += bytes.writeAt(at, piece);
+      step.progress(read, size);
       await step.breathe();
-      return true;
-    });
+    })));
+    const short = ranges.findIndex(([from, to], i) => counts[i] < to - from);
+    return bytes.end(short < 0 ? size : ranges[short][0] + counts[short]);
   } catch (err) {
     bytes.release();
     throw err;
   }
-  return bytes.end();
 }
 
 // Runs `load` (which analyses the text of `name`) under the busy sign; a

@@ -304,9 +304,10 @@ function analyzed(analyse) {
 // The engine's code made ready when the module is loaded, so that the first
 // file's analysis runs in optimised code (see analysisWarmUp in the core). An
 // engine makes optimised code for a function once it has run a while: V8
-// after one small analysis, JavaScriptCore after a few. The first runs at
-// once, the others each in a task of its own, so the page stays free.
-const WARM_UPS = 4;
+// after one small analysis, JavaScriptCore (the desktop window) after a couple
+// of dozen. The first runs at once, the others each in a task of its own
+// (a few milliseconds each), so the page stays free.
+const WARM_UPS = 24;
 
 function warmUp(left) {
   core.analysisWarmUp();

@@ -197,17 +197,27 @@ export class FileBytes {
     return file.end();
   }
 
-  // Writes the next piece (what would run past the size is left out); gives
-  // the count of bytes taken.
+  // Writes the next piece, after those that write() wrote before; gives the
+  // count of bytes taken.
   write(piece) {
-    const take = Math.min(piece.length, this.size - this.length);
-    core.HEAPU8.set(take < piece.length ? piece.subarray(0, take) : piece, this._at + this.length);
+    const take = this.writeAt(this.length, piece);
     this.length += take;
     return take;
   }
 
-  // The end of the file: bytes not written (it shrank while it was read) are cut off.
-  end() {
+  // Writes `piece` at byte `at` of the file (for pieces read side by side);
+  // what would run past the size is left out. Gives the count of bytes taken.
+  writeAt(at, piece) {
+    this._live();
+    const take = Math.max(0, Math.min(piece.length, this.size - at));
+    core.HEAPU8.set(take < piece.length ? piece.subarray(0, take) : piece, this._at + at);
+    return take;
+  }
+
+  // The end of the file: it holds `length` bytes (by default those write()
+  // wrote); the rest (a file that shrank while it was read) is cut off.
+  end(length = this.length) {
+    this.length = Math.min(length, this.size);
     core.bytesEnd(this._live(), this.length);
     return this;
   }

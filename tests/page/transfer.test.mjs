@@ -70,16 +70,16 @@ test('a changed text held in the core: analysed there, or read once; a later hol
 test('a file written into the core in pieces is analysed where it is, as its bytes would be', () => {
   const text = sample('valid-payroll.ach');
   const bytes = new TextEncoder().encode(text);
-  // Sized for more than arrives (the file shrank while it was read); other
-  // calls and a growth of the core's memory come between the pieces.
+  // Sized for more than arrives (the file shrank while it was read); pieces
+  // read side by side arrive out of order, with other calls and a growth of
+  // the core's memory between them.
   const file = new FileBytes(bytes.length + 10);
-  assert.equal(file.write(bytes.subarray(0, 1000)), 1000);
+  assert.equal(file.writeAt(1000, bytes.subarray(1000)), bytes.length - 1000);
   formatMoney(12345);
   const block = core._malloc(core.HEAPU8.length);
-  assert.equal(file.write(bytes.subarray(1000)), bytes.length - 1000);
+  assert.equal(file.writeAt(0, bytes.subarray(0, 1000)), 1000);
   core._free(block);
-  assert.equal(new TextDecoder().decode(file.view(0, 3)), '101');
-  const r = analyzeAchBytes(file.end());
+  const r = analyzeAchBytes(file.end(bytes.length));
   assert.equal(r.text(), text);
   assert.equal(r.lineCount, 20);
   assert.throws(() => analyzeAchBytes(file), /handed over/);
