@@ -12,6 +12,10 @@
 #include <unordered_map>
 
 #include "analyses.hpp"
+#include "quillmere/analyze.hpp"
+#include "quillmere/edits.hpp"
+#include "quillmere/repair.hpp"
+#include "quillmere/repair_offer.hpp"
 #include "transfer.hpp"
 #include "undo_steps.hpp"
 
@@ -119,6 +123,46 @@ uint32_t undoRestore(uint32_t step, uint32_t handle, int32_t localYmd) {
     return textOut(out.close());
 }
 
+// ---- Warming the compiled code ------------------------------------------------
+
+// A small file of `entries` entries in one batch, LF line ends (the controls'
+// figures are not made to match: the edit recomputes them).
+std::string warmUpFile(uint32_t entries) {
+    std::string out;
+    const auto line = [&](std::string_view record) { out.append(record).push_back('\n'); };
+    line("101 02100002112345678902611270915A094101JPMORGAN CHASE         ACME WIDGETS INC               ");
+    line("5220ACME WIDGETS INC                    1234567890PPDPAYROLL         261201   1021000020000001");
+    for (uint32_t e = 0; e < entries; ++e) {
+        line("622021000021000123456789     0000245075EMP0001        ALICE JOHNSON           0021000020000001");
+    }
+    line("822000000000000000000000000000000000000000001234567890                         021000020000001");
+    line("9000001000001000000000000000000000000000000000000000000                                       ");
+    return out;
+}
+
+// An edit planned, written over its text and undone again, and the repair's
+// check and plan, on a small file: so that a first edit of a large file runs
+// in optimised code (as analysisWarmUp does for the analysis; ach.js says
+// when the page runs them).
+void changeWarmUp() {
+    AchTextBuilder built;
+    const std::string text = warmUpFile(200);
+    built.reserve(text.size() * 2);
+    built.appendUtf8(text);
+    AnalysisAttempt a = tryAnalyzeAchText(built.finish(), std::nullopt);
+    if (!a.result) return;
+    AnalysisResult& r = *a.result;
+    AchText& held = const_cast<AchText&>(*r.text);  // a mutable object (analyzeAchText), shared by nothing else
+    const std::vector<FieldPatch> patch{{55, 76, u"WARM", std::nullopt, Align::Left}};
+    HeldEditResult edit = updateAchRawLine(held, r.lines, 3, patch);
+    if (!edit.error && writeOver(held, edit.change)) {
+        writeOver(held, edit.undo);
+        (void)written(held, edit.change);
+    }
+    (void)autoFixWouldChange(r);
+    (void)autoFixAch(held, r.lines, r.lineEnding);
+}
+
 }  // namespace
 
 Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, int32_t localYmd) {
@@ -143,6 +187,7 @@ EMSCRIPTEN_BINDINGS(quillmere_undo) {
     emscripten::function("undoRelease", &undoRelease);
     emscripten::function("undoCopy", &undoCopy);
     emscripten::function("undoRestore", &undoRestore);
+    emscripten::function("changeWarmUp", &changeWarmUp);
 }
 
 }  // namespace quillmere::wasm

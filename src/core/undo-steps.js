@@ -85,6 +85,19 @@ export function withUndo(fields, id) {
   return Object.defineProperty(fields, 'undo', { value: id ? new UndoStep(id) : null, enumerable: false });
 }
 
+// The change's code made ready when the module is loaded, as ach.js does for
+// the analysis: a first edit of a large file then runs in optimised code.
+const WARM_UPS = 8;
+
+function warmUp(left) {
+  core.changeWarmUp();
+  if (left <= 1) return;
+  const timer = setTimeout(() => warmUp(left - 1), 0);
+  timer?.unref?.();  // node: the warm-ups keep no process alive
+}
+
+warmUp(WARM_UPS);
+
 export function copyStep(analysis, limit) {
   const id = core.undoCopy(analysisHandle(analysis), limit);
   if (id < 0) return EMPTY;
