@@ -210,7 +210,7 @@ export class FileBytes {
   writeAt(at, piece) {
     this._live();
     const take = Math.max(0, Math.min(piece.length, this.size - at));
-    core.HEAPU8.set(take < piece.length ? piece.subarray(0, take) : piece, this._at + at);
+    if (take > 0) core.HEAPU8.set(take < piece.length ? piece.subarray(0, take) : piece, this._at + at);
     return take;
   }
 
