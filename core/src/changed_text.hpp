@@ -4,6 +4,9 @@
 // (lineBegin, lineDone), so that a sink can tell what the change left as it was.
 //
 //   PlainText       records joined with CR LF, as UTF-16 (the marks are ignored)
+//   WrittenText     the same text held on the road its records allow (bytes
+//                   while every unit is ASCII), for a change that rewrites
+//                   most records (the reversal): no description is kept
 //   ChangedText     the changed text described over the earlier one (a
 //                   TextDelta: the records that pass as they stand named by
 //                   their place, the others written), to be written in new
@@ -34,6 +37,40 @@ struct PlainText : CrLfText {
             out += u"\r\n";
         }
     }
+};
+
+class WrittenText {
+public:
+    explicit WrittenText(size_t sizeHint) { out_.reserve(sizeHint); }
+    void lineBegin(size_t, std::u16string_view) {}
+    void lineDone() {}
+    void record(std::u16string_view r) {
+        record_.assign(r);
+        record_ += u"\r\n";
+        out_.appendUnits(record_);
+        ++written_;
+    }
+    // Records of 94 ASCII bytes, as they stand: those that stand with CR LF go as one piece.
+    void verbatim(const PassingRun& run) {
+        written_ += run.count;
+        if (run.lineBreak() == "\r\n") return out_.appendUtf8(std::string_view(run.first.data(), run.count * run.stride()));
+        std::string piece;
+        for (size_t k = 0; k < run.count; ++k) piece.append(run.record(k)).append("\r\n");
+        out_.appendUtf8(piece);
+    }
+    void padding(int64_t lines) {
+        for (int64_t i = 0; i < lines; ++i) record(paddingLine());
+    }
+    // No record at all: the empty join still ends with its one CR LF.
+    void end() {
+        if (written_ == 0) out_.appendUnits(u"\r\n");
+    }
+    AchText take() { return out_.finish(); }
+
+private:
+    AchTextBuilder out_;
+    std::u16string record_;
+    size_t written_ = 0;
 };
 
 template <class Lines>

@@ -11,6 +11,8 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
 #include "record_writer.hpp"
+#include "repair_walk.hpp"
+#include "text_lines.hpp"
 
 namespace quillmere {
 
@@ -202,29 +204,49 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
     return result;
 }
 
+namespace {
+
+// What a reversal does to one record: service classes 220 and 225 change
+// places in Batch Headers and Batch Controls, every batch is described as
+// "REVERSAL", and an Entry Detail's transaction code is exchanged by
+// REVERSAL_TX_MAP (counted in `flipped`).
+void reverseRecord(std::u16string& record, int64_t& flipped) {
+    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
+    switch (record[0]) {
+        case u'5':
+            swapServiceClass(record, BATCH_HEADER);
+            setText(record, BATCH_HEADER, u"companyEntryDescription", u"REVERSAL");
+            break;
+        case u'6':
+            if (auto to = reversedCode(fieldText(record, code))) {
+                setText(record, code, *to);
+                ++flipped;
+            }
+            break;
+        case u'8': swapServiceClass(record, BATCH_CONTROL); break;
+        default: break;
+    }
+}
+
+// Whether a reversal leaves an Entry Detail or an addenda record of 94 ASCII bytes as it stands.
+bool reversalLeaves(std::string_view record) {
+    if (record[0] != '6') return true;
+    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
+    const char16_t units[] = {static_cast<char16_t>(record[code.start - 1]), static_cast<char16_t>(record[code.start])};
+    return !reversedCode(std::u16string_view(units, 2));
+}
+
+}  // namespace
+
 ReversalResult reverseAchFile(std::u16string_view text) {
     ReversalResult result;
     detail::CrLfText out;
     out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
-    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
     bool adv = false;
     eachRecord(text, result.warnings, 0, true, [&](std::u16string& record) {
         if (isPaddingRecord(record)) return;
-        switch (record[0]) {
-            case u'5':
-                adv = adv || detail::holdsAdvHeader(record);
-                swapServiceClass(record, BATCH_HEADER);
-                setText(record, BATCH_HEADER, u"companyEntryDescription", u"REVERSAL");
-                break;
-            case u'6':
-                if (auto to = reversedCode(fieldText(record, code))) {
-                    setText(record, code, *to);
-                    ++result.flippedCount;
-                }
-                break;
-            case u'8': swapServiceClass(record, BATCH_CONTROL); break;
-            default: break;
-        }
+        adv = adv || (record[0] == u'5' && detail::holdsAdvHeader(record));
+        reverseRecord(record, result.flippedCount);
         out.record(record);
     });
     out.end();
@@ -233,6 +255,21 @@ ReversalResult reverseAchFile(std::u16string_view text) {
     std::u16string().swap(out.out);
     result.text = std::move(fixed.text);
     result.warnings.insert(result.warnings.end(), fixed.warnings.begin(), fixed.warnings.end());
+    return result;
+}
+
+HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines) {
+    HeldReversalResult result;
+    if (detail::HeldLines(text, lines).holdsAdvBatch(detail::skipNone)) {
+        result.error = std::u16string(msg::ADV_BATCH_REVERSAL);
+        return result;
+    }
+    const detail::RecordChange reverse{reversalLeaves,
+                                       [&](std::u16string& record) { reverseRecord(record, result.flippedCount); }};
+    std::optional<detail::RepairedText> fixed = detail::repairChanging(text, lines, reverse);
+    if (!fixed) return result;
+    result.text = std::move(fixed->text);
+    result.warnings = std::move(fixed->warnings);
     return result;
 }
 

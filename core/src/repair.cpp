@@ -14,6 +14,7 @@
 #include "changed_text.hpp"
 #include "control_walk.hpp"
 #include "engine_util.hpp"
+#include "repair_walk.hpp"
 #include "fix_messages.hpp"
 #include "messages.hpp"
 #include "record_writer.hpp"
@@ -309,12 +310,10 @@ bool untouched(std::string_view record) {
 #endif
 }
 
-// The records at the head of `run` that the repair leaves as they stand.
-detail::PassingRun untouchedRun(detail::PassingRun run) {
-    size_t k = 0;
-    while (k < run.count && untouched(run.record(k))) ++k;
-    run.count = k;
-    return run;
+// The records from line i that `change` and the repair leave as they stand (a PassingRun).
+template <class Lines, class Change>
+detail::PassingRun untouchedRun(const Lines& lines, size_t i, const Change& change) {
+    return lines.passingRun(i, lines.size(), [&](std::string_view record) { return change.leaves(record) && untouched(record); });
 }
 
 struct WalkCounts {
@@ -346,8 +345,15 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
 // The repair's one walk. Returns false when the text holds no record.
 // `lines` (the records, read by index) and `lineEnding` are those the split
 // gives for the text; `bom` tells whether the text began with U+FEFF.
-template <class Lines, class Sink>
-bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink, FixResult& result) {
+// Nothing done to a record before the repair's own steps (see repairInto).
+struct NoChange {
+    bool leaves(std::string_view) const { return true; }
+    void operator()(std::u16string&) const {}
+};
+
+template <class Lines, class Sink, class Change = NoChange>
+bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink, FixResult& result,
+                const Change& change = {}) {
     if (lines.size() == 0) return false;
 
     WalkCounts counts;
@@ -364,7 +370,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     for (size_t i = 0; i < lines.size(); ++i) {
         ++lineNumber;
         // Entries and addenda the repair leaves as they stand pass read in place, a run at a time.
-        if (detail::PassingRun run = untouchedRun(lines.passingRun(i, lines.size())); run.count > 0) {
+        if (detail::PassingRun run = untouchedRun(lines, i, change); run.count > 0) {
             counts.removedEarlyPadding += paddingRun;
             paddingRun = 0;
             for (size_t k = 0; k < run.count; ++k) walker.pass(run.record(k));
@@ -385,6 +391,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
         countFit(fit, lineNumber, counts, result.warnings);
         for (size_t piece = 0; piece < fit.records; ++piece) {
             detail::fittedRecord(line, fit, piece, record);
+            change(record);
             if (foldToAscii(record, sec)) ++counts.asciiFixed;
             if (record[0] == u'5') sec = std::u16string(trimAll(fieldText(record, field<BATCH_HEADER, u"secCode">())));
             if (isPaddingRecord(record)) {
@@ -468,6 +475,17 @@ FixResult autoFixAch(std::u16string_view text) {
     return result;
 }
 
+namespace {
+
+// A RecordChange as repairInto takes a change.
+struct Adapted {
+    const detail::RecordChange& change;
+    bool leaves(std::string_view record) const { return change.leaves(record); }
+    void operator()(std::u16string& record) const { change.apply(record); }
+};
+
+}  // namespace
+
 HeldFixResult autoFixAch(const AchText& text, const LineTable& table, LineEnding lineEnding) {
     HeldFixResult held;
     FixResult result;
@@ -483,6 +501,15 @@ HeldFixResult autoFixAch(const AchText& text, const LineTable& table, LineEnding
     held.changed = result.changed;
     held.warnings = std::move(result.warnings);
     return held;
+}
+
+std::optional<detail::RepairedText> detail::repairChanging(const AchText& text, const LineTable& table,
+                                                           const RecordChange& change) {
+    FixResult result;
+    const HeldLines lines(text, table);
+    WrittenText sink(repairedSize(text.size()));
+    if (!repairInto(lines, beginsWithBom(text), LineEnding::CRLF, sink, result, Adapted{change})) return std::nullopt;
+    return RepairedText{sink.take(), std::move(result.warnings)};
 }
 
 FixResult autoFixPreview(std::u16string_view text) {

@@ -12,11 +12,12 @@
 //   start(i), end(i) where record i lies in the text; lineEnd(i) where its line
 //                   break ends (the next record's start, or the end of the text)
 //   text()          the text, viewed
-//   passingRun(i, limit)  the records from i (before `limit`) that may pass
-//                   as they stand (a PassingRun): held as bytes, each 94 long,
-//                   an Entry Detail or an addenda record (records the control
-//                   walk never rewrites), one after another with the same
-//                   line break; empty when record i is not one
+//   passingRun(i, limit, accept)  the records from i (before `limit`) that
+//                   may pass as they stand (a PassingRun): held as bytes, each
+//                   94 long, an Entry Detail or an addenda record (records the
+//                   control walk never rewrites) that `accept` takes, one after
+//                   another with the same line break; empty when record i is
+//                   not one
 //   holdsAdvBatch(skip)  whether a record not skipped holds an ADV batch's header
 #pragma once
 
@@ -42,6 +43,11 @@ struct PassingRun {
     std::string_view lineBreak() const { return first.substr(WIDTH); }
 };
 
+// Takes every record (passingRun's default).
+struct AcceptAll {
+    bool operator()(std::string_view) const { return true; }
+};
+
 class ViewLines {
 public:
     explicit ViewLines(std::u16string_view text) : text_(text), split_(splitRecords(text)) {}
@@ -52,7 +58,10 @@ public:
     size_t lineEnd(size_t i) const { return i + 1 < size() ? start(i + 1) : text_.size(); }
     TextView text() const { return TextView::of(text_); }
     LineEnding lineEnding() const { return split_.lineEnding; }
-    PassingRun passingRun(size_t, size_t) const { return {}; }
+    template <class Accept = AcceptAll>
+    PassingRun passingRun(size_t, size_t, const Accept& = {}) const {
+        return {};
+    }
     template <class Skip>
     bool holdsAdvBatch(Skip skip) const {
         for (size_t i = 0; i < size(); ++i)
@@ -79,13 +88,14 @@ public:
     size_t end(size_t i) const { return lines_.end(i); }
     size_t lineEnd(size_t i) const { return i + 1 < size() ? lines_.start(i + 1) : text_.size(); }
     TextView text() const { return TextView::of(text_); }
-    PassingRun passingRun(size_t i, size_t limit) const {
+    template <class Accept = AcceptAll>
+    PassingRun passingRun(size_t i, size_t limit, const Accept& accept = {}) const {
         PassingRun run{passing(i), 0};
-        if (run.first.empty()) return run;
+        if (run.first.empty() || !accept(run.first.substr(0, WIDTH))) return {};
         for (run.count = 1; i + run.count < limit; ++run.count) {
             const std::string_view next = passing(i + run.count);
             if (next.data() != run.first.data() + run.count * run.stride() || next.size() != run.stride() ||
-                next.substr(WIDTH) != run.lineBreak())
+                next.substr(WIDTH) != run.lineBreak() || !accept(next.substr(0, WIDTH)))
                 break;
         }
         return run;

@@ -10,6 +10,7 @@
 #include "edit_checks.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
+#include "quillmere/merge.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text_delta.hpp"
 
@@ -156,6 +157,28 @@ TEST(HeldRepair, SameAsTheUtf16RepairAndAnUndoThatRebuildsTheInput) {
     const HeldFixResult none = autoFixAch(*empty.text, empty.lines, empty.lineEnding);
     EXPECT_FALSE(none.changed);
     EXPECT_EQ(none.change.size(), 0u);
+}
+
+TEST(HeldReversal, SameAsTheUtf16Reversal) {
+    for (const auto& [shape, text] : shapes()) {
+        SCOPED_TRACE(shape);
+        const AnalysisResult a = analyzeAch(text);
+        const ReversalResult plain = reverseAchFile(text);
+        const HeldReversalResult held = reverseAchFile(*a.text, a.lines);
+        ASSERT_FALSE(held.error.has_value());
+        ASSERT_TRUE(held.text.has_value());
+        EXPECT_EQ(held.flippedCount, plain.flippedCount);
+        EXPECT_EQ(held.warnings, plain.warnings);
+        EXPECT_EQ(units(*held.text), plain.text);
+        EXPECT_EQ(held.text->isAscii(), AchText::fromUnits(std::u16string(plain.text)).isAscii());
+    }
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[1].replace(50, 3, u"ADV");
+    const std::u16string adv = joined(recs, u"\n");
+    const AnalysisResult a = analyzeAch(adv);
+    EXPECT_EQ(reverseAchFile(*a.text, a.lines).error, reverseAchFile(adv).error);
+    const AnalysisResult empty = analyzeAch(u"");
+    EXPECT_FALSE(reverseAchFile(*empty.text, empty.lines).text.has_value());
 }
 
 // A large file: batches of entries between a File Header and a File Control.

@@ -24,14 +24,4 @@ std::shared_ptr<AchText> releaseForRewrite(uint32_t handle);
 // memory ran out (the sentence that says so is in the out slot).
 uint32_t keepAnalysis(std::shared_ptr<const AchText> text, int32_t localYmd, uint32_t handle = 0);
 
-// The text an analysis read, as UTF-16 for the tools that work on UTF-16:
-// viewed in place on the UTF-16 road; on the ASCII road widened into `wide`,
-// which must outlive the view.
-inline std::u16string_view analysedUnits(const AnalysisResult& r, std::u16string& wide) {
-    if (!r.text) return {};
-    if (!r.text->isAscii()) return r.text->units();
-    wide = r.text->str();
-    return wide;
-}
-
 }  // namespace quillmere::wasm

@@ -24,20 +24,6 @@ namespace quillmere::wasm {
 
 namespace {
 
-// The text the reversal works on, and the other text arguments.
-struct Source {
-    TextArgs texts;
-    std::u16string wide;  // an analysed ASCII text, widened for the edit
-    std::u16string_view text;
-};
-
-Source source(uint32_t handle) {
-    Source s{takeTexts(), {}, {}};
-    const AnalysisResult* analysed = handle != 0 ? analysisByHandle(handle) : nullptr;
-    s.text = analysed != nullptr && analysed->text ? analysedUnits(*analysed, s.wide) : std::u16string_view(s.texts[0]);
-    return s;
-}
-
 // The analysis behind a non-zero handle, when it holds a text.
 const AnalysisResult* analysed(uint32_t handle) {
     const AnalysisResult* a = handle != 0 ? analysisByHandle(handle) : nullptr;
@@ -147,18 +133,30 @@ uint32_t mergeTexts() {
                        .close());
 }
 
-// {"length","flippedCount","error","warnings"}; nothing is held when the
-// reversal was refused (the page keeps the text it has).
+// {"flippedCount","warnings", and the members of addCarried}: the reversal is
+// held (for the page to analyse it where it is) unless it was refused (the
+// page keeps the text it has). It rewrites nearly every record, so no
+// description over the text is kept: its undo is a copy of the text the page
+// asks for (undoCopy). The reversal of an analysed text reads it where it is
+// held, nothing widened as a whole.
 uint32_t reverseText(uint32_t handle) {
-    Source s = source(handle);
-    ReversalResult r = reverseAchFile(s.text);
-    const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
-    return textOut(json::Object()
-                       .number(u"length", length)
-                       .number(u"flippedCount", r.flippedCount)
-                       .stringOrNull(u"error", r.error)
-                       .strings(u"warnings", r.warnings)
-                       .close());
+    TextArgs texts = takeTexts();
+    json::Object out;
+    Carried c;
+    const AnalysisResult* a = analysed(handle);
+    if (a != nullptr && a->lineCount > 0) {
+        HeldReversalResult r = reverseAchFile(*a->text, a->lines);
+        if (!r.error) c.length = holdText(std::move(*r.text));
+        else c.error = r.error;
+        out.number(u"flippedCount", r.flippedCount).strings(u"warnings", r.warnings);
+    } else {
+        ReversalResult r = reverseAchFile(a != nullptr ? std::u16string_view(a->text->str()) : texts[0]);
+        if (!r.error) c.length = holdText(std::move(r.text));
+        else c.error = r.error;
+        out.number(u"flippedCount", r.flippedCount).strings(u"warnings", r.warnings);
+    }
+    addCarried(out, c);
+    return textOut(out.close());
 }
 
 // REVERSAL_TX_MAP as one JSON object.

@@ -74,7 +74,7 @@ double undoCost(uint32_t step) {
 
 void undoRelease(uint32_t step) { steps().erase(step); }
 
-// A step for a change that made none of its own (the reversal, a text sent):
+// A step for a change that made none of its own (the reversal, a text given as a string):
 // a copy of the text the analysis `handle` read, when it holds at most `limit`
 // bytes. -1 for an empty text (nothing to go back to); 0 when it holds more,
 // for an unknown analysis, or when there is no memory for it.

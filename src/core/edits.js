@@ -104,7 +104,7 @@ export function reverseAchFile(text) {
   sendTexts(sent);
   const r = takeJson(holdingCall(() => core.reverseAchText(handle)));
   if (r.error) return editResult(r, text);
-  return withHeldText({ flippedCount: r.flippedCount, warnings: r.warnings });
+  return carried({ flippedCount: r.flippedCount, warnings: r.warnings }, r, text);
 }
 
 export const REVERSAL_TX_MAP = Object.freeze(takeJson(core.reversalTxMapJson()));

@@ -78,7 +78,8 @@ test('edits written over the text where the core holds it: each undo step costs 
   const fix = autoFixAnalysis(workspace.analysis);
   assert.equal(fix.changed, false);
   const reversed = reverseAchFile(workspace.analysis);
-  workspace.change('reversed.ach', reversed.held, reversed.undo);  // no step of its own: a copy
+  assert.equal(reversed.undo, null, 'the reversal rewrites nearly every record: its step is a copy');
+  workspace.change('reversed.ach', reversed.held, reversed.undo);
   const refused = updateAchRawLine(workspace.analysis, 999, patch('X'));
   assert.equal(refused.error, 'Line 999 does not exist.');
   assert.equal(workspace.analysis.lineCount, 20, 'a refused edit leaves the analysis as it was');

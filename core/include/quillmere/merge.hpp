@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "quillmere/ach_text.hpp"
+#include "quillmere/split.hpp"
+
 namespace quillmere {
 
 struct MergeResult {
@@ -53,6 +56,18 @@ struct ReversalResult {
 // only a text that holds an ADV batch, whose entries and controls have a
 // layout of their own.
 ReversalResult reverseAchFile(std::u16string_view text);
+
+// The same reversal of a held text (an analysis's text and line table), read
+// where it is held and repaired in the same walk: nothing is widened as a
+// whole, and the reversal is held on the road its records allow. A text
+// without records has none (`text` is nothing): reverse its UTF-16 copy.
+struct HeldReversalResult {
+    std::optional<AchText> text;
+    int64_t flippedCount = 0;
+    std::vector<std::u16string> warnings;
+    std::optional<std::u16string> error;
+};
+HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines);
 
 // The merge's and the reversal's messages, declared once: templates whose
 // ${...} placeholders are filled, in order, with the values given.
