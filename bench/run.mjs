@@ -88,7 +88,7 @@ for (const f of FILES) {
   const halfPath = path.replace(/\.ach$/, '-half.ach');
   if (!existsSync(halfPath)) execFileSync(tool, ['generate', f.kind, String(f.records / 2), halfPath]);
   const toolRows = [['updateAchEntry on the analysis (one amount, controls recalculated), wasm', node('wasm.mjs', 'edit', path, n)],
-    ['record detail save as workspace.change makes it (undo snapshot, edit, new text analysed in the core), wasm',
+    ['record detail save as workspace.change makes it (edit written over the text and analysed there, undo step kept), wasm',
       node('wasm.mjs', 'edit-change', path, n)],
     ['the same with the new text read out and sent back as a string, wasm', node('wasm.mjs', 'edit-change-string', path, n)],
     ['reverseAchFile on the analysis, wasm', node('wasm.mjs', 'reverse', path, n)],

@@ -6,11 +6,13 @@
 // repair-handle: result.autoFixWouldChange() on an analysis of the string (the same check
 // on the text already in the core; the analysis itself is not timed).
 // edit: updateAchEntry on the analysis of the string (the record detail's save: one
-// amount changed, every control recalculated; the analysis is not timed);
-// edit-change: the record detail's save as workspace.change makes it: the loaded text copied
-// out for the undo history, the edit, and the analysis of the new text where the core holds
-// it; edit-change-string: the same with the new text read out and sent back to be analysed;
-// reverse: reverseAchFile on the analysis; merge: mergeAchFiles of two copies of the string.
+// amount changed, every control recalculated, the new text written over the loaded one
+// where the core holds it and analysed there; the first analysis is not timed);
+// edit-change: the same save as workspace.change makes it, its undo step kept (the new
+// text is analysed where the core holds it when it could not be written over the loaded
+// one); edit-change-string: the edit with the new text read out and sent back to be
+// analysed; reverse: reverseAchFile on the analysis; merge: mergeAchFiles of two copies
+// of the string. Each repeat edits the text the one before made.
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { core } from '../src/core/wasm-loader.js';
@@ -23,22 +25,26 @@ const text = mode === 'bytes' ? null : new TextDecoder().decode(bytes);
 const { autoFixWouldChange } = mode === 'repair' ? await import('../src/core/repair.js') : {};
 const CHANGES = ['edit-change', 'edit-change-string'];
 const onAnalysis = ['repair-handle', 'edit', 'reverse', ...CHANGES].includes(mode);
-const analysed = onAnalysis ? analyzeAch(text, Date.now()) : null;
+let analysed = onAnalysis ? analyzeAch(text, Date.now()) : null;
 const tools = ['edit', 'reverse', 'merge', ...CHANGES].includes(mode) ? await import('../src/core/edits.js') : {};
 
 // One run of a tool on the analysis (or, for the merge, on two copies of the text).
 function runTool() {
   if (CHANGES.includes(mode)) {
-    const undoSnapshot = analysed.content();
+    const before = analysed;
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
-    const changed = mode === 'edit-change' ? analyzeHeld(r.held, Date.now()) : analyzeAch(r.text, Date.now());
-    const out = { snapshotLength: undoSnapshot.length, lineCount: changed.lineCount };
-    changed.release();
+    if (mode === 'edit-change-string') analysed = analyzeAch(r.text, Date.now());
+    else analysed = r.analysed?.analysis ?? analyzeHeld(r.held, Date.now());
+    if (analysed !== before) before.release();
+    const out = { undoBytes: r.undo?.cost ?? 0, lineCount: analysed.lineCount };
+    r.undo?.release();
     return out;
   }
   if (mode === 'edit') {
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
-    return { length: r.text.length, error: r.error ?? null };
+    if (r.analysed) analysed = r.analysed.analysis;
+    r.undo?.release();
+    return { inPlace: !!r.analysed, error: r.error ?? null };
   }
   if (mode === 'reverse') return { length: tools.reverseAchFile(analysed).text.length };
   const r = tools.mergeAchFiles([text, text]);
