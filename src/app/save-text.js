@@ -104,9 +104,18 @@ async function saveParts(bridge, path, parts) {
     await bridge.invoke('save_text_file', { path, contents: whole });
     return;
   }
+  // The next part is made while the shell takes the one before (one at a time
+  // in flight, so at most two parts are held).
   const writer = await bridge.beginSave(path);
+  let appending = null;
   try {
-    for await (const part of parts) await writer.append(typeof part === 'string' ? part : utf8.decode(part));
+    for await (const part of parts) {
+      const text = typeof part === 'string' ? part : utf8.decode(part);
+      if (appending) await appending;
+      appending = writer.append(text);
+      appending.catch(() => {});  // awaited above or below; a failure meanwhile is not lost
+    }
+    if (appending) await appending;
   } catch (err) {
     await writer.abort().catch(() => {});
     throw err;
