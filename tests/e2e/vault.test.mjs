@@ -179,10 +179,12 @@ test('passphrase change re-encrypts both entries, or on any failure puts both ba
       { purpose: 'projects' }));
   }, [PROJECTS_KEY, PASS]);
 
+  // The form clears its message before it checks, so each message is waited for.
+  const passErr = (text) => page.waitForFunction((t) => document.getElementById('vaultPassErr').textContent === t, text);
   await changePassphrase(page, 'x'.repeat(11));
-  assert.equal(await page.textContent('#vaultPassErr'), 'New passphrase must be between 12 and 1024 characters.');
+  await passErr('New passphrase must be between 12 and 1024 characters.');
   await changePassphrase(page, NEW_PASS, `${NEW_PASS}x`);
-  assert.equal(await page.textContent('#vaultPassErr'), 'Passphrases do not match.');
+  await passErr('Passphrases do not match.');
   assert.equal(await page.getAttribute('#vaultNewPass', 'maxlength'), '1024');
 
   // The vault's write fails after the projects' write: both entries are put back.
