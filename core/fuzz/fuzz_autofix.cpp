@@ -3,6 +3,9 @@
 // records comes back as it was, one of padding lines alone as a single CR LF);
 // repairing it again changes nothing; the preview and the offer check agree
 // with the repair; the engine finds the repaired controls and blocking sound.
+// The repair of the text as an analysis holds it (and the reversal) gives the
+// same answer and text, written anew or over the text where it is held, and
+// the repair's undo gives the text back.
 #include <algorithm>
 #include <cstdio>
 #include <cstddef>
@@ -15,8 +18,10 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
+#include "quillmere/merge.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
+#include "quillmere/text_delta.hpp"
 
 using namespace quillmere;
 using fuzz::require;
@@ -163,6 +168,35 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
     }
 }
 
+// `text` with room for `extra` more units, held as an analysis holds it.
+AchText withRoom(const AchText& text, size_t extra) {
+    AchTextBuilder b;
+    b.reserve(text.size() + extra);
+    if (text.isAscii()) b.appendUtf8(text.bytes());
+    else b.appendUnits(text.units());
+    return b.finish();
+}
+
+void checkHeld(std::u16string_view in, const FixResult& r) {
+    const AnalysisResult a = analyzeAch(in);
+    const HeldFixResult held = autoFixAch(*a.text, a.lines, a.lineEnding);
+    require(held.changed == r.changed && held.fixes == r.fixes && held.warnings == r.warnings,
+            "the held repair reports what autoFixAch does");
+    if (held.changed) {
+        const AchText made = written(*a.text, held.change);
+        require(made.str() == r.text, "the held repair gives the same text");
+        require(written(made, held.undo).str() == in, "its undo gives the text back");
+        AchText over = withRoom(*a.text, held.change.size());
+        if (writeOver(over, held.change)) require(over.str() == r.text, "written over the text, the same text");
+    }
+    if (a.lineCount == 0) return;
+    const ReversalResult plain = reverseAchFile(in);
+    const HeldReversalResult reversed = reverseAchFile(*a.text, a.lines);
+    require(reversed.error == plain.error && reversed.flippedCount == plain.flippedCount,
+            "the held reversal gives the same answer");
+    if (!reversed.error) require(reversed.text && reversed.text->str() == plain.text, "and the same text");
+}
+
 void checkText(std::u16string_view in) {
     const FixResult r = autoFixAch(in);
     checkShape(in, r);
@@ -179,6 +213,7 @@ void checkText(std::u16string_view in) {
     require(!again.changed, "repairing the repaired text reports no change");
     require(again.text == r.text, "repairing the repaired text gives the same text");
     checkRepairedAnalysis(in, r);
+    checkHeld(in, r);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // crash; a refused edit gives the text back as it was; a successful one gives
 // whole blocks of ten 94-unit records, each ended by CR LF, with controls the
 // engine accepts (whenever it accepted the input's), and for an input the
-// repair would leave alone, an output it leaves alone too.
+// repair would leave alone, an output it leaves alone too. The same edit of
+// the text as an analysis holds it gives the same answer and text, written
+// anew or over the text where it is held, and an undo that gives the text back.
 //
 // Input: byte 0 picks the edit, bytes 1-2 the line number, bytes 3-10 the
 // patch; the rest is the text (UTF-8).
@@ -19,6 +21,7 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
+#include "quillmere/text_delta.hpp"
 
 using namespace quillmere;
 using fuzz::require;
@@ -78,6 +81,32 @@ void checkShape(const std::u16string& text) {
         require(text[i * 96 + 94] == u'\r' && text[i * 96 + 95] == u'\n', "every record ends with CR LF");
 }
 
+// `text` with room for `extra` more units, held as an analysis holds it.
+AchText withRoom(const AchText& text, size_t extra) {
+    AchTextBuilder b;
+    b.reserve(text.size() + extra);
+    if (text.isAscii()) b.appendUtf8(text.bytes());
+    else b.appendUnits(text.units());
+    return b.finish();
+}
+
+void checkHeld(const std::u16string& text, const EditResult& r, const AnalysisResult& a, const HeldEditResult& held) {
+    require(held.error == r.error, "the held edit gives the same answer");
+    if (r.error || held.unchanged) {
+        require(!held.unchanged || r.text == text, "an edit that changes nothing changes nothing held");
+        return;
+    }
+    const AchText made = written(*a.text, held.change);
+    require(made.str() == r.text, "the held edit gives the same text");
+    require(written(made, held.undo).str() == text, "its undo gives the text back");
+    AchText over = withRoom(*a.text, held.change.size());
+    if (writeOver(over, held.change)) {
+        require(over.str() == r.text, "written over the text where it is held, the same text");
+        AchText back = withRoom(over, held.undo.size());
+        if (writeOver(back, held.undo)) require(back.str() == text, "the undo written over it gives the text back");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,12 +114,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string text = decodeUtf8Lenient(fuzz::bytesOf(data + 11, size - 11), false);
     const int64_t line = (data[1] | (data[2] << 8)) % 64;
     EditResult r;
+    HeldEditResult held;
+    const AnalysisResult a = analyzeAch(text);
     switch (data[0] % 4) {
-        case 0: r = updateAchEntry(text, line, patchOf(data + 3)); break;
-        case 1: r = addAchEntry(text, patchOf(data + 3), 1 + data[10] % 3); break;
-        case 2: r = updateAchRawLine(text, line, fieldPatchesOf(data + 3)); break;
-        default: r = deleteAchEntry(text, line); break;
+        case 0:
+            r = updateAchEntry(text, line, patchOf(data + 3));
+            held = updateAchEntry(*a.text, a.lines, line, patchOf(data + 3));
+            break;
+        case 1:
+            r = addAchEntry(text, patchOf(data + 3), 1 + data[10] % 3);
+            held = addAchEntry(*a.text, a.lines, patchOf(data + 3), 1 + data[10] % 3);
+            break;
+        case 2:
+            r = updateAchRawLine(text, line, fieldPatchesOf(data + 3));
+            held = updateAchRawLine(*a.text, a.lines, line, fieldPatchesOf(data + 3));
+            break;
+        default:
+            r = deleteAchEntry(text, line);
+            held = deleteAchEntry(*a.text, a.lines, line);
+            break;
     }
+    checkHeld(text, r, a, held);
     if (r.error) {
         require(r.text == text, "a refused edit gives the text back as it was");
         return 0;

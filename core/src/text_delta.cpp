@@ -121,6 +121,16 @@ TextDelta UndoBuilder::finish(size_t changedSize) {
 
 namespace {
 
+// Whether every record of a run stands in the source followed by the line
+// break the run writes (then the run is the source's units as they stand).
+bool keepsItsBreaks(const AchText& source, const TextDelta::Run& run) {
+    if (run.stride != TextDelta::RECORD + run.breakUnits) return false;
+    for (uint32_t k = 0; k < run.count; ++k)
+        for (size_t i = 0; i < run.breakUnits; ++i)
+            if (source[run.from + size_t{k} * run.stride + TextDelta::RECORD + i] != run.lineBreak[i]) return false;
+    return true;
+}
+
 void checkSource(const AchText& source, const TextDelta& delta, bool readsSource) {
     if (readsSource && source.size() != delta.sourceSize()) {
         throw std::out_of_range("text delta: not the source it was made with");
@@ -143,7 +153,7 @@ AchText written(const AchText& source, const TextDelta& delta) {
             continue;
         }
         const std::u16string_view lineBreak = lineBreakOf(run.lineBreak, run.breakUnits);
-        if (run.stride == RECORD + 2 && lineBreak == u"\r\n") {  // as the source has them: one piece
+        if (keepsItsBreaks(source, run)) {  // as the source has them: one piece
             const size_t length = static_cast<size_t>(run.count) * run.stride;
             if (source.isAscii()) out.appendUtf8(source.bytes().substr(run.from, length));
             else out.appendUnits(source.units().substr(run.from, length));
@@ -193,14 +203,6 @@ void moveRecord(char* text, const TextDelta::Run& run, size_t at, uint32_t k) {
     for (size_t i = 0; i < run.breakUnits; ++i) text[to + RECORD + i] = static_cast<char>(run.lineBreak[i]);
 }
 
-// A run whose records keep their line break as the source has it moves as one block.
-bool movesWhole(const TextDelta::Run& run, const char* text) {
-    if (run.stride != RECORD + run.breakUnits) return false;
-    for (uint32_t k = 0; k < run.count; ++k)
-        for (size_t i = 0; i < run.breakUnits; ++i)
-            if (text[run.from + static_cast<size_t>(k) * run.stride + RECORD + i] != static_cast<char>(run.lineBreak[i])) return false;
-    return true;
-}
 
 // The records of `placed` that move toward the end (forward = false, from the
 // last) or that stay or move toward the start (forward = true, from the first).
@@ -235,7 +237,8 @@ bool writeOver(AchText& text, const TextDelta& delta) {
         at += run.written();
     }
     std::vector<bool> whole(placed.size());
-    for (size_t r = 0; r < placed.size(); ++r) whole[r] = placed[r].run->records && movesWhole(*placed[r].run, bytes->data());
+    // A run whose records keep their line break as the source has it moves as one block.
+    for (size_t r = 0; r < placed.size(); ++r) whole[r] = placed[r].run->records && keepsItsBreaks(text, *placed[r].run);
 
     const size_t before = bytes->size();
     if (delta.size_ > before) bytes->resize(delta.size_);  // within its capacity: the bytes stay where they are

@@ -71,6 +71,8 @@ std::vector<std::pair<const char*, std::u16string>> shapes() {
         {"CR", joined(recs, u"\r")},
         {"no final break", lf.substr(0, lf.size() - 1)},
         {"trailing empty lines", lf + u"\n\n\n"},
+        // The last record (no padding after the File Control) and two units after it, as a CR LF would be.
+        {"one trailing empty line", joined(std::vector<std::u16string>(recs.begin(), recs.begin() + 14), u"\n") + u"\n"},
         {"short and long records", joined(shortened, u"\n")},
         {"lower case and a control character", joined(cased, u"\r\n")},
         {"mixed breaks", mixed},
