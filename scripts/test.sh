@@ -55,8 +55,11 @@ run_node() {
   echo "== $name"
   "$@" >"$LOG" 2>&1
   local status=$?
-  # Each failing test with its details (the indented block under "not ok"), then the counts.
-  awk '/^not ok/ {show = 1; print; next} /^[^ ]/ {show = 0} show' "$LOG" | head -200
+  # Each failing test, a suite's subtests among them, with its details (the
+  # block indented under its "not ok"), then the counts.
+  awk '/^ *not ok/ {depth = match($0, /[^ ]/); show = 1; print; next}
+       show && match($0, /[^ ]/) > depth {print; next}
+       {show = 0}' "$LOG" | head -300
   grep -E "^# (pass|fail|skipped)" "$LOG"
   count_node "$status"
 }

@@ -31,8 +31,12 @@ const loadedName = (page) => page.evaluate(async () => (await import('./app/work
 const loadedLine = (page, n) => page.evaluate(async (ln) => (await import('./app/workspace.js')).workspace.analysis.lines.get(ln - 1), n);
 const canUndo = (page) => page.evaluate(async () => (await import('./app/workspace.js')).workspace.canUndo);
 
+// Undoes one step and waits for its own toast (the one before it may still be
+// the last toast shown).
 async function undo(page) {
+  const shown = await page.evaluate(() => window.shownToasts.length);
   await page.click('#undoBtn');
+  await page.waitForFunction((n) => window.shownToasts.length > n, shown);
   await waitForToast(page, 'Undid last change');
 }
 
