@@ -141,7 +141,7 @@ async function memory(page) {
 // The loaded text's SHA-256 in the page (read once, after the memory was measured).
 function pageDigest(page) {
   return page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     const content = workspace.analysis.content();
     const bytes = typeof content === 'string' ? new TextEncoder().encode(content) : content;
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
@@ -154,7 +154,7 @@ function pageDigest(page) {
 // An Entry Detail at or after `ln`.
 function entryLine(page, ln) {
   return page.evaluate(async (from) => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     const { lines } = workspace.analysis;
     for (let i = from; i <= lines.length; i++) if (lines.get(i - 1).startsWith('6')) return i;
     return 0;
@@ -179,7 +179,7 @@ async function undoOne(page, label) {
 }
 
 async function runEdits(page) {
-  const lineCount = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.analysis.lineCount);
+  const lineCount = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.analysis.lineCount);
   const steps = [];
   let held = 0;
   for (let k = 1; k <= edits; k++) {

@@ -83,7 +83,7 @@ async function measure(page, n) {
       if (!box.checked) box.click();
       const line = document.getElementById('vaultRunSummary').textContent;
       const shown = { vaultTick: tick, vaultShows: line.replace(/:.*/, ''), vaultTotal: document.getElementById('vsTotal').textContent };
-      const { workspace } = await import('./app/workspace.js');
+      const { workspace } = await import('./app/state/workspace.js');
       const loaded = new Promise((resolve) => {
         const stop = workspace.subscribe(() => {
           stop();

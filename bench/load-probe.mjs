@@ -41,7 +41,7 @@ export function loadEnded() {
 export async function loadOutcome() {
   const t = window.loadBench;
   const { core } = await import('./core/wasm-loader.js');
-  const { workspace } = await import('./app/workspace.js');
+  const { workspace } = await import('./app/state/workspace.js');
   const s = workspace.analysis.summary;
   return {
     loadMs: t.drawn - t.change,
@@ -61,7 +61,7 @@ export async function loadOutcome() {
 // the core reuses its memory).
 export async function measureFloor() {
   const { core } = await import('./core/wasm-loader.js');
-  const { workspace } = await import('./app/workspace.js');
+  const { workspace } = await import('./app/state/workspace.js');
   const { analyzeAchBytes } = await import('./core/ach.js');
   const bytes = workspace.analysis.content();
   if (!(bytes instanceof Uint8Array)) throw new Error('the file is not held as bytes');

@@ -3,7 +3,7 @@
 // imports of every module under src/ (or the folder given):
 //
 //   core/            the modules over the wasm core: import nothing of app/
-//   app/state/       the state layer, with the workspace (app/workspace.js, the
+//   app/state/       the state layer, with the workspace (app/state/workspace.js, the
 //                    loaded file): imports only the state layer, core/ and shared
 //                    helpers that do not draw; never draws or toasts itself
 //   app/<screen>/    inspector/, vault/, generator/, wizard/, projects/: import
@@ -23,7 +23,6 @@ const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.u
 
 const SCREENS = ['inspector', 'vault', 'generator', 'wizard', 'projects'];
 const START = new Set(['app.js', 'app/start.js']);
-const STATE = new Set(['app/workspace.js']);
 const DRAWS = /\bdocument\b|\.innerHTML\b|\btoast\s*\(/;
 
 const name = (file) => relative(root, file).split(sep).join('/');
@@ -34,7 +33,6 @@ function layerOf(file) {
   const parts = name(file).split('/');
   if (parts[0] === 'core') return 'core';
   if (START.has(parts.join('/'))) return 'start';
-  if (STATE.has(parts.join('/'))) return 'state';
   if (parts[0] !== 'app') return 'other';
   if (parts.length === 2) return 'helper';
   if (parts[1] === 'state') return 'state';

@@ -205,7 +205,7 @@ test('an ACH file saved as UTF-16 opens in the window with the byte-order mark w
     const units = Uint16Array.from(`\uFEFF${sample}`, (c) => c.charCodeAt(0));
     const { readFile } = await import('./app/loading.js');
     await readFile(new File([units], 'wide.ach'));
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     const a = workspace.analysis;
     return {
       same: workspace.text === `\uFEFF${sample}`,

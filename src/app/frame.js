@@ -1,7 +1,7 @@
 // The frame around the screens: exactly one of the five screens is shown at a
 // time, with its nav item marked and its title line written.
 import { $ } from './dom.js';
-import { workspace } from './workspace.js';
+import { workspace } from './state/workspace.js';
 
 export const SCREENS = ['empty', 'createWizard', 'payeeVault', 'csvGen', 'results'];
 

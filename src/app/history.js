@@ -3,7 +3,7 @@
 // changes, and the leave-page guard.
 import { runBusy } from './busy.js';
 import { $, errorText, plural, toast } from './dom.js';
-import { UNDO_BUDGET, workspace } from './workspace.js';
+import { UNDO_BUDGET, workspace } from './state/workspace.js';
 
 const BUDGET_MB = Math.round(UNDO_BUDGET / (1024 * 1024));
 

@@ -5,7 +5,7 @@ import { FileBytes } from '../core/wasm-loader.js';
 import { runBusy } from './busy.js';
 import { $, errorText, fmtCount, toast } from './dom.js';
 import { ask } from './navigation.js';
-import { workspace } from './workspace.js';
+import { workspace } from './state/workspace.js';
 
 export const MAX_FILE_BYTES = 200 * 1024 * 1024;
 

@@ -3,7 +3,7 @@
 import { $ } from './dom.js';
 import { performUndo } from './history.js';
 import { ask } from './navigation.js';
-import { workspace } from './workspace.js';
+import { workspace } from './state/workspace.js';
 
 // The dialogs Escape closes. Each gets a "close" event, so that the screen
 // that opened it can forget what it was showing.

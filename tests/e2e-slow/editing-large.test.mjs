@@ -65,7 +65,7 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
     }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['hidden'], childList: true });
   });
   const scrollTop = await page.$eval('#rawScroll', (s) => s.scrollTop);
-  const original = await page.evaluate(async (ln) => (await import('./app/workspace.js')).workspace.analysis.lines.get(ln - 1), line);
+  const original = await page.evaluate(async (ln) => (await import('./app/state/workspace.js')).workspace.analysis.lines.get(ln - 1), line);
   await page.fill('#rawDetail .raw-edit-inp[data-start="55"]', 'EDITED');
   await page.press('#rawDetail .raw-edit-inp[data-start="55"]', 'Enter');
   // The sign is up while the page is held, before the toast of the result.
@@ -74,7 +74,7 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
   assert.equal(await page.$eval('#rawScroll', (s) => s.scrollTop), scrollTop);
   await page.waitForSelector(`#rawRows .raw-row.selected[data-line="${line}"]`);
   const edited = await page.evaluate(async (ln) => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return { record: workspace.analysis.lines.get(ln - 1), undoCost: workspace.undoCost };
   }, line);
   assert.equal(edited.record.slice(54, 60), 'EDITED');
@@ -83,7 +83,7 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
   await page.click('#undoBtn');
   await waitForToast(page, 'Undid last change');
   const undone = await page.evaluate(async (ln) => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     const { lines, lineEnding } = workspace.analysis;
     return { name: workspace.name, record: lines.get(ln - 1), lineEnding };
   }, line);

@@ -27,9 +27,9 @@ async function openAs(page, name, content = SAMPLE) {
   await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
 }
 
-const loadedName = (page) => page.evaluate(async () => (await import('./app/workspace.js')).workspace.name);
-const loadedLine = (page, n) => page.evaluate(async (ln) => (await import('./app/workspace.js')).workspace.analysis.lines.get(ln - 1), n);
-const canUndo = (page) => page.evaluate(async () => (await import('./app/workspace.js')).workspace.canUndo);
+const loadedName = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.name);
+const loadedLine = (page, n) => page.evaluate(async (ln) => (await import('./app/state/workspace.js')).workspace.analysis.lines.get(ln - 1), n);
+const canUndo = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.canUndo);
 
 // Undoes one step and waits for its own toast (the one before it may still be
 // the last toast shown).
@@ -349,7 +349,7 @@ test('26 in-place changes keep the last 25 snapshots', async () => {
     await page.click('#reverseBtn');
     await page.waitForFunction((n) => window.shownToasts.filter((t) => t.startsWith('Created REVERSAL')).length === n, i);
   }
-  const names = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.undoNames);
+  const names = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.undoNames);
   assert.equal(names.length, 25);
   assert.equal(names[0], 'valid-payroll-reversal.ach', 'the loaded sample itself was dropped');
   for (let i = 0; i < 25; i++) await undo(page);

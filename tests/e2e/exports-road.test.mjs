@@ -35,7 +35,7 @@ async function exportDownload(page, kind) {
 }
 
 const loadText = (page, name, text) => page.evaluate(async ([n, t]) => {
-  const { workspace } = await import('./app/workspace.js');
+  const { workspace } = await import('./app/state/workspace.js');
   workspace.load(n, t);
 }, [name, text]);
 
@@ -179,7 +179,7 @@ describe('names, line ends, reports of odd files, printing', () => {
 
   test('a report without issues says so', async () => {
     const clean = await page.evaluate(async () => {
-      const { workspace } = await import('./app/workspace.js');
+      const { workspace } = await import('./app/state/workspace.js');
       const { buildReport } = await import('./app/inspector/report.js');
       const analysis = new Proxy(workspace.analysis, {
         get: (t, p) => (p === 'issues' ? { length: 0, get: () => undefined } : Reflect.get(t, p, t)),

@@ -73,9 +73,9 @@ test('the sample with the default settings generates and opens in the inspector'
   await page.click('#csvGenerateBtn');
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('sample-payroll.ach ·'));
   await waitForToast(page, 'Generated sample-payroll.ach');
-  const header = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.text.slice(0, 94));
+  const header = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(0, 94));
   assert.equal(header.slice(23, 33), '2503142000', 'the file is stamped with the local clock');
-  const effective = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.text.slice(94 + 2 + 69, 94 + 2 + 75));
+  const effective = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(94 + 2 + 69, 94 + 2 + 75));
   const tomorrowUtc = new Date(DAY.getTime() + 86400000).toISOString().slice(2, 10).replaceAll('-', '');
   assert.equal(effective, tomorrowUtc, 'the default effective date is the UTC date a day later');
   await page.close();
@@ -226,7 +226,7 @@ test('fields written from outside change nothing until the next change; a refres
   assert.deepEqual(await status(page), ['✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00']);
   await page.click('#csvGenerateBtn');
   await waitForToast(page, 'Generated sample-payroll.ach');
-  const destination = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.text.slice(3, 13));
+  const destination = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(3, 13));
   assert.equal(destination, ' 021000021', 'the file is the one the status described');
 
   await page.click('#csvGenBtn');

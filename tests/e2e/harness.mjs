@@ -145,7 +145,7 @@ export async function openApp(browser, server, query = '') {
 export async function waitForLoaded(page, name, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
-    const loaded = await page.evaluate(async () => (await import('./app/workspace.js')).workspace.name);
+    const loaded = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.name);
     if (loaded === name) return;
     if (Date.now() > end) throw new Error(`${name} did not load (the inspector shows ${loaded})`);
     await new Promise((ok) => setTimeout(ok, 50));

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { useBrowser } from './harness.mjs';
-import { SAMPLE_DAY, SAMPLES, chooseFile, lastToast, loadSample, openViewer, waitForToast } from './viewer-helpers.mjs';
+import { SAMPLE_DAY, SAMPLES, chooseFile, loadSample, openViewer, waitForToast } from './viewer-helpers.mjs';
 import { analyzeAch } from '../../src/core/ach.js';
 import { achToPain001 } from '../../src/core/ach-tools.js';
 
@@ -29,7 +29,7 @@ const GOOD = pain(block(tx('ANN LEE', '10.00') + tx('BO KIM', '2.50')));
 const file = (name, text) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(text) });
 
 const shown = (page) => page.evaluate(async () => {
-  const { workspace } = await import('./app/workspace.js');
+  const { workspace } = await import('./app/state/workspace.js');
   return {
     name: workspace.name,
     title: document.getElementById('fileName').textContent,
@@ -47,7 +47,7 @@ describe('the XML road of an opened file', () => {
   test('pay.XML converts and loads as pay.ach with a new history', async () => {
     await loadSample(page, 'valid-payroll.ach');
     await page.evaluate(async () => {  // an in-place change, so that there is a history to drop
-      const { workspace } = await import('./app/workspace.js');
+      const { workspace } = await import('./app/state/workspace.js');
       workspace.change(workspace.name, workspace.text);
     });
     assert.equal((await shown(page)).undo, false);

@@ -30,7 +30,6 @@ function inPage(page, body, arg) {
       ...(await import('./core/vault.js')),
       sleep: (ms) => new Promise((ok) => setTimeout(ok, ms)),
     };
-    // eslint-disable-next-line no-new-func
     return new Function('m', 'arg', `return (async () => { ${src} })();`)(m, a);
   }, [body, arg]);
 }
@@ -522,7 +521,7 @@ test('native road: the dialog until a path is chosen in this run, then that path
 test('Edit as Project: the clean sample becomes a project of its entries', async () => {
   const page = await unlockedPage();
   const sample = readFileSync(join(ROOT, 'src/samples/valid-payroll.ach'), 'utf8');
-  await page.evaluate(async (t) => (await import('./app/workspace.js')).workspace.load('valid-payroll.ach', t), sample);
+  await page.evaluate(async (t) => (await import('./app/state/workspace.js')).workspace.load('valid-payroll.ach', t), sample);
   await waitForLoaded(page, 'valid-payroll.ach');
   await page.click('#editAsProjectBtn');
   await waitForToast(page, 'Loaded 7 entry/entries into project "valid-payroll"');

@@ -327,7 +327,7 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
   await page.click('#vaultGenBtn');
   await waitForToast(page, 'Generated payee-batch.ach (4 entries)');
   const loaded = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return [workspace.name, workspace.text];
   });
   assert.equal(loaded[0], 'payee-batch.ach');
@@ -342,7 +342,7 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
   await page.click('#vaultPrenoteBtn');
   await waitForToast(page, 'Generated $0.00 Prenote test file (4 accounts)');
   const prenote = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return [workspace.name, workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => l.slice(29, 39))];
   });
   assert.deepEqual(prenote, ['prenote-test.ach', ['0000000000', '0000000000', '0000000000', '0000000000']]);
@@ -375,7 +375,7 @@ test('the run bar follows every change of the ticked payees: unticks, ticks, amo
   await page.click('#vaultGenBtn');
   await waitForToast(page, 'Generated payee-batch.ach (3 entries)');
   const amounts = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => [l.slice(54, 60).trim(), l.slice(29, 39)]);
   });
   assert.deepEqual(amounts, [['NAME A', '0000001500'], ['NAME B', '0000002000'], ['NAME E', '0000100050']]);
@@ -399,7 +399,7 @@ test('the prenote batch ignores the balancing switch, the offset fields and the 
   await page.click('#vaultPrenoteBtn');
   await waitForToast(page, 'Generated $0.00 Prenote test file (2 accounts)');
   const records = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return workspace.text.split(/\r?\n/).filter((l) => /^[5678]/.test(l));
   });
   const entries = records.filter((l) => l[0] === '6');

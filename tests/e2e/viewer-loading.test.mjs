@@ -10,7 +10,7 @@ import {
 
 const web = useBrowser();
 
-const loaded = (page, key) => page.evaluate(async (k) => (await import('./app/workspace.js')).workspace[k], key);
+const loaded = (page, key) => page.evaluate(async (k) => (await import('./app/state/workspace.js')).workspace[k], key);
 
 test('a file through the chooser: notes only open on the entries tab; an empty file opens on issues', async () => {
   const page = await openViewer(web.browser, web.server);
@@ -95,7 +95,7 @@ test('undo after the repair restores text and name; a new load empties the histo
 
   // Twenty-six in-place changes keep the last 25 snapshots.
   const left = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, `${workspace.text}\n`);
     return workspace.undoNames;
   });

@@ -50,7 +50,7 @@ function file(name, contents) {
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const workspaceOf = (page) => inPage(page, async () => {
-  const { workspace } = await import('./app/workspace.js');
+  const { workspace } = await import('./app/state/workspace.js');
   return { name: workspace.name, lines: workspace.analysis?.lineCount, issues: workspace.analysis?.issues.length };
 });
 
@@ -166,7 +166,7 @@ describe('a file of 100,000 broken records', () => {
     await page.click('#exportBtn');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#exportList [data-export="issues"]')]);
     const whole = await inPage(page, async () => {
-      const { workspace } = await import('./app/workspace.js');
+      const { workspace } = await import('./app/state/workspace.js');
       const { issuesToCsv } = await import('./core/ach-tools.js');
       return issuesToCsv(workspace.analysis);
     });
@@ -192,7 +192,7 @@ describe('a file of 100,000 broken records', () => {
       const { doExport } = await import('./app/inspector/exports.js');
       await doExport('entries');
       delete window.__QUILLMERE__;
-      const { workspace } = await import('./app/workspace.js');
+      const { workspace } = await import('./app/state/workspace.js');
       const { entriesToCsv } = await import('./core/ach-tools.js');
       return { count: pieces.length, joined: pieces.join('') === entriesToCsv(workspace.analysis, { maskAccounts: true }) };
     });
@@ -237,7 +237,7 @@ test('keyboard: cards, entry rows and raw rows open with Enter; Escape closes th
   await page.keyboard.press('Tab');
   assert.equal((await active()).issue, '0');
   const line = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return String(workspace.analysis.issues.get(0).line);
   });
   await page.keyboard.press('Enter');
@@ -308,7 +308,7 @@ describe('hostile and unusual files', () => {
       await chooseFile(page, file(name, bytes));
       await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
       const shown = await inPage(page, async () => {
-        const { workspace } = await import('./app/workspace.js');
+        const { workspace } = await import('./app/state/workspace.js');
         const a = workspace.analysis;
         const issues = Array.from({ length: a.issues.length }, (_, i) => a.issues.get(i))
           .map(({ code, line, severity, message }) => ({ code, line, severity, message }));
@@ -321,7 +321,7 @@ describe('hostile and unusual files', () => {
     await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('le.ach ·'));
     await page.click('#autoFixBtn');
     await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('le-fixed.ach ·'));
-    const fixed = await inPage(page, async () => (await import('./app/workspace.js')).workspace.text);
+    const fixed = await inPage(page, async () => (await import('./app/state/workspace.js')).workspace.text);
     assert.equal(fixed, sample.replaceAll('\n', '\r\n'));
   });
 

@@ -146,7 +146,7 @@ test('from the dashboard through the three steps to an inspected file the engine
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('dec-payroll.ach ·'));
   await waitForToast(page, 'Opened dec-payroll.ach in File Inspector');
   const checked = await page.evaluate(async () => {
-    const { workspace } = await import('./app/workspace.js');
+    const { workspace } = await import('./app/state/workspace.js');
     return { errors: workspace.analysis.summary.errors, entries: workspace.analysis.summary.entryCount };
   });
   assert.deepEqual(checked, { errors: 0, entries: 7 });

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { UNDO_BUDGET, UNDO_LIMIT, workspace } from '../../src/app/workspace.js';
+import { UNDO_BUDGET, UNDO_LIMIT, workspace } from '../../src/app/state/workspace.js';
 import { reverseAchFile, updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAnalysis } from '../../src/core/repair.js';
 

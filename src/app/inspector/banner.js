@@ -2,7 +2,7 @@
 import { formatMoney } from '../../core/ach.js';
 import { autoFixAnalysis, autoFixWouldChangeAnalysis } from '../../core/repair.js';
 import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from '../dom.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { changeLoadedFile } from './change.js';
 import { fileHeader } from './readers.js';
 

@@ -6,7 +6,7 @@
 import { runBusy } from '../busy.js';
 import { errorText, toast } from '../dom.js';
 import { takeUndoWord } from '../history.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 
 // `compute()` calls the core and gives { text, error?, warnings? }, or null
 // when there is nothing to change (then nothing happens). On an

@@ -8,7 +8,7 @@ import { RETURN_REASON_CODES, SEC_CODES, SERVICE_CLASS_CODES, TRANSACTION_CODES 
 import { extract, RECORD_LENGTH, RECORD_NAMES } from '../../core/layouts.js';
 import { $, esc, fmtDate } from '../dom.js';
 import { acct, accountsMasked } from '../masking.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { selection } from './selection.js';
 const ADDENDA_TYPES = {

@@ -9,7 +9,7 @@ import { isBusy, runBusy } from '../busy.js';
 import { $, esc, fmtCount, fmtDate, pluralEntries } from '../dom.js';
 import { acct, onMaskChange } from '../masking.js';
 import { ask } from '../navigation.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { batchAt, batchCount, entryAt, findEntries, issuesOfLine, worstSeverity } from './readers.js';
 import { addTab, shownTab } from './tabs.js';
 

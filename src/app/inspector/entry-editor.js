@@ -4,7 +4,7 @@ import { addAchEntry, deleteAchEntry, updateAchEntry } from '../../core/ach-tool
 import { TRANSACTION_CODES } from '../../core/codes.js';
 import { $, esc, toast } from '../dom.js';
 import { parseValidDollarInput, stripMoneyText } from '../money.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
 import { batchAt, batchCount, recordText } from './readers.js';
 import { switchTab } from './tabs.js';

@@ -11,7 +11,7 @@ import { $, errorText, toast } from '../dom.js';
 import { accountsMasked } from '../masking.js';
 import { answer } from '../navigation.js';
 import { EXPORT_FAILED, saveText } from '../save-text.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { reportParts } from './report.js';
 import { printTabs } from './tabs.js';
 

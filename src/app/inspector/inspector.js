@@ -5,7 +5,7 @@
 import { $, plural } from '../dom.js';
 import { answer } from '../navigation.js';
 import { showScreen } from '../frame.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import * as banner from './banner.js';
 import * as editing from './editing.js';
 import * as entries from './entries.js';

@@ -8,7 +8,7 @@
 // kept while another tab is shown.
 import { $, esc, fmtCount } from '../dom.js';
 import { ask } from '../navigation.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { issueAt, issueCount } from './readers.js';
 import { addTab } from './tabs.js';
 import { onScrollFrame, redrawKeepingFocus, scrollGeometry, trueTopOf, viewHeight } from './virtual-scroll.js';

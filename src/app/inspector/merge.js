@@ -4,7 +4,7 @@ import { mergeAchFiles, reverseAchFile } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, plural, toast } from '../dom.js';
 import { decodeFileBytes, loadText, MAX_FILE_BYTES } from '../loading.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { renamedWith } from './banner.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
 

@@ -12,7 +12,7 @@ import { RECORD_LENGTH } from '../../core/layouts.js';
 import { $, esc } from '../dom.js';
 import { acctPiece, onMaskChange } from '../masking.js';
 import { answer } from '../navigation.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { clearSelection, selection } from './selection.js';

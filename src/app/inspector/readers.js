@@ -3,7 +3,7 @@
 // draw a row, and per-line findings and SEC codes through the result's line
 // index, so a file of millions of records costs no JavaScript object per line.
 import { isNinesOnly, layoutForLine, RECORD_LENGTH } from '../../core/layouts.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 
 const analysis = () => workspace.analysis;
 

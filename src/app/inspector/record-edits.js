@@ -5,7 +5,7 @@
 import { updateAchRawLine } from '../../core/ach-tools.js';
 import { $, toast } from '../dom.js';
 import { ask } from '../navigation.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
 import { selection } from './selection.js';
 

@@ -6,7 +6,7 @@
 // (reportParts); buildReport joins them for what is small enough.
 import { formatMoney } from '../../core/ach.js';
 import { esc, fmtDate, plural } from '../dom.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 
 const STATUS_COLOURS = { fail: '#d92d20', warn: '#b54708', pass: '#067647' };
 const HASH_DIGITS = 10;

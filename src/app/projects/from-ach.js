@@ -5,7 +5,7 @@
 import { runBusy } from '../busy.js';
 import { fmtCount, toast } from '../dom.js';
 import { ask } from '../navigation.js';
-import { workspace } from '../workspace.js';
+import { workspace } from '../state/workspace.js';
 import { addProject, allProjects, defaultProjectData } from '../state/projects.js';
 
 const COLLECT_CODES = new Set([27, 28, 37, 38]);

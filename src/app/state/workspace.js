@@ -45,9 +45,9 @@
 // Nothing else writes this state: a screen that changes the file calls
 // change(), and every screen showing the file redraws from its subscription
 // (the screens' contract: start.js).
-import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../core/ach.js';
-import { Analysed, EMPTY, copyStep } from '../core/undo-steps.js';
-import { FileBytes, HeldText } from '../core/wasm-loader.js';
+import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../../core/ach.js';
+import { Analysed, EMPTY, copyStep } from '../../core/undo-steps.js';
+import { FileBytes, HeldText } from '../../core/wasm-loader.js';
 
 export const UNDO_LIMIT = 25;
 export const UNDO_BUDGET = 32 * 1024 * 1024;
