@@ -171,8 +171,9 @@ describe('a file of 100,000 broken records', () => {
       return issuesToCsv(workspace.analysis);
     });
     assert.equal(readFileSync(await dl.path(), 'utf8'), whole);
+    // The title may be drawn again meanwhile: the first sign is what counts.
     const seen = await busy.take();
-    assert.equal(seen[0], 'busy: Exporting big-issues.csv…');
+    assert.equal(seen.find((x) => x.startsWith('busy: ')), 'busy: Exporting big-issues.csv…', seen.join(' | '));
     assert.ok(seen.filter((x) => x.startsWith('progress: ')).length > 1, seen.join(' | '));
     await busyGone(page);
 
