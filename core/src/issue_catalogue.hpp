@@ -20,6 +20,9 @@ struct IssueKind {
 };
 
 namespace issue {
+// The kinds below are a table, a kind to a line or two, kept as written.
+// clang-format off
+
 // Splitting.
 inline constexpr IssueKind BOM{u"BOM", Severity::Warning,
     u"File starts with a Unicode byte-order mark (BOM). Many banks reject this; save the file as plain ASCII."};
@@ -236,6 +239,7 @@ inline constexpr IssueKind NOT_BLOCKED{u"NOT_BLOCKED", Severity::Warning,
     u"nines."};
 inline constexpr IssueKind EXTRA_PADDING{u"EXTRA_PADDING", Severity::Warning,
     u"File contains a full block or more of unnecessary padding lines."};
+// clang-format on
 }  // namespace issue
 
 }  // namespace quillmere

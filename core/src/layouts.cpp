@@ -39,6 +39,8 @@ std::u16string_view fieldTypeName(FieldType type) {
     return u"AN";
 }
 
+// The layouts below are tables, a field to a line, kept as written.
+// clang-format off
 const RecordLayout FILE_HEADER{u"FILE_HEADER", {
     RECORD_TYPE,
     field(u"priorityCode", u"Priority Code", 2, 3, T::N),
@@ -134,6 +136,8 @@ const RecordLayout FILE_CONTROL{u"FILE_CONTROL", {
     field(u"totalCredit", u"Total Credit Entry Dollar Amount", 44, 55, T::AMOUNT),
     field(u"reserved", u"Reserved", 56, 94, T::AN),
 }};
+
+// clang-format on
 
 const std::vector<const RecordLayout*>& allLayouts() {
     static const std::vector<const RecordLayout*> all{
