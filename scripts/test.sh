@@ -128,6 +128,10 @@ echo "== include circles among the core's files (a .cpp with its .hpp as one uni
 if node scripts/include-circles.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 echo "== the page's layers: screens import no other screen, nothing below a screen imports one"
 if node scripts/import-layers.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
+echo "== ESLint over the page, the tests, the benchmarks, the scripts and the shell's scripts"
+if node_modules/.bin/eslint --max-warnings 0 .; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
+echo "== C++ formatting as .clang-format says (clang-format, check mode)"
+if node scripts/format-check.mjs; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); fi
 TESTS_PAGE=$(ls tests/page/*.test.mjs 2>/dev/null)
 [ -n "$TESTS_PAGE" ] && run_node "page modules (node)" node --test --test-reporter=tap $TESTS_PAGE
 TESTS_E2E=$(ls tests/e2e/*.test.mjs 2>/dev/null)
