@@ -416,6 +416,6 @@ test('without the harness variable the program accepts no automation session', a
     await new Promise((resolve) => setTimeout(resolve, 3000));
     assert.ok(answered === null || answered.status >= 400, JSON.stringify(answered));
   } finally {
-    try { process.kill(-other.pid, 'SIGKILL'); } catch {}
+    try { process.kill(-other.pid, 'SIGKILL'); } catch { /* the driver and its program have ended */ }
   }
 });

@@ -4,7 +4,7 @@
 // is self-contained, escaped and free of account numbers.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, artifactPath, openApp, useBrowser, waitForLoaded } from './harness.mjs';
 import { SAMPLE_DAY } from './viewer-helpers.mjs';

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { artifactPath, useBrowser } from './harness.mjs';
 import {
-  createVault, lastToast, notBusy, openVaultPage, stored, VAULT_KEY, vaultState, waitForToast, waitUnlocked,
+  createVault, lastToast, notBusy, openVaultPage, VAULT_KEY, vaultState, waitForToast, waitUnlocked,
 } from './vault-helpers.mjs';
 
 const web = useBrowser();
