@@ -179,7 +179,7 @@ size_t countNewlines(std::string_view bytes) {
 
 // Best times of a memchr pass and of the analysis over the same bytes (each
 // analysis from a fresh copy of them, made before its clock starts), as the
-// page's road takes them (held as bytes when all ASCII).
+// page's road takes them (analyzeFileBytes: held as bytes when all ASCII).
 struct EngineRun {
     double scan = 1e9;
     double analysis = 1e9;
@@ -193,7 +193,7 @@ void timeOnce(const std::string& bytes, EngineRun& run) {
     run.scan = std::min(run.scan, seconds(t0));
     TextBytes copy = textBytes(bytes);
     t0 = std::chrono::steady_clock::now();
-    AnalysisResult r = analyzeAchText(heldText(std::move(copy), TextRoad::Auto), localToday());
+    AnalysisResult r = analyzeFileBytes(std::move(copy), localToday());
     run.analysis = std::min(run.analysis, seconds(t0));
     run.findings = static_cast<size_t>(r.summary.errors + r.summary.warnings + r.summary.infos);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "quillmere/lanes.hpp"
@@ -73,6 +74,13 @@ void appendWidened(std::u16string& out, std::string_view bytes) {
 
 bool startsWithBom(std::string_view piece) { return piece.size() >= 3 && piece.substr(0, 3) == "\xEF\xBB\xBF"; }
 
+// Whether `bytes` begin with a UTF-16 byte-order mark: big endian (true), little endian (false), or neither.
+std::optional<bool> utf16Mark(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFE\xFF") return true;
+    if (bytes.substr(0, 2) == "\xFF\xFE") return false;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool AchText::allAscii(std::string_view bytes) {
@@ -123,6 +131,11 @@ AchText AchText::fromAscii(std::string_view bytes) { return fromAscii(TextBytes(
 
 AchText AchText::fromFileBytes(TextBytes&& bytes) {
     const std::string_view view = viewOf(bytes);
+    if (const std::optional<bool> bigEndian = utf16Mark(view)) {
+        std::u16string units = decodeUtf16Lenient(view, *bigEndian, false);
+        TextBytes().swap(bytes);
+        return fromUnits(std::move(units));
+    }
     const size_t bom = startsWithBom(view) ? 3 : 0;
     if (allAscii(view.substr(bom))) {
         bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bom));

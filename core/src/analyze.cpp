@@ -376,10 +376,10 @@ void finalize(AnalysisResult& r) {
     s.status = s.errors > 0 ? AnalysisStatus::Fail : s.warnings > 0 ? AnalysisStatus::Warn : AnalysisStatus::Pass;
 }
 
-AnalysisResult analyze(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today) {
+// The analysis of `text`, whose records `split` found (splitLines of it).
+AnalysisResult analyzeSplit(std::shared_ptr<const AchText> text, SplitLines&& split, std::optional<CalendarDate> today) {
     AnalysisResult r;
     r.text = std::move(text);
-    SplitLines split = splitLines(*r.text);
     r.lineEnding = split.lineEnding;
     r.lines = std::move(split.lines);
     r.lineCount = static_cast<int32_t>(r.lines.size());
@@ -402,6 +402,37 @@ AnalysisResult analyze(std::shared_ptr<const AchText> text, std::optional<Calend
     return r;
 }
 
+AnalysisResult analyze(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today) {
+    SplitLines split = splitLines(*text);
+    return analyzeSplit(std::move(text), std::move(split), today);
+}
+
+// Whether the records the split marked as holding a byte outside printable
+// ASCII hold none from 0x80 on. Every other record is printable ASCII, and
+// line breaks are ASCII, so then every byte of the text is.
+bool markedRecordsAscii(const AchText& text, const SplitLines& split) {
+    const std::string_view bytes = text.bytes();
+    for (const uint32_t index : split.unprintable) {
+        const std::string_view record = bytes.substr(split.lines.start(index), split.lines.length(index));
+        if (!AchText::allAscii(record)) return false;
+    }
+    return true;
+}
+
+// analyzeFileBytes: the bytes are held as they are and split; when the split
+// found a record holding a byte from 0x80 on, they take fromFileBytes's road
+// instead (a byte-order mark, UTF-8 or UTF-16 text) and are split again.
+AnalysisResult analyzeBytes(TextBytes&& bytes, std::optional<CalendarDate> today) {
+    auto text = std::make_shared<AchText>(AchText::fromAscii(std::move(bytes)));  // checked just below
+    SplitLines split = splitLines(*text);
+    if (!markedRecordsAscii(*text, split)) {
+        TextBytes held = std::move(*text->bytesToRewrite());
+        text.reset();
+        return analyzeAchText(AchText::fromFileBytes(std::move(held)), today);
+    }
+    return analyzeSplit(std::move(text), std::move(split), today);
+}
+
 }  // namespace
 
 AnalysisResult analyzeAch(std::u16string_view text, std::optional<CalendarDate> today, TextRoad road) {
@@ -416,6 +447,19 @@ AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate
 // over it where it is (text_delta.hpp) may take it over once the analysis is gone.
 AnalysisResult analyzeAchText(AchText&& text, std::optional<CalendarDate> today) {
     return analyze(std::make_shared<AchText>(std::move(text)), today);
+}
+
+AnalysisResult analyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> today) {
+    return analyzeBytes(std::move(bytes), today);
+}
+
+AnalysisAttempt tryAnalyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> today) {
+    try {
+        return {analyzeBytes(std::move(bytes), today), {}};
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return {std::nullopt, issue::OUT_OF_MEMORY};
 }
 
 AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today) {

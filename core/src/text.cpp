@@ -101,6 +101,39 @@ void appendUtf8Lenient(std::u16string& out, std::string_view bytes, bool dropBom
 
 namespace {
 
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::u16string decodeUtf16Lenient(std::string_view bytes, bool bigEndian, bool dropBom) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t units = bytes.size() / 2;
+    const auto unitAt = [&](size_t i) {
+        const unsigned char a = p[2 * i];
+        const unsigned char b = p[2 * i + 1];
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::u16string out;
+    out.reserve(units + 1);
+    size_t i = dropBom && units > 0 && unitAt(0) == 0xFEFF ? 1 : 0;
+    for (; i < units; ++i) {
+        const char16_t c = unitAt(i);
+        if (isHighSurrogate(c) && i + 1 < units && isLowSurrogate(unitAt(i + 1))) {
+            out.push_back(c);
+            out.push_back(unitAt(++i));
+        } else {
+            out.push_back(isHighSurrogate(c) || isLowSurrogate(c) ? REPLACEMENT : c);
+        }
+    }
+    // An odd last byte is one more U+FFFD, unless it ends a pair cut short (one for both).
+    const bool cutPair = units > 0 && isHighSurrogate(unitAt(units - 1));
+    if (bytes.size() % 2 != 0 && !cutPair) out.push_back(REPLACEMENT);
+    return out;
+}
+
+namespace {
+
 // Writes the code point's UTF-8 at `out`; returns where it ends.
 char* putUtf8(char* out, uint32_t cp) {
     if (cp < 0x80) {
@@ -120,9 +153,6 @@ char* putUtf8(char* out, uint32_t cp) {
     }
     return out;
 }
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 

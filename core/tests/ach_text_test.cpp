@@ -8,6 +8,7 @@
 #include "quillmere/text.hpp"
 
 using namespace quillmere;
+using namespace std::string_literals;
 
 namespace {
 
@@ -129,6 +130,13 @@ TEST(AchText, FileBytesAreTakenOverWhenAsciiElseDecodedLeniently) {
         {"not ASCII", "caf\xC3\xA9", false, u"caf\u00E9"},
         {"malformed", "A\xFF\xE2\x82", false, u"A\uFFFD\uFFFD"},
         {"BOM, then not ASCII", "\xEF\xBB\xBF\xC3\xA9", false, u"\u00E9"},
+        // UTF-16 files, their mark kept for the analysis to report; as browsers decode them.
+        {"UTF-16 LE", "\xFF\xFE" "A\0\xE9\0"s, false, u"\uFEFFA\u00E9"},
+        {"UTF-16 BE", "\xFE\xFF\0A\0\r\0\n"s, false, u"\uFEFFA\r\n"},
+        {"UTF-16 LE, lone surrogates and an odd byte", "\xFF\xFE\x00\xD8" "A\0\x00\xDC" "B"s, false,
+         u"\uFEFF\uFFFDA\uFFFD\uFFFD"},
+        {"UTF-16 LE, a pair, then one cut by the end", "\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8" "x"s, false,
+         u"\uFEFF\U0001F600\uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

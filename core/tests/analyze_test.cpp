@@ -373,6 +373,51 @@ TEST(AnalyzeRoads, BytesAndUtf16GiveOneResult) {
     EXPECT_TRUE(analyzeAch(join(cleanFile()), kToday).text->isAscii());
 }
 
+// A file's bytes analysed where they are (the ASCII check made by the split)
+// give what the text fromFileBytes holds gives: held as bytes exactly when
+// all ASCII, else decoded, whichever record holds the first byte from 0x80 on.
+TEST(AnalyzeRoads, FileBytesGiveWhatTheirHeldTextGives) {
+    const auto text = [](const std::vector<std::string>& records, const std::string& eol = "\n") {
+        std::string out;
+        for (const std::string& r : records) out += r + eol;
+        return out;
+    };
+    std::vector<std::string> accented = cleanFile();
+    accented[3] = put(accented[3], 55, "JOS\xC3\x89");
+    std::vector<std::string> controlThenHigh = cleanFile();
+    controlThenHigh[2] = put(put(controlThenHigh[2], 50, "\t"), 60, "\xFF");
+    std::vector<std::string> lastHigh = cleanFile();
+    lastHigh.back() = put(lastHigh.back(), 94, "\xC3\x89");
+    const std::string unbroken = text(controlThenHigh, "");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool ascii;
+    } cases[] = {
+        {"valid", text(cleanFile()), true},
+        {"valid, CR LF, a tab", text(controlThenHigh, "\r\n").replace(text(controlThenHigh, "\r\n").find('\xFF'), 1, "X"), true},
+        {"empty", "", true},
+        {"UTF-8 name", text(accented, "\r\n"), false},
+        {"a tab then a malformed byte in one record", text(controlThenHigh), false},
+        {"the same without line breaks", unbroken, false},
+        {"a byte from 0x80 on in the last record", text(lastHigh) + "\n\n", false},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + text(cleanFile()), true},
+        {"UTF-16 byte-order mark", std::string("\xFF\xFE" "1\0" "0\0\n\0", 8), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytesOf = [&] { return TextBytes(c.bytes.begin(), c.bytes.end()); };
+        const AnalysisResult held = analyzeAchText(AchText::fromFileBytes(bytesOf()), kToday);
+        const AnalysisResult direct = analyzeFileBytes(bytesOf(), kToday);
+        EXPECT_EQ(direct.text->isAscii(), c.ascii);
+        EXPECT_EQ(held.text->isAscii(), c.ascii);
+        EXPECT_EQ(digest::of(direct), digest::of(held));
+        const AnalysisAttempt attempt = tryAnalyzeFileBytes(bytesOf(), kToday);
+        ASSERT_TRUE(attempt.result);
+        EXPECT_EQ(digest::of(*attempt.result), digest::of(held));
+    }
+}
+
 TEST(AnalyzeToday, LocalCalendarDateFollowsTheTimeZone) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";

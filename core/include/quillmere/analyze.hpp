@@ -26,6 +26,12 @@ AnalysisResult analyzeAchOwned(std::u16string&& text, std::optional<CalendarDate
 // The same on a text already held.
 AnalysisResult analyzeAchText(AchText&& text, std::optional<CalendarDate> today = std::nullopt);
 
+// The same on a file's bytes, taken over: the text of
+// analyzeAchText(AchText::fromFileBytes(bytes)), and the same analysis, with
+// the check that the bytes are all ASCII made by the pass that splits them
+// into records rather than by one of its own.
+AnalysisResult analyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> today = std::nullopt);
+
 // The analysis, or when memory ran out on the way, the plain sentence that says
 // so (the memory taken is given back; nothing else is left behind).
 struct AnalysisAttempt {
@@ -36,6 +42,8 @@ AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> to
 // The same on a text the caller shares with the analysis: when memory runs
 // out, the caller still has it.
 AnalysisAttempt tryAnalyzeAchText(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today = std::nullopt);
+// The same on a file's bytes, as analyzeFileBytes takes them.
+AnalysisAttempt tryAnalyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> today = std::nullopt);
 // That sentence.
 std::u16string_view analysisOutOfMemoryMessage();
 

@@ -16,6 +16,11 @@ std::u16string decodeUtf8Lenient(std::string_view bytes, bool dropBom);
 // arrives in pieces, each cut between whole sequences.
 void appendUtf8Lenient(std::u16string& out, std::string_view bytes, bool dropBom);
 
+// Lenient decoding of UTF-16 bytes (little endian, or big endian when
+// `bigEndian`) as browsers do it: an unpaired surrogate and an odd last byte
+// each become U+FFFD; when `dropBom` is set one leading U+FEFF is dropped.
+std::u16string decodeUtf16Lenient(std::string_view bytes, bool bigEndian, bool dropBom);
+
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string encodeUtf8(std::u16string_view text);
 
