@@ -24,35 +24,34 @@ constexpr size_t STRIDE = WIDTH + 2;  // a record and its CR LF
 constexpr int64_t MAX_SEQUENCE = 9'999'999;
 constexpr size_t TRACE_PREFIX = 8;
 
-MergeResult failure(std::vector<std::u16string> errors) {
-    MergeResult r;
+HeldMergeResult failure(std::vector<std::u16string> errors) {
+    HeldMergeResult r;
     r.errors = std::move(errors);
     return r;
 }
 
-// Walks the records of `text` fitted to 94 units; `each(record)` may change
-// the record. With `dropTrailingNines`, a line of nines only that follows a
-// File Control is left out, as the edits leave it (it is padding, rebuilt by
-// the repair), whatever its length.
-template <class Each>
-void eachRecord(std::u16string_view text, std::vector<std::u16string>& warnings, int64_t fileNo,
-                bool dropTrailingNines, Each&& each) {
-    const SplitResult split = splitRecords(text);
+// Walks the records of `lines` (ViewLines or HeldLines of text_lines.hpp)
+// fitted to 94 units; `each(record)` may change the record and returns
+// whether to go on. With `dropTrailingNines`, a line of nines only that
+// follows a File Control is left out, as the edits leave it (it is padding,
+// rebuilt by the repair), whatever its length.
+template <class Lines, class Each>
+void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64_t fileNo, bool dropTrailingNines,
+                Each&& each) {
     std::u16string record;
-    int64_t lineNumber = 0;
     bool fileControlSeen = false;
-    for (std::u16string_view line : split.lines) {
-        ++lineNumber;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string_view line = lines[i];
         if (dropTrailingNines && fileControlSeen && isNinesOnly(line)) continue;
         const detail::Fitted fit = detail::fitLine(line);
         if (fit.kind == detail::FitKind::Cut) {
-            const std::u16string cut = detail::cutWarning(lineNumber, fit);
+            const std::u16string cut = detail::cutWarning(static_cast<int64_t>(i + 1), fit);
             warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {decimal(fileNo), cut}) : cut);
         }
-        for (size_t i = 0; i < fit.records; ++i) {
-            detail::fittedRecord(line, fit, i, record);
+        for (size_t k = 0; k < fit.records; ++k) {
+            detail::fittedRecord(line, fit, k, record);
             fileControlSeen = fileControlSeen || isFileControlRecord(record);
-            each(record);
+            if (!each(record)) return;
         }
     }
 }
@@ -63,65 +62,125 @@ std::u16string_view traceOf(std::u16string_view record) {
     return fieldText(record, field<ENTRY_DETAIL, u"traceNumber">());
 }
 
-// Whether two entries of `joined` (records every STRIDE units from `from`) share a trace number.
-bool repeatsTrace(std::u16string_view joined, size_t from) {
-    std::vector<int64_t> numeric;
-    std::vector<std::u16string> other;  // as the repair will write them: folded to ASCII
-    for (size_t at = from; at + WIDTH <= joined.size(); at += STRIDE) {
-        if (joined[at] != u'6') continue;
-        const std::u16string_view trace = traceOf(joined.substr(at, WIDTH));
-        if (auto value = toInt(trace)) numeric.push_back(*value);
-        else other.push_back(pad(toAsciiSafe(trace), static_cast<int>(trace.size())));
+// The trace numbers of the merged entries, to tell whether two are the same.
+class TraceNumbers {
+public:
+    void add(std::u16string_view trace) {
+        if (auto value = toInt(trace)) numeric_.push_back(*value);
+        else other_.push_back(pad(toAsciiSafe(trace), static_cast<int>(trace.size())));  // as the repair will write them
     }
-    std::sort(numeric.begin(), numeric.end());
-    std::sort(other.begin(), other.end());
-    return std::adjacent_find(numeric.begin(), numeric.end()) != numeric.end() ||
-           std::adjacent_find(other.begin(), other.end()) != other.end();
-}
-
-// Writes `value` into field `key` of the record at `at` of `joined`.
-void writeAt(std::u16string& joined, size_t at, const RecordLayout& layout, std::u16string_view key,
-             std::u16string_view value) {
-    std::u16string record(joined, at, WIDTH);
-    setText(record, layout, key, value);
-    std::copy(record.begin(), record.end(), joined.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-// An addenda record that quoted its entry's old trace number (or sequence) quotes the new one.
-void followEntry(std::u16string& joined, size_t at, std::u16string_view oldTrace, std::u16string_view newTrace) {
-    const std::u16string_view record(joined.data() + at, WIDTH);
-    if (layoutForLine(record) == &ADDENDA_RETURN) {
-        if (fieldText(record, field<ADDENDA_RETURN, u"traceNumber">()) == oldTrace)
-            writeAt(joined, at, ADDENDA_RETURN, u"traceNumber", newTrace);
-        return;
+    int64_t count() const { return static_cast<int64_t>(numeric_.size() + other_.size()); }
+    bool repeat() {
+        std::sort(numeric_.begin(), numeric_.end());
+        std::sort(other_.begin(), other_.end());
+        return std::adjacent_find(numeric_.begin(), numeric_.end()) != numeric_.end() ||
+               std::adjacent_find(other_.begin(), other_.end()) != other_.end();
     }
-    const FieldDef& sequence = field<ADDENDA_05, u"entryDetailSequenceNumber">();
-    if (oldTrace.size() > TRACE_PREFIX && fieldText(record, sequence) == oldTrace.substr(TRACE_PREFIX))
-        writeAt(joined, at, ADDENDA_05, u"entryDetailSequenceNumber", newTrace.substr(TRACE_PREFIX));
-}
 
-// Numbers every entry anew: its trace's first eight units and the file's next
-// sequence. Returns the number of entries, or nothing when there are too many.
-std::optional<int64_t> renumberTraces(std::u16string& joined, size_t from) {
-    int64_t sequence = 0;
-    std::u16string oldTrace;
-    std::u16string newTrace;
-    bool inEntry = false;
-    for (size_t at = from; at + WIDTH <= joined.size(); at += STRIDE) {
-        const char16_t kind = joined[at];
-        if (kind == u'7' && inEntry) {
-            followEntry(joined, at, oldTrace, newTrace);
-            continue;
+private:
+    std::vector<int64_t> numeric_;
+    std::vector<std::u16string> other_;
+};
+
+// Numbers every entry anew, record by record in the merged file's order: its
+// trace's first eight units and the file's next sequence; an addenda record
+// that quoted its entry's old trace number (or sequence) quotes the new one.
+class Renumbering {
+public:
+    void operator()(std::u16string& record) {
+        const char16_t kind = record[0];
+        if (kind == u'7' && inEntry_) {
+            followEntry(record);
+            return;
         }
-        inEntry = kind == u'6';
-        if (!inEntry) continue;
-        if (++sequence > MAX_SEQUENCE) return std::nullopt;
-        oldTrace = traceOf(std::u16string_view(joined.data() + at, WIDTH));
-        newTrace = oldTrace.substr(0, TRACE_PREFIX) + zp(sequence, 7);
-        writeAt(joined, at, ENTRY_DETAIL, u"traceNumber", newTrace);
+        inEntry_ = kind == u'6';
+        if (!inEntry_) return;
+        oldTrace_ = traceOf(record);
+        newTrace_ = oldTrace_.substr(0, TRACE_PREFIX) + zp(++sequence_, 7);
+        setText(record, ENTRY_DETAIL, u"traceNumber", newTrace_);
     }
-    return sequence;
+
+private:
+    void followEntry(std::u16string& record) const {
+        if (layoutForLine(record) == &ADDENDA_RETURN) {
+            if (fieldText(record, field<ADDENDA_RETURN, u"traceNumber">()) == oldTrace_)
+                setText(record, ADDENDA_RETURN, u"traceNumber", newTrace_);
+            return;
+        }
+        const FieldDef& sequence = field<ADDENDA_05, u"entryDetailSequenceNumber">();
+        if (oldTrace_.size() > TRACE_PREFIX && fieldText(record, sequence) == oldTrace_.substr(TRACE_PREFIX))
+            setText(record, ADDENDA_05, u"entryDetailSequenceNumber", newTrace_.substr(TRACE_PREFIX));
+    }
+
+    int64_t sequence_ = 0;
+    std::u16string oldTrace_;
+    std::u16string newTrace_;
+    bool inEntry_ = false;
+};
+
+// ---- Joining the files -----------------------------------------------------------------
+
+// The records of each text, as the merge reads them: where they are held.
+struct HeldFile {
+    const AchText& text;
+    SplitLines split;
+    explicit HeldFile(const AchText& t) : text(t), split(splitLines(t)) {}
+    detail::HeldLines lines() const { return detail::HeldLines(text, split.lines); }
+};
+
+// The first File Header among the records of `file`.
+std::optional<std::u16string> firstFileHeader(const HeldFile& file) {
+    std::optional<std::u16string> header;
+    std::vector<std::u16string> unused;
+    eachRecord(file.lines(), unused, 0, false, [&](const std::u16string& record) {
+        if (record[0] == u'1') header = record;
+        return !header;
+    });
+    return header;
 }
+
+// The merged records before the repair: the first file's File Header, every
+// file's batches (numbered afresh) and the first file's File Control, each
+// record with CR LF; held as bytes while every record is ASCII.
+struct Joined {
+    AchTextBuilder text;
+    int64_t batches = 0;
+    TraceNumbers traces;
+    std::vector<std::u16string> errors;
+    std::vector<std::u16string> warnings;
+    std::optional<std::u16string> fileControl;
+
+    void add(std::u16string_view record) {
+        text.appendUnits(record);
+        text.appendUnits(u"\r\n");
+    }
+
+    // Takes the batches of file `fileNo`, or names why it cannot be merged.
+    void take(const HeldFile& file, int64_t fileNo) {
+        bool header = false;
+        std::optional<std::u16string> control;
+        bool open = false;
+        bool adv = false;
+        eachRecord(file.lines(), warnings, fileNo, false, [&](std::u16string& record) {
+            const char16_t kind = record[0];
+            adv = adv || (kind == u'5' && detail::holdsAdvHeader(record));
+            const bool keep = kind == u'5' || (open && (kind == u'6' || kind == u'7' || kind == u'8'));
+            header = header || kind == u'1';
+            if (kind == u'9' && !control && isFileControlRecord(record)) control = record;
+            if (!keep) return true;
+            if (kind == u'5') ++batches;
+            if (kind == u'5' || kind == u'8') setNumber(record, BATCH_HEADER, u"batchNumber", batches);
+            if (kind == u'6') traces.add(traceOf(record));
+            open = kind != u'8';
+            add(record);
+            return true;
+        });
+        if (!header || !control || adv)
+            errors.push_back(fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
+        else if (!fileControl)
+            fileControl = std::move(control);
+    }
+};
 
 // ---- Reversal --------------------------------------------------------------------------
 
@@ -139,69 +198,54 @@ void swapServiceClass(std::u16string& record, const RecordLayout& layout) {
 
 }  // namespace
 
-MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
+HeldMergeResult mergeAchFiles(std::vector<AchText> texts) {
     if (texts.size() < 2) return failure({std::u16string(msg::TOO_FEW_FILES)});
 
-    size_t total = 0;
-    for (std::u16string_view t : texts) total += t.size() + t.size() / WIDTH * 2;
-    std::u16string joined(STRIDE, u' ');  // the File Header's place, written at the end
-    joined.reserve(total + 4 * STRIDE);
-
-    MergeResult result;
-    std::vector<std::u16string> errors;
-    std::optional<std::u16string> fileHeader;
-    std::optional<std::u16string> fileControl;
-    int64_t batches = 0;
-    int64_t fileNo = 0;
-    for (std::u16string_view text : texts) {
-        ++fileNo;
-        const size_t mark = joined.size();
-        std::optional<std::u16string> header;
-        std::optional<std::u16string> control;
-        bool open = false;
-        bool adv = false;
-        eachRecord(text, result.warnings, fileNo, false, [&](std::u16string& record) {
-            const char16_t kind = record[0];
-            adv = adv || (kind == u'5' && detail::holdsAdvHeader(record));
-            const bool keep = kind == u'5' || (open && (kind == u'6' || kind == u'7' || kind == u'8'));
-            if (kind == u'1' && !header) header = record;
-            if (kind == u'9' && !control && isFileControlRecord(record)) control = record;
-            if (!keep) return;
-            if (kind == u'5') ++batches;
-            if (kind == u'5' || kind == u'8') setNumber(record, BATCH_HEADER, u"batchNumber", batches);
-            open = kind != u'8';
-            joined += record;
-            joined += u"\r\n";
-        });
-        if (!header || !control || adv) {
-            errors.push_back(
-                fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
-            joined.resize(mark);
-            continue;
-        }
-        if (!fileHeader) {
-            fileHeader = std::move(header);
-            fileControl = std::move(control);
-        }
+    Joined joined;
+    {
+        std::vector<HeldFile> files(texts.begin(), texts.end());
+        size_t total = 0;
+        for (const AchText& t : texts) total += t.size() + t.size() / WIDTH * 2;
+        joined.text.reserve(total + 4 * STRIDE);
+        // The first file's File Header leads, wherever that file holds it.
+        if (std::optional<std::u16string> header = firstFileHeader(files.front())) joined.add(*header);
+        for (size_t i = 0; i < files.size(); ++i) joined.take(files[i], static_cast<int64_t>(i + 1));
     }
-    if (!errors.empty()) return failure(std::move(errors));
-    if (batches == 0) return failure({std::u16string(msg::NO_BATCHES)});
+    std::vector<AchText>().swap(texts);  // the joined records are all the merge reads from here
+    if (!joined.errors.empty()) return failure(std::move(joined.errors));
+    if (joined.batches == 0) return failure({std::u16string(msg::NO_BATCHES)});
+    joined.add(*joined.fileControl);
 
-    joined.replace(0, STRIDE, *fileHeader + u"\r\n");
-    joined += *fileControl;
-    joined += u"\r\n";
-    if (repeatsTrace(joined, 0)) {
-        const std::optional<int64_t> entries = renumberTraces(joined, 0);
-        if (!entries) return failure({std::u16string(msg::TOO_MANY_ENTRIES)});
-        result.warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {decimal(*entries), zp(*entries, 7)}));
+    HeldMergeResult result;
+    result.warnings = std::move(joined.warnings);
+    const bool renumber = joined.traces.repeat();
+    if (renumber) {
+        const int64_t entries = joined.traces.count();
+        if (entries > MAX_SEQUENCE) return failure({std::u16string(msg::TOO_MANY_ENTRIES)});
+        result.warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {decimal(entries), zp(entries, 7)}));
     }
 
-    FixResult fixed = autoFixAch(joined);
-    std::u16string().swap(joined);
-    result.text = std::move(fixed.text);
-    result.batchCount = batches;
-    result.warnings.insert(result.warnings.end(), fixed.warnings.begin(), fixed.warnings.end());
+    const AchText merged = joined.text.finish();
+    const SplitLines split = splitLines(merged);
+    Renumbering renumbering;
+    const detail::RecordChange change{[&](std::string_view) { return !renumber; },
+                                      [&](std::u16string& record) {
+                                          if (renumber) renumbering(record);
+                                      }};
+    std::optional<detail::RepairedText> fixed = detail::repairChanging(merged, split.lines, change);
+    result.text = std::move(fixed->text);
+    result.batchCount = joined.batches;
+    result.warnings.insert(result.warnings.end(), fixed->warnings.begin(), fixed->warnings.end());
     return result;
+}
+
+MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
+    std::vector<AchText> held;
+    held.reserve(texts.size());
+    for (std::u16string_view t : texts) held.push_back(AchText::fromUnits(std::u16string(t)));
+    HeldMergeResult r = mergeAchFiles(std::move(held));
+    return MergeResult{r.text ? std::move(*r.text).takeStr() : std::u16string(), r.batchCount, std::move(r.errors),
+                       std::move(r.warnings)};
 }
 
 namespace {
@@ -243,11 +287,12 @@ ReversalResult reverseAchFile(std::u16string_view text) {
     detail::CrLfText out;
     out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
     bool adv = false;
-    eachRecord(text, result.warnings, 0, true, [&](std::u16string& record) {
-        if (isPaddingRecord(record)) return;
+    eachRecord(detail::ViewLines(text), result.warnings, 0, true, [&](std::u16string& record) {
+        if (isPaddingRecord(record)) return true;
         adv = adv || (record[0] == u'5' && detail::holdsAdvHeader(record));
         reverseRecord(record, result.flippedCount);
         out.record(record);
+        return true;
     });
     out.end();
     if (adv) return ReversalResult{std::u16string(text), 0, {}, std::u16string(msg::ADV_BATCH_REVERSAL)};

@@ -58,6 +58,36 @@ TEST(MergeAchFiles, TracesThatDoNotRepeatStayAsTheyWere) {
     EXPECT_EQ(analyzeAch(r.text).summary.errors, 0);
 }
 
+// The merge reads held texts where they are: texts held as bytes and the same
+// texts held as UTF-16 give the same file; a name in accents (folded by the
+// repair) gives the file its ASCII spelling gives; and the first file's File
+// Header leads wherever that file holds it.
+TEST(MergeAchFiles, HeldTextsMergeAlikeOnEitherRoad) {
+    const std::u16string sample = cleanSample();
+    const MergeResult plain = mergeAchFiles({sample, sample});
+    ASSERT_TRUE(plain.errors.empty());
+    for (const TextRoad road : {TextRoad::Auto, TextRoad::Utf16}) {
+        SCOPED_TRACE(road == TextRoad::Auto ? "bytes" : "UTF-16");
+        std::vector<AchText> held;
+        for (int i = 0; i < 2; ++i) held.push_back(AchText::fromUnits(std::u16string(sample), road));
+        HeldMergeResult r = mergeAchFiles(std::move(held));
+        ASSERT_TRUE(r.text.has_value());
+        EXPECT_TRUE(r.text->isAscii());
+        EXPECT_EQ(r.text->str(), plain.text);
+        EXPECT_EQ(r.batchCount, plain.batchCount);
+        EXPECT_EQ(r.warnings, plain.warnings);
+    }
+
+    std::vector<std::u16string> recs = records(sample);
+    std::u16string accented = sample;
+    accented.replace(accented.find(u"ALICE"), 5, u"AL\u00CECE");
+    EXPECT_EQ(mergeAchFiles({accented, sample}).text, plain.text);
+    std::vector<std::u16string> late(recs.begin() + 1, recs.begin() + 7);
+    late.push_back(recs[0]);
+    late.insert(late.end(), recs.begin() + 7, recs.end());
+    EXPECT_EQ(mergeAchFiles({joinCrLf(late), sample}).text, plain.text);
+}
+
 TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
     const std::u16string sample = cleanSample();
     std::vector<std::u16string> recs = records(sample);

@@ -35,6 +35,19 @@ struct MergeResult {
 // the layout of its ADV controls.
 MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts);
 
+// The same merge of held texts (a file's text as the core holds it: bytes
+// when all ASCII), read where they are held, a record at a time: nothing is
+// widened as a whole. The texts are given back once their batches are
+// joined, before the repair; the merged file is held on the road its records
+// allow (`text` is nothing when the merge failed).
+struct HeldMergeResult {
+    std::optional<AchText> text;
+    int64_t batchCount = 0;
+    std::vector<std::u16string> errors;
+    std::vector<std::u16string> warnings;
+};
+HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
+
 // The transaction codes a reversal exchanges, each pair in both directions.
 inline constexpr std::pair<std::u16string_view, std::u16string_view> REVERSAL_TX_MAP[] = {
     {u"22", u"27"}, {u"27", u"22"}, {u"23", u"28"}, {u"28", u"23"}, {u"32", u"37"},
