@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,9 @@ const AnalysisResult* analysisByHandle(uint32_t handle);
 std::shared_ptr<AchText> releaseForRewrite(uint32_t handle);
 
 // Analyses `text`, which the caller keeps too (so it still has it when
-// memory runs out), under `handle` (a new one when 0). The handle, or 0 when
-// memory ran out (the sentence that says so is in the out slot).
-uint32_t keepAnalysis(std::shared_ptr<const AchText> text, int32_t localYmd, uint32_t handle = 0);
+// memory runs out), on the page's local date `today`, under `handle` (a new
+// one when 0). The handle, or 0 when memory ran out (the sentence that says so
+// is in the out slot).
+uint32_t keepAnalysis(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today, uint32_t handle = 0);
 
 }  // namespace quillmere::wasm

@@ -23,6 +23,8 @@
 #include "quillmere/line_index.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/split.hpp"
+#include "call_args.hpp"
+#include "registry.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
@@ -37,58 +39,43 @@ struct Analysis {
     std::optional<std::vector<int32_t>> batchLastLines;
 };
 
-std::unordered_map<uint32_t, std::unique_ptr<Analysis>>& analyses() {
-    static std::unordered_map<uint32_t, std::unique_ptr<Analysis>> map;
-    return map;
+Registry<Analysis>& analyses() {
+    static Registry<Analysis> kept;
+    return kept;
 }
 
-Analysis* find(uint32_t handle) {
-    auto it = analyses().find(handle);
-    return it == analyses().end() ? nullptr : it->second.get();
-}
-
-// Analyses `text`; 0 when memory ran out, with the sentence that says so in
-// the out slot. `localYmd` is the page's local calendar date as YYYYMMDD (the
-// page works it out, so no 32-bit time_t is involved), or 0 when no date
-// comparison is wanted.
-// The date of `localYmd`, when it is one.
-std::optional<CalendarDate> todayOf(int32_t localYmd) {
-    if (localYmd <= 0) return std::nullopt;
-    return CalendarDate{localYmd / 10000, localYmd / 100 % 100, localYmd % 100};
-}
+Analysis* find(uint32_t handle) { return analyses().find(handle); }
 
 // Keeps a finished attempt under `handle` (a new one when 0); 0, with the
 // failure's sentence in the out slot, when it failed.
 uint32_t keep(AnalysisAttempt attempt, uint32_t handle) {
-    static uint32_t next = 0;
     if (!attempt.result) {
         textViewOut(attempt.failure);
         return 0;
     }
-    auto a = std::make_unique<Analysis>();
-    a->result = std::move(*attempt.result);
-    if (handle == 0) handle = ++next;
-    analyses()[handle] = std::move(a);
+    Analysis a{std::move(*attempt.result), std::nullopt, std::nullopt};
+    if (handle == 0) return analyses().put(std::move(a));
+    analyses().putAt(handle, std::move(a));
     return handle;
 }
 
-uint32_t analyzeKept(AchText&& text, int32_t localYmd) {
-    return keep(tryAnalyzeAchText(std::move(text), todayOf(localYmd)), 0);
+// Analyses `text` on the page's local date `today` (no date comparison
+// without one); 0 when memory ran out, with the sentence that says so in the
+// out slot.
+uint32_t analyzeKept(AchText&& text, std::optional<CalendarDate> today) {
+    return keep(tryAnalyzeAchText(std::move(text), today), 0);
 }
 
-// Analyses the text sent, taken over as the text builder kept it.
-uint32_t analyzeText(int32_t localYmd) { return analyzeKept(takeAchText(), localYmd); }
-
 // Analyses the held text (a changed file an edit, the repair or the reversal
-// made), where it is: the new text never crosses to the page and back.
-uint32_t analyzeHeld(int32_t localYmd) {
+// made), where it is: the new text never crosses to the page and back. { now }.
+uint32_t analyzeHeld(const std::string& json) {
     AchText text = takeHeld();
     // A text held as UTF-16 (the merge's, the reversal's) is held as bytes when all ASCII.
     if (!text.isAscii()) text = AchText::fromUnits(std::move(text).takeStr());
-    return analyzeKept(std::move(text), localYmd);
+    return analyzeKept(std::move(text), CallArgs::parse(json).date());
 }
 
-void release(uint32_t handle) { analyses().erase(handle); }
+void release(uint32_t handle) { analyses().release(handle); }
 
 // The sentence of an analysis that ran out of memory, for a failure that came
 // before the analysis (while the text streamed in).
@@ -96,15 +83,23 @@ uint32_t outOfMemory() { return textViewOut(analysisOutOfMemoryMessage()); }
 
 // Analyses the file the page wrote into buffer `file` (transfer.hpp), taken
 // over where it is: no copy when it is all ASCII.
-uint32_t analyzeFile(int32_t localYmd, uint32_t file) {
+uint32_t analyzeFile(std::optional<CalendarDate> today, uint32_t file) {
     try {
-        return analyzeKept(takeFileText(file), localYmd);
+        return analyzeKept(takeFileText(file), today);
     } catch (const std::bad_alloc&) {
         // The decode of a file that is not all ASCII found no room.
     } catch (const std::length_error&) {
     }
     outOfMemory();
     return 0;
+}
+
+// Analyses the text sent, taken over as the text builder kept it, or, with
+// "file", the file written into that buffer: { now, file }.
+uint32_t analyzeText(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    if (args.has("file")) return analyzeFile(args.date(), args.count("file"));
+    return analyzeKept(takeAchText(), args.date());
 }
 
 // ---- Warming the compiled code -------------------------------------------------
@@ -183,17 +178,17 @@ const AnalysisResult* analysisByHandle(uint32_t handle) {
 }
 
 std::shared_ptr<AchText> releaseForRewrite(uint32_t handle) {
-    auto it = analyses().find(handle);
-    if (it == analyses().end() || !it->second->result.text) return nullptr;
+    const Analysis* a = find(handle);
+    if (a == nullptr || !a->result.text) return nullptr;
     // The analysis made its text a mutable object (analyzeAchText); it and its
     // findings share it, and nothing else does.
-    std::shared_ptr<AchText> text = std::const_pointer_cast<AchText>(it->second->result.text);
-    analyses().erase(it);
+    std::shared_ptr<AchText> text = std::const_pointer_cast<AchText>(a->result.text);
+    analyses().release(handle);
     return text;
 }
 
-uint32_t keepAnalysis(std::shared_ptr<const AchText> text, int32_t localYmd, uint32_t handle) {
-    return keep(tryAnalyzeAchText(std::move(text), todayOf(localYmd)), handle);
+uint32_t keepAnalysis(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today, uint32_t handle) {
+    return keep(tryAnalyzeAchText(std::move(text), today), handle);
 }
 
 namespace {
@@ -380,10 +375,7 @@ double hashMod() { return static_cast<double>(HASH_MOD); }
 
 EMSCRIPTEN_BINDINGS(quillmere_analysis) {
     using emscripten::function;
-    // One name for the text sent: analyzeText(today) takes the builder's text,
-    // analyzeText(today, file) the file written into a buffer.
     function("analyzeText", &analyzeText);
-    function("analyzeText", &analyzeFile);
     function("analysisWarmUp", &warmUp);
     function("analyzeHeldText", &analyzeHeld);
     function("analysisRelease", &release);

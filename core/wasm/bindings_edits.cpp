@@ -1,7 +1,8 @@
 // The edits, the merge and the reversal for the page. Values cross as
-// transfer.hpp describes. Every call takes the file's text as its first text
-// argument, or, when `handle` is not 0, the text that analysis read (already in
-// the core: the page sends an empty first text). The new text is held back
+// transfer.hpp describes: the small arguments as one object read by name
+// (call_args.hpp), the file's text as the text sent, or, when "analysis" is not
+// 0, the text that analysis read (already in the core: the page sends an empty
+// text). The new text is held back
 // while the small parts go out as JSON. An edit of an analysed text reads it
 // where it is held (a record at a time, nothing widened as a whole) and is
 // carried out as undo_steps.hpp says: written over the text where it can be.
@@ -15,10 +16,9 @@
 #include "quillmere/edits.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/result_json.hpp"
+#include "call_args.hpp"
 #include "transfer.hpp"
 #include "undo_steps.hpp"
-
-using emscripten::val;
 
 namespace quillmere::wasm {
 
@@ -46,9 +46,9 @@ uint32_t editOut(EditResult r) {
                        .close());
 }
 
-uint32_t editOut(uint32_t handle, HeldEditResult r, int32_t localYmd) {
+uint32_t editOut(uint32_t handle, HeldEditResult r, std::optional<CalendarDate> today) {
     Carried c;
-    if (!r.error && !r.unchanged) c = carryOut(handle, std::move(r.change), std::move(r.undo), localYmd);
+    if (!r.error && !r.unchanged) c = carryOut(handle, std::move(r.change), std::move(r.undo), today);
     json::Object out;
     out.boolean(u"unchanged", r.unchanged).strings(u"warnings", r.warnings);
     if (r.error) c.error = r.error;
@@ -56,66 +56,83 @@ uint32_t editOut(uint32_t handle, HeldEditResult r, int32_t localYmd) {
     return textOut(out.close());
 }
 
-int64_t lineNumberOf(double n) { return std::isfinite(n) ? static_cast<int64_t>(n) : 0; }
+// A line or batch number of the call's arguments (a number that is not finite reads as 0).
+int64_t wholeOf(const CallArgs& args, std::string_view key) {
+    const double n = args.number(key);
+    return std::isfinite(n) ? static_cast<int64_t>(n) : 0;
+}
 
-// Texts after the file's: code, routing, account, name, identification; `present`
-// has bit i set for the i-th of them and bit 5 for the amount.
-EntryPatch entryPatch(TextArgs& texts, uint32_t present, double amountCents) {
+// Member "entry": the members given of an entry patch, by name.
+EntryPatch entryPatch(const CallArgs& args) {
+    const CallArgs e = args.object("entry");
     EntryPatch p;
-    std::optional<std::u16string>* members[] = {&p.transactionCode, &p.routing, &p.account, &p.receiverName,
-                                                &p.identificationNumber};
-    for (size_t i = 0; i < 5; ++i)
-        if (present & (1u << i)) *members[i] = std::move(texts[i + 1]);
-    if (present & (1u << 5)) p.amountCents = amountCents;
+    p.transactionCode = e.optionalText("transactionCode");
+    p.routing = e.optionalText("routing");
+    p.account = e.optionalText("account");
+    p.receiverName = e.optionalText("receiverName");
+    p.identificationNumber = e.optionalText("identificationNumber");
+    if (e.has("amountCents")) p.amountCents = e.number("amountCents");
     return p;
 }
 
-uint32_t updateEntry(uint32_t handle, double lineNumber, uint32_t present, double amountCents, int32_t localYmd) {
-    TextArgs texts = takeTexts();
-    const EntryPatch patch = entryPatch(texts, present, amountCents);
-    const int64_t line = lineNumberOf(lineNumber);
+// { analysis, line, entry, now }
+uint32_t updateEntry(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::u16string text = takeText();
+    const EntryPatch patch = entryPatch(args);
+    const int64_t line = wholeOf(args, "line");
+    const uint32_t handle = args.count("analysis");
     if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, updateAchEntry(*a->text, a->lines, line, patch), localYmd);
-    return editOut(updateAchEntry(texts[0], line, patch));
+        return editOut(handle, updateAchEntry(*a->text, a->lines, line, patch), args.date());
+    return editOut(updateAchEntry(text, line, patch));
 }
 
-uint32_t addEntry(uint32_t handle, uint32_t present, double amountCents, double batchIndex, int32_t localYmd) {
-    TextArgs texts = takeTexts();
-    const EntryPatch entry = entryPatch(texts, present, amountCents);
-    const int64_t batch = lineNumberOf(batchIndex);
+// { analysis, entry, batch, now }
+uint32_t addEntry(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::u16string text = takeText();
+    const EntryPatch entry = entryPatch(args);
+    const int64_t batch = wholeOf(args, "batch");
+    const uint32_t handle = args.count("analysis");
     if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, addAchEntry(*a->text, a->lines, entry, batch), localYmd);
-    return editOut(addAchEntry(texts[0], entry, batch));
+        return editOut(handle, addAchEntry(*a->text, a->lines, entry, batch), args.date());
+    return editOut(addAchEntry(text, entry, batch));
 }
 
-// Texts after the file's: each patch's value and fill; `columns` holds
-// [start, end, alignRight] for each patch.
-uint32_t updateRawLine(uint32_t handle, double lineNumber, val columns, int32_t localYmd) {
-    TextArgs texts = takeTexts();
-    const std::vector<double> numbers = emscripten::vecFromJSArray<double>(columns);
+// A field patch: { start, end, value, padChar, alignRight }.
+FieldPatch fieldPatch(const CallArgs& f) {
+    FieldPatch p;
+    p.start = static_cast<int>(wholeOf(f, "start"));
+    p.end = static_cast<int>(wholeOf(f, "end"));
+    p.align = f.flag("alignRight") ? Align::Right : Align::Left;
+    p.value = f.text("value");
+    const std::u16string fill = f.text("padChar");
+    if (!fill.empty()) p.padChar = fill[0];
+    return p;
+}
+
+// { analysis, line, patches, now }
+uint32_t updateRawLine(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::u16string text = takeText();
     std::vector<FieldPatch> patches;
-    for (size_t i = 0; i + 2 < numbers.size(); i += 3) {
-        FieldPatch p;
-        p.start = std::isfinite(numbers[i]) ? static_cast<int>(numbers[i]) : 0;
-        p.end = std::isfinite(numbers[i + 1]) ? static_cast<int>(numbers[i + 1]) : 0;
-        p.align = numbers[i + 2] != 0 ? Align::Right : Align::Left;
-        const size_t k = i / 3;
-        p.value = std::move(texts[1 + 2 * k]);
-        const std::u16string& fill = texts[2 + 2 * k];
-        if (!fill.empty()) p.padChar = fill[0];
-        patches.push_back(std::move(p));
-    }
-    const int64_t line = lineNumberOf(lineNumber);
+    for (const CallArgs& f : args.objects("patches")) patches.push_back(fieldPatch(f));
+    const int64_t line = wholeOf(args, "line");
+    const uint32_t handle = args.count("analysis");
     if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, updateAchRawLine(*a->text, a->lines, line, patches), localYmd);
-    return editOut(updateAchRawLine(texts[0], line, patches));
+        return editOut(handle, updateAchRawLine(*a->text, a->lines, line, patches), args.date());
+    return editOut(updateAchRawLine(text, line, patches));
 }
 
-uint32_t deleteEntry(uint32_t handle, double lineNumber, int32_t localYmd) {
-    TextArgs texts = takeTexts();
-    const int64_t line = lineNumberOf(lineNumber);
-    if (const AnalysisResult* a = analysed(handle)) return editOut(handle, deleteAchEntry(*a->text, a->lines, line), localYmd);
-    return editOut(deleteAchEntry(texts[0], line));
+// { analysis, line, now }
+uint32_t deleteEntry(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::u16string text = takeText();
+    const int64_t line = wholeOf(args, "line");
+    const uint32_t handle = args.count("analysis");
+    if (const AnalysisResult* a = analysed(handle))
+        return editOut(handle, deleteAchEntry(*a->text, a->lines, line), args.date());
+    return editOut(deleteAchEntry(text, line));
 }
 
 // Every text sent is one file: {"length","batchCount","errors","warnings"}.

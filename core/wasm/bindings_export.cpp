@@ -7,6 +7,7 @@
 
 #include "analyses.hpp"
 #include "export_run.hpp"
+#include "registry.hpp"
 #include "quillmere/csv_parts.hpp"
 #include "transfer.hpp"
 
@@ -15,15 +16,15 @@ namespace quillmere::wasm {
 namespace {
 
 struct ExportRun {
-    uint32_t id = 0;
-    uint32_t handle = 0;
+    uint32_t handle = 0;  // the analysis exported
     ExportWriter writer;
     size_t steps = 0;
     bool finished = false;
 };
 
-ExportRun& run() {
-    static ExportRun r;
+// The run under way, if any (starting one drops the one before).
+Registry<ExportRun>& runs() {
+    static Registry<ExportRun> r;
     return r;
 }
 
@@ -31,24 +32,30 @@ ExportRun& run() {
 // count, or -1 when that run is not under way (finished, replaced, or its
 // analysis released: the run ends then).
 int32_t exportNext(uint32_t id, uint32_t maxBytes) {
-    ExportRun& r = run();
-    if (r.id != id || id == 0 || r.finished) return -1;
-    const AnalysisResult* a = analysisByHandle(r.handle);
+    ExportRun* r = runs().find(id);
+    if (r == nullptr || r->finished) return -1;
+    const AnalysisResult* a = analysisByHandle(r->handle);
     if (a == nullptr) {
-        r = ExportRun{};
+        runs().release(id);
         return -1;
     }
-    ExportPart part = r.writer(*a, maxBytes);
-    r.steps += part.steps;
-    r.finished = part.done;
+    ExportPart part = r->writer(*a, maxBytes);
+    r->steps += part.steps;
+    r->finished = part.done;
     return static_cast<int32_t>(utf8Out(std::move(part.bytes)));
 }
 
 // The steps (rows, or blocks and entries) run `id` has written.
-double exportSteps(uint32_t id) { return run().id == id ? static_cast<double>(run().steps) : 0; }
+double exportSteps(uint32_t id) {
+    const ExportRun* r = runs().find(id);
+    return r ? static_cast<double>(r->steps) : 0;
+}
 
 // Whether run `id` has written its last part.
-bool exportFinished(uint32_t id) { return run().id == id && run().finished; }
+bool exportFinished(uint32_t id) {
+    const ExportRun* r = runs().find(id);
+    return r && r->finished;
+}
 
 // Starts the entries CSV, accounts masked or not.
 uint32_t analysisEntriesCsvBegin(uint32_t handle, bool maskAccounts) {
@@ -67,10 +74,9 @@ uint32_t analysisIssuesCsvBegin(uint32_t handle) {
 }  // namespace
 
 uint32_t beginExport(uint32_t handle, ExportWriter writer) {
-    static uint32_t last = 0;
     if (analysisByHandle(handle) == nullptr) return 0;
-    run() = ExportRun{++last, handle, std::move(writer), 0, false};
-    return run().id;
+    runs().clear();
+    return runs().put(ExportRun{handle, std::move(writer), 0, false});
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_export) {

@@ -1,9 +1,9 @@
 // The generator for the page. Values cross as transfer.hpp describes.
 //
-// Settings come as eleven texts in the order of kConfigTexts (then, for rows
-// sent from the page, one packed text of rows); numbers and the switch are
-// arguments. A CSV the page loads for the converter is read here once and kept
-// behind a handle, so that the preview that runs on every keystroke sends no
+// Settings, the column map and the page's moment come as the call's named
+// arguments (call_args.hpp); rows sent from the page come as one packed text.
+// A CSV the page loads for the converter is read here once and kept behind a
+// handle, so that the preview that runs on every keystroke sends no
 // rows. A result is kept behind a handle too: its small parts go out as JSON,
 // its text and full message list only when the page asks.
 //
@@ -26,27 +26,13 @@
 #include "quillmere/csv.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/result_json.hpp"
+#include "call_args.hpp"
+#include "registry.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
 
 namespace {
-
-template <typename T>
-struct Store {
-    std::unordered_map<uint32_t, std::unique_ptr<T>> items;
-    uint32_t next = 0;
-
-    uint32_t put(T value) {
-        items[++next] = std::make_unique<T>(std::move(value));
-        return next;
-    }
-    T* find(uint32_t handle) {
-        auto it = items.find(handle);
-        return it == items.end() ? nullptr : it->second.get();
-    }
-    void release(uint32_t handle) { items.erase(handle); }
-};
 
 // The wasm heap is bounded (4 GiB): a table too large to hold or check
 // becomes a message here instead of an exception in the page.
@@ -56,8 +42,8 @@ constexpr std::u16string_view kNoMemoryToWrite = u"Not enough memory to write th
 // Tables are shared with the previews made from them, which may outlive the handle.
 using Table = std::shared_ptr<const CsvTable>;
 
-Store<Table>& tables() {
-    static Store<Table> s;
+Registry<Table>& tables() {
+    static Registry<Table> s;
     return s;
 }
 
@@ -83,28 +69,45 @@ struct Kept {
     }
 };
 
-Store<Kept>& results() {
-    static Store<Kept> s;
+Registry<Kept>& results() {
+    static Registry<Kept> s;
     return s;
 }
 
-// destRouting, destName, originId, originName, companyName, companyId,
-// secCode, entryDesc, effectiveDate, offsetRouting, offsetAccount.
-constexpr size_t kConfigTexts = 11;
-
-GeneratorConfig configFrom(TextArgs& texts, bool balancedOffset) {
-    GeneratorConfig c;
-    std::u16string* members[kConfigTexts] = {&c.destRouting, &c.destName,   &c.originId,      &c.originName,
-                                             &c.companyName, &c.companyId,  &c.secCode,       &c.entryDesc,
-                                             &c.effectiveDate, &c.offsetRouting, &c.offsetAccount};
-    for (size_t i = 0; i < kConfigTexts; ++i) *members[i] = std::move(texts[i]);
-    c.balancedOffset = balancedOffset;
-    return c;
+// The generator's settings: member "config" of the call's arguments, its
+// texts by name and the switch "balancedOffset".
+GeneratorConfig configFrom(const CallArgs& args) {
+    const CallArgs c = args.object("config");
+    GeneratorConfig out;
+    out.destRouting = c.text("destRouting");
+    out.destName = c.text("destName");
+    out.originId = c.text("originId");
+    out.originName = c.text("originName");
+    out.companyName = c.text("companyName");
+    out.companyId = c.text("companyId");
+    out.secCode = c.text("secCode");
+    out.entryDesc = c.text("entryDesc");
+    out.effectiveDate = c.text("effectiveDate");
+    out.offsetRouting = c.text("offsetRouting");
+    out.offsetAccount = c.text("offsetAccount");
+    out.balancedOffset = c.flag("balancedOffset");
+    return out;
 }
 
-// YYYYMMDD and HHMM of the page's local clock.
-LocalMoment momentOf(int32_t ymd, int32_t hhmm) {
-    return {{ymd / 10000, ymd / 100 % 100, ymd % 100}, hhmm / 100, hhmm % 100};
+// Member "map": each column by name; a column left out takes ColumnMap's own.
+ColumnMap mapFrom(const CallArgs& args) {
+    const CallArgs m = args.object("map");
+    const ColumnMap d;
+    return {m.integer("nameCol", d.nameCol),       m.integer("routingCol", d.routingCol),
+            m.integer("accountCol", d.accountCol), m.integer("amountCol", d.amountCol),
+            m.integer("typeCol", d.typeCol),       m.integer("idCol", d.idCol),
+            m.integer("addendaCol", d.addendaCol)};
+}
+
+// Member "now": the page's moment (the machine's clock when it sent none).
+LocalMoment momentFrom(const CallArgs& args) {
+    const std::optional<PageMoment> m = args.moment();
+    return m ? m->local : localNow();
 }
 
 // Reads one count of the packed form; false at the end or on a malformed count.
@@ -165,9 +168,11 @@ uint32_t csvTableOpen() {
     return textOut(out.number(u"handle", handle).close());
 }
 
-// Rows `from` to `from + count` of a kept table as a JSON list of lists.
-uint32_t csvTableRows(uint32_t handle, uint32_t from, uint32_t count) {
-    const Table* kept = tables().find(handle);
+// Rows `from` to `from + count` of a kept table as a JSON list of lists: { table, from, count }.
+uint32_t csvTableRows(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const uint32_t from = args.count("from"), count = args.count("count");
+    const Table* kept = tables().find(args.count("table"));
     const CsvTable* t = kept ? kept->get() : nullptr;
     std::u16string out = u"[";
     for (size_t i = from; t && i < t->rows.size() && i - from < count; ++i) {
@@ -179,12 +184,16 @@ uint32_t csvTableRows(uint32_t handle, uint32_t from, uint32_t count) {
 
 void csvTableRelease(uint32_t handle) { tables().release(handle); }
 
-// Rows the page holds, kept here between previews: replaces `removed` rows
-// from `at` with the packed rows sent (a new table when `handle` is 0). A
+// Rows the page holds, kept here between previews: { table, at, removed }
+// replaces `removed` rows from `at` with the packed rows sent (a new table
+// when "table" is 0). A
 // table a preview still shares is copied first, so the preview keeps what it
 // was made from. The table's handle, or 0 when memory ran out (the table is
 // then gone, and the page sends every row again).
-uint32_t csvTableSplice(uint32_t handle, uint32_t at, uint32_t removed) {
+uint32_t csvTableSplice(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    uint32_t handle = args.count("table");
+    const uint32_t at = args.count("at"), removed = args.count("removed");
     const std::u16string packed = takeText();
     Table* kept = tables().find(handle);
     try {
@@ -208,41 +217,38 @@ uint32_t csvTableSplice(uint32_t handle, uint32_t at, uint32_t removed) {
 
 // ---- Generating --------------------------------------------------------------
 
-// The preview over a kept table (previewCsvToAch); the settings texts were sent.
-uint32_t generateFromTable(uint32_t table, int32_t nameCol, int32_t routingCol, int32_t accountCol,
-                           int32_t amountCol, int32_t typeCol, int32_t idCol, int32_t addendaCol,
-                           bool balancedOffset, int32_t ymd, int32_t hhmm, uint32_t errorLimit) {
-    TextArgs texts = takeTexts();
+// The preview over a kept table (previewCsvToAch): { table, map, config, now, errorLimit }.
+uint32_t generateFromTable(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
     static const Table none = std::make_shared<const CsvTable>();
-    const Table* found = tables().find(table);
-    Kept kept{{}, found ? *found : none, {nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol},
-              configFrom(texts, balancedOffset), momentOf(ymd, hhmm)};
+    const Table* found = tables().find(args.count("table"));
+    Kept kept{{}, found ? *found : none, mapFrom(args), configFrom(args), momentFrom(args)};
     try {
         kept.result = previewCsvToAch(kept.table->rows, kept.map, kept.config);
     } catch (const std::bad_alloc&) {
         kept.result = {};
         kept.result.errors.emplace_back(kNoMemoryToCheck);
     }
-    return keep(std::move(kept), errorLimit);
+    return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
 }
 
-// csvToAch (or, with `prenote`, buildPrenoteBatch) over packed rows sent after the settings texts.
-uint32_t generateFromRows(int32_t nameCol, int32_t routingCol, int32_t accountCol, int32_t amountCol,
-                          int32_t typeCol, int32_t idCol, int32_t addendaCol, bool balancedOffset, bool prenote,
-                          int32_t ymd, int32_t hhmm, uint32_t errorLimit) {
-    TextArgs texts = takeTexts();
-    const GeneratorConfig config = configFrom(texts, balancedOffset);
-    const LocalMoment now = momentOf(ymd, hhmm);
-    const ColumnMap map{nameCol, routingCol, accountCol, amountCol, typeCol, idCol, addendaCol};
+// csvToAch (or, with "prenote", buildPrenoteBatch) over the packed rows sent:
+// { map, config, prenote, now, errorLimit }.
+uint32_t generateFromRows(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::u16string packed = takeText();
+    const GeneratorConfig config = configFrom(args);
+    const LocalMoment now = momentFrom(args);
+    const ColumnMap map = mapFrom(args);
     Kept kept{};
     try {
-        const CsvRows rows = unpackRows(texts[kConfigTexts]);
-        kept.result = prenote ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now);
+        const CsvRows rows = unpackRows(packed);
+        kept.result = args.flag("prenote") ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now);
     } catch (const std::bad_alloc&) {
         kept.result = {};
         kept.result.errors.emplace_back(kNoMemoryToCheck);
     }
-    return keep(std::move(kept), errorLimit);
+    return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
 }
 
 // The text of a kept result (a preview's is written now) as a view in the out

@@ -9,6 +9,7 @@
 #include "quillmere/codes.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/result_json.hpp"
+#include "call_args.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
@@ -51,13 +52,14 @@ uint32_t recordNamesTable() {
     return textOut(names.close());
 }
 
-// The index of the layout for the record sent (and, when `hasSec`, the SEC
-// code sent after it), or -1 for none.
-int32_t layoutIndexForLine(bool hasSec) {
-    TextArgs texts = takeTexts();
+// The index of the layout for a record and, when given, its batch's SEC code:
+// { line, sec }; -1 for none.
+int32_t layoutIndexForLine(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::optional<std::u16string> secText = args.optionalText("sec");
     std::optional<std::u16string_view> sec;
-    if (hasSec) sec = texts[1];
-    const RecordLayout* layout = layoutForLine(texts[0], sec);
+    if (secText) sec = *secText;
+    const RecordLayout* layout = layoutForLine(args.text("line"), sec);
     const auto& all = allLayouts();
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i] == layout) return static_cast<int32_t>(i);

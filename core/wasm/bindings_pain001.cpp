@@ -1,9 +1,11 @@
 // pain.001 both ways for the page. Values cross as transfer.hpp describes: the
-// XML to read (or the file name to write under) is sent as a text, the page's
-// clock comes as numbers, and the answers go out through the out slot.
+// XML to read is sent as a text, the small arguments (the file name to write
+// under, the page's moment) come as one object read by name (call_args.hpp),
+// and the answers go out through the out slot.
 #include <emscripten/bind.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "quillmere/field_values.hpp"
@@ -11,19 +13,20 @@
 #include "quillmere/result_json.hpp"
 #include "analyses.hpp"
 #include "export_run.hpp"
+#include "call_args.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
 
 namespace {
 
-// Reads the XML text sent, on the page's local date (YYYYMMDD) and time (HHMM).
+// Reads the XML text sent, on the local date and time of the page's moment: { now }.
 // Out: JSON { errors, errorCount, warnings, warningCount, batches, entries,
 // length }: the messages the conversion kept and the count of all; the ACH
 // text, `length` code units long, is held for heldText.
-uint32_t pain001ToAchSent(int32_t ymd, int32_t hhmm) {
-    const LocalMoment now{{ymd / 10000, ymd / 100 % 100, ymd % 100}, hhmm / 100, hhmm % 100};
-    ConversionResult r = pain001ToAch(takeText(), now);
+uint32_t pain001ToAchSent(const std::string& json) {
+    const std::optional<PageMoment> now = CallArgs::parse(json).moment();
+    ConversionResult r = pain001ToAch(takeText(), now ? std::optional(now->local) : std::nullopt);
     const size_t length = holdText(std::move(r.text));
     return textOut(json::Object()
                        .strings(u"errors", r.errors.texts())
@@ -37,10 +40,12 @@ uint32_t pain001ToAchSent(int32_t ymd, int32_t hhmm) {
 }
 
 // What an export of the analysis as pain.001 leaves out, and the note for the
-// user (pain001ExportNote): JSON { written, leftOut, note }; null for a
-// released analysis.
-uint32_t analysisPain001Note(uint32_t handle, bool maskAccounts) {
-    const AnalysisResult* a = analysisByHandle(handle);
+// user (pain001ExportNote): { analysis, maskAccounts } in, JSON { written,
+// leftOut, note } out; null for a released analysis.
+uint32_t analysisPain001Note(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const bool maskAccounts = args.flag("maskAccounts");
+    const AnalysisResult* a = analysisByHandle(args.count("analysis"));
     if (a == nullptr) return textOut(u"null");
     const Pain001Coverage c = pain001Coverage(*a);
     return textOut(json::Object()
@@ -50,30 +55,37 @@ uint32_t analysisPain001Note(uint32_t handle, bool maskAccounts) {
                        .close());
 }
 
-// The pain.001 XML of an analysis, written with the file name sent, at the
-// page's moment `nowMs` (milliseconds since 1970 UTC), into the out slot.
-// Returns its length; -1 when it would be longer than `maxLength` code units
-// (nothing is built), -2 for a released analysis.
-double analysisPain001(uint32_t handle, bool maskAccounts, double nowMs, double maxLength) {
-    TextArgs texts = takeTexts();
-    const AnalysisResult* a = analysisByHandle(handle);
-    if (a == nullptr) return -2;
-    const Pain001Options options{std::move(texts[0]), maskAccounts};
-    if (static_cast<double>(pain001Length(*a, options)) > maxLength) return -1;
-    const auto seconds = static_cast<int64_t>(std::floor(nowMs / 1000));
-    return textOut(achToPain001(*a, options, seconds));
+// The options and the moment of an export: { fileName, maskAccounts, now }
+// (the machine's clock when the page sent no moment).
+Pain001Options optionsFrom(const CallArgs& args) { return {args.text("fileName"), args.flag("maskAccounts")}; }
+
+int64_t secondsFrom(const CallArgs& args) {
+    const std::optional<PageMoment> now = args.moment();
+    return now ? now->unixSeconds : static_cast<int64_t>(std::time(nullptr));
 }
 
-// Starts the same document as an export in parts (export_run.hpp), written
-// with the file name sent, at the page's moment `nowMs`; 0 for a released
+// The pain.001 XML of an analysis into the out slot: { analysis, fileName,
+// maskAccounts, now, maxLength }. Returns its length; -1 when it would be
+// longer than "maxLength" code units (nothing is built), -2 for a released
 // analysis.
-uint32_t analysisPain001Begin(uint32_t handle, bool maskAccounts, double nowMs) {
-    TextArgs texts = takeTexts();
-    const auto seconds = static_cast<int64_t>(std::floor(nowMs / 1000));
-    return beginExport(handle, [options = Pain001Options{std::move(texts[0]), maskAccounts}, seconds,
-                                at = Pain001Cursor{}](const AnalysisResult& r, size_t maxBytes) mutable {
-        return achToPain001Part(r, options, seconds, at, maxBytes);
-    });
+double analysisPain001(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const AnalysisResult* a = analysisByHandle(args.count("analysis"));
+    if (a == nullptr) return -2;
+    const Pain001Options options = optionsFrom(args);
+    if (static_cast<double>(pain001Length(*a, options)) > args.number("maxLength")) return -1;
+    return textOut(achToPain001(*a, options, secondsFrom(args)));
+}
+
+// Starts the same document as an export in parts (export_run.hpp): { analysis,
+// fileName, maskAccounts, now }; 0 for a released analysis.
+uint32_t analysisPain001Begin(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    return beginExport(args.count("analysis"),
+                       [options = optionsFrom(args), seconds = secondsFrom(args), at = Pain001Cursor{}](
+                           const AnalysisResult& r, size_t maxBytes) mutable {
+                           return achToPain001Part(r, options, seconds, at, maxBytes);
+                       });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
 #include "quillmere/result_json.hpp"
+#include "call_args.hpp"
 #include "transfer.hpp"
 #include "undo_steps.hpp"
 
@@ -37,13 +38,15 @@ uint32_t autoFixText() { return fixOut(autoFixAch(takeText())); }
 // time, nothing widened as a whole): the page sends nothing. When it changed
 // the text, the repair is carried out as undo_steps.hpp says (written over
 // the text where it can be): {"changed","fixes","warnings", and the members of
-// addCarried}. Null for a released or unknown handle.
-uint32_t autoFixAnalysis(uint32_t handle, int32_t localYmd) {
+// addCarried}. Null for a released or unknown handle. { analysis, now }.
+uint32_t autoFixAnalysis(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const uint32_t handle = args.count("analysis");
     const AnalysisResult* r = analysisByHandle(handle);
     if (r == nullptr || !r->text) return textOut(u"null");
     HeldFixResult fix = autoFixAch(*r->text, r->lines, r->lineEnding);
     Carried c;
-    if (fix.changed) c = carryOut(handle, std::move(fix.change), std::move(fix.undo), localYmd);
+    if (fix.changed) c = carryOut(handle, std::move(fix.change), std::move(fix.undo), args.date());
     json::Object out;
     out.boolean(u"changed", fix.changed).strings(u"fixes", fix.fixes).strings(u"warnings", fix.warnings);
     addCarried(out, c);
@@ -67,21 +70,20 @@ uint32_t padOf(int n) { return textOut(pad(takeText(), n)); }
 
 uint32_t zpOf(double value, int n) { return textOut(zp(value, n)); }
 
-// The record sent with columns first..last replaced by the value sent after it.
-uint32_t setSliceOf(int first, int last) {
-    TextArgs texts = takeTexts();
-    return textOut(setSlice(texts[0], first, last, texts[1]));
+// The record with columns first..last replaced by the value: { record, first, last, value }.
+uint32_t setSliceOf(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    return textOut(setSlice(args.text("record"), args.integer("first"), args.integer("last"), args.text("value")));
 }
 
-// The record sent, then the keys to pass over: {"line","changed"}, or null for
-// an unknown layout.
-uint32_t uppercaseLayoutFieldsOf(int32_t layoutIndex) {
-    TextArgs texts = takeTexts();
-    const RecordLayout* layout = layoutAt(layoutIndex);
+// { record, layout, skip }: {"line","changed"}, or null for an unknown layout.
+uint32_t uppercaseLayoutFieldsOf(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const RecordLayout* layout = layoutAt(args.integer("layout", -1));
     if (layout == nullptr) return textOut(u"null");
-    std::vector<std::u16string_view> skip;
-    for (size_t i = 1; i < texts.size(); ++i) skip.push_back(texts[i]);
-    const UppercaseResult r = uppercaseLayoutFields(texts[0], *layout, skip);
+    const std::vector<std::u16string> keys = args.texts("skip");
+    const std::vector<std::u16string_view> skip(keys.begin(), keys.end());
+    const UppercaseResult r = uppercaseLayoutFields(args.text("record"), *layout, skip);
     return textOut(json::Object().string(u"line", r.line).boolean(u"changed", r.changed).close());
 }
 

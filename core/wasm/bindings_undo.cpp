@@ -16,6 +16,8 @@
 #include "quillmere/edits.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
+#include "call_args.hpp"
+#include "registry.hpp"
 #include "transfer.hpp"
 #include "undo_steps.hpp"
 
@@ -29,22 +31,19 @@ struct Step {
     TextDelta forth;
 };
 
-std::unordered_map<uint32_t, Step>& steps() {
-    static std::unordered_map<uint32_t, Step> map;
-    return map;
+Registry<Step>& steps() {
+    static Registry<Step> kept;
+    return kept;
 }
 
-uint32_t keepStep(Step step) {
-    static uint32_t last = 0;
-    steps().emplace(++last, std::move(step));
-    return last;
-}
+uint32_t keepStep(Step step) { return steps().put(std::move(step)); }
 
 // Writes `go` over the text of analysis `handle` where it is held, and
 // analyses it under a new handle. When there is no memory for the analysis,
 // `back` writes the text as it was and it is analysed again under `handle`.
 // Nothing is done (false) when the text cannot be written over.
-bool overwrite(uint32_t handle, const TextDelta& go, const TextDelta& back, int32_t localYmd, Carried& out) {
+bool overwrite(uint32_t handle, const TextDelta& go, const TextDelta& back, std::optional<CalendarDate> today,
+               Carried& out) {
     const AnalysisResult* analysed = analysisByHandle(handle);
     if (analysed == nullptr || !analysed->text || !analysed->text->isAscii()) return false;
     TextBytes* room = const_cast<AchText&>(*analysed->text).bytesToRewrite();
@@ -53,26 +52,26 @@ bool overwrite(uint32_t handle, const TextDelta& go, const TextDelta& back, int3
     if (!text) return false;
     // Shared still (nothing does so today), or no room after all: the analysis comes back as it was.
     if (text.use_count() != 1 || !writeOver(*text, go)) {
-        keepAnalysis(text, localYmd, handle);
+        keepAnalysis(text, today, handle);
         return false;
     }
     const auto start = std::chrono::steady_clock::now();
-    out.analysis = keepAnalysis(text, localYmd);
+    out.analysis = keepAnalysis(text, today);
     out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (out.analysis != 0) return true;
     out.error = std::u16string(analysisOutOfMemoryMessage());
     writeOver(*text, back);
-    keepAnalysis(text, localYmd, handle);
+    keepAnalysis(text, today, handle);
     return true;
 }
 
 // The memory a step holds, in bytes; 0 for an unknown number.
 double undoCost(uint32_t step) {
-    auto it = steps().find(step);
-    return it == steps().end() ? 0 : static_cast<double>(it->second.back.cost() + it->second.forth.cost());
+    const Step* s = steps().find(step);
+    return s == nullptr ? 0 : static_cast<double>(s->back.cost() + s->forth.cost());
 }
 
-void undoRelease(uint32_t step) { steps().erase(step); }
+void undoRelease(uint32_t step) { steps().release(step); }
 
 // A step for a change that made none of its own (the reversal, a text given as a string):
 // a copy of the text the analysis `handle` read, when it holds at most `limit`
@@ -96,20 +95,24 @@ double undoCopy(uint32_t handle, double limit) {
 
 // Undoes `step` on the analysis `handle` of the text its change made:
 // written back over it where it is held, or in new memory and held, as a
-// change is carried out. {"analysis","ms","length","error"}; -1 as the
-// length when the step or the analysis is unknown or there is no memory.
-// The step stays until the page releases it.
-uint32_t undoRestore(uint32_t step, uint32_t handle, int32_t localYmd) {
+// change is carried out: { step, analysis, now }. Out
+// {"analysis","ms","length","error"}; -1 as the length when the step or the
+// analysis is unknown or there is no memory. The step stays until the page
+// releases it.
+uint32_t undoRestore(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const uint32_t step = args.count("step"), handle = args.count("analysis");
+    const std::optional<CalendarDate> today = args.date();
     Carried c;
-    auto it = steps().find(step);
+    const Step* found = steps().find(step);
     const AnalysisResult* analysed = analysisByHandle(handle);
     json::Object out;
-    if (it == steps().end() || analysed == nullptr || !analysed->text) {
+    if (found == nullptr || analysed == nullptr || !analysed->text) {
         return textOut(out.number(u"length", -1).close());
     }
     try {
-        const Step& s = it->second;
-        if (!s.forth.size() || !overwrite(handle, s.back, s.forth, localYmd, c)) {
+        const Step& s = *found;
+        if (!s.forth.size() || !overwrite(handle, s.back, s.forth, today, c)) {
             c.length = holdText(written(*analysed->text, s.back));
         }
     } catch (const std::bad_alloc&) {
@@ -165,11 +168,11 @@ void changeWarmUp() {
 
 }  // namespace
 
-Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, int32_t localYmd) {
+Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, std::optional<CalendarDate> today) {
     Carried c;
     const AnalysisResult* analysed = analysisByHandle(handle);
     if (analysed == nullptr || !analysed->text) throw std::invalid_argument("no analysis to change");
-    if (!overwrite(handle, change, undo, localYmd, c)) c.length = holdText(written(*analysed->text, change));
+    if (!overwrite(handle, change, undo, today, c)) c.length = holdText(written(*analysed->text, change));
     if (!c.error) c.undo = keepStep(Step{std::move(undo), std::move(change)});
     return c;
 }

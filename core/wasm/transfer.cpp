@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quillmere/ach_text.hpp"
 #include "quillmere/analyze.hpp"
+#include "registry.hpp"
 
 namespace quillmere::wasm {
 
@@ -252,20 +252,12 @@ namespace {
 // file's pieces as they are read; each stays until an analysis takes it over
 // or the page releases it. Several may be under way at once (two reads that
 // overlap), so each has a number.
-struct FileBuffers {
-    std::unordered_map<uint32_t, TextBytes> open;
-    uint32_t last = 0;
-};
-
-FileBuffers& files() {
-    static FileBuffers f;
+Registry<TextBytes>& files() {
+    static Registry<TextBytes> f;
     return f;
 }
 
-TextBytes* fileBuffer(uint32_t handle) {
-    auto it = files().open.find(handle);
-    return it == files().open.end() ? nullptr : &it->second;
-}
+TextBytes* fileBuffer(uint32_t handle) { return files().find(handle); }
 
 // A buffer of `size` bytes, not cleared (the page writes every byte of it);
 // 0 when there is no memory for it, with the analysis's sentence that says so
@@ -275,9 +267,7 @@ uint32_t bytesBegin(uint32_t size) {
         TextBytes bytes;
         bytes.reserve(withRoom(size));
         bytes.resize(size);
-        const uint32_t handle = ++files().last;
-        files().open.emplace(handle, std::move(bytes));
-        return handle;
+        return files().put(std::move(bytes));
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -299,16 +289,13 @@ void bytesEnd(uint32_t handle, uint32_t written) {
     if (bytes && written < bytes->size()) bytes->resize(written);
 }
 
-void bytesRelease(uint32_t handle) { files().open.erase(handle); }
+void bytesRelease(uint32_t handle) { files().release(handle); }
 
 }  // namespace
 
 AchText takeFileText(uint32_t handle) {
-    TextBytes* found = fileBuffer(handle);
-    if (!found) return AchText();
-    TextBytes bytes = std::move(*found);
-    files().open.erase(handle);
-    return AchText::fromFileBytes(std::move(bytes));
+    std::optional<TextBytes> bytes = files().take(handle);
+    return bytes ? AchText::fromFileBytes(std::move(*bytes)) : AchText();
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {

@@ -1,12 +1,21 @@
 // How values cross between the page and the core. One convention each way:
 //
-// In: numbers and booleans are plain arguments. Every text goes through the
-// text builder: the page first resets it, then sends each text argument in
-// order (a JS string as chunks of UTF-8, taken in as they arrive, so a large
-// text never exists twice in wasm memory), then makes the call, which takes
-// them with takeTexts(), or, for an analysis, takeAchText(). A text is kept as
-// its bytes while every byte is ASCII, else decoded to UTF-16
-// (AchTextBuilder). A record layout is named by its index in allLayouts().
+// In: a call takes its small arguments (numbers, switches, short texts such as
+// a field's new value, a moment of the page's clock) as ONE JSON object whose
+// members are read by name (call_args.hpp; the page builds it with callArgs of
+// src/core/wasm-loader.js): no argument order is kept in step by hand in two
+// languages. Only the reads of an analysis by handle and position (a line, a
+// page of rows), the one-number helpers and the transport's own calls below
+// take plain numbers. A moment of the page's clock is always the one object
+// { ms, date: YYYYMMDD, time: HHMM } (timeStamp in wasm-loader.js, decoded by
+// CallArgs::moment). A record layout is named by its index in allLayouts().
+//
+// Bulk text (a file's text, a CSV table, rows, XML) goes through the text
+// builder: the page first resets it, then sends each text (a JS string as
+// chunks of UTF-8, taken in as they arrive, so a large text never exists twice
+// in wasm memory), then makes the call, which takes them with takeText(s)(),
+// or, for an analysis, takeAchText(). A text is kept as its bytes while every
+// byte is ASCII, else decoded to UTF-16 (AchTextBuilder).
 //
 // A file's bytes take a road of their own, so that they are copied once: the
 // core sizes a buffer from the file's length (bytesBegin gives its number,
@@ -16,6 +25,11 @@
 // marks the end (bytesEnd), and the analysis takes it over
 // (takeFileText(number)): held as it is when all ASCII, else decoded. A buffer
 // the page no longer wants is given back with bytesRelease.
+//
+// Lifetime: what the core keeps for the page (analyses, undo steps, CSV tables,
+// generated files, file buffers, export runs) is kept in a Registry
+// (registry.hpp) under a number; the page holds it as a CoreHandle
+// (wasm-loader.js), which releases it once.
 //
 // Out: a number or a boolean is the call's value. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as

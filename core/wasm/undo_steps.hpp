@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "quillmere/field_values.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text_delta.hpp"
 
@@ -29,9 +30,9 @@ struct Carried {
     std::optional<std::u16string> error;  // the new analysis found no memory: the text is as it was
 };
 
-// Carries out a change of the analysis `handle`. `localYmd`: the page's local
-// date (YYYYMMDD), for the new analysis.
-Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, int32_t localYmd);
+// Carries out a change of the analysis `handle`. `today`: the page's local
+// date, for the new analysis.
+Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, std::optional<CalendarDate> today);
 
 // Its members as JSON: "analysis", "ms", "length", "undo" and "error".
 void addCarried(json::Object& out, const Carried& c);

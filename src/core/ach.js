@@ -62,19 +62,19 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, FileBytes, HeldText, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes } from './wasm-loader.js';
+import {
+  callArgs, core, CoreHandle, FileBytes, HeldText, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes, timeStamp,
+} from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
 const MAX_PAGES = 64;          // pages kept per list
 
-// The local calendar date of `now` as YYYYMMDD, or 0 when no date is wanted.
-function localYmd(now) {
+// The analysis's arguments for `now` (a Date, a time in milliseconds or
+// { today }): the moment whose local date it compares with, or none.
+function analysisArgs(now, more) {
   const moment = now && typeof now === 'object' && !(now instanceof Date) ? now.today : now;
-  if (moment === undefined || moment === null) return 0;
-  const d = new Date(moment instanceof Date ? moment.getTime() : Number(moment));
-  if (!Number.isFinite(d.getTime())) return 0;
-  return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
+  return callArgs({ now: timeStamp(moment), ...more });
 }
 
 // ---- Lazy lists ----------------------------------------------------------------------
@@ -155,11 +155,11 @@ function utcDate(iso) {
 
 // ---- The result --------------------------------------------------------------------
 
-const finalizer = new FinalizationRegistry((handle) => core.analysisRelease(handle));
+const releaseAnalysis = (handle) => core.analysisRelease(handle);
 
-export class AnalysisResult {
+export class AnalysisResult extends CoreHandle {
   constructor(handle) {
-    Object.defineProperty(this, 'handle', { value: handle, writable: true, enumerable: false });
+    super(handle, releaseAnalysis, 'This analysis has been released.');
     const head = takeJson(core.analysisHead(handle));
     const check = () => this._live();
     this.lineEnding = head.lineEnding;
@@ -178,12 +178,6 @@ export class AnalysisResult {
       takeJson(core.analysisIssues(this._live(), from, count)), check));
     if (head.computed) this.computed = head.computed;
     this.summary = head.summary;
-    finalizer.register(this, handle, this);
-  }
-
-  _live() {
-    if (!this.handle) throw new Error('This analysis has been released.');
-    return this.handle;
   }
 
   _line(i) {
@@ -238,13 +232,6 @@ export class AnalysisResult {
   autoFixWouldChange() {
     return core.analysisAutoFixWouldChange(this._live());
   }
-
-  release() {
-    if (!this.handle) return;
-    finalizer.unregister(this);
-    core.analysisRelease(this.handle);
-    this.handle = 0;
-  }
 }
 
 function entryObject(e, batchIndex, index) {
@@ -267,7 +254,7 @@ export function analysisHandle(result) {
 export function analyzeAch(text, now) {
   return analyzed(() => {
     sendTexts(text);
-    return core.analyzeText(localYmd(now));
+    return core.analyzeText(analysisArgs(now));
   });
 }
 
@@ -278,7 +265,7 @@ export function analyzeAchBytes(bytes, now) {
     const file = bytes instanceof FileBytes ? bytes : FileBytes.of(bytes);
     const handle = file.take();
     try {
-      return core.analyzeText(localYmd(now), handle);
+      return core.analyzeText(analysisArgs(now, { file: handle }));
     } finally {
       core.bytesRelease(handle);  // taken over by the analysis; given back if the call failed before
     }
@@ -334,7 +321,7 @@ export function withHeldText(fields) {
 // The analysis of a held text: made in the core from the text it holds, or
 // from the string when the text was read already.
 export function analyzeHeld(held, now) {
-  return held.giveOver(() => analyzed(() => core.analyzeHeldText(localYmd(now))), (text) => analyzeAch(text, now));
+  return held.giveOver(() => analyzed(() => core.analyzeHeldText(analysisArgs(now))), (text) => analyzeAch(text, now));
 }
 
 // ---- Splitting and value helpers ------------------------------------------------------

@@ -25,13 +25,11 @@
 // sent, a failure, or an edit that changed nothing.
 import { core, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
-import { carried, todayYmd, withUndo } from './undo-steps.js';
+import { carried, changeArgs, withUndo } from './undo-steps.js';
 
 const str = (value) => String(value ?? '');
-const ENTRY_MEMBERS = ['transactionCode', 'routing', 'account', 'receiverName', 'identificationNumber'];
-const AMOUNT_BIT = 1 << ENTRY_MEMBERS.length;
 
-// The handle to pass and the file's text to send ('' when the core holds it).
+// The analysis to pass and the file's text to send ('' when the core holds it).
 function sourceOf(text) {
   return text instanceof AnalysisResult ? [analysisHandle(text), ''] : [0, str(text)];
 }
@@ -48,49 +46,42 @@ function editResult(r, text) {
   return withUndo(Object.defineProperty(kept, 'text', { get: () => inputText(text), enumerable: true }), 0);
 }
 
-// The present members of an entry patch: their texts, a bit for each, and the amount.
-function entryArgs(patch) {
-  const p = patch ?? {};
-  let present = 0;
-  const texts = ENTRY_MEMBERS.map((key, i) => {
-    if (p[key] === undefined || p[key] === null) return '';
-    present |= 1 << i;
-    return str(p[key]);
-  });
-  const hasAmount = p.amountCents !== undefined && p.amountCents !== null;
-  if (hasAmount) present |= AMOUNT_BIT;
-  return { texts, present, amount: hasAmount ? Number(p.amountCents) : 0 };
+// The members given of an entry patch: the amount as a number, the others as texts.
+function entryOf(patch) {
+  const out = {};
+  for (const key in patch ?? {}) {
+    const value = patch[key];
+    if (value === undefined || value === null) continue;
+    out[key] = key === 'amountCents' ? Number(value) : str(value);
+  }
+  return out;
+}
+
+// Runs the edit `name` of the core on `text` with the named arguments `args`.
+function edit(name, text, args) {
+  const [analysis, sent] = sourceOf(text);
+  sendTexts(sent);
+  return editResult(takeJson(holdingCall(() => core[name](changeArgs({ analysis, ...args })))), text);
 }
 
 export function updateAchEntry(text, lineNumber, patch) {
-  const [handle, sent] = sourceOf(text);
-  const { texts, present, amount } = entryArgs(patch);
-  sendTexts(sent, ...texts);
-  return editResult(takeJson(holdingCall(() => core.updateAchEntryText(handle, Number(lineNumber), present, amount,
-    todayYmd()))), text);
+  return edit('updateAchEntryText', text, { line: Number(lineNumber), entry: entryOf(patch) });
 }
 
 export function addAchEntry(text, entry, batchIndex = 1) {
-  const [handle, sent] = sourceOf(text);
-  const { texts, present, amount } = entryArgs(entry);
-  sendTexts(sent, ...texts);
-  return editResult(takeJson(holdingCall(() => core.addAchEntryText(handle, present, amount, Number(batchIndex ?? 1),
-    todayYmd()))), text);
+  return edit('addAchEntryText', text, { entry: entryOf(entry), batch: Number(batchIndex ?? 1) });
 }
 
+const fieldPatchOf = (p) => ({
+  start: Number(p.start), end: Number(p.end), value: str(p.value), padChar: str(p.padChar), alignRight: p.align === 'right',
+});
+
 export function updateAchRawLine(text, lineNumber, patches) {
-  const [handle, sent] = sourceOf(text);
-  const list = Array.from(patches ?? []);
-  sendTexts(sent, ...list.flatMap((p) => [str(p.value), str(p.padChar)]));
-  const columns = list.flatMap((p) => [Number(p.start), Number(p.end), p.align === 'right' ? 1 : 0]);
-  return editResult(takeJson(holdingCall(() => core.updateAchRawLineText(handle, Number(lineNumber), columns,
-    todayYmd()))), text);
+  return edit('updateAchRawLineText', text, { line: Number(lineNumber), patches: Array.from(patches ?? [], fieldPatchOf) });
 }
 
 export function deleteAchEntry(text, lineNumber) {
-  const [handle, sent] = sourceOf(text);
-  sendTexts(sent);
-  return editResult(takeJson(holdingCall(() => core.deleteAchEntryText(handle, Number(lineNumber), todayYmd()))), text);
+  return edit('deleteAchEntryText', text, { line: Number(lineNumber) });
 }
 
 export function mergeAchFiles(texts) {

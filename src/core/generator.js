@@ -39,33 +39,33 @@
 //   file.held()                      a GeneratedFile's text held in the core as a HeldText
 //                                    (wasm-loader.js), for workspace.load to analyse where it
 //                                    is; '' when writing refused a value (as `text`)
-import { core, HeldText, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { callArgs, core, CoreHandle, HeldText, holdingCall, sendTexts, takeJson, takeText, timeStampOrNow } from './wasm-loader.js';
 
-const CONFIG_TEXTS = ['destRouting', 'destName', 'originId', 'originName', 'companyName', 'companyId',
-  'secCode', 'entryDesc', 'effectiveDate', 'offsetRouting', 'offsetAccount'];
-const MAP_KEYS = ['nameCol', 'routingCol', 'accountCol', 'amountCol', 'typeCol', 'idCol', 'addendaCol'];
 const ALL = 0xffffffff;  // no limit on the messages sent with a result
 
 export const BANK_PRESETS = Object.freeze(Object.fromEntries(takeJson(core.bankPresets())
   .map(({ key, ...preset }) => [key, Object.freeze(preset)])));
 
-// [YYYYMMDD, HHMM] of the local clock at `now`.
-function localClock(now) {
-  const moment = now ?? Date.now();
-  const d = new Date(moment instanceof Date ? moment.getTime() : Number(moment));
-  const at = Number.isFinite(d.getTime()) ? d : new Date();
-  return [at.getFullYear() * 10000 + (at.getMonth() + 1) * 100 + at.getDate(), at.getHours() * 100 + at.getMinutes()];
+// A column as the core reads it: a whole number, else -1; left out when not given.
+function column(value) {
+  if (value === undefined || value === null) return undefined;
+  const col = Number(value);
+  return Number.isInteger(col) ? col : -1;
 }
 
-function mapArgs(map) {
-  return MAP_KEYS.map((key, i) => {
-    const col = Number(map?.[key] ?? i);
-    return Number.isInteger(col) ? col : -1;
-  });
+// The column map by name; a member left out takes the core's default.
+function mapOf(map) {
+  const out = {};
+  for (const key in map ?? {}) out[key] = column(map[key]);
+  return out;
 }
 
-function sendConfig(config, ...more) {
-  sendTexts(...CONFIG_TEXTS.map((key) => String(config?.[key] ?? '')), ...more);
+// The settings by name: each a text, and the switch.
+function configOf(config, balancedOffset = !!config?.balancedOffset) {
+  const out = {};
+  for (const key in config ?? {}) out[key] = String(config[key] ?? '');
+  out.balancedOffset = balancedOffset;
+  return out;
 }
 
 // Rows as one text: per row its cell count, per cell its length and the cell,
@@ -83,9 +83,12 @@ function packRows(rows) {
   return packed;
 }
 
-export class GeneratedFile {
+const releaseGenerated = (handle) => core.generatedRelease(handle);
+const releaseTable = (handle) => core.csvTableRelease(handle);
+
+export class GeneratedFile extends CoreHandle {
   constructor(head) {
-    this._handle = head.handle;
+    super(head.handle, releaseGenerated, 'This generated file was released.');
     this.entryCount = head.entryCount;
     this.totalCreditCents = head.totalCreditCents;
     this.totalDebitCents = head.totalDebitCents;
@@ -94,11 +97,6 @@ export class GeneratedFile {
     this.firstErrors = head.errors;
     this._errors = head.errors.length === head.errorCount ? head.errors : null;
     this._text = head.summaryLabel === null ? '' : null;
-  }
-
-  _live() {
-    if (!this._handle) throw new Error('This generated file was released.');
-    return this._handle;
   }
 
   get errors() {
@@ -125,7 +123,7 @@ export class GeneratedFile {
   }
 
   _refused() {
-    this._errors = takeJson(core.generatedErrors(this._handle));
+    this._errors = takeJson(core.generatedErrors(this.handle));
     this.errorCount = this._errors.length;
     this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
     delete this.summaryLabel;
@@ -138,11 +136,6 @@ export class GeneratedFile {
     if (this.summaryLabel !== undefined) result.summaryLabel = this.summaryLabel;
     return result;
   }
-
-  release() {
-    if (this._handle) core.generatedRelease(this._handle);
-    this._handle = 0;
-  }
 }
 
 function plain(head) {
@@ -154,41 +147,32 @@ function plain(head) {
   }
 }
 
+function fromRows(rows, args) {
+  sendTexts(packRows(rows));
+  return plain(takeJson(core.generateFromRows(callArgs(args))));
+}
+
 export function csvToAch(rows, map, config, now) {
-  sendConfig(config, packRows(rows));
-  const [ymd, hhmm] = localClock(now);
-  return plain(takeJson(core.generateFromRows(...mapArgs(map), !!config?.balancedOffset, false, ymd, hhmm, ALL)));
+  return fromRows(rows, { map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: ALL });
 }
 
 export function buildPrenoteBatch(rows, config, now) {
-  sendConfig(config, packRows(rows));
-  const [ymd, hhmm] = localClock(now);
-  return plain(takeJson(core.generateFromRows(...mapArgs(null), false, true, ymd, hhmm, ALL)));
+  return fromRows(rows, { prenote: true, config: configOf(config, false), now: timeStampOrNow(now), errorLimit: ALL });
 }
 
 // A CSV text the reader refused; its message is meant for the user.
 export class CsvRefused extends Error {}
 
-export class CsvTable {
+export class CsvTable extends CoreHandle {
   constructor(head) {
-    this._handle = head.handle;
+    super(head.handle, releaseTable, 'This CSV table was released.');
     this.headers = head.headers;
     this.rowCount = head.rowCount;
   }
 
-  _live() {
-    if (!this._handle) throw new Error('This CSV table was released.');
-    return this._handle;
-  }
-
   // Rows `from` to `from + count` as lists of cells.
   rows(from = 0, count = this.rowCount) {
-    return takeJson(core.csvTableRows(this._live(), from, count));
-  }
-
-  release() {
-    if (this._handle) core.csvTableRelease(this._handle);
-    this._handle = 0;
+    return takeJson(core.csvTableRows(callArgs({ table: this._live(), from, count })));
   }
 }
 
@@ -210,13 +194,13 @@ export class RowTable extends CsvTable {
     while (start < common && sameRow(old[start], next[start])) start++;
     let end = 0;
     while (end < common - start && sameRow(old[old.length - 1 - end], next[next.length - 1 - end])) end++;
-    if (this._handle && start === next.length && start === old.length) return false;
+    if (this.handle && start === next.length && start === old.length) return false;
     const added = next.slice(start, next.length - end);
     sendTexts(packRows(added));
-    this._handle = core.csvTableSplice(this._handle, start, old.length - start - end);
-    this._sent = this._handle ? next : [];
+    this._adopt(core.csvTableSplice(callArgs({ table: this.handle, at: start, removed: old.length - start - end })));
+    this._sent = this.handle ? next : [];
     this.rowCount = this._sent.length;
-    if (!this._handle) throw new RangeError('These rows do not fit in the core\'s memory.');
+    if (!this.handle) throw new RangeError('These rows do not fit in the core\'s memory.');
     this.lastChange = { removed: old.slice(start, old.length - end), added };
     return true;
   }
@@ -242,9 +226,8 @@ export function openCsvTable(text) {
 
 export function csvTableToAch(table, map, config, now, errorLimit = ALL) {
   if (!(table instanceof CsvTable)) throw new TypeError('Expected a CsvTable from openCsvTable.');
-  sendConfig(config);
-  const [ymd, hhmm] = localClock(now);
   const limit = Math.max(0, Math.min(ALL, Math.trunc(errorLimit) || 0));
-  return new GeneratedFile(takeJson(core.generateFromTable(table._live(), ...mapArgs(map),
-    !!config?.balancedOffset, ymd, hhmm, limit)));
+  return new GeneratedFile(takeJson(core.generateFromTable(callArgs({
+    table: table._live(), map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: limit,
+  }))));
 }

@@ -1,6 +1,6 @@
 // The NACHA record model for the page, served from the core module: the nine
 // layouts, RECORD_NAMES and the operations on them.
-import { core, sendTexts, takeJson } from './wasm-loader.js';
+import { callArgs, core, sendTexts, takeJson } from './wasm-loader.js';
 
 export const RECORD_LENGTH = core.RECORD_LENGTH;
 export const BLOCKING_FACTOR = core.BLOCKING_FACTOR;
@@ -39,8 +39,7 @@ export function layoutIndex(layout) {
 // The layout describing one record, or null.
 export function layoutForLine(line, secCode) {
   const hasSec = secCode !== undefined && secCode !== null;
-  sendTexts(line, hasSec ? secCode : '');
-  return ordered[core.layoutIndexForLine(hasSec)] ?? null;
+  return ordered[core.layoutIndexForLine(callArgs({ line: String(line ?? ''), sec: hasSec ? String(secCode) : undefined }))] ?? null;
 }
 
 // Each field's untrimmed columns of `line` by key, in layout order.

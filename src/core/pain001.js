@@ -22,20 +22,25 @@
 //       { written, leftOut, note }: the credit transfers an export writes, the
 //       entries it leaves out, and what to tell the user about them (and
 //       about masked accounts); `note` is empty when there is nothing to tell.
-import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { callArgs, core, holdingCall, sendTexts, takeJson, takeText, timeStampOrNow } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 import { exportParts } from './export-parts.js';
 
 // The longest string the page's JavaScript engine holds (2^29 - 24 code units).
 export const MAX_TEXT_LENGTH = 2 ** 29 - 24;
 
-const moment = (now) => (now instanceof Date ? now : new Date(now ?? Date.now()));
+// The arguments of an export of `result` with `options` at `now`.
+const exportArgs = (result, options, now, more) => callArgs({
+  analysis: analysisHandle(result),
+  fileName: String(options?.fileName ?? ''),
+  maskAccounts: !!options?.maskAccounts,
+  now: timeStampOrNow(now),
+  ...more,
+});
 
 export function pain001ToAch(xml, now = new Date()) {
-  const d = moment(now);
   sendTexts(String(xml ?? ''));
-  const ymd = d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
-  const r = takeJson(holdingCall(() => core.pain001ToAchSent(ymd, d.getHours() * 100 + d.getMinutes())));
+  const r = takeJson(holdingCall(() => core.pain001ToAchSent(callArgs({ now: timeStampOrNow(now) }))));
   return {
     text: r.length ? takeText(core.heldText()) : '',
     errors: r.errors,
@@ -47,20 +52,16 @@ export function pain001ToAch(xml, now = new Date()) {
 }
 
 export function achToPain001(result, options, now = new Date()) {
-  const handle = analysisHandle(result);
-  sendTexts(String(options?.fileName ?? ''));
-  const length = core.analysisPain001(handle, !!options?.maskAccounts, moment(now).getTime(), MAX_TEXT_LENGTH);
+  const length = core.analysisPain001(exportArgs(result, options, now, { maxLength: MAX_TEXT_LENGTH }));
   if (length === -1) throw new Error('The pain.001 XML of this file would be too large for the page to hold.');
   return takeText(length);
 }
 
 export function pain001ExportNote(result, options) {
-  return takeJson(core.analysisPain001Note(analysisHandle(result), !!options?.maskAccounts));
+  return takeJson(core.analysisPain001Note(callArgs({ analysis: analysisHandle(result), maskAccounts: !!options?.maskAccounts })));
 }
 
 export function achToPain001Parts(result, options, now = new Date(), partBytes) {
-  const handle = analysisHandle(result);
-  sendTexts(String(options?.fileName ?? ''));
-  const run = core.analysisPain001Begin(handle, !!options?.maskAccounts, moment(now).getTime());
+  const run = core.analysisPain001Begin(exportArgs(result, options, now));
   return exportParts(run, result.summary.entryCount + result.batches.length, partBytes);
 }

@@ -26,10 +26,10 @@
 // answer's `undo` makes the analysed text again. When nothing changed, `text`
 // reads the analysed text. On the rare failure of the new analysis (memory)
 // `error` says so and the analysis stands as it was.
-import { core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { callArgs, core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
 import { analysisHandle, withHeldText } from './ach.js';
-import { carried, todayYmd, withUndo } from './undo-steps.js';
+import { carried, changeArgs, withUndo } from './undo-steps.js';
 
 const text = (value) => String(value ?? '');
 
@@ -48,13 +48,12 @@ export function zp(value, n) {
 }
 
 export function setSlice(record, first, last, value) {
-  sendTexts(text(record), text(value));
-  return takeText(core.setSliceText(first | 0, last | 0));
+  return takeText(core.setSliceText(callArgs({ record: text(record), first: first | 0, last: last | 0, value: text(value) })));
 }
 
 export function uppercaseLayoutFields(record, layout, skip = []) {
-  sendTexts(text(record), ...Array.from(skip ?? [], String));
-  const result = takeJson(core.uppercaseLayoutFieldsOf(layoutIndex(layout)));
+  const args = { record: text(record), layout: layoutIndex(layout), skip: Array.from(skip ?? [], String) };
+  const result = takeJson(core.uppercaseLayoutFieldsOf(callArgs(args)));
   if (!result) throw new TypeError(`Unknown record layout: ${typeof layout === 'string' ? layout : '(not one of layouts.js)'}`);
   return result;
 }
@@ -86,7 +85,7 @@ export function autoFixAch(value) {
 
 // The repair of the text an analysis read, in the core where it already is.
 export function autoFixAnalysis(result) {
-  const r = takeJson(holdingCall(() => core.analysisAutoFix(analysisHandle(result), todayYmd())));
+  const r = takeJson(holdingCall(() => core.analysisAutoFix(changeArgs({ analysis: analysisHandle(result) }))));
   if (!r) return null;
   const fields = { fixes: r.fixes, changed: r.changed, warnings: r.warnings };
   if (r.error !== null) return withUndo(Object.assign(fields, { error: r.error }), 0);

@@ -23,18 +23,17 @@
 //                             is released) or a HeldText (wasm-loader.js). Throws
 //                             when it cannot (the analysis then stands as it was).
 //   step.release()            frees it in the core
-//   todayYmd()                the local calendar date as YYYYMMDD, for an analysis made in a change
-import { core, holdingCall, takeJson } from './wasm-loader.js';
+//   changeArgs(args)          the arguments of a core call that makes a change, as one
+//                             object (wasm-loader.js): `args` and the present moment, whose
+//                             local date the new analysis compares with
+import { callArgs, core, CoreHandle, holdingCall, takeJson, timeStamp } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
 
-const finalizer = new FinalizationRegistry((id) => core.undoRelease(id));
+const releaseStep = (id) => core.undoRelease(id);
 
 export const EMPTY = Symbol('empty text');
 
-export function todayYmd() {
-  const d = new Date();
-  return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
-}
+export const changeArgs = (args) => callArgs({ ...args, now: timeStamp(Date.now()) });
 
 export class Analysed {
   constructor(analysis, ms) {
@@ -56,28 +55,20 @@ export function carried(fields, r, source) {
   return withUndo(changedText(fields, r, source), r.undo);
 }
 
-export class UndoStep {
+export class UndoStep extends CoreHandle {
   constructor(id) {
-    this.id = id;
+    super(id, releaseStep, 'This undo step has been released.');
     this.cost = core.undoCost(id);
-    finalizer.register(this, id, this);
   }
 
   restore(analysis) {
-    if (!this.id) throw new Error('This undo step has been released.');
+    const step = this._live();
     const handle = analysisHandle(analysis);
-    const r = takeJson(holdingCall(() => core.undoRestore(this.id, handle, todayYmd())));
+    const r = takeJson(holdingCall(() => core.undoRestore(changeArgs({ step, analysis: handle }))));
     if (r.length < 0) throw new Error('the earlier text could not be rebuilt.');
     if (r.error) throw new Error(r.error);
     const { analysed, held } = changedText({}, r, analysis);
     return analysed ?? held;
-  }
-
-  release() {
-    if (!this.id) return;
-    finalizer.unregister(this);
-    core.undoRelease(this.id);
-    this.id = 0;
   }
 }
 

@@ -1,10 +1,14 @@
 // Loads the core's WebAssembly module once, in the browser and in node alike,
 // and moves values in and out of it as core/wasm/transfer.hpp describes:
 //
-// In: numbers and booleans are plain arguments; texts are sent first, in
-// order, with sendTexts, and the call that follows takes them. A file's bytes
-// are written straight into a buffer the core sized for them (FileBytes), and
-// the analysis takes that buffer over.
+// In: a call's small arguments go as one object read by name in the core
+// (callArgs); a moment of the clock always as timeStamp(now) gives it. Bulk
+// texts are sent first, in order, with sendTexts, and the call that follows
+// takes them. A file's bytes are written straight into a buffer the core sized
+// for them (FileBytes), and the analysis takes that buffer over.
+// Lifetime: an object the core keeps for the page is held as a CoreHandle
+// (analyses, undo steps, CSV tables, generated files, file buffers), released
+// once; using it afterwards throws.
 // Out: a call that gives more than a number returns a length, and its result
 // waits in the core's out slot: read it at once with takeText, takeJson or
 // takeInts, before the next call. A text comes as UTF-16, or, when the core
@@ -144,7 +148,6 @@ export function holdingCall(call) {
 // Streams each text into the core's text builder in chunks of UTF-8 (decoded
 // there), so that no copy of a whole large text exists twice in wasm memory.
 const CHUNK_UNITS = 1 << 22;  // code units per chunk: at most 12 MiB of UTF-8
-const CHUNK_BYTES = 1 << 24;
 
 function sendOne(text) {
   const str = String(text ?? '');
@@ -168,9 +171,85 @@ export function sendTexts(...texts) {
   for (const text of texts) sendOne(text);
 }
 
-// ---- A file's bytes ---------------------------------------------------------------------
+// ---- Small arguments ------------------------------------------------------------------
 
-const fileBuffers = new FinalizationRegistry((handle) => core.bytesRelease(handle));
+// The small arguments of one call as the core reads them (core/wasm/call_args.hpp):
+// one object, members read by name. Members that are undefined are left out;
+// NaN and the infinities, which JSON has no words for, go as texts.
+const finiteOrText = (key, value) => (typeof value === 'number' && !Number.isFinite(value) ? String(value) : value);
+export const callArgs = (args) => JSON.stringify(args, finiteOrText);
+
+// A moment of the page's clock as every call that needs one sends it: the
+// instant in milliseconds and the local date (YYYYMMDD) and time (HHMM) it
+// shows. `now` is a Date or a time in milliseconds; null when it is neither
+// (absent or not a valid time).
+export function timeStamp(now) {
+  if (now === undefined || now === null) return null;
+  const at = new Date(now instanceof Date ? now.getTime() : Number(now));
+  const ms = at.getTime();
+  if (!Number.isFinite(ms)) return null;
+  return {
+    ms,
+    date: at.getFullYear() * 10000 + (at.getMonth() + 1) * 100 + at.getDate(),
+    time: at.getHours() * 100 + at.getMinutes(),
+  };
+}
+
+// The stamp of `now`, or of the present moment when `now` is not a valid time.
+export const timeStampOrNow = (now) => timeStamp(now) ?? timeStamp(Date.now());
+
+// ---- Handles ------------------------------------------------------------------------
+
+// What the core keeps for the page under a number (core/wasm/registry.hpp):
+// an analysis, an undo step, a CSV table, a generated file, a file's buffer.
+// A CoreHandle stands for one: it is released once (release(), or when the
+// page lets go of it and it is collected), and using it afterwards throws an
+// Error with the sentence `gone`. `free(number)` is the core's release.
+const collected = new FinalizationRegistry(({ free, number }) => free(number));
+
+export class CoreHandle {
+  #number = 0;
+  #free;
+  #gone;
+
+  constructor(number, free, gone) {
+    this.#free = free;
+    this.#gone = gone;
+    this._adopt(number);
+  }
+
+  // The core's number for this object; 0 once released or handed over.
+  get handle() {
+    return this.#number;
+  }
+
+  // The number, for a call that uses the object; throws once it is released.
+  _live() {
+    if (!this.#number) throw new Error(this.#gone);
+    return this.#number;
+  }
+
+  // Stands for `number` from now on (the object the core kept before is not released).
+  _adopt(number) {
+    collected.unregister(this);
+    this.#number = number;
+    if (number) collected.register(this, { free: this.#free, number }, this);
+  }
+
+  // The core took the object over: it is not released here.
+  _forget() {
+    this._adopt(0);
+  }
+
+  release() {
+    const number = this.#number;
+    if (!number) return;
+    this._forget();
+    this.#free(number);
+  }
+}
+
+// ---- A file's bytes ---------------------------------------------------------------------
 
 // A file's bytes in the core, in a buffer sized once from the file's length:
 // each piece is written straight into it as it is read (the page keeps no
@@ -178,15 +257,14 @@ const fileBuffers = new FinalizationRegistry((handle) => core.bytesRelease(handl
 // with its handle), so the bytes are copied once. The core's memory may grow
 // between two writes: its view is taken anew for each. Throws an Error with
 // the core's sentence when there is no room for `size` bytes.
-export class FileBytes {
+export class FileBytes extends CoreHandle {
   constructor(size) {
     const handle = core.bytesBegin(size);
     if (!handle) throw new Error(takeText());
+    super(handle, (h) => core.bytesRelease(h), "The file's bytes were handed over already.");
     this.size = size;
     this.length = 0;  // bytes written so far
-    this._handle = handle;
     this._at = core.bytesAt(handle) >>> 0;
-    fileBuffers.register(this, handle, this);
   }
 
   // The file's bytes, written at once.
@@ -234,22 +312,5 @@ export class FileBytes {
     const handle = this._live();
     this._forget();
     return handle;
-  }
-
-  // Gives the buffer back (nothing happens when it was taken or given back already).
-  release() {
-    if (!this._handle) return;
-    core.bytesRelease(this._handle);
-    this._forget();
-  }
-
-  _live() {
-    if (!this._handle) throw new Error("The file's bytes were handed over already.");
-    return this._handle;
-  }
-
-  _forget() {
-    fileBuffers.unregister(this);
-    this._handle = 0;
   }
 }

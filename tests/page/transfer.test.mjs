@@ -22,10 +22,12 @@ test('the repair of an analysis equals the repair of its text, sent again', () =
   }
 });
 
-test('several texts reach one call in the order sent, empty and astral ones included', () => {
+test('texts among the small arguments arrive whole: empty, astral, escaped; a lone surrogate as U+FFFD', () => {
   assert.equal(setSlice('', 2, 3, 'xy'), ' xy');
   assert.equal(setSlice('AB\u{1F600}CD', 3, 4, ''), 'AB  CD');
   assert.equal(setSlice('ABCDEF', 1, 2, '\u00e9\u00e8\u00ea'), '\u00e9\u00e8CDEF');
+  assert.equal(setSlice('ABCDEFGH', 1, 6, '"\\/\u0000\n\t'), '"\\/\u0000\n\tGH');
+  assert.equal(setSlice('ABCDEF', 2, 4, '\ud800x\udc00'), 'A\ufffdx\ufffdEF');
 });
 
 test('an analysed text and its lines come back as they went in, held as bytes or as UTF-16', () => {
