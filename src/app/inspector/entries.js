@@ -23,6 +23,7 @@ const ROW_CLASS = { error: ' row-err', warning: ' row-warn', '': '' };
 
 let search = '';      // the search box's text
 let stale = false;    // the table no longer matches the loaded file
+let drawnFrom = '';   // the markup the table was last drawn from
 
 function addendaText(a) {
   if (a.paymentRelatedInfo !== undefined) return a.paymentRelatedInfo;
@@ -124,7 +125,12 @@ function renderEntries() {
     html += `<div class="entries-note">Showing the first ${fmtCount(MAX_ENTRY_ROWS)} entries. `
       + 'Use search to narrow down, or export to CSV for the full list.</div>';
   }
-  $('batches').innerHTML = html || '<div class="entries-empty">No entries match your search.</div>';
+  html ||= '<div class="entries-empty">No entries match your search.</div>';
+  // A change of a record the table does not show (an edit further down, an
+  // undo) gives the same markup: the table drawn from it stays.
+  if (html === drawnFrom) return;
+  drawnFrom = html;
+  $('batches').innerHTML = html;
 }
 
 // Draws the table when it no longer matches the loaded file.

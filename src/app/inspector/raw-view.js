@@ -17,7 +17,7 @@ import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { clearSelection, selection } from './selection.js';
 import { addTab, switchTab } from './tabs.js';
-import { onScrollFrame, redrawKeepingFocus, scrollGeometry, scrollToTrue, trueTopOf, viewHeight } from './virtual-scroll.js';
+import { onScrollFrame, redrawRows, scrollGeometry, scrollToTrue, trueTopOf, viewHeight } from './virtual-scroll.js';
 
 export const ROW_H = 22;
 // Extra rows drawn around the visible ones: 15 above and about 15 below.
@@ -58,11 +58,11 @@ export function drawRawRows() {
   // puts a pixel beyond it), so they cannot stretch the scroll range.
   const room = Math.max(0, Math.ceil((spacerH - rowsTop) / ROW_H));
   const last = Math.min(n, first + wanted, first + room);
-  let html = '';
-  for (let i = first; i < last; i++) html += rowHtml(i + 1);
+  const drawn = [];
+  for (let ln = first + 1; ln <= last; ln++) drawn.push([ln, rowHtml(ln)]);
   const rows = $('rawRows');
   rows.style.top = `${rowsTop}px`;
-  redrawKeepingFocus(rows, html, '.raw-row', 'data-line');
+  redrawRows(rows, drawn, 'data-line');
 }
 
 const PLAIN = /^[\x20-\x7e]*$/;

@@ -65,6 +65,45 @@ export function onScrollFrame(scroller, draw) {
   });
 }
 
+// The markup each drawn row was made from, so that a redraw keeps the rows
+// that would come out the same.
+const drawnFrom = new WeakMap();
+
+// The element of one row's markup: the row drawn before when it was made from
+// the same markup, else a new one.
+function rowElement(old, html, template) {
+  if (old && drawnFrom.get(old) === html) return old;
+  template.innerHTML = html;
+  const el = template.content.firstElementChild;
+  drawnFrom.set(el, html);
+  return el;
+}
+
+// Draws `rows` ([key, markup] pairs, each markup one element whose attribute
+// `attr` is its key) as the children of `container`, in that order. A row
+// already drawn from the same markup stays as it is (a redraw after a change
+// or a scroll by a few rows builds only the rows that differ); the others are
+// made anew. The element that had the keyboard focus gets it back when its
+// row is drawn again, so that keyboard users keep their place while the list
+// moves.
+export function redrawRows(container, rows, attr) {
+  const focused = document.activeElement;
+  const focusKey = container.contains(focused) ? focused.closest(`[${attr}]`)?.getAttribute(attr) : null;
+  const old = new Map();
+  for (const el of container.children) old.set(el.getAttribute(attr), el);
+  const template = document.createElement('template');
+  const next = rows.map(([key, html]) => rowElement(old.get(String(key)), html, template));
+  const kept = new Set(next);
+  for (const el of [...container.children]) if (!kept.has(el)) el.remove();
+  let at = container.firstElementChild;
+  for (const el of next) {
+    if (el === at) at = at.nextElementSibling;
+    else container.insertBefore(el, at);
+  }
+  if (focusKey === null || focusKey === undefined || container.contains(document.activeElement)) return;
+  container.querySelector(`[${attr}="${CSS.escape(focusKey)}"]`)?.focus({ preventScroll: true });
+}
+
 // Replaces the markup of `container` and gives the focus back to the element
 // that had it (matched by `selector` and the attribute `attr`), when it is
 // drawn again, so that keyboard users keep their place while the list moves.
