@@ -37,7 +37,10 @@ void BM_UpdateAchEntry(benchmark::State& s) {
 }
 void BM_AddAchEntry(benchmark::State& s) {
     run(s, s.range(0), [](const std::u16string& t) {
-        return addAchEntry(t, {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1,
+        return addAchEntry(t, {.transactionCode = u"22",
+                               .routing = u"021000021",
+                               .account = u"1",
+                               .amountCents = 1,
                                .receiverName = u"BENCH"});
     });
 }

@@ -15,9 +15,8 @@ constexpr std::string_view ODFI = "02100002";
 
 const std::array<std::string_view, 6> ROUTINGS = {"021000021", "111000614", "321070780",
                                                   "071000013", "121000358", "026009593"};
-const std::array<std::string_view, 8> NAMES = {"MARIA GONZALEZ", "JAMES OKAFOR",  "LINDA KOWALSKI",
-                                               "ROBERT NGUYEN",  "AISHA RAHMAN",  "TOMAS LINDQVIST",
-                                               "GRACE OYELARAN", "HENRY MATSUDA"};
+const std::array<std::string_view, 8> NAMES = {"MARIA GONZALEZ", "JAMES OKAFOR",    "LINDA KOWALSKI", "ROBERT NGUYEN",
+                                               "AISHA RAHMAN",   "TOMAS LINDQVIST", "GRACE OYELARAN", "HENRY MATSUDA"};
 
 // A small deterministic generator (SplitMix64), the same sequence on every machine.
 struct Rng {
@@ -66,23 +65,60 @@ struct Totals {
 };
 
 void fileHeader(std::string& out) {
-    Record{}.raw("101 021000021").raw("1234567890").raw("261201").raw("0915").raw("A094101")
-        .left("JPMORGAN CHASE", 23).left("ACME WIDGETS INC", 23).left("", 8).finish(out);
+    Record{}
+        .raw("101 021000021")
+        .raw("1234567890")
+        .raw("261201")
+        .raw("0915")
+        .raw("A094101")
+        .left("JPMORGAN CHASE", 23)
+        .left("ACME WIDGETS INC", 23)
+        .left("", 8)
+        .finish(out);
 }
 
 void batchHeader(std::string& out, int64_t number) {
-    Record{}.raw("5220").left("ACME WIDGETS INC", 16).left("", 20).raw("1234567890").raw("PPD")
-        .left("PAYROLL", 10).left("", 6).raw("991231").left("", 3).raw("1").raw(ODFI).num(number, 7).finish(out);
+    Record{}
+        .raw("5220")
+        .left("ACME WIDGETS INC", 16)
+        .left("", 20)
+        .raw("1234567890")
+        .raw("PPD")
+        .left("PAYROLL", 10)
+        .left("", 6)
+        .raw("991231")
+        .left("", 3)
+        .raw("1")
+        .raw(ODFI)
+        .num(number, 7)
+        .finish(out);
 }
 
 void batchControl(std::string& out, int64_t number, const Totals& t) {
-    Record{}.raw("8220").num(t.count, 6).num(t.hash, 10).num(t.debit, 12).num(t.credit, 12)
-        .raw("1234567890").left("", 19).left("", 6).raw(ODFI).num(number, 7).finish(out);
+    Record{}
+        .raw("8220")
+        .num(t.count, 6)
+        .num(t.hash, 10)
+        .num(t.debit, 12)
+        .num(t.credit, 12)
+        .raw("1234567890")
+        .left("", 19)
+        .left("", 6)
+        .raw(ODFI)
+        .num(number, 7)
+        .finish(out);
 }
 
 void fileControl(std::string& out, int64_t batches, int64_t blocks, const Totals& t) {
-    Record{}.raw("9").num(batches, 6).num(blocks, 6).num(t.count, 8).num(t.hash, 10).num(t.debit, 12)
-        .num(t.credit, 12).finish(out);
+    Record{}
+        .raw("9")
+        .num(batches, 6)
+        .num(blocks, 6)
+        .num(t.count, 8)
+        .num(t.hash, 10)
+        .num(t.debit, 12)
+        .num(t.credit, 12)
+        .finish(out);
 }
 
 }  // namespace
@@ -109,15 +145,29 @@ std::string generateValid(int64_t records) {
             char account[24], id[24];
             std::snprintf(account, sizeof account, "%012lld", static_cast<long long>(trace));
             std::snprintf(id, sizeof id, "EMP%07lld", static_cast<long long>(trace));
-            Record{}.raw("622").raw(routing.substr(0, 8)).raw(routing.substr(8)).left(account, 17)
-                .num(amount, 10).left(id, 15).left(NAMES[(r >> 20) % NAMES.size()], 22).raw("  ")
-                .raw(withAddenda ? "1" : "0").raw(ODFI).num(trace, 7).finish(out);
+            Record{}
+                .raw("622")
+                .raw(routing.substr(0, 8))
+                .raw(routing.substr(8))
+                .left(account, 17)
+                .num(amount, 10)
+                .left(id, 15)
+                .left(NAMES[(r >> 20) % NAMES.size()], 22)
+                .raw("  ")
+                .raw(withAddenda ? "1" : "0")
+                .raw(ODFI)
+                .num(trace, 7)
+                .finish(out);
             ++lines;
             batch.count += 1;
             batch.hash = (batch.hash + std::stoll(std::string(routing.substr(0, 8)))) % HASH_MOD;
             batch.credit += amount;
             if (withAddenda) {
-                Record{}.raw("705").left("INV " + std::to_string(trace) + " NET30", 80).num(1, 4).num(trace, 7)
+                Record{}
+                    .raw("705")
+                    .left("INV " + std::to_string(trace) + " NET30", 80)
+                    .num(1, 4)
+                    .num(trace, 7)
                     .finish(out);
                 ++lines;
                 batch.count += 1;
@@ -152,12 +202,12 @@ std::string generateBroken(int64_t records) {
         const uint64_t r = rng.next();
         if (rec[0] == '6') {
             rec[11] = static_cast<char>('0' + (rec[11] - '0' + 1) % 10);  // wrong check digit
-            if (r % 3 == 0) rec[31] = ' ';                                 // amount with a blank
-            if (r % 4 == 0) rec.replace(1, 2, "99");                       // unknown transaction code
-            if (r % 5 == 0) rec.replace(54, 4, "jane");                    // lower-case receiver name
-            if (r % 7 == 0) rec.replace(86, 8, "00000001");                // duplicate / unordered trace
-            if (r % 11 == 0) rec[5] = '\t';                                // a tab
-            if (r % 13 == 0) rec.resize(80);                               // stripped trailing spaces
+            if (r % 3 == 0) rec[31] = ' ';                                // amount with a blank
+            if (r % 4 == 0) rec.replace(1, 2, "99");                      // unknown transaction code
+            if (r % 5 == 0) rec.replace(54, 4, "jane");                   // lower-case receiver name
+            if (r % 7 == 0) rec.replace(86, 8, "00000001");               // duplicate / unordered trace
+            if (r % 11 == 0) rec[5] = '\t';                               // a tab
+            if (r % 13 == 0) rec.resize(80);                              // stripped trailing spaces
         } else if (rec[0] == '8') {
             rec.replace(10, 10, "0000000000");  // wrong hash
         } else if (rec[0] == '5') {
@@ -249,7 +299,8 @@ std::string repeatBatches(std::string_view source, size_t bytes, bool distinctAc
                     break;
                 case '8':
                     putNumber(rec, 88, 7, batches);
-                    file.add({numberAt(rec, 5, 6), numberAt(rec, 11, 10), numberAt(rec, 21, 12), numberAt(rec, 33, 12)});
+                    file.add(
+                        {numberAt(rec, 5, 6), numberAt(rec, 11, 10), numberAt(rec, 21, 12), numberAt(rec, 33, 12)});
                     break;
                 default: break;
             }

@@ -24,8 +24,8 @@ const CsvRows& table(int64_t rows, bool broken) {
     for (int64_t i = 0; i < rows; ++i) {
         const std::string n = std::to_string(i);
         const bool prenote = i % 5 == 4;
-        t.push_back({widen("EMPLOYEE NUMBER " + n), widen(broken ? "12345" : routings[i % 5]),
-                     widen("ACCT" + n), widen(prenote ? "0.00" : std::to_string(100 + i % 900) + ".25"), widen(types[i % 5]),
+        t.push_back({widen("EMPLOYEE NUMBER " + n), widen(broken ? "12345" : routings[i % 5]), widen("ACCT" + n),
+                     widen(prenote ? "0.00" : std::to_string(100 + i % 900) + ".25"), widen(types[i % 5]),
                      widen("EMP" + n), widen(i % 5 == 0 ? "NOTE FOR ROW " + n : "")});
     }
     return t;

@@ -200,8 +200,8 @@ void timeOnce(const std::string& bytes, EngineRun& run) {
 
 void printEngineRow(const char* label, size_t size, const EngineRun& run) {
     std::printf("| %s | %.1f | %.1f | %.1f | %.1fx | %.0f | %zu |\n", label, static_cast<double>(size) / (1 << 20),
-                run.scan * 1e3, run.analysis * 1e3, run.analysis / run.scan, static_cast<double>(size) / 1e6 / run.analysis,
-                run.findings);
+                run.scan * 1e3, run.analysis * 1e3, run.analysis / run.scan,
+                static_cast<double>(size) / 1e6 / run.analysis, run.findings);
 }
 
 int engine(const char* path, int repeats, const std::string& corpusFile) {
@@ -287,7 +287,8 @@ BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
 // The readers that go over every entry, on the valid 100 k file held as its
 // bytes (Arg 0) or as UTF-16 (Arg 1).
 AnalysisResult analysedValid100k(int64_t road) {
-    return analyzeAchText(heldText(textBytes(bench::generateValid(100'000)), road == 0 ? TextRoad::Auto : TextRoad::Utf16));
+    return analyzeAchText(
+        heldText(textBytes(bench::generateValid(100'000)), road == 0 ? TextRoad::Auto : TextRoad::Utf16));
 }
 
 void BM_EntriesCsv(benchmark::State& state) {
@@ -338,7 +339,8 @@ int main(int argc, char** argv) {
     if (cmd == "generate") return generate(argc, argv);
     if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
     if (cmd == "analyze" && argc > 2)
-        return analyze(argv[2], repeats, argc > 4 && std::string(argv[4]) == "utf16" ? TextRoad::Utf16 : TextRoad::Auto);
+        return analyze(argv[2], repeats,
+                       argc > 4 && std::string(argv[4]) == "utf16" ? TextRoad::Utf16 : TextRoad::Auto);
     if (cmd == "engine" && argc > 2) return engine(argv[2], repeats, argc > 4 ? argv[4] : defaultCorpusFile());
     if (cmd == "dump" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Auto);
     if (cmd == "dump-utf16" && argc > 2) return dump(std::stoll(argv[2]), argc - 3, argv + 3, TextRoad::Utf16);

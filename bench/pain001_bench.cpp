@@ -26,12 +26,14 @@ const std::u16string& document(int64_t transactions) {
     static std::map<int64_t, std::u16string> cache;
     std::u16string& xml = cache[transactions];
     if (!xml.empty()) return xml;
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:"
-                    "pain.001.001.03\">\n<CstmrCdtTrfInitn>\n<GrpHdr><MsgId>bench</MsgId><InitgPty><Id><OrgId><Othr>"
-                    "<Id>1234567890</Id></Othr></OrgId></Id></InitgPty></GrpHdr>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:"
+        "pain.001.001.03\">\n<CstmrCdtTrfInitn>\n<GrpHdr><MsgId>bench</MsgId><InitgPty><Id><OrgId><Othr>"
+        "<Id>1234567890</Id></Othr></OrgId></Id></InitgPty></GrpHdr>\n";
     const int64_t perBlock = transactions / kBlocks;
     for (int b = 0; b < kBlocks; ++b) {
-        s += "<PmtInf><PmtInfId>B" + std::to_string(b) + "</PmtInfId><PmtMtd>TRF</PmtMtd><PmtTpInf><LclInstrm><Cd>PPD"
+        s += "<PmtInf><PmtInfId>B" + std::to_string(b) +
+             "</PmtInfId><PmtMtd>TRF</PmtMtd><PmtTpInf><LclInstrm><Cd>PPD"
              "</Cd></LclInstrm><CtgyPurp><Prtry>PAYROLL</Prtry></CtgyPurp></PmtTpInf><ReqdExctnDt>2026-12-01"
              "</ReqdExctnDt><Dbtr><Nm>ACME WIDGETS INC</Nm><Id><OrgId><Othr><Id>1234567890</Id></Othr></OrgId></Id>"
              "</Dbtr><DbtrAgt><FinInstnId><ClrSysMmbId><ClrSysId><Cd>USABA</Cd></ClrSysId><MmbId>021000021</MmbId>"
@@ -41,8 +43,8 @@ const std::u16string& document(int64_t transactions) {
             s += "<CdtTrfTxInf><PmtId><EndToEndId>EMP" + n + "</EndToEndId></PmtId><Amt><InstdAmt Ccy=\"USD\">" +
                  std::to_string(100 + i % 5000) + "." + std::to_string(10 + i % 90) +
                  "</InstdAmt></Amt><CdtrAgt><FinInstnId><ClrSysMmbId><ClrSysId><Cd>USABA</Cd></ClrSysId><MmbId>"
-                 "021000021</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt><Cdtr><Nm>EMPLOYEE " + n +
-                 " &amp; SON</Nm></Cdtr><CdtrAcct><Id><Othr><Id>" + std::to_string(100000 + i) +
+                 "021000021</MmbId></ClrSysMmbId></FinInstnId></CdtrAgt><Cdtr><Nm>EMPLOYEE " +
+                 n + " &amp; SON</Nm></Cdtr><CdtrAcct><Id><Othr><Id>" + std::to_string(100000 + i) +
                  "</Id></Othr></Id><Tp><Cd>" + (i % 3 ? "CACC" : "SVGS") + "</Cd></Tp></CdtrAcct>" +
                  (i % 4 ? "" : "<RmtInf><Ustrd>INV " + n + "</Ustrd></RmtInf>") + "</CdtTrfTxInf>\n";
         }
@@ -62,8 +64,7 @@ void BM_Pain001ToAch(benchmark::State& state) {
 
 void BM_AchToPain001(benchmark::State& state) {
     const AnalysisResult analysis = analyzeAch(pain001ToAch(document(state.range(0)), kMoment).text);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(achToPain001(analysis, {u"bench.ach", true}, 1796000000).size());
+    for (auto _ : state) benchmark::DoNotOptimize(achToPain001(analysis, {u"bench.ach", true}, 1796000000).size());
     state.counters["entries"] = static_cast<double>(analysis.summary.entryCount);
 }
 

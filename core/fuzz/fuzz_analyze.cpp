@@ -40,8 +40,7 @@ void checkResult(const AnalysisResult& a) {
         if (is.code == u"EMPTY") hasEmpty = true;
         // A text that is a byte-order mark alone has no record, yet its BOM warning is on line 1.
         const bool bomAlone = is.code == u"BOM" && a.lineCount == 0 && is.line == 1;
-        if (is.line && !bomAlone)
-            require(*is.line >= 1 && *is.line <= a.lineCount, "issue line within 1..lineCount");
+        if (is.line && !bomAlone) require(*is.line >= 1 && *is.line <= a.lineCount, "issue line within 1..lineCount");
         require(is.start.has_value() == is.end.has_value(), "issue start and end come together");
         if (is.start) {
             require(*is.start >= 1 && *is.start <= *is.end && *is.end <= 94, "1 <= start <= end <= 94");
@@ -141,7 +140,8 @@ struct JsonReader {
             if (++i >= s.size()) return false;
             if (s[i] == u'u') {
                 for (int k = 0; k < 4; ++k)
-                    if (++i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i] < 0x80 ? s[i] : 0))) return false;
+                    if (++i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i] < 0x80 ? s[i] : 0)))
+                        return false;
             } else if (std::u16string_view(u"\"\\/bfnrt").find(s[i]) == std::u16string_view::npos) {
                 return false;
             }

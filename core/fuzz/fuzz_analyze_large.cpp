@@ -1,11 +1,9 @@
 // analyzeAch on large texts (up to a few MiB), watching how much memory the
 // analysis holds at its peak for each byte of input. A short input is taken
-// as a pattern and repeated (the first two bytes choose the length), so that the fuzzer reaches large hostile files — a record type
-// alone on each line, runs of short records, findings on every line — from
-// small mutations. QUILLMERE_FUZZ_LARGE_KIB sets the repeated length's
-// ceiling (256 KiB unless set; at most 8 MiB). Each new worst growth is printed;
-// with QUILLMERE_FUZZ_MAX_GROWTH set, growth above it (bytes per input byte)
-// fails.
+// as a pattern and repeated (the first two bytes choose the length), so that the fuzzer reaches large hostile files — a
+// record type alone on each line, runs of short records, findings on every line — from small mutations.
+// QUILLMERE_FUZZ_LARGE_KIB sets the repeated length's ceiling (256 KiB unless set; at most 8 MiB). Each new worst
+// growth is printed; with QUILLMERE_FUZZ_MAX_GROWTH set, growth above it (bytes per input byte) fails.
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
@@ -31,7 +29,8 @@ std::atomic<int64_t> peak{0};
 
 void onMalloc(const volatile void*, size_t size) {
     if (!watching.load(std::memory_order_relaxed)) return;
-    const int64_t now = live.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
+    const int64_t now =
+        live.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
     int64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
     }
@@ -99,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double growth = static_cast<double>(peak.load()) / static_cast<double>(bytes.size());
     if (growth > worst) {
         worst = growth;
-        std::fprintf(stderr, "fuzz_analyze_large: new worst growth %.1f bytes per input byte (%zu bytes in, peak %lld)\n",
+        std::fprintf(stderr,
+                     "fuzz_analyze_large: new worst growth %.1f bytes per input byte (%zu bytes in, peak %lld)\n",
                      growth, bytes.size(), static_cast<long long>(peak.load()));
     }
     if (const char* limit = std::getenv("QUILLMERE_FUZZ_MAX_GROWTH")) {

@@ -69,18 +69,25 @@ void checkRepairedAnalysis(std::u16string_view in, const FixResult& r) {
     // an unclosed batch or records after the File Control are counted differently too.
     for (std::u16string_view code : {u"MISSING_BATCH_CONTROL", u"AFTER_FILE_CONTROL", u"ADDENDA_ORPHAN"})
         if (hasCode(a, code)) return;
-    for (std::u16string_view code : {u"BC_SERVICE_CLASS", u"BC_COUNT", u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT",
-                                     u"BC_COMPANY_ID", u"BC_ODFI", u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT",
-                                     u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH", u"FC_DEBIT", u"FC_CREDIT",
-                                     u"FC_RESERVED"})
+    for (std::u16string_view code :
+         {u"BC_SERVICE_CLASS", u"BC_COUNT", u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT", u"BC_COMPANY_ID", u"BC_ODFI",
+          u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH", u"FC_DEBIT", u"FC_CREDIT",
+          u"FC_RESERVED"})
         requireNo(a, code, "repaired controls agree with the engine's totals");
 }
 
 // The position of a message in the repair's fixed order of kinds; -1 for none.
 int messageRank(std::u16string_view m) {
-    static const std::u16string_view starts[] = {
-        u"Removed UTF-8 BOM", u"Normalized line endings", u"Converted non-ASCII", u"Split ", u"Padded/trimmed",
-        u"Uppercased", u"Removed ", u"Recalculated ", u"Recalculated File Control", u"Adjusted block-padding"};
+    static const std::u16string_view starts[] = {u"Removed UTF-8 BOM",
+                                                 u"Normalized line endings",
+                                                 u"Converted non-ASCII",
+                                                 u"Split ",
+                                                 u"Padded/trimmed",
+                                                 u"Uppercased",
+                                                 u"Removed ",
+                                                 u"Recalculated ",
+                                                 u"Recalculated File Control",
+                                                 u"Adjusted block-padding"};
     const auto countFollows = [&](size_t at) { return m.size() > at && m[at] >= u'0' && m[at] <= u'9'; };
     for (int k : {0, 1, 2, 3, 4, 5, 8, 9})
         if (m.starts_with(starts[k])) return k;
@@ -138,7 +145,8 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
     for (std::u16string_view line : split.lines) {
         if (fileControlSeen && onlyNines(line)) continue;
         // A line of several whole records with text past column 94 is split into them; any other is cut.
-        const bool textBeyond = line.size() > 94 && line.substr(94).find_first_not_of(u' ') != std::u16string_view::npos;
+        const bool textBeyond =
+            line.size() > 94 && line.substr(94).find_first_not_of(u' ') != std::u16string_view::npos;
         const size_t pieces = textBeyond && line.size() % 94 == 0 ? line.size() / 94 : 1;
         for (size_t p = 0; p < pieces; ++p) {
             std::u16string rec(line.substr(p * 94, 94));
@@ -159,7 +167,9 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
                 ok = ok && sameColumns(was, now, 1, 4) && sameColumns(was, now, 70, 75) &&
                      sameColumns(was, now, 80, 94) && onlyUppercased(was, now);
                 break;
-            case u'6': ok = ok && sameColumns(was, now, 1, 39) && sameColumns(was, now, 79, 94) && onlyUppercased(was, now); break;
+            case u'6':
+                ok = ok && sameColumns(was, now, 1, 39) && sameColumns(was, now, 79, 94) && onlyUppercased(was, now);
+                break;
             case u'8': ok = ok && sameColumns(was, now, 55, 79); break;
             case u'9': ok = ok && now.substr(55) == std::u16string(39, u' '); break;
             default: ok = ok && now == was;

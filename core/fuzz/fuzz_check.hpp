@@ -26,8 +26,7 @@ inline std::string_view bytesOf(const uint8_t* data, size_t size) {
 // reaches lone surrogates and units that no UTF-8 decoding produces.
 inline std::u16string rawUtf16(const uint8_t* data, size_t size) {
     std::u16string out(size / 2, u'\0');
-    for (size_t i = 0; i + 1 < size; i += 2)
-        out[i / 2] = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    for (size_t i = 0; i + 1 < size; i += 2) out[i / 2] = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     return out;
 }
 

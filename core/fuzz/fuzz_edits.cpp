@@ -29,9 +29,9 @@ using fuzz::require;
 namespace {
 
 constexpr std::u16string_view CONTROL_CODES[] = {
-    u"BC_SERVICE_CLASS", u"BC_COUNT", u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT", u"BC_COMPANY_ID", u"BC_ODFI",
-    u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH", u"FC_DEBIT",
-    u"FC_CREDIT", u"FC_RESERVED", u"NOT_BLOCKED", u"LINE_LENGTH"};
+    u"BC_SERVICE_CLASS", u"BC_COUNT",        u"BC_HASH",        u"BC_DEBIT",       u"BC_CREDIT",  u"BC_COMPANY_ID",
+    u"BC_ODFI",          u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT",   u"FC_HASH",
+    u"FC_DEBIT",         u"FC_CREDIT",       u"FC_RESERVED",    u"NOT_BLOCKED",    u"LINE_LENGTH"};
 
 bool controlsAccepted(const AnalysisResult& a) {
     return std::none_of(a.issues.begin(), a.issues.end(), [](const Issue& i) {
@@ -40,8 +40,9 @@ bool controlsAccepted(const AnalysisResult& a) {
 }
 
 // Small values the patch members are drawn from.
-const std::u16string TEXTS[] = {u"", u"  ", u"22", u"27", u"99", u"021000021", u"021-000-021", u"12345",
-                                u"stra\u00DFe", u"123456789012345678", u"Jane Doe", u"\u00BD"};
+const std::u16string TEXTS[] = {u"",          u"  ",          u"22",    u"27",          u"99",
+                                u"021000021", u"021-000-021", u"12345", u"stra\u00DFe", u"123456789012345678",
+                                u"Jane Doe",  u"\u00BD"};
 const double AMOUNTS[] = {0, 1, 1234.5, -1, NAN, 9999999999.0, 1e10, INFINITY};
 
 const std::u16string& pick(uint8_t b) { return TEXTS[b % std::size(TEXTS)]; }

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::u16string> p = pieces(text, 12);
 
     GeneratorConfig c;
-    std::u16string* members[] = {&c.destRouting, &c.destName,      &c.originId,      &c.originName,
-                                 &c.companyName, &c.companyId,     &c.secCode,       &c.entryDesc,
+    std::u16string* members[] = {&c.destRouting,   &c.destName,      &c.originId,     &c.originName,
+                                 &c.companyName,   &c.companyId,     &c.secCode,      &c.entryDesc,
                                  &c.effectiveDate, &c.offsetRouting, &c.offsetAccount};
     for (size_t i = 0; i < 11; ++i) *members[i] = p[i];
     // SEC codes are not looked up by the generator: only those the standard entry layout serves are drawn.

@@ -42,7 +42,8 @@ void checkMerge(const std::vector<std::u16string>& texts) {
     checkSettled(r.text);
     std::set<std::u16string> traces;
     for (size_t i = 0; i < r.text.size(); i += 96)
-        if (r.text[i] == u'6') require(traces.insert(r.text.substr(i + 79, 15)).second, "a merge repeats no trace number");
+        if (r.text[i] == u'6')
+            require(traces.insert(r.text.substr(i + 79, 15)).second, "a merge repeats no trace number");
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ std::vector<std::optional<int64_t>> creditAmounts(const AnalysisResult& r) {
     std::vector<std::optional<int64_t>> out;
     for (const ParsedEntry& e : r.entries) {
         const TransactionCodeInfo* tx = e.tx();
-        if (tx == nullptr || tx->kind != TransactionKind::Live || tx->direction != TransactionDirection::Credit) continue;
+        if (tx == nullptr || tx->kind != TransactionKind::Live || tx->direction != TransactionDirection::Credit)
+            continue;
         if (e.amountCents().value_or(0) > 0) out.push_back(e.amountCents());
     }
     return out;
@@ -54,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(xml.size() == pain001Length(original, options), "the length is worked out exactly");
     for (size_t i = 0; i < xml.size(); ++i) require(xmlChar(xml, i), "every character is one XML 1.0 allows");
     if (original.summary.status != AnalysisStatus::Pass || original.summary.entryCount == 0) return 0;
-    const ConversionResult back = pain001ToAch(achToPain001(original, {u"fuzz.ach", false}, 1796000000),
-                                               LocalMoment{today, 9, 15});
+    const ConversionResult back =
+        pain001ToAch(achToPain001(original, {u"fuzz.ach", false}, 1796000000), LocalMoment{today, 9, 15});
     const std::vector<std::optional<int64_t>> credits = creditAmounts(original);
     if (credits.empty()) {
         require(back.text.empty(), "a file without a credit to the receiver writes no transaction");

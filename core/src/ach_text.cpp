@@ -216,7 +216,8 @@ AchText AchTextBuilder::finish(TextRoad road) {
     if (road == TextRoad::Utf16) widenSoFar();
     // Units are held only once a piece held a unit of 0x80 or above, or when UTF-16
     // was asked for: either way they stay units.
-    AchText text = ascii_ ? AchText::fromAscii(std::move(bytes_)) : AchText::fromUnits(std::move(units_), TextRoad::Utf16);
+    AchText text =
+        ascii_ ? AchText::fromAscii(std::move(bytes_)) : AchText::fromUnits(std::move(units_), TextRoad::Utf16);
     *this = AchTextBuilder();
     return text;
 }

@@ -50,8 +50,8 @@ std::optional<ParsedRecord> AnalysisResult::control(const ParsedBatch& batch) co
 }
 
 int32_t AnalysisResult::addendaLine(const ParsedEntry& entry, uint32_t k) const {
-    const auto spread = std::lower_bound(spreadEntries.begin(), spreadEntries.end(),
-                                         std::pair<int32_t, uint32_t>(entry.line, 0));
+    const auto spread =
+        std::lower_bound(spreadEntries.begin(), spreadEntries.end(), std::pair<int32_t, uint32_t>(entry.line, 0));
     if (spread == spreadEntries.end() || spread->first != entry.line) return entry.line + 1 + static_cast<int32_t>(k);
     return spreadLines[spread->second + k];
 }
@@ -100,7 +100,8 @@ std::vector<std::u16string> distinctEffectiveDates(const AnalysisResult& result)
     const FieldDef& f = field<BATCH_HEADER, u"effectiveEntryDate">();
     std::array<char16_t, 6> buffer{};
     for (const ParsedBatch& b : result.batches) {
-        std::u16string date(readField(*result.text, result.lines, static_cast<size_t>(b.line - 1), f, buffer.data()).value);
+        std::u16string date(
+            readField(*result.text, result.lines, static_cast<size_t>(b.line - 1), f, buffer.data()).value);
         if (known.insert(date).second) seen.push_back(std::move(date));
     }
     return seen;

@@ -49,8 +49,10 @@ void checkRecords(const AnalysisResult& r, const std::vector<uint32_t>& unprinta
         const size_t length = r.lines.length(i);
         if (length != kRecordLength) {
             const bool hint = length > 0 && length < kRecordLength;
-            add.add(issue::LINE_LENGTH, {IssueArg::decimal(static_cast<int64_t>(length)),
-                                         hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}}, line);
+            add.add(issue::LINE_LENGTH,
+                    {IssueArg::decimal(static_cast<int64_t>(length)),
+                     hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}},
+                    line);
         }
         if (nextUnprintable == unprintable.end() || *nextUnprintable != i) continue;
         ++nextUnprintable;
@@ -58,8 +60,10 @@ void checkRecords(const AnalysisResult& r, const std::vector<uint32_t>& unprinta
         for (size_t k = 0; k < length; ++k) {
             const char16_t c = (*r.text)[start + k];
             if (c >= 32 && c <= 126) continue;
-            add.add(issue::BAD_CHAR, {IssueArg::decimal(c), c == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
-                                      IssueArg::decimal(static_cast<int64_t>(k + 1))}, line);
+            add.add(issue::BAD_CHAR,
+                    {IssueArg::decimal(c), c == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
+                     IssueArg::decimal(static_cast<int64_t>(k + 1))},
+                    line);
             break;
         }
     }
@@ -176,9 +180,7 @@ private:
             case u'7': addenda(i, line); break;
             case u'8': batchControl(i, line); break;
             case u'9': typeNine(i, line); break;
-            default:
-                hold(scratch_, i, nullptr);
-                add_.add(issue::UNKNOWN_RECORD, {scratch_.text().substr(0, 1)}, line);
+            default: hold(scratch_, i, nullptr); add_.add(issue::UNKNOWN_RECORD, {scratch_.text().substr(0, 1)}, line);
         }
     }
 
@@ -321,12 +323,12 @@ private:
     AnalysisResult& r_;
     IssueSink& add_;
     std::optional<CalendarDate> today_;
-    ParsedRecord header_;   // the Batch Header of the batch last opened
-    ParsedRecord entry_;    // the Entry Detail last read (see lastEntry)
-    size_t entryIndex_ = 0; // the record of the last entry
-    bool entryRead_ = false; // whether entry_ holds it
-    ParsedRecord scratch_;  // any other record, while it is checked
-    BatchContext context_;  // of the batch last opened (views into `header_`)
+    ParsedRecord header_;     // the Batch Header of the batch last opened
+    ParsedRecord entry_;      // the Entry Detail last read (see lastEntry)
+    size_t entryIndex_ = 0;   // the record of the last entry
+    bool entryRead_ = false;  // whether entry_ holds it
+    ParsedRecord scratch_;    // any other record, while it is checked
+    BatchContext context_;    // of the batch last opened (views into `header_`)
     EntryRun run_;
     DuplicateKeys keys_;
     State state_ = State::Outside;
@@ -377,7 +379,8 @@ void finalize(AnalysisResult& r) {
 }
 
 // The analysis of `text`, whose records `split` found (splitLines of it).
-AnalysisResult analyzeSplit(std::shared_ptr<const AchText> text, SplitLines&& split, std::optional<CalendarDate> today) {
+AnalysisResult analyzeSplit(std::shared_ptr<const AchText> text, SplitLines&& split,
+                            std::optional<CalendarDate> today) {
     AnalysisResult r;
     r.text = std::move(text);
     r.lineEnding = split.lineEnding;

@@ -53,7 +53,8 @@ public:
     // Records of 94 ASCII bytes, as they stand: those that stand with CR LF go as one piece.
     void verbatim(const PassingRun& run) {
         written_ += run.count;
-        if (run.lineBreak() == "\r\n") return out_.appendUtf8(std::string_view(run.first.data(), run.count * run.stride()));
+        if (run.lineBreak() == "\r\n")
+            return out_.appendUtf8(std::string_view(run.first.data(), run.count * run.stride()));
         std::string piece;
         for (size_t k = 0; k < run.count; ++k) piece.append(run.record(k)).append("\r\n");
         out_.appendUtf8(piece);
@@ -167,8 +168,8 @@ private:
     size_t emitted_ = 0;
     bool same_ = false;
     size_t written_ = 0;
-    size_t at_ = 0;           // units written
-    bool unchanged_ = true;   // so far the units written are the earlier text's
+    size_t at_ = 0;          // units written
+    bool unchanged_ = true;  // so far the units written are the earlier text's
 };
 
 }  // namespace quillmere::detail

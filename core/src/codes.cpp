@@ -117,9 +117,7 @@ std::optional<std::u16string_view> lookup(const CodeTable& table, const CodeInde
 
 }  // namespace
 
-std::u16string_view directionName(TransactionDirection d) {
-    return d == D::Credit ? u"credit" : u"debit";
-}
+std::u16string_view directionName(TransactionDirection d) { return d == D::Credit ? u"credit" : u"debit"; }
 
 std::u16string_view kindName(TransactionKind k) {
     switch (k) {
@@ -144,8 +142,7 @@ const TransactionCodeInfo* transactionCode(std::u16string_view code) {
             byNumber[(row.code[0] - u'0') * 10 + (row.code[1] - u'0')] = &row.info;
         return byNumber;
     }();
-    if (code.size() != 2 || code[0] < u'0' || code[0] > u'9' || code[1] < u'0' || code[1] > u'9')
-        return nullptr;
+    if (code.size() != 2 || code[0] < u'0' || code[0] > u'9' || code[1] < u'0' || code[1] > u'9') return nullptr;
     return index[(code[0] - u'0') * 10 + (code[1] - u'0')];
 }
 
@@ -161,28 +158,17 @@ const CodeTable& serviceClassCodes() {
 
 const CodeTable& secCodes() {
     static const CodeTable table{
-        {u"ACK", u"ACH payment acknowledgment"},
-        {u"ADV", u"Automated accounting advice"},
-        {u"ARC", u"Accounts receivable entry"},
-        {u"ATX", u"Financial EDI acknowledgment"},
-        {u"BOC", u"Back office conversion"},
-        {u"CCD", u"Corporate credit or debit"},
-        {u"CIE", u"Customer initiated entry"},
-        {u"COR", u"Notification of change / refused NOC"},
-        {u"CTX", u"Corporate trade exchange"},
-        {u"DNE", u"Death notification entry"},
-        {u"ENR", u"Automated enrollment entry"},
-        {u"IAT", u"International ACH transaction"},
-        {u"MTE", u"Machine transfer entry"},
-        {u"POP", u"Point-of-purchase entry"},
-        {u"POS", u"Point-of-sale entry"},
-        {u"PPD", u"Prearranged payment and deposit"},
-        {u"RCK", u"Re-presented check entry"},
-        {u"SHR", u"Shared network entry"},
-        {u"TEL", u"Telephone-initiated entry"},
-        {u"TRC", u"Truncated entry"},
-        {u"TRX", u"Truncated entries exchange"},
-        {u"WEB", u"Internet-initiated / mobile entry"},
+        {u"ACK", u"ACH payment acknowledgment"}, {u"ADV", u"Automated accounting advice"},
+        {u"ARC", u"Accounts receivable entry"},  {u"ATX", u"Financial EDI acknowledgment"},
+        {u"BOC", u"Back office conversion"},     {u"CCD", u"Corporate credit or debit"},
+        {u"CIE", u"Customer initiated entry"},   {u"COR", u"Notification of change / refused NOC"},
+        {u"CTX", u"Corporate trade exchange"},   {u"DNE", u"Death notification entry"},
+        {u"ENR", u"Automated enrollment entry"}, {u"IAT", u"International ACH transaction"},
+        {u"MTE", u"Machine transfer entry"},     {u"POP", u"Point-of-purchase entry"},
+        {u"POS", u"Point-of-sale entry"},        {u"PPD", u"Prearranged payment and deposit"},
+        {u"RCK", u"Re-presented check entry"},   {u"SHR", u"Shared network entry"},
+        {u"TEL", u"Telephone-initiated entry"},  {u"TRC", u"Truncated entry"},
+        {u"TRX", u"Truncated entries exchange"}, {u"WEB", u"Internet-initiated / mobile entry"},
         {u"XCK", u"Destroyed check entry"},
     };
     return table;

@@ -89,8 +89,8 @@ const std::array<int8_t, 100>& codeDirections() {
 }
 
 // The Batch Header fields a Batch Control takes over, each by the same key.
-constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"companyIdentification",
-                                                      u"originatingDfi", u"batchNumber"};
+constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"companyIdentification", u"originatingDfi",
+                                                      u"batchNumber"};
 
 }  // namespace
 
@@ -122,10 +122,18 @@ void ControlWalker::visit(std::u16string& record, int64_t position) {
     }
     switch (record[0]) {
         case u'5': open_ = OpenBatch{record, {}}; break;
-        case u'6': if (open_) addEntry(record); break;
-        case u'7': if (open_) open_->figures.count += 1; break;
-        case u'8': if (open_) closeBatch(record, position); break;
-        case u'9': if (!isPaddingRecord(record)) rewriteFileControl(record, position); break;
+        case u'6':
+            if (open_) addEntry(record);
+            break;
+        case u'7':
+            if (open_) open_->figures.count += 1;
+            break;
+        case u'8':
+            if (open_) closeBatch(record, position);
+            break;
+        case u'9':
+            if (!isPaddingRecord(record)) rewriteFileControl(record, position);
+            break;
         default: break;
     }
 }
@@ -167,8 +175,8 @@ void ControlWalker::addEntry(std::u16string_view entry) {
 
 void ControlWalker::putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position) {
     if (!setNumber(record, f, value)) {
-        warnings_.push_back(
-            fillMessage(fix_messages::FIGURE_TOO_WIDE, {decimal(position), f.label, decimal(value), decimal(f.width())}));
+        warnings_.push_back(fillMessage(fix_messages::FIGURE_TOO_WIDE,
+                                        {decimal(position), f.label, decimal(value), decimal(f.width())}));
     }
 }
 
@@ -192,7 +200,8 @@ void ControlWalker::closeBatch(std::u16string& control, int64_t position) {
 void ControlWalker::rewriteFileControl(std::u16string& control, int64_t position) {
     const std::u16string before = control;
     putFigure(control, field<FILE_CONTROL, u"batchCount">(), batchesClosed_, position);
-    putFigure(control, field<FILE_CONTROL, u"blockCount">(), (position + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR, position);
+    putFigure(control, field<FILE_CONTROL, u"blockCount">(), (position + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR,
+              position);
     putFigure(control, field<FILE_CONTROL, u"entryAddendaCount">(), file_.count, position);
     putFigure(control, field<FILE_CONTROL, u"entryHash">(), file_.hash, position);
     putFigure(control, field<FILE_CONTROL, u"totalDebit">(), file_.debit, position);

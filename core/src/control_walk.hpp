@@ -25,11 +25,11 @@ int64_t paddingNeeded(int64_t records);
 
 // How a line became records.
 enum class FitKind {
-    Exact,   // 94 units: one record as it stands
-    Filled,  // shorter: blank-filled to 94
-    Trimmed, // longer, nothing but blanks beyond column 94: cut to 94
-    Split,   // a whole multiple of 94 with text beyond column 94: one record per 94 units
-    Cut,     // longer, neither of the above: cut to 94, losing non-blank characters
+    Exact,    // 94 units: one record as it stands
+    Filled,   // shorter: blank-filled to 94
+    Trimmed,  // longer, nothing but blanks beyond column 94: cut to 94
+    Split,    // a whole multiple of 94 with text beyond column 94: one record per 94 units
+    Cut,      // longer, neither of the above: cut to 94, losing non-blank characters
 };
 
 struct Fitted {

@@ -20,9 +20,7 @@ namespace {
 
 constexpr std::u16string_view CRLF = u"\r\n";
 
-bool needsGuard(char16_t c) {
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
-}
+bool needsGuard(char16_t c) { return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r'; }
 
 template <class C>
 bool needsQuotes(std::basic_string_view<C> s) {
@@ -144,7 +142,8 @@ void putPlainDollars(Out& out, int64_t cents) {
         magnitude = 0 - magnitude;
     }
     putDecimal(out, magnitude / 100);
-    const char fraction[3] = {'.', static_cast<char>('0' + magnitude % 100 / 10), static_cast<char>('0' + magnitude % 10)};
+    const char fraction[3] = {'.', static_cast<char>('0' + magnitude % 100 / 10),
+                              static_cast<char>('0' + magnitude % 10)};
     put(out, std::string_view(fraction, 3));
 }
 
@@ -181,9 +180,9 @@ Out batchCells(const AnalysisResult& r, const ParsedBatch& b) {
     const std::u16string effective =
         date ? isoDate(*date) : std::u16string(header.value(field<BATCH_HEADER, u"effectiveEntryDate">()));
     Out cells;
-    for (std::u16string_view cell : {header.value(field<BATCH_HEADER, u"batchNumber">()),
-                                     header.value(field<BATCH_HEADER, u"companyName">()),
-                                     header.value(field<BATCH_HEADER, u"secCode">()), std::u16string_view(effective)}) {
+    for (std::u16string_view cell :
+         {header.value(field<BATCH_HEADER, u"batchNumber">()), header.value(field<BATCH_HEADER, u"companyName">()),
+          header.value(field<BATCH_HEADER, u"secCode">()), std::u16string_view(effective)}) {
         writeCell(cells, cell);
         cells.push_back(u',');
     }
@@ -315,14 +314,14 @@ std::u16string csvCell(std::u16string_view value) {
 
 template <class Out>
 void appendEntriesCsvHeader(Out& out) {
-    appendRow(out, {u"Batch", u"Company", u"SEC", u"Effective Date", u"Line", u"Transaction Code", u"Type",
-                    u"Direction", u"Routing", u"Account", u"Amount", u"Receiver Name", u"Identification",
-                    u"Trace Number", u"Addenda"});
+    appendRow(out,
+              {u"Batch", u"Company", u"SEC", u"Effective Date", u"Line", u"Transaction Code", u"Type", u"Direction",
+               u"Routing", u"Account", u"Amount", u"Receiver Name", u"Identification", u"Trace Number", u"Addenda"});
 }
 
 template <class Out>
-size_t appendEntriesCsvRows(Out& out, const AnalysisResult& result, const ParsedBatch& batch, size_t from,
-                            size_t count, EntriesCsvOptions options, size_t untilSize) {
+size_t appendEntriesCsvRows(Out& out, const AnalysisResult& result, const ParsedBatch& batch, size_t from, size_t count,
+                            EntriesCsvOptions options, size_t untilSize) {
     const auto entries = result.entriesOf(batch);
     from = std::min(from, entries.size());
     count = std::min(count, entries.size() - from);

@@ -320,7 +320,8 @@ struct KeyGroups {
     }
     // The spans in order of their groups' first rows (the order of first appearance).
     void orderByFirstRow() {
-        std::sort(spans.begin(), spans.end(), [&](const auto& a, const auto& b) { return rows[a.first] < rows[b.first]; });
+        std::sort(spans.begin(), spans.end(),
+                  [&](const auto& a, const auto& b) { return rows[a.first] < rows[b.first]; });
     }
 };
 
@@ -331,8 +332,7 @@ struct KeyGroups {
 // since they lie far apart); keys that differ (chance or a crafted file) are
 // sorted by key, so the cost stays a sort.
 template <class Reader>
-void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::span<uint64_t> run,
-              KeyGroups& groups) {
+void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::span<uint64_t> run, KeyGroups& groups) {
     const auto row = [](uint64_t item) { return static_cast<uint32_t>(item); };
     const auto entry = [&](uint64_t item) -> const ParsedEntry& { return entries[row(item)]; };
     const auto compare = [&](uint64_t a, uint64_t b) {
@@ -432,9 +432,9 @@ uint32_t cleanEntryKeyHash(const char* rec, int64_t amount) {
     };
     const uint64_t low = account >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * account)) - 1;
     const uint64_t high = account >= 16 ? ~uint64_t{0} : account <= 8 ? 0 : (uint64_t{1} << (8 * (account - 8))) - 1;
-    const KeyWords w = {word(3), at(11) | at(1) << 8 | at(2) << 16 | uint64_t{9} << 24 | uint64_t{2} << 32 | account << 40,
-                        word(12) & low, word(20) & high,
-                        (account == 17 ? at(28) : 0) | static_cast<uint64_t>(amount) << 8};
+    const KeyWords w = {
+        word(3), at(11) | at(1) << 8 | at(2) << 16 | uint64_t{9} << 24 | uint64_t{2} << 32 | account << 40,
+        word(12) & low, word(20) & high, (account == 17 ? at(28) : 0) | static_cast<uint64_t>(amount) << 8};
     return folded(wordsHash(w));
 }
 
@@ -442,12 +442,14 @@ std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<cons
                                  uint32_t (*hashOf)(const AnalysisResult&, const ParsedEntry&)) {
     // By row of r.entries: the place in `entries`; then the hashes in the rows' order.
     std::vector<uint32_t> place(r.entries.size(), UINT32_MAX), hashes;
-    for (size_t i = 0; i < entries.size(); ++i) place[static_cast<size_t>(entries[i] - r.entries.data())] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < entries.size(); ++i)
+        place[static_cast<size_t>(entries[i] - r.entries.data())] = static_cast<uint32_t>(i);
     const auto listed = [&](size_t row) { return place[row] != UINT32_MAX; };
     for (size_t row = 0; row < r.entries.size(); ++row) {
         if (listed(row)) hashes.push_back(hashOf(r, r.entries[row]) & ~1u);  // no marks
     }
-    const KeyGroups groups = withKeyReader(r, [&](const auto& read) { return groupWith(read, r, listed, std::move(hashes)); });
+    const KeyGroups groups =
+        withKeyReader(r, [&](const auto& read) { return groupWith(read, r, listed, std::move(hashes)); });
     std::vector<uint32_t> first(entries.size());
     for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint32_t>(i);
     for (const auto& [at, size] : groups.spans) {

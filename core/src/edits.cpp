@@ -44,9 +44,7 @@ std::u16string noTraceLeft() {
 std::u16string advEntry() {
     return u"Entries of an ADV batch have a layout of their own, which the entry editor does not write.";
 }
-std::u16string lineMissing(int64_t lineNumber) {
-    return u"Line " + decimal(lineNumber) + u" does not exist.";
-}
+std::u16string lineMissing(int64_t lineNumber) { return u"Line " + decimal(lineNumber) + u" does not exist."; }
 
 }  // namespace edit_messages
 
@@ -60,7 +58,6 @@ constexpr int64_t MAX_TRACE_SEQUENCE = 9'999'999;
 constexpr std::u16string_view DEFAULT_TRACE_PREFIX = u"02100002";
 constexpr int TRACE_PREFIX_WIDTH = 8;
 constexpr int TRACE_SEQUENCE_WIDTH = 7;
-
 
 EditResult failed(std::u16string_view text, std::u16string message) {
     return EditResult{std::u16string(text), std::move(message), {}};
@@ -113,7 +110,8 @@ void rewriteInto(const Lines& lines, const Change& change, Sink& sink, std::vect
         if (i == lines.size()) break;
         const bool removed = removedBy(change, i);
         // Entries and addenda that pass as they stand go a run at a time, up to the change.
-        if (const detail::PassingRun run = removed ? detail::PassingRun{} : lines.passingRun(i, i < change.at ? change.at : lines.size());
+        if (const detail::PassingRun run =
+                removed ? detail::PassingRun{} : lines.passingRun(i, i < change.at ? change.at : lines.size());
             run.count > 0) {
             stream.pass(run);
             i += run.count - 1;
@@ -319,7 +317,8 @@ std::u16string newEntry(const EntryPatch& entry, const NewEntryValues& values, c
     writeCut(record, layout, u"receiverName", values.name);
     if (&layout == &ENTRY_DETAIL_CTX) setNumber(record, layout, u"numberOfAddenda", 0);  // the new entry has none
     setText(record, layout, u"addendaIndicator", u"0");
-    const std::u16string_view prefix = target.prefix.empty() ? DEFAULT_TRACE_PREFIX : std::u16string_view(target.prefix);
+    const std::u16string_view prefix =
+        target.prefix.empty() ? DEFAULT_TRACE_PREFIX : std::u16string_view(target.prefix);
     std::u16string trace = pad(prefix, TRACE_PREFIX_WIDTH) + zp(sequence, TRACE_SEQUENCE_WIDTH);
     setText(record, layout, u"traceNumber", trace);
     return record;
@@ -340,7 +339,6 @@ std::u16string patchValue(const FieldPatch& p, size_t width) {
     value.resize(width, fill);
     return value;
 }
-
 
 // ---- The edits, on any lines ----------------------------------------------------------
 

@@ -20,8 +20,8 @@ void appendEntriesCsvHeader(Out& out);
 // they stop after the row that brings `out` to `untilSize` units or more.
 // Returns the rows written.
 template <class Out>
-size_t appendEntriesCsvRows(Out& out, const AnalysisResult& result, const ParsedBatch& batch, size_t from,
-                            size_t count, EntriesCsvOptions options, size_t untilSize = SIZE_MAX);
+size_t appendEntriesCsvRows(Out& out, const AnalysisResult& result, const ParsedBatch& batch, size_t from, size_t count,
+                            EntriesCsvOptions options, size_t untilSize = SIZE_MAX);
 
 // The issues CSV's header row.
 template <class Out>

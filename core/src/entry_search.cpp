@@ -33,7 +33,8 @@ bool searchText(std::u16string& out, const AnalysisResult& r, const ParsedEntry&
     for (uint32_t k = 1; k <= e.addendaCount; ++k) {
         out.push_back(u' ');
         const HeldRecord addenda(r, e.line + static_cast<int32_t>(k));
-        if (&addenda.addendaLayout() == &ADDENDA_05) addenda.appendValue(out, field<ADDENDA_05, u"paymentRelatedInfo">());
+        if (&addenda.addendaLayout() == &ADDENDA_05)
+            addenda.appendValue(out, field<ADDENDA_05, u"paymentRelatedInfo">());
     }
     bool ascii = true;
     for (char16_t& c : out) {

@@ -9,11 +9,15 @@ namespace quillmere {
 
 bool isTrimSpaceWide(char16_t c) {
     switch (c) {
-        case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-        case 0x3000: case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF: return true;
+        default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 

@@ -22,9 +22,9 @@ namespace quillmere {
 namespace {
 
 // Limits the generator checks itself instead of cutting.
-constexpr int64_t kMaxEntryCents = 9'999'999'999;       // 10 digits
-constexpr int64_t kMaxTotalCents = 999'999'999'999;     // 12 digits
-constexpr int64_t kMaxBatchRecords = 999'999;           // 6 digits in the Batch Control
+constexpr int64_t kMaxEntryCents = 9'999'999'999;         // 10 digits
+constexpr int64_t kMaxTotalCents = 999'999'999'999;       // 12 digits
+constexpr int64_t kMaxBatchRecords = 999'999;             // 6 digits in the Batch Control
 constexpr int64_t kCentsCeiling = 1'000'000'000'000'000;  // where parseCents stops counting
 
 // Every message the generator gives, declared once.
@@ -48,7 +48,8 @@ constexpr std::u16string_view ROW_PRENOTE_AMOUNT =
 constexpr std::u16string_view ROW_ZERO_ADDENDA =
     u"CSV row ${rowNo}: Zero-dollar transaction code ${tc} needs an addenda note.";
 constexpr std::u16string_view NO_ROWS = u"CSV contains no data rows.";
-constexpr std::u16string_view OFFSET_ROUTING = u"Balancing offset routing number must be a valid 9-digit routing number.";
+constexpr std::u16string_view OFFSET_ROUTING =
+    u"Balancing offset routing number must be a valid 9-digit routing number.";
 constexpr std::u16string_view OFFSET_ACCOUNT =
     u"Balancing offset account number is required when \"Add balancing offset\" is enabled.";
 constexpr std::u16string_view OFFSET_ACCOUNT_LONG = u"Balancing offset account number is longer than 17 characters.";
@@ -231,8 +232,8 @@ struct Tally {
 };
 
 // The checks of one row, in their order; adds its amount to the totals.
-void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, int64_t rowNo,
-              Tally& tally, MessageList& errors) {
+void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, int64_t rowNo, Tally& tally,
+              MessageList& errors) {
     if (isBlank(e.name)) rowError(errors, text::ROW_NAME, rowNo);
     if (!isValidRouting(e.routing)) rowError(errors, text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol));
     if (isBlank(e.account)) rowError(errors, text::ROW_ACCOUNT, rowNo);
@@ -327,8 +328,11 @@ void writeRecord(const RecordLayout& layout, std::u16string& out, std::u16string
 class EntryWriter {
 public:
     EntryWriter(const Settings& s, std::u16string& out, std::u16string& failure)
-        : out_(out), failure_(failure), blankEntry_(blankRecord(ENTRY_DETAIL)),
-          blankAddenda_(blankRecord(ADDENDA_05)), trace_(s.odfi + u"0000000") {}
+        : out_(out),
+          failure_(failure),
+          blankEntry_(blankRecord(ENTRY_DETAIL)),
+          blankAddenda_(blankRecord(ADDENDA_05)),
+          trace_(s.odfi + u"0000000") {}
 
     // The entry numbered `number` (1, 2, 3, ...): its trace number ends in it.
     void write(const Entry& e, int64_t number) {
@@ -363,7 +367,7 @@ private:
     std::u16string& failure_;
     const std::u16string blankEntry_;
     const std::u16string blankAddenda_;
-    std::u16string trace_;   // the ODFI identification and the entry's seven digits
+    std::u16string trace_;  // the ODFI identification and the entry's seven digits
     std::u16string record_;
 };
 
@@ -378,8 +382,9 @@ Written writeFile(const RowSource& rows, const ColumnMap& map, const Settings& s
     const int64_t entryAddenda = entries + tally.addenda;
     const int64_t records = entryAddenda + 4;
     const int64_t blocks = (records + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;
-    const std::u16string_view serviceClass =
-        tally.anyCredit && tally.anyDebit ? u"200" : tally.anyDebit ? u"225" : u"220";
+    const std::u16string_view serviceClass = tally.anyCredit && tally.anyDebit ? u"200"
+                                             : tally.anyDebit                  ? u"225"
+                                                                               : u"220";
     const CalendarDate& d = now.date;
 
     Written w;
@@ -501,12 +506,14 @@ std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::
     // A listed code as a view of static text ("00" to "99"), or nothing.
     static const std::u16string twoDigits = [] {
         std::u16string all;
-        for (int i = 0; i < 100; ++i) all += {static_cast<char16_t>(u'0' + i / 10), static_cast<char16_t>(u'0' + i % 10)};
+        for (int i = 0; i < 100; ++i)
+            all += {static_cast<char16_t>(u'0' + i / 10), static_cast<char16_t>(u'0' + i % 10)};
         return all;
     }();
     const auto listed = [](std::u16string_view code) -> std::optional<std::u16string_view> {
         if (!transactionCode(code)) return std::nullopt;
-        return std::u16string_view(twoDigits).substr(static_cast<size_t>((code[0] - u'0') * 20 + (code[1] - u'0') * 2), 2);
+        return std::u16string_view(twoDigits).substr(static_cast<size_t>((code[0] - u'0') * 20 + (code[1] - u'0') * 2),
+                                                     2);
     };
     const std::u16string_view trimmed = trimAll(type);
     if (trimmed.empty()) return listed(defaultCode);
@@ -572,8 +579,8 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
         }
         result.text = std::move(w.text);
     }
-    result.summaryLabel = fillMessage(text::SUMMARY, {decimal(result.entryCount), formatMoney(tally.credit),
-                                               formatMoney(tally.debit)});
+    result.summaryLabel =
+        fillMessage(text::SUMMARY, {decimal(result.entryCount), formatMoney(tally.credit), formatMoney(tally.debit)});
     return result;
 }
 

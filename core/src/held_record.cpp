@@ -69,7 +69,8 @@ void HeldRecord::appendValue(std::u16string& out, const FieldDef& f) const {
 void HeldRecord::appendRaw(std::u16string& out, const FieldDef& f) const {
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(f.width()));
-    readUnits(text_, start_, length_, static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width()), out.data() + at);
+    readUnits(text_, start_, length_, static_cast<size_t>(f.start - 1), static_cast<size_t>(f.width()),
+              out.data() + at);
 }
 
 const RecordLayout& HeldRecord::addendaLayout() const {

@@ -36,10 +36,10 @@ constexpr uint64_t kMaxViewLength = (1u << 13) - 1;
 // one of them is held as its index.
 const std::vector<std::u16string_view>& fixedTexts() {
     static const std::vector<std::u16string_view> texts = [] {
-        std::vector<std::u16string_view> v = {issue::LINE_LENGTH_HINT, issue::BAD_CHAR_TAB, issue::ROUTING_NUMBER_LABEL,
-                                              issue::LABEL_COUNT,       issue::LABEL_HASH,   issue::LABEL_DEBIT,
-                                              issue::LABEL_CREDIT,      issue::LABEL_BATCH_COUNT,
-                                              issue::LABEL_BLOCK_COUNT};
+        std::vector<std::u16string_view> v = {
+            issue::LINE_LENGTH_HINT, issue::BAD_CHAR_TAB,      issue::ROUTING_NUMBER_LABEL,
+            issue::LABEL_COUNT,      issue::LABEL_HASH,        issue::LABEL_DEBIT,
+            issue::LABEL_CREDIT,     issue::LABEL_BATCH_COUNT, issue::LABEL_BLOCK_COUNT};
         for (const RecordLayout* layout : allLayouts()) {
             for (const FieldDef& f : layout->fields) v.push_back(f.label);
         }
@@ -145,7 +145,8 @@ std::u16string IssueList::decode(uint64_t arg) const {
 }
 
 void IssueList::countOmitted(const IssueKind& kind) {
-    if (omitted_.empty()) [[unlikely]] omitted_.resize(kOmittedSlots);
+    if (omitted_.empty()) [[unlikely]]
+        omitted_.resize(kOmittedSlots);
     // Fibonacci hashing of the address; the catalogue's kinds never fill the table.
     size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(&kind) >> 3) * uint64_t{0x9E3779B97F4A7C15} >> 56);
     while (omitted_[slot].kind != &kind && omitted_[slot].kind != nullptr) slot = (slot + 1) % kOmittedSlots;

@@ -14,7 +14,7 @@ namespace quillmere {
 
 // One kind of finding.
 struct IssueKind {
-    std::u16string_view code;     // stable upper-case identifier
+    std::u16string_view code;  // stable upper-case identifier
     Severity severity;
     std::u16string_view message;  // template, with ${...} placeholders
 };

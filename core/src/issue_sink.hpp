@@ -27,8 +27,8 @@ struct IssueSink {
         issues->add(kind, line, field, {});
     }
     // The same with the message's placeholders filled, in order, by `values`.
-    void add(const IssueKind& kind, std::initializer_list<IssueArg> values,
-             std::optional<int32_t> line = std::nullopt, const FieldDef* field = nullptr) {
+    void add(const IssueKind& kind, std::initializer_list<IssueArg> values, std::optional<int32_t> line = std::nullopt,
+             const FieldDef* field = nullptr) {
         issues->add(kind, line, field, values);
     }
 };

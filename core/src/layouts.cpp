@@ -4,8 +4,7 @@ namespace quillmere {
 
 namespace {
 
-constexpr FieldDef field(std::u16string_view key, std::u16string_view label, int start, int end,
-                         FieldType type) {
+constexpr FieldDef field(std::u16string_view key, std::u16string_view label, int start, int end, FieldType type) {
     return FieldDef{key, label, start, end, type};
 }
 
@@ -140,9 +139,9 @@ const RecordLayout FILE_CONTROL{u"FILE_CONTROL", {
 // clang-format on
 
 const std::vector<const RecordLayout*>& allLayouts() {
-    static const std::vector<const RecordLayout*> all{
-        &FILE_HEADER, &BATCH_HEADER, &ENTRY_DETAIL, &ENTRY_DETAIL_CTX, &ADDENDA_05,
-        &ADDENDA_RETURN, &ADDENDA_GENERIC, &BATCH_CONTROL, &FILE_CONTROL};
+    static const std::vector<const RecordLayout*> all{&FILE_HEADER,      &BATCH_HEADER,  &ENTRY_DETAIL,
+                                                      &ENTRY_DETAIL_CTX, &ADDENDA_05,    &ADDENDA_RETURN,
+                                                      &ADDENDA_GENERIC,  &BATCH_CONTROL, &FILE_CONTROL};
     return all;
 }
 

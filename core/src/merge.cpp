@@ -67,7 +67,8 @@ class TraceNumbers {
 public:
     void add(std::u16string_view trace) {
         if (auto value = toInt(trace)) numeric_.push_back(*value);
-        else other_.push_back(pad(toAsciiSafe(trace), static_cast<int>(trace.size())));  // as the repair will write them
+        else
+            other_.push_back(pad(toAsciiSafe(trace), static_cast<int>(trace.size())));  // as the repair will write them
     }
     int64_t count() const { return static_cast<int64_t>(numeric_.size() + other_.size()); }
     bool repeat() {
@@ -176,9 +177,9 @@ struct Joined {
             return true;
         });
         if (!header || !control || adv)
-            errors.push_back(fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
-        else if (!fileControl)
-            fileControl = std::move(control);
+            errors.push_back(
+                fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
+        else if (!fileControl) fileControl = std::move(control);
     }
 };
 

@@ -108,7 +108,8 @@ std::optional<std::u16string> isoDatePrefix(std::u16string_view s) {
 std::u16string executionDate(std::u16string_view block) {
     const std::u16string_view date = xmlInner(block, u"ReqdExctnDt");
     for (const std::u16string_view inner : {u"Dt", u"DtTm"}) {
-        if (const auto el = xmlFind(date, inner)) return xmlDecode(date.substr(el->innerBegin, el->innerEnd - el->innerBegin));
+        if (const auto el = xmlFind(date, inner))
+            return xmlDecode(date.substr(el->innerBegin, el->innerEnd - el->innerBegin));
     }
     return xmlDecode(date);
 }
@@ -251,7 +252,9 @@ void checkDeclaredTotals(std::u16string_view header, const std::vector<Block>& b
                          MessageList& errors) {
     const std::u16string count = xmlTag(header, u"NbOfTxs");
     if (!count.empty() && wholeNumber(count) != transactions) {
-        errors.add(text::COUNT_MISMATCH, [&] { return fillMessage(text::COUNT_MISMATCH, {count, decimal(transactions)}); });
+        errors.add(text::COUNT_MISMATCH, [&] {
+            return fillMessage(text::COUNT_MISMATCH, {count, decimal(transactions)});
+        });
     }
     const std::u16string sum = xmlTag(header, u"CtrlSum");
     if (sum.empty()) return;
@@ -287,7 +290,8 @@ void joinConverted(std::vector<std::u16string>&& texts, ConversionResult& r) {
 // or empty text when the block gives none.
 std::u16string convertBlock(const Block& block, int64_t batchNo, std::u16string_view defaultCompanyId,
                             const LocalMoment& moment, ConversionResult& r) {
-    const GeneratorConfig config = blockSettings(block.xml, batchNo, defaultCompanyId, moment.date, {r.errors, r.warnings});
+    const GeneratorConfig config =
+        blockSettings(block.xml, batchNo, defaultCompanyId, moment.date, {r.errors, r.warnings});
     if (block.transactions.empty()) {
         addForBatch(r.errors, text::NO_TRANSACTIONS, batchNo);
         return {};
@@ -336,9 +340,8 @@ std::vector<Block> findBlocks(std::u16string_view xml, MessageList& errors) {
         b.transactions = xmlBlocks(b.xml, u"CdtTrfTxInf");
         transactions += static_cast<int64_t>(b.transactions.size());
         if (transactions > PAIN001_MAX_TRANSACTIONS) {
-            errors.add(text::TOO_MANY_TRANSACTIONS, [] {
-                return fillMessage(text::TOO_MANY_TRANSACTIONS, {grouped(PAIN001_MAX_TRANSACTIONS)});
-            });
+            errors.add(text::TOO_MANY_TRANSACTIONS,
+                       [] { return fillMessage(text::TOO_MANY_TRANSACTIONS, {grouped(PAIN001_MAX_TRANSACTIONS)}); });
             return {};
         }
         blocks.push_back(std::move(b));

@@ -94,8 +94,7 @@ bool written(const ParsedEntry& e) { return classOf(e) == EntryClass::Written; }
 constexpr std::string_view BLANKS = "                            ";  // the deepest indent, 28
 
 template <class Sink>
-void line(Sink& sink, int indent, std::string_view open, std::u16string_view value = {},
-          std::string_view close = {}) {
+void line(Sink& sink, int indent, std::string_view open, std::u16string_view value = {}, std::string_view close = {}) {
     sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
     xmlEscapeTo(sink, value);
@@ -105,8 +104,7 @@ void line(Sink& sink, int indent, std::string_view open, std::u16string_view val
 
 // The same with a value written as it is (amounts, counts, dates, codes).
 template <class Sink>
-void plainLine(Sink& sink, int indent, std::string_view open, std::u16string_view value,
-               std::string_view close) {
+void plainLine(Sink& sink, int indent, std::string_view open, std::u16string_view value, std::string_view close) {
     sink.put(BLANKS.substr(0, static_cast<size_t>(indent)));
     sink.put(open);
     sink.put(value);
@@ -239,8 +237,8 @@ void writeTransfer(Sink& s, const AnalysisResult& r, const ParsedEntry& e, size_
     line(s, 20, "<Nm>", record.value(entryField<u"receiverName">(e), t.value), "</Nm>");
     line(s, 16, "</Cdtr>");
     line(s, 16, "<CdtrAcct>");
-    line(s, 20, "<Id><Othr><Id>", maskedAccount(record.value(entryField<u"dfiAccountNumber">(e), t.value), mask, t.made),
-         "</Id></Othr></Id>");
+    line(s, 20, "<Id><Othr><Id>",
+         maskedAccount(record.value(entryField<u"dfiAccountNumber">(e), t.value), mask, t.made), "</Id></Othr></Id>");
     plainLine(s, 20, "<Tp><Cd>", isSavings(e) ? u"SVGS" : u"CACC", "</Cd></Tp>");
     line(s, 16, "</CdtrAcct>");
     if (e.addendaCount > 0) {
@@ -262,8 +260,7 @@ void writeBlockHead(Sink& s, const AnalysisResult& r, const ParsedBatch& b, size
     line(s, 12, "<PmtMtd>TRF</PmtMtd>");
     line(s, 12, "<PmtTpInf>");
     line(s, 16, "<LclInstrm><Cd>", orDefault(h.value(u"secCode"), u"PPD"), "</Cd></LclInstrm>");
-    line(s, 16, "<CtgyPurp><Prtry>", orDefault(h.value(u"companyEntryDescription"), u"PAYMENT"),
-         "</Prtry></CtgyPurp>");
+    line(s, 16, "<CtgyPurp><Prtry>", orDefault(h.value(u"companyEntryDescription"), u"PAYMENT"), "</Prtry></CtgyPurp>");
     line(s, 12, "</PmtTpInf>");
     plainLine(s, 12, "<ReqdExctnDt>", executionDate(h.value(u"effectiveEntryDate"), utcDate), "</ReqdExctnDt>");
     line(s, 12, "<Dbtr>");
@@ -447,7 +444,7 @@ std::u16string achToPain001(const AnalysisResult& result, const Pain001Options& 
 }
 
 ExportPart achToPain001Part(const AnalysisResult& result, const Pain001Options& options, int64_t unixSeconds,
-                             Pain001Cursor& at, size_t maxBytes) {
+                            Pain001Cursor& at, size_t maxBytes) {
     const UtcStamp stamp = utcStamp(unixSeconds);
     Utf8Sink sink{Utf8Writer(maxBytes + PART_ROOM)};
     ExportPart part;

@@ -48,7 +48,9 @@ FieldWrite put(std::u16string& record, const FieldDef& field, std::u16string_vie
 
 bool isNumeric(const FieldDef& field) { return field.type == FieldType::N || field.type == FieldType::AMOUNT; }
 
-bool insideRecord(const FieldDef& field) { return field.start >= 1 && field.start <= field.end && field.end <= RECORD_LENGTH; }
+bool insideRecord(const FieldDef& field) {
+    return field.start >= 1 && field.start <= field.end && field.end <= RECORD_LENGTH;
+}
 
 }  // namespace
 

@@ -116,9 +116,9 @@ UppercaseResult uppercaseLayoutFields(std::u16string_view record, const RecordLa
 
 namespace {
 
-using detail::WIDTH;
 using detail::paddingLine;
 using detail::paddingNeeded;
+using detail::WIDTH;
 
 // Collects the recalculated records as a list.
 struct BodySink {
@@ -132,8 +132,8 @@ RecalcResult recalcControlsAndPad(std::vector<std::u16string> records, bool stri
     RecalcResult result;
     result.body.reserve(records.size() + BLOCKING_FACTOR);
     BodySink sink{result.body};
-    const bool keepControls = std::any_of(records.begin(), records.end(),
-                                          [](const std::u16string& r) { return detail::holdsAdvHeader(r); });
+    const bool keepControls =
+        std::any_of(records.begin(), records.end(), [](const std::u16string& r) { return detail::holdsAdvHeader(r); });
     detail::RecalcStream<BodySink> stream(sink, stripTrailingPadFirst, result.warnings, keepControls);
     int64_t line = 0;
     for (std::u16string& record : records) {
@@ -201,7 +201,8 @@ bool upperForRepair(std::u16string& record, const RecordLayout& layout) {
     bool changed = false;
     for (const UpperColumns& plan : plans) {
         if (plan.layout != &layout) continue;
-        for (auto [first, last] : plan.ranges) changed = upperColumns(record.data(), record.size(), first, last) || changed;
+        for (auto [first, last] : plan.ranges)
+            changed = upperColumns(record.data(), record.size(), first, last) || changed;
     }
     return changed;
 }
@@ -313,7 +314,8 @@ bool untouched(std::string_view record) {
 // The records from line i that `change` and the repair leave as they stand (a PassingRun).
 template <class Lines, class Change>
 detail::PassingRun untouchedRun(const Lines& lines, size_t i, const Change& change) {
-    return lines.passingRun(i, lines.size(), [&](std::string_view record) { return change.leaves(record) && untouched(record); });
+    return lines.passingRun(i, lines.size(),
+                            [&](std::string_view record) { return change.leaves(record) && untouched(record); });
 }
 
 struct WalkCounts {
@@ -327,20 +329,18 @@ struct WalkCounts {
 };
 
 // Counts how a line was fitted to records; a cut that loses text is named in `warnings`.
-void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts, std::vector<std::u16string>& warnings) {
+void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
+              std::vector<std::u16string>& warnings) {
     switch (fit.kind) {
         case detail::FitKind::Exact: return;
         case detail::FitKind::Split:
             ++counts.splitLines;
             counts.splitRecords += static_cast<int64_t>(fit.records);
             return;
-        case detail::FitKind::Cut:
-            warnings.push_back(detail::cutWarning(lineNumber, fit));
-            [[fallthrough]];
+        case detail::FitKind::Cut: warnings.push_back(detail::cutWarning(lineNumber, fit)); [[fallthrough]];
         default: ++counts.fixedLen;
     }
 }
-
 
 // The repair's one walk. Returns false when the text holds no record.
 // `lines` (the records, read by index) and `lineEnding` are those the split
@@ -421,15 +421,20 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     namespace m = fix_messages;
     auto& fixes = result.fixes;
     if (bom) fixes.push_back(std::u16string(m::REMOVED_BOM));
-    if (lineEnding != LineEnding::CRLF && lines.size() >= 2) fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
+    if (lineEnding != LineEnding::CRLF && lines.size() >= 2)
+        fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
     if (counts.asciiFixed) fixes.push_back(fillMessage(m::CONVERTED_NON_ASCII, {decimal(counts.asciiFixed)}));
-    if (counts.splitLines) fixes.push_back(fillMessage(m::SPLIT_LINES, {decimal(counts.splitLines), decimal(counts.splitRecords)}));
+    if (counts.splitLines)
+        fixes.push_back(fillMessage(m::SPLIT_LINES, {decimal(counts.splitLines), decimal(counts.splitRecords)}));
     if (counts.fixedLen) fixes.push_back(fillMessage(m::PADDED_TRIMMED, {decimal(counts.fixedLen)}));
     if (counts.upper) fixes.push_back(fillMessage(m::UPPERCASED, {decimal(counts.upper)}));
-    if (counts.removedEarlyPadding) fixes.push_back(fillMessage(m::REMOVED_MISPLACED_PADDING, {decimal(counts.removedEarlyPadding)}));
+    if (counts.removedEarlyPadding)
+        fixes.push_back(fillMessage(m::REMOVED_MISPLACED_PADDING, {decimal(counts.removedEarlyPadding)}));
     if (walker.batchFixed) fixes.push_back(fillMessage(m::RECALCULATED_BATCH_CONTROLS, {decimal(walker.batchFixed)}));
     if (walker.fileControlFixed) fixes.push_back(std::u16string(m::RECALCULATED_FILE_CONTROL));
-    if (padAdded != counts.existingTrailingPad) fixes.push_back(fillMessage(m::ADJUSTED_BLOCK_PADDING, {decimal(counts.existingTrailingPad), decimal(padAdded)}));
+    if (padAdded != counts.existingTrailingPad)
+        fixes.push_back(
+            fillMessage(m::ADJUSTED_BLOCK_PADDING, {decimal(counts.existingTrailingPad), decimal(padAdded)}));
     walker.noteKept();
     return true;
 }

@@ -21,21 +21,32 @@ void appendOptionalInt(std::u16string& out, const std::optional<T>& v) {
 }
 
 void appendBatchTotals(std::u16string& out, const BatchTotals& t) {
-    out.append(u"{\"entryAddendaCount\":"); appendDecimal(out, t.entryAddendaCount);
-    out.append(u",\"entryHash\":"); appendDecimal(out, t.entryHash);
-    out.append(u",\"totalDebit\":"); appendDecimal(out, t.totalDebit);
-    out.append(u",\"totalCredit\":"); appendDecimal(out, t.totalCredit);
-    out.append(u",\"entryCount\":"); appendDecimal(out, t.entryCount);
+    out.append(u"{\"entryAddendaCount\":");
+    appendDecimal(out, t.entryAddendaCount);
+    out.append(u",\"entryHash\":");
+    appendDecimal(out, t.entryHash);
+    out.append(u",\"totalDebit\":");
+    appendDecimal(out, t.totalDebit);
+    out.append(u",\"totalCredit\":");
+    appendDecimal(out, t.totalCredit);
+    out.append(u",\"entryCount\":");
+    appendDecimal(out, t.entryCount);
     out.push_back(u'}');
 }
 
 void appendFileTotals(std::u16string& out, const FileTotals& t) {
-    out.append(u"{\"batchCount\":"); appendDecimal(out, t.batchCount);
-    out.append(u",\"blockCount\":"); appendDecimal(out, t.blockCount);
-    out.append(u",\"entryAddendaCount\":"); appendDecimal(out, t.entryAddendaCount);
-    out.append(u",\"entryHash\":"); appendDecimal(out, t.entryHash);
-    out.append(u",\"totalDebit\":"); appendDecimal(out, t.totalDebit);
-    out.append(u",\"totalCredit\":"); appendDecimal(out, t.totalCredit);
+    out.append(u"{\"batchCount\":");
+    appendDecimal(out, t.batchCount);
+    out.append(u",\"blockCount\":");
+    appendDecimal(out, t.blockCount);
+    out.append(u",\"entryAddendaCount\":");
+    appendDecimal(out, t.entryAddendaCount);
+    out.append(u",\"entryHash\":");
+    appendDecimal(out, t.entryHash);
+    out.append(u",\"totalDebit\":");
+    appendDecimal(out, t.totalDebit);
+    out.append(u",\"totalCredit\":");
+    appendDecimal(out, t.totalCredit);
     out.push_back(u'}');
 }
 
@@ -190,12 +201,18 @@ void appendSummary(std::u16string& out, const AnalysisSummary& s) {
     out.append(u"{\"status\":");
     appendString(out, statusName(s.status));
     const std::pair<std::u16string_view, int64_t> counts[] = {
-        {u"errors", s.errors},           {u"warnings", s.warnings},
-        {u"infos", s.infos},             {u"batchCount", s.batchCount},
-        {u"entryCount", s.entryCount},   {u"addendaCount", s.addendaCount},
-        {u"creditCount", s.creditCount}, {u"debitCount", s.debitCount},
-        {u"prenotes", s.prenotes},       {u"totalCreditCents", s.totalCreditCents},
-        {u"totalDebitCents", s.totalDebitCents}, {u"netCents", s.netCents},
+        {u"errors", s.errors},
+        {u"warnings", s.warnings},
+        {u"infos", s.infos},
+        {u"batchCount", s.batchCount},
+        {u"entryCount", s.entryCount},
+        {u"addendaCount", s.addendaCount},
+        {u"creditCount", s.creditCount},
+        {u"debitCount", s.debitCount},
+        {u"prenotes", s.prenotes},
+        {u"totalCreditCents", s.totalCreditCents},
+        {u"totalDebitCents", s.totalDebitCents},
+        {u"netCents", s.netCents},
     };
     for (const auto& [key, value] : counts) {
         out.push_back(u',');

@@ -76,10 +76,20 @@ void appendUtf8Lenient(std::u16string& out, std::string_view bytes, bool dropBom
         }
         int need = 0;
         uint32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) { need = 1; cp = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) { need = 2; cp = b & 0x0F; }
-        else if (b >= 0xF0 && b <= 0xF4) { need = 3; cp = b & 0x07; }
-        else { out.push_back(REPLACEMENT); ++i; continue; }
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+        } else {
+            out.push_back(REPLACEMENT);
+            ++i;
+            continue;
+        }
         unsigned char lo, hi;
         secondByteRange(b, lo, hi);
         size_t k = i + 1;
@@ -201,8 +211,6 @@ std::string encodeUtf8(std::u16string_view text) {
     return std::string(bytes.data(), bytes.size());
 }
 
-std::u16string widen(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 }  // namespace quillmere

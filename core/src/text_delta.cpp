@@ -80,7 +80,8 @@ TextDelta TextDeltaBuilder::finish(size_t sourceSize) {
 }
 
 void UndoBuilder::stood(size_t from, size_t to) {
-    if (from != at_ || to < from || to > earlier_.size()) throw std::logic_error("text delta: units given out of order");
+    if (from != at_ || to < from || to > earlier_.size())
+        throw std::logic_error("text delta: units given out of order");
     if (earlier_.ascii) {
         delta_.units(earlier_.bytes.substr(from, to - from));
     } else {
@@ -203,7 +204,6 @@ void moveRecord(char* text, const TextDelta::Run& run, size_t at, uint32_t k) {
     for (size_t i = 0; i < run.breakUnits; ++i) text[to + RECORD + i] = static_cast<char>(run.lineBreak[i]);
 }
 
-
 // The records of `placed` that move toward the end (forward = false, from the
 // last) or that stay or move toward the start (forward = true, from the first).
 void moveRecords(char* text, const Placed& placed, bool forward, bool whole) {
@@ -216,7 +216,8 @@ void moveRecords(char* text, const Placed& placed, bool forward, bool whole) {
     const size_t written = RECORD + run.breakUnits;
     for (uint32_t i = 0; i < run.count; ++i) {
         const uint32_t k = forward ? i : run.count - 1 - i;
-        const bool towardEnd = placed.at + static_cast<size_t>(k) * written > run.from + static_cast<size_t>(k) * run.stride;
+        const bool towardEnd =
+            placed.at + static_cast<size_t>(k) * written > run.from + static_cast<size_t>(k) * run.stride;
         if (towardEnd != forward) moveRecord(text, run, placed.at, k);
     }
 }
@@ -238,7 +239,8 @@ bool writeOver(AchText& text, const TextDelta& delta) {
     }
     std::vector<bool> whole(placed.size());
     // A run whose records keep their line break as the source has it moves as one block.
-    for (size_t r = 0; r < placed.size(); ++r) whole[r] = placed[r].run->records && keepsItsBreaks(text, *placed[r].run);
+    for (size_t r = 0; r < placed.size(); ++r)
+        whole[r] = placed[r].run->records && keepsItsBreaks(text, *placed[r].run);
 
     const size_t before = bytes->size();
     if (delta.size_ > before) bytes->resize(delta.size_);  // within its capacity: the bytes stay where they are

@@ -45,8 +45,8 @@ void TraceMap::addRange(int64_t trace, uint32_t row) {
 }
 
 std::optional<uint32_t> TraceMap::findOrAddBelow(int64_t trace, uint32_t row) {
-    const auto after = std::upper_bound(ranges_.begin(), ranges_.end(), trace,
-                                        [](int64_t t, const Range& r) { return t < r.first; });
+    const auto after =
+        std::upper_bound(ranges_.begin(), ranges_.end(), trace, [](int64_t t, const Range& r) { return t < r.first; });
     if (after != ranges_.begin()) {
         const Range& r = *(after - 1);
         if (trace < r.end()) return r.row + static_cast<uint32_t>(trace - r.first);

@@ -88,12 +88,13 @@ BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch
     if (cClass != hClass) {
         add.add(issue::BC_SERVICE_CLASS, {cClass, hClass}, line, &serviceClass);
     }
-    checkTotals(add, c, BATCH_CONTROL,
-                {{{u"entryAddendaCount", &issue::BC_COUNT, &issue::BC_COUNT_FORMAT, issue::LABEL_COUNT, false},
-                  t.entryAddendaCount},
-                 {{u"entryHash", &issue::BC_HASH, &issue::BC_HASH_FORMAT, issue::LABEL_HASH, false}, t.entryHash},
-                 {{u"totalDebit", &issue::BC_DEBIT, &issue::BC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
-                 {{u"totalCredit", &issue::BC_CREDIT, &issue::BC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
+    checkTotals(
+        add, c, BATCH_CONTROL,
+        {{{u"entryAddendaCount", &issue::BC_COUNT, &issue::BC_COUNT_FORMAT, issue::LABEL_COUNT, false},
+          t.entryAddendaCount},
+         {{u"entryHash", &issue::BC_HASH, &issue::BC_HASH_FORMAT, issue::LABEL_HASH, false}, t.entryHash},
+         {{u"totalDebit", &issue::BC_DEBIT, &issue::BC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
+         {{u"totalCredit", &issue::BC_CREDIT, &issue::BC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
 
     const FieldDef& companyId = field<BATCH_CONTROL, u"companyIdentification">();
     const std::u16string_view cId = c.value(companyId);
@@ -127,14 +128,17 @@ void validateFileControl(AnalysisResult& result, IssueSink& add) {
     t.blockCount = (fc.line + BLOCKING_FACTOR - 1) / BLOCKING_FACTOR;
     result.computed = t;
 
-    checkTotals(add, fc, FILE_CONTROL,
-                {{{u"batchCount", &issue::FC_BATCH_COUNT, &issue::FC_BATCH_COUNT_FORMAT, issue::LABEL_BATCH_COUNT, false}, t.batchCount},
-                 {{u"blockCount", &issue::FC_BLOCK_COUNT, &issue::FC_BLOCK_COUNT_FORMAT, issue::LABEL_BLOCK_COUNT, false}, t.blockCount},
-                 {{u"entryAddendaCount", &issue::FC_COUNT, &issue::FC_COUNT_FORMAT, issue::LABEL_COUNT, false},
-                  t.entryAddendaCount},
-                 {{u"entryHash", &issue::FC_HASH, &issue::FC_HASH_FORMAT, issue::LABEL_HASH, false}, t.entryHash},
-                 {{u"totalDebit", &issue::FC_DEBIT, &issue::FC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
-                 {{u"totalCredit", &issue::FC_CREDIT, &issue::FC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
+    checkTotals(
+        add, fc, FILE_CONTROL,
+        {{{u"batchCount", &issue::FC_BATCH_COUNT, &issue::FC_BATCH_COUNT_FORMAT, issue::LABEL_BATCH_COUNT, false},
+          t.batchCount},
+         {{u"blockCount", &issue::FC_BLOCK_COUNT, &issue::FC_BLOCK_COUNT_FORMAT, issue::LABEL_BLOCK_COUNT, false},
+          t.blockCount},
+         {{u"entryAddendaCount", &issue::FC_COUNT, &issue::FC_COUNT_FORMAT, issue::LABEL_COUNT, false},
+          t.entryAddendaCount},
+         {{u"entryHash", &issue::FC_HASH, &issue::FC_HASH_FORMAT, issue::LABEL_HASH, false}, t.entryHash},
+         {{u"totalDebit", &issue::FC_DEBIT, &issue::FC_DEBIT_FORMAT, issue::LABEL_DEBIT, true}, t.totalDebit},
+         {{u"totalCredit", &issue::FC_CREDIT, &issue::FC_CREDIT_FORMAT, issue::LABEL_CREDIT, true}, t.totalCredit}});
 
     const FieldDef& reserved = field<FILE_CONTROL, u"reserved">();
     if (!fc.value(reserved).empty()) {

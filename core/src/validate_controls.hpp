@@ -23,8 +23,7 @@ void validateFileControl(AnalysisResult& result, IssueSink& add);
 // Compares one control field as written with a computed figure: raises
 // `format` when the field is not all digits, else `mismatch` when the figures
 // differ. `label` names the figure in the message; `money` writes it as dollars.
-void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16string_view rawValue,
-                int64_t computed, const IssueKind& mismatch, const IssueKind& format, std::u16string_view label,
-                bool money);
+void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16string_view rawValue, int64_t computed,
+                const IssueKind& mismatch, const IssueKind& format, std::u16string_view label, bool money);
 
 }  // namespace quillmere

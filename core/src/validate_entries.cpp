@@ -41,7 +41,8 @@ bool hasUnusualChar(std::u16string_view s) {
     if (s.size() >= 8) {
         return !vec::all(s, [](__m128i v) {
             const __m128i letter = vec::within(_mm_or_si128(v, vec::splat(0x20)), u'a', u'z');
-            const __m128i mark = _mm_or_si128(_mm_cmpeq_epi16(v, vec::splat(u' ')), _mm_cmpeq_epi16(v, vec::splat(u'-')));
+            const __m128i mark =
+                _mm_or_si128(_mm_cmpeq_epi16(v, vec::splat(u' ')), _mm_cmpeq_epi16(v, vec::splat(u'-')));
             return _mm_or_si128(_mm_or_si128(letter, vec::within(v, u'0', u'9')), mark);
         });
     }
@@ -339,7 +340,8 @@ void validateEntry(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& 
     checkRouting(rec, run, add);
     checkAccount(rec, add);
     checkAmount(rec, e, tx, add);
-    const FieldDef& name = context.ctx ? field<ENTRY_DETAIL_CTX, u"receiverName">() : field<ENTRY_DETAIL, u"receiverName">();
+    const FieldDef& name =
+        context.ctx ? field<ENTRY_DETAIL_CTX, u"receiverName">() : field<ENTRY_DETAIL, u"receiverName">();
     if (trimsToEmpty(rec.raw(name)) && !context.iat) {
         add.add(issue::RECEIVER_NAME, rec.line, &name);
     }
@@ -357,7 +359,8 @@ bool acceptCleanEntry(const char* rec, ParsedEntry& e, const BatchContext& conte
     if (abaCheckDigitOfWord(rdfi) != rec[11] - '0') return false;
     const uint8_t txIndex = kCodeIndexByNumber[static_cast<size_t>((rec[1] - '0') * 10 + (rec[2] - '0'))];
     if (txIndex == ParsedEntry::kUnlisted) return false;
-    const auto amount = static_cast<int64_t>(eightDigits(wordAt(rec + 29)) * 100 + static_cast<uint64_t>((rec[37] - '0') * 10 + (rec[38] - '0')));
+    const auto amount = static_cast<int64_t>(eightDigits(wordAt(rec + 29)) * 100 +
+                                             static_cast<uint64_t>((rec[37] - '0') * 10 + (rec[38] - '0')));
     if (!quietCode(kCodeRows[txIndex].info, context, amount, indicator)) return false;
     const uint64_t odfi = wordAt(rec + 79);
     if (!context.odfi.empty() && odfi != context.odfiBytes) return false;
@@ -389,18 +392,23 @@ void validateAddenda(const ParsedAddenda& a, const ParsedRecord& entry, uint32_t
         }
         const auto sequence = toInt(a.value(field<ADDENDA_05, u"addendaSequenceNumber">()));
         if (!sequence || *sequence != static_cast<int64_t>(n)) {
-            add.add(issue::ADDENDA_SEQUENCE, {IssueArg::decimal(static_cast<int64_t>(n), 4), a.raw(field<ADDENDA_05, u"addendaSequenceNumber">())}, line, &field<ADDENDA_05, u"addendaSequenceNumber">());
+            add.add(
+                issue::ADDENDA_SEQUENCE,
+                {IssueArg::decimal(static_cast<int64_t>(n), 4), a.raw(field<ADDENDA_05, u"addendaSequenceNumber">())},
+                line, &field<ADDENDA_05, u"addendaSequenceNumber">());
         }
         const std::u16string_view expect = entry.raw(field<ENTRY_DETAIL, u"traceNumber">()).substr(8);
         if (a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">()) != expect) {
-            add.add(issue::ADDENDA_ENTRY_SEQ, {expect, a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">())}, line, &field<ADDENDA_05, u"entryDetailSequenceNumber">());
+            add.add(issue::ADDENDA_ENTRY_SEQ, {expect, a.raw(field<ADDENDA_05, u"entryDetailSequenceNumber">())}, line,
+                    &field<ADDENDA_05, u"entryDetailSequenceNumber">());
         }
     } else if (isIatAddendaType(type)) {
         if (!context.iat) {
             add.add(issue::ADDENDA_TYPE_SEC, {type}, line);
         }
     } else if (type != u"98" && type != u"99" && type != u"02") {
-        add.add(issue::ADDENDA_TYPE, {a.raw(field<ADDENDA_05, u"addendaTypeCode">())}, line, &field<ADDENDA_05, u"addendaTypeCode">());
+        add.add(issue::ADDENDA_TYPE, {a.raw(field<ADDENDA_05, u"addendaTypeCode">())}, line,
+                &field<ADDENDA_05, u"addendaTypeCode">());
     }
     if (context.ctx) {
         const std::u16string_view declared = entry.value(field<ENTRY_DETAIL_CTX, u"numberOfAddenda">());

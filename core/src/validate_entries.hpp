@@ -59,7 +59,7 @@ bool acceptCleanEntry(const char* record, ParsedEntry& entry, const BatchContext
 
 // Checks the addenda record `addenda` (cut with the layout its type code names),
 // the `n`th (1-based) after the Entry Detail `entry`.
-void validateAddenda(const ParsedAddenda& addenda, const ParsedRecord& entry, uint32_t n,
-                     const BatchContext& context, IssueSink& add);
+void validateAddenda(const ParsedAddenda& addenda, const ParsedRecord& entry, uint32_t n, const BatchContext& context,
+                     IssueSink& add);
 
 }  // namespace quillmere

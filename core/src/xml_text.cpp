@@ -180,7 +180,11 @@ struct Entity {
 };
 
 constexpr std::array<Entity, 5> ENTITIES{{
-    {u"lt;", u'<'}, {u"gt;", u'>'}, {u"quot;", u'"'}, {u"apos;", u'\''}, {u"amp;", u'&'},
+    {u"lt;", u'<'},
+    {u"gt;", u'>'},
+    {u"quot;", u'"'},
+    {u"apos;", u'\''},
+    {u"amp;", u'&'},
 }};
 
 }  // namespace

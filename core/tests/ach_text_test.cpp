@@ -76,12 +76,37 @@ TEST(AchTextBuilder, PiecesStayBytesUntilOneIsNotAscii) {
         {"later piece widens", {"AB", "C\xC3\xA9", "D"}, false, false, u"ABC\u00E9D"},
         // The caller cuts between whole sequences: one that arrived in two
         // chunks goes whole into the next piece; a sequence cut inside decodes as errors.
-        {"sequence carried to the next piece", {"A", "\xE2\x82\xAC" "B"}, false, false, u"A\u20AC" u"B"},
+        {"sequence carried to the next piece",
+         {"A",
+          "\xE2\x82\xAC"
+          "B"},
+         false,
+         false,
+         u"A\u20AC"
+         u"B"},
         {"cut inside a sequence", {"A\xC3", "\xA9"}, false, false, u"A\uFFFD\uFFFD"},
         {"lenient decoding", {"A\xFF\xE2\x82"}, false, false, u"A\uFFFD\uFFFD"},
-        {"BOM dropped, rest ASCII", {"\xEF\xBB\xBF" "AB", "C"}, true, true, u"ABC"},
-        {"BOM dropped after an empty piece", {"", "\xEF\xBB\xBF" "A"}, true, true, u"A"},
-        {"BOM kept", {"\xEF\xBB\xBF" "A"}, false, false, u"\uFEFF" u"A"},
+        {"BOM dropped, rest ASCII",
+         {"\xEF\xBB\xBF"
+          "AB",
+          "C"},
+         true,
+         true,
+         u"ABC"},
+        {"BOM dropped after an empty piece",
+         {"",
+          "\xEF\xBB\xBF"
+          "A"},
+         true,
+         true,
+         u"A"},
+        {"BOM kept",
+         {"\xEF\xBB\xBF"
+          "A"},
+         false,
+         false,
+         u"\uFEFF"
+         u"A"},
         {"only the leading BOM dropped", {"A", "\xEF\xBB\xBF"}, true, false, u"A\uFEFF"},
     };
     for (const Case& c : cases) {
@@ -124,19 +149,35 @@ TEST(AchText, FileBytesAreTakenOverWhenAsciiElseDecodedLeniently) {
     const Case cases[] = {
         {"empty", "", true, u""},
         {"ASCII", "101 ACH\r\n5220", true, u"101 ACH\r\n5220"},
-        {"BOM dropped, rest ASCII", "\xEF\xBB\xBF" "AB", true, u"AB"},
+        {"BOM dropped, rest ASCII",
+         "\xEF\xBB\xBF"
+         "AB",
+         true, u"AB"},
         {"only a BOM", "\xEF\xBB\xBF", true, u""},
-        {"a second BOM kept", "\xEF\xBB\xBF\xEF\xBB\xBF" "A", false, u"\uFEFF" u"A"},
+        {"a second BOM kept",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A",
+         false,
+         u"\uFEFF"
+         u"A"},
         {"not ASCII", "caf\xC3\xA9", false, u"caf\u00E9"},
         {"malformed", "A\xFF\xE2\x82", false, u"A\uFFFD\uFFFD"},
         {"BOM, then not ASCII", "\xEF\xBB\xBF\xC3\xA9", false, u"\u00E9"},
         // UTF-16 files, their mark kept for the analysis to report; as browsers decode them.
-        {"UTF-16 LE", "\xFF\xFE" "A\0\xE9\0"s, false, u"\uFEFFA\u00E9"},
+        {"UTF-16 LE",
+         "\xFF\xFE"
+         "A\0\xE9\0"s,
+         false, u"\uFEFFA\u00E9"},
         {"UTF-16 BE", "\xFE\xFF\0A\0\r\0\n"s, false, u"\uFEFFA\r\n"},
-        {"UTF-16 LE, lone surrogates and an odd byte", "\xFF\xFE\x00\xD8" "A\0\x00\xDC" "B"s, false,
-         u"\uFEFF\uFFFDA\uFFFD\uFFFD"},
-        {"UTF-16 LE, a pair, then one cut by the end", "\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8" "x"s, false,
-         u"\uFEFF\U0001F600\uFFFD"},
+        {"UTF-16 LE, lone surrogates and an odd byte",
+         "\xFF\xFE\x00\xD8"
+         "A\0\x00\xDC"
+         "B"s,
+         false, u"\uFEFF\uFFFDA\uFFFD\uFFFD"},
+        {"UTF-16 LE, a pair, then one cut by the end",
+         "\xFF\xFE\x3D\xD8\x00\xDE\x3D\xD8"
+         "x"s,
+         false, u"\uFEFF\U0001F600\uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,14 +97,15 @@ TEST(AnalyzeWalk, ShortRecordsReadBlankFilled) {
 
 TEST(AnalyzeWalk, LengthAndCharacterChecks) {
     std::vector<std::string> f = cleanFile();
-    f[2].pop_back();                         // 93 units
-    f[3] += "X";                             // 95 units, parsed from its first 94
-    f[1] = put(f[1], 5, "\t");               // tab at position 5
-    f[6] += std::string(5, ' ') + "\x01";    // control character at position 100
-    f.insert(f.begin() + 3, "");             // an empty record between the entries
+    f[2].pop_back();                       // 93 units
+    f[3] += "X";                           // 95 units, parsed from its first 94
+    f[1] = put(f[1], 5, "\t");             // tab at position 5
+    f[6] += std::string(5, ' ') + "\x01";  // control character at position 100
+    f.insert(f.begin() + 3, "");           // an empty record between the entries
     const AnalysisResult r = analyze(f);
     EXPECT_EQ(codesOn(r, 2), (Codes{"BAD_CHAR"}));
-    EXPECT_EQ(message(r, u"BAD_CHAR"), "Invalid character (code 9, tab) at position 5. Only printable ASCII is allowed.");
+    EXPECT_EQ(message(r, u"BAD_CHAR"),
+              "Invalid character (code 9, tab) at position 5. Only printable ASCII is allowed.");
     EXPECT_EQ(codesOn(r, 3), (Codes{"LINE_LENGTH", "TRACE_FORMAT"}));
     EXPECT_EQ(message(r, u"LINE_LENGTH"),
               "Record is 93 characters long; every record must be exactly 94. Trailing spaces may have been stripped "
@@ -133,7 +134,8 @@ TEST(AnalyzeWalk, BadCharactersFromDecodingAreReportedByCode) {
     std::string bytes;
     for (const std::string& r : f) bytes += r + "\n";
     const AnalysisResult r = analyzeAch(decodeUtf8Lenient(bytes, true), kToday);
-    EXPECT_EQ(message(r, u"BAD_CHAR"), "Invalid character (code 65533) at position 60. Only printable ASCII is allowed.");
+    EXPECT_EQ(message(r, u"BAD_CHAR"),
+              "Invalid character (code 65533) at position 60. Only printable ASCII is allowed.");
 }
 
 TEST(AnalyzeWalk, StructuralFindings) {
@@ -149,27 +151,30 @@ TEST(AnalyzeWalk, StructuralFindings) {
         Codes structural;  // findings of these codes only, in order
     };
     const Case cases[] = {
-        {"two batch headers", {fh, bh, e1, bh, fc},
-         {"MISSING_BATCH_CONTROL@4", "MISSING_BATCH_CONTROL@5"}},
+        {"two batch headers", {fh, bh, e1, bh, fc}, {"MISSING_BATCH_CONTROL@4", "MISSING_BATCH_CONTROL@5"}},
         {"file control right after an entry", {fh, bh, e1, fc}, {"MISSING_BATCH_CONTROL@4"}},
         {"batch still open at the end", {fh, bh, e1}, {"NO_FILE_CONTROL", "MISSING_BATCH_CONTROL@2"}},
-        {"orphans outside a batch", {fh, e1, a1, bc, fc},
+        {"orphans outside a batch",
+         {fh, e1, a1, bc, fc},
          {"ENTRY_OUTSIDE_BATCH@2", "ADDENDA_ORPHAN@3", "CONTROL_OUTSIDE_BATCH@4"}},
         {"addenda right after a batch header", {fh, bh, a1, e1, bc, fc}, {"ADDENDA_ORPHAN@3"}},
         {"duplicate file header", {fh, fh, bh, e1, bc, fc}, {"DUP_FILE_HEADER@2"}},
         {"no file header at all", {bh, e1, bc, fc}, {"NO_FILE_HEADER", "NO_FILE_HEADER@1"}},
         {"file header late", {bh, e1, bc, fh, fc}, {"NO_FILE_HEADER@1"}},
-        {"records after the file control", {fh, bh, e1, bc, fc, fh, bh, e1, pad9},
+        {"records after the file control",
+         {fh, bh, e1, bc, fc, fh, bh, e1, pad9},
          {"AFTER_FILE_CONTROL@6", "AFTER_FILE_CONTROL@7", "AFTER_FILE_CONTROL@8"}},
-        {"padding between entry and addenda", {fh, bh, e1Ind, pad9, a1, bc, fc},
+        {"padding between entry and addenda",
+         {fh, bh, e1Ind, pad9, a1, bc, fc},
          {"ADDENDA_MISSING@3", "PADDING_BEFORE_CONTROL@4"}},
         {"indicator 1 followed by the control", {fh, bh, e1Ind, bc, fc}, {"ADDENDA_MISSING@3"}},
         {"indicator 1 on the last record", {fh, bh, e1Ind}, {"NO_FILE_CONTROL", "MISSING_BATCH_CONTROL@2"}},
         {"unknown record", {fh, bh, "X" + e1.substr(1), e1, bc, fc}, {"UNKNOWN_RECORD@3"}},
     };
-    const Codes structural = {"MISSING_BATCH_CONTROL", "NO_FILE_CONTROL", "ENTRY_OUTSIDE_BATCH", "ADDENDA_ORPHAN",
-                              "CONTROL_OUTSIDE_BATCH", "DUP_FILE_HEADER", "NO_FILE_HEADER", "AFTER_FILE_CONTROL",
-                              "ADDENDA_MISSING", "PADDING_BEFORE_CONTROL", "UNKNOWN_RECORD"};
+    const Codes structural = {"MISSING_BATCH_CONTROL",  "NO_FILE_CONTROL",       "ENTRY_OUTSIDE_BATCH",
+                              "ADDENDA_ORPHAN",         "CONTROL_OUTSIDE_BATCH", "DUP_FILE_HEADER",
+                              "NO_FILE_HEADER",         "AFTER_FILE_CONTROL",    "ADDENDA_MISSING",
+                              "PADDING_BEFORE_CONTROL", "UNKNOWN_RECORD"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const AnalysisResult r = analyze(c.records);
@@ -186,9 +191,8 @@ TEST(AnalyzeWalk, StructuralMessagesAndModel) {
     const std::string e1 = entry("22", "021000021", "1", "0000000100", "021000020000001", "1");
     const std::string fc = fileControl("000002", "000001", "00000001", "0002100002", "000000000000", "000000000100");
     const std::string a1 = addenda05("NOTE", "0001", "0000001");
-    const AnalysisResult r =
-        analyze({fileHeader(), batchHeader(), e1, padding(), a1, batchHeader("220", "PPD", "0000002"), fc,
-                 fileHeader(), padding()});
+    const AnalysisResult r = analyze({fileHeader(), batchHeader(), e1, padding(), a1,
+                                      batchHeader("220", "PPD", "0000002"), fc, fileHeader(), padding()});
     EXPECT_EQ(message(r, u"MISSING_BATCH_CONTROL"),
               "Batch starting on line 2 has no Batch Control record before the next Batch Header.");
     // Neither batch has a control, so the File Control's figures are compared with zero.
@@ -257,10 +261,10 @@ TEST(AnalyzeWalk, PossibleDuplicatesSpanBatches) {
         return entry("22", "021000021", "5551234", amount, trace);
     };
     const std::string bc = batchControl("220", "000000", "0000000000", "000000000000", "000000000000");
-    const AnalysisResult r = analyze({fileHeader(), batchHeader(), e("0000000100", "021000020000001"),
-                                      e("0000000100", "021000020000002"), bc,
-                                      batchHeader("220", "PPD", "0000002"), e("0000000100", "021000020000003"),
-                                      e("0000000000", "021000020000004"), e("0000000000", "021000020000005")});
+    const AnalysisResult r =
+        analyze({fileHeader(), batchHeader(), e("0000000100", "021000020000001"), e("0000000100", "021000020000002"),
+                 bc, batchHeader("220", "PPD", "0000002"), e("0000000100", "021000020000003"),
+                 e("0000000000", "021000020000004"), e("0000000000", "021000020000005")});
     Codes dups;
     for (const Issue& i : r.issues) {
         if (i.code == u"POSSIBLE_DUPLICATE") dups.push_back(utf8(i.message) + "@" + std::to_string(*i.line));
@@ -295,11 +299,11 @@ TEST(AnalyzeWalk, SummaryCountsByCodeAndAmount) {
 
 TEST(AnalyzeWalk, IssuesSortBySeverityThenLineKeepingRaiseOrder) {
     std::vector<std::string> f = cleanFile();
-    f[4] = put(f[4], 45, "9999999999");               // BC_COMPANY_ID on line 5 (error)
-    f[1] = put(f[1], 76, "123");                       // SETTLEMENT_DATE_SET on line 2 (info)
-    f[0] = put(f[0], 2, "02");                         // PRIORITY_CODE on line 1 (warning)
-    f.pop_back();                                      // 9 records: NOT_BLOCKED on line 6 (warning)
-    f.push_back(fileHeader().substr(0, 50));           // AFTER_FILE_CONTROL and LINE_LENGTH on line 10
+    f[4] = put(f[4], 45, "9999999999");       // BC_COMPANY_ID on line 5 (error)
+    f[1] = put(f[1], 76, "123");              // SETTLEMENT_DATE_SET on line 2 (info)
+    f[0] = put(f[0], 2, "02");                // PRIORITY_CODE on line 1 (warning)
+    f.pop_back();                             // 9 records: NOT_BLOCKED on line 6 (warning)
+    f.push_back(fileHeader().substr(0, 50));  // AFTER_FILE_CONTROL and LINE_LENGTH on line 10
     const AnalysisResult r = analyze(f);
     EXPECT_EQ(found(r), (Codes{"BC_COMPANY_ID@5", "LINE_LENGTH@10", "AFTER_FILE_CONTROL@10", "PRIORITY_CODE@1",
                                "SETTLEMENT_DATE_SET@2"}));
@@ -340,13 +344,22 @@ TEST(AnalyzeRoads, BytesAndUtf16GiveOneResult) {
     shortRecords[3].resize(39);
     shortRecords.insert(shortRecords.begin() + 4, {"", "5", "7"});
     const std::string ctxEntry = put(entry("22", "021000021", "1", "0000000100", "021000020000001", "1"), 55, "0002");
-    const std::vector<std::string> ctx = {fileHeader(), batchHeader("220", "CTX"), ctxEntry,
-                                          addenda05("ONE", "0001", "0000001"), padding(),
-                                          addenda05("two", "0002", "0000001"), "X", addenda05("THREE", "0003", "0000002"),
+    const std::vector<std::string> ctx = {fileHeader(),
+                                          batchHeader("220", "CTX"),
+                                          ctxEntry,
+                                          addenda05("ONE", "0001", "0000001"),
+                                          padding(),
+                                          addenda05("two", "0002", "0000001"),
+                                          "X",
+                                          addenda05("THREE", "0003", "0000002"),
                                           batchControl("220", "000004", "0002100002", "000000000000", "000000000100")};
     const auto same = [](const std::string& trace) { return entry("22", "021000021", "5551234", "0000000100", trace); };
-    const std::vector<std::string> duplicates = {fileHeader(), batchHeader(), same("021000020000001"),
-                                                 same("021000020000002"), same("021000020000001"), entry("22", "021000021", "5551234 ", "0000000100", "021000020000004")};
+    const std::vector<std::string> duplicates = {fileHeader(),
+                                                 batchHeader(),
+                                                 same("021000020000001"),
+                                                 same("021000020000002"),
+                                                 same("021000020000001"),
+                                                 entry("22", "021000021", "5551234 ", "0000000100", "021000020000004")};
     const struct {
         const char* name;
         std::u16string text;
@@ -354,13 +367,24 @@ TEST(AnalyzeRoads, BytesAndUtf16GiveOneResult) {
     } cases[] = {
         {"valid", join(cleanFile()), "summary pass"},
         {"valid, CR LF", join(cleanFile(), "\r\n"), "ending CRLF"},
-        {"broken", join(edited({{0, {2, "02"}}, {1, {5, "\t"}}, {1, {55, "payroll"}}, {2, {12, "9"}},
-                                {3, {80, "02100002000000X"}}, {4, {21, "1"}}, {5, {40, "000000000001"}}})),
+        {"broken",
+         join(edited({{0, {2, "02"}},
+                      {1, {5, "\t"}},
+                      {1, {55, "payroll"}},
+                      {2, {12, "9"}},
+                      {3, {80, "02100002000000X"}},
+                      {4, {21, "1"}},
+                      {5, {40, "000000000001"}}})),
          "LOWERCASE warning @2 54-63"},
         {"short records", join(shortRecords), "LINE_LENGTH error @4"},
         {"CTX with addenda", join(ctx), "  addenda 8"},
         {"duplicates", join(duplicates), "POSSIBLE_DUPLICATE warning @4"},
-        {"a name that is not ASCII", join(edited({{2, {55, "JOS\xC9 N\xDA\xD1" "EZ"}}})), "BAD_CHAR error @3"},
+        {"a name that is not ASCII",
+         join(edited({{2,
+                       {55,
+                        "JOS\xC9 N\xDA\xD1"
+                        "EZ"}}})),
+         "BAD_CHAR error @3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,14 +419,20 @@ TEST(AnalyzeRoads, FileBytesGiveWhatTheirHeldTextGives) {
         bool ascii;
     } cases[] = {
         {"valid", text(cleanFile()), true},
-        {"valid, CR LF, a tab", text(controlThenHigh, "\r\n").replace(text(controlThenHigh, "\r\n").find('\xFF'), 1, "X"), true},
+        {"valid, CR LF, a tab",
+         text(controlThenHigh, "\r\n").replace(text(controlThenHigh, "\r\n").find('\xFF'), 1, "X"), true},
         {"empty", "", true},
         {"UTF-8 name", text(accented, "\r\n"), false},
         {"a tab then a malformed byte in one record", text(controlThenHigh), false},
         {"the same without line breaks", unbroken, false},
         {"a byte from 0x80 on in the last record", text(lastHigh) + "\n\n", false},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + text(cleanFile()), true},
-        {"UTF-16 byte-order mark", std::string("\xFF\xFE" "1\0" "0\0\n\0", 8), false},
+        {"UTF-16 byte-order mark",
+         std::string("\xFF\xFE"
+                     "1\0"
+                     "0\0\n\0",
+                     8),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

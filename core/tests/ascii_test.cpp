@@ -24,8 +24,7 @@ TEST(ToAsciiSafe, FoldsTheSharedTable) {
     ASSERT_GT(table.size(), 10u);
     for (const auto& row : table) {
         const std::u16string input = u16(row["input"].get<std::string>());
-        EXPECT_EQ(encodeUtf8(toAsciiSafe(input)), row["output"].get<std::string>())
-            << row["name"].get<std::string>();
+        EXPECT_EQ(encodeUtf8(toAsciiSafe(input)), row["output"].get<std::string>()) << row["name"].get<std::string>();
     }
 }
 

@@ -14,10 +14,10 @@ TEST(CaseMapping, FullMappingsBothWays) {
     const Case cases[] = {
         {u"", u"", u""},
         {u"Acme 42 Inc.", u"acme 42 inc.", u"ACME 42 INC."},
-        {u"Stra\u00dfe", u"stra\u00dfe", u"STRASSE"},          // one unit becomes two
+        {u"Stra\u00dfe", u"stra\u00dfe", u"STRASSE"},  // one unit becomes two
         {u"\u00c5NGSTR\u00d6M", u"\u00e5ngstr\u00f6m", u"\u00c5NGSTR\u00d6M"},
-        {u"\u0130", u"i\u0307", u"\u0130"},                    // dotted capital I, root locale
-        {u"\U0001D400", u"\U0001D400", u"\U0001D400"},         // astral, uncased
+        {u"\u0130", u"i\u0307", u"\u0130"},             // dotted capital I, root locale
+        {u"\U0001D400", u"\U0001D400", u"\U0001D400"},  // astral, uncased
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toLowerUnicode(c.text), c.lower) << encodeUtf8(c.text);

@@ -67,6 +67,5 @@ TEST(Codes, ReturnReasonCodes) {
     EXPECT_EQ(returnReasonDescription(u"R01"), u"Insufficient funds");
     EXPECT_EQ(returnReasonDescription(u"R10"), u"Customer advises unauthorized / improper / ineligible");
     EXPECT_EQ(returnReasonDescription(u"R41"), u"Invalid transaction code (ENR)");
-    EXPECT_EQ(returnReasonDescription(u"C07"),
-              u"NOC: Incorrect routing number, account number, and transaction code");
+    EXPECT_EQ(returnReasonDescription(u"C07"), u"NOC: Incorrect routing number, account number, and transaction code");
 }

@@ -97,14 +97,16 @@ TEST(ControlTotals, AnalysisAcceptsTheRightFiguresAndNamesWrongOnes) {
 
         const AnalysisResult wrong = analyze(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}));
         Codes expected;
-        for (const ParsedBatch& b : wrong.batches) expected.push_back("BC_HASH@" + std::to_string(wrong.control(b)->line));
+        for (const ParsedBatch& b : wrong.batches)
+            expected.push_back("BC_HASH@" + std::to_string(wrong.control(b)->line));
         const std::string fc = "@" + std::to_string(c.fileControlLine);
         expected.push_back("FC_BLOCK_COUNT" + fc);
         expected.push_back("FC_HASH" + fc);
         EXPECT_EQ(controlFindings(wrong), expected);
         EXPECT_EQ(message(wrong, u"FC_BLOCK_COUNT"),
                   "Block Count is 0 but the records add up to " + std::to_string(c.blocks) + ".");
-        EXPECT_EQ(message(wrong, u"FC_HASH"), "Entry Hash is 0 but the records add up to " + std::to_string(c.fileHash) + ".");
+        EXPECT_EQ(message(wrong, u"FC_HASH"),
+                  "Entry Hash is 0 but the records add up to " + std::to_string(c.fileHash) + ".");
     }
 }
 
@@ -112,7 +114,8 @@ TEST(ControlTotals, RepairWritesTheFiguresBack) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::u16string right = join(achFile(c.batches, c.entries, c.right), "\r\n");
-        const std::u16string wrong = join(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}), "\r\n");
+        const std::u16string wrong =
+            join(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}), "\r\n");
         const FixResult fixed = autoFixAch(wrong);
         EXPECT_EQ(utf8(fixed.text), utf8(right));
         EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{
@@ -135,7 +138,8 @@ TEST(ControlTotals, GeneratorWritesTheFigures) {
         if (c.batches != 1) continue;  // the generator writes one batch
         SCOPED_TRACE(c.name);
         std::vector<std::vector<std::u16string>> rows;
-        for (int e = 0; e < c.entries; ++e) rows.push_back({u"RECEIVER", u"999999992", u"1", u"0.01", u"credit", u"", u""});
+        for (int e = 0; e < c.entries; ++e)
+            rows.push_back({u"RECEIVER", u"999999992", u"1", u"0.01", u"credit", u"", u""});
         const GenerateResult g = csvToAch(rows, ColumnMap{}, config, now);
         ASSERT_EQ(g.errors, std::vector<std::u16string>{});
         const AnalysisResult r = analyzeAch(g.text, kToday);

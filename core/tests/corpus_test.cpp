@@ -43,12 +43,29 @@ std::vector<fs::path> corpusFiles(const fs::path& dir) {
 
 // Findings about the file's structure and its control totals.
 bool isStructuralOrTotal(std::u16string_view code) {
-    static const std::set<std::u16string_view> codes = {
-        u"EMPTY", u"LINE_LENGTH", u"AFTER_FILE_CONTROL", u"NO_FILE_HEADER", u"DUP_FILE_HEADER",
-        u"MISSING_BATCH_CONTROL", u"ENTRY_OUTSIDE_BATCH", u"ADDENDA_ORPHAN", u"CONTROL_OUTSIDE_BATCH",
-        u"PADDING_BEFORE_CONTROL", u"UNKNOWN_RECORD", u"ADDENDA_MISSING", u"NO_FILE_CONTROL", u"BC_COUNT",
-        u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH",
-        u"FC_DEBIT", u"FC_CREDIT"};
+    static const std::set<std::u16string_view> codes = {u"EMPTY",
+                                                        u"LINE_LENGTH",
+                                                        u"AFTER_FILE_CONTROL",
+                                                        u"NO_FILE_HEADER",
+                                                        u"DUP_FILE_HEADER",
+                                                        u"MISSING_BATCH_CONTROL",
+                                                        u"ENTRY_OUTSIDE_BATCH",
+                                                        u"ADDENDA_ORPHAN",
+                                                        u"CONTROL_OUTSIDE_BATCH",
+                                                        u"PADDING_BEFORE_CONTROL",
+                                                        u"UNKNOWN_RECORD",
+                                                        u"ADDENDA_MISSING",
+                                                        u"NO_FILE_CONTROL",
+                                                        u"BC_COUNT",
+                                                        u"BC_HASH",
+                                                        u"BC_DEBIT",
+                                                        u"BC_CREDIT",
+                                                        u"FC_BATCH_COUNT",
+                                                        u"FC_BLOCK_COUNT",
+                                                        u"FC_COUNT",
+                                                        u"FC_HASH",
+                                                        u"FC_DEBIT",
+                                                        u"FC_CREDIT"};
     return codes.count(code) > 0;
 }
 

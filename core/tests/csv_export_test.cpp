@@ -70,24 +70,26 @@ TEST(EntriesCsv, WritesOneRowPerEntryWithMaskingAndAddenda) {
               "0000001,ACME WIDGETS INC,PPD,2026-12-01,4,22,Checking credit,credit,026009593,7788990011,12500.00,"
               "GLOBEX SUPPLY CO,EMP0001,021000020000002,INV 20931 NET30");
     const auto masked = rows(entriesToCsv(r, {true}));
-    EXPECT_NE(masked[1].find(",\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2" "0011,"),
+    EXPECT_NE(masked[1].find(",\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
+                             "0011,"),
               std::string::npos);
     EXPECT_TRUE(utf8(entriesToCsv(r)).ends_with("\r\n"));
 }
 
 TEST(EntriesCsv, OddValuesKeepTheirRow) {
     auto records = cleanFile();
-    records[1] = put(records[1], 70, "260230");                 // not a date
-    records[2] = put(records[2], 2, "99");                      // unlisted code
-    records[2] = put(records[2], 40, pad("-ID", 15));           // formula-like identification
-    records[2] = put(records[2], 55, pad("SMITH, \"JO\"", 22)); // comma and quotes
-    records[3] = put(records[3], 30, "00001 8320");             // amount with a blank
-    records[3] = put(records[3], 13, pad("1234", 17));          // short account stays in full when masked
+    records[1] = put(records[1], 70, "260230");                  // not a date
+    records[2] = put(records[2], 2, "99");                       // unlisted code
+    records[2] = put(records[2], 40, pad("-ID", 15));            // formula-like identification
+    records[2] = put(records[2], 55, pad("SMITH, \"JO\"", 22));  // comma and quotes
+    records[3] = put(records[3], 30, "00001 8320");              // amount with a blank
+    records[3] = put(records[3], 13, pad("1234", 17));           // short account stays in full when masked
     const auto out = rows(entriesToCsv(analyze(records), {true}));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0],
               "0000001,ACME WIDGETS INC,PPD,260230,3,99,Unknown,,021000021,\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
-              "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2" "6789,2450.75,\"SMITH, \"\"JO\"\"\",'-ID,"
+              "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
+              "6789,2450.75,\"SMITH, \"\"JO\"\"\",'-ID,"
               "021000020000001,");
     EXPECT_NE(out[1].find(",1234,,BRIAN MILLER,"), std::string::npos) << out[1];
 }
@@ -101,7 +103,10 @@ TEST(EntriesCsv, MaskedAccountsGoThroughTheCellRule) {
     const AnalysisResult r = analyze(records);
     const auto masked = rows(entriesToCsv(r, {true}));
     ASSERT_EQ(masked.size(), 2u);
-    EXPECT_NE(masked[0].find(",\"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2" "5,43\","), std::string::npos) << masked[0];
+    EXPECT_NE(masked[0].find(",\"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
+                             "5,43\","),
+              std::string::npos)
+        << masked[0];
     EXPECT_NE(masked[1].find(",'-12,"), std::string::npos) << masked[1];
     EXPECT_NE(rows(entriesToCsv(r))[1].find(",'-12,"), std::string::npos);
 }
@@ -145,24 +150,24 @@ TEST(EntriesCsv, CtxNameAndAddendaOfOtherTypes) {
     const auto out = rows(entriesToCsv(analyze(records)));
     ASSERT_FALSE(out.empty());
     // Receiving Company Name (59-74) in a CTX batch; a type-02 addenda gives its whole content (4-94).
-    EXPECT_TRUE(out[0].ends_with(",BIG CO,EMP0001,021000020000001,TERMINAL 42" + std::string(69, ' ') +
-                                 "00010000001"))
+    EXPECT_TRUE(out[0].ends_with(",BIG CO,EMP0001,021000020000001,TERMINAL 42" + std::string(69, ' ') + "00010000001"))
         << out[0];
 }
 
 TEST(IssuesCsv, WritesLinesFieldsAndPositions) {
     auto records = cleanFile();
-    records[0] = put(records[0], 2, " 1");                               // PRIORITY_CODE, quotes in message
-    records[3] = put(records[3], 4, "111000615");                        // ROUTING_CHECK_DIGIT
+    records[0] = put(records[0], 2, " 1");         // PRIORITY_CODE, quotes in message
+    records[3] = put(records[3], 4, "111000615");  // ROUTING_CHECK_DIGIT
     const auto out = rows(issuesToCsv(analyze(records)));
-    const auto has = [&](const std::string& row) {
-        return std::find(out.begin(), out.end(), row) != out.end();
-    };
-    EXPECT_TRUE(has("error,4,Routing Number,4-12,ROUTING_CHECK_DIGIT,Routing number 111000615 fails the ABA check "
-                    "digit (expected 4). This entry will be rejected."));
-    EXPECT_TRUE(has("warning,1,Priority Code,2-3,PRIORITY_CODE,\"Priority Code is \"\" 1\"\"; it is normally "
-                    "\"\"01\"\".\""));
+    const auto has = [&](const std::string& row) { return std::find(out.begin(), out.end(), row) != out.end(); };
+    EXPECT_TRUE(
+        has("error,4,Routing Number,4-12,ROUTING_CHECK_DIGIT,Routing number 111000615 fails the ABA check "
+            "digit (expected 4). This entry will be rejected."));
+    EXPECT_TRUE(
+        has("warning,1,Priority Code,2-3,PRIORITY_CODE,\"Priority Code is \"\" 1\"\"; it is normally "
+            "\"\"01\"\".\""));
     const auto fileWide = rows(issuesToCsv(analyze({fileHeader()})));
-    EXPECT_NE(std::find(fileWide.begin(), fileWide.end(), "error,,,,NO_FILE_CONTROL,No File Control (record type 9) found."),
-              fileWide.end());
+    EXPECT_NE(
+        std::find(fileWide.begin(), fileWide.end(), "error,,,,NO_FILE_CONTROL,No File Control (record type 9) found."),
+        fileWide.end());
 }

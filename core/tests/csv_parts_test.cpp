@@ -102,6 +102,9 @@ TEST(Utf8Writer, WritesThePiecesJoined) {
         out.append(std::u16string_view(text).substr(0, cut));
         for (const char16_t c : std::u16string_view(text).substr(cut)) out.push_back(c);
         const TextBytes bytes = out.take();
-        EXPECT_EQ(std::string(bytes.data(), bytes.size()), "a\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xAC\xEF\xBF\xBD" "b\xEF\xBF\xBD") << cut;
+        EXPECT_EQ(std::string(bytes.data(), bytes.size()),
+                  "a\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xAC\xEF\xBF\xBD"
+                  "b\xEF\xBF\xBD")
+            << cut;
     }
 }

@@ -44,7 +44,9 @@ TEST(ParseCsv, ReadsQuotingTrimmingAndLineEnds) {
         {"unclosed quote runs to the end", u"a,\"b\nc,d\n", {{u"a", u"b\nc,d"}}},
         {"semicolons are ordinary", u"a;b;c\n1;2;3", {{u"a;b;c"}, {u"1;2;3"}}},
         {"no-break space and tabs trimmed", u"\u00A0\tx\u3000,y", {{u"x", u"y"}}},
-        {"short and long rows kept as they are", u"a,b,c\n1\n1,2,3,4", {{u"a", u"b", u"c"}, {u"1"}, {u"1", u"2", u"3", u"4"}}},
+        {"short and long rows kept as they are",
+         u"a,b,c\n1\n1,2,3,4",
+         {{u"a", u"b", u"c"}, {u"1"}, {u"1", u"2", u"3", u"4"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(allRows(c.text), c.rows) << c.name;
 }
@@ -67,7 +69,8 @@ TEST(SampleCsv, HasSevenColumnsAndFiveValidRows) {
         ASSERT_EQ(r.size(), 7u);
         EXPECT_TRUE(isValidRouting(r[1])) << std::string(r[1].begin(), r[1].end());
         std::u16string digits;
-        for (char16_t c : r[3]) if (c != u'.') digits.push_back(c);
+        for (char16_t c : r[3])
+            if (c != u'.') digits.push_back(c);
         if (r[4] != u"prenote") creditCents += *toInt(digits);
     }
     EXPECT_EQ(creditCents, 880895);

@@ -77,8 +77,8 @@ TEST(DuplicateGrouping, KeyHashOfTheBytesAgreesAndSpreads) {
         char trace[16];
         std::snprintf(trace, sizeof trace, "02100002%07d", i + 1);
         const std::string code = i % 3 == 0 ? "27" : "22";
-        records.push_back(entry(code, routings[i / 2 % 2], i % 5 == 0 ? std::string(account) + "-1" : account,
-                                "0000000100", trace));
+        records.push_back(
+            entry(code, routings[i / 2 % 2], i % 5 == 0 ? std::string(account) + "-1" : account, "0000000100", trace));
     }
     const AnalysisResult r = analyze(records);
     ASSERT_TRUE(r.text->isAscii());

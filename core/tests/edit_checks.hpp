@@ -53,9 +53,9 @@ inline bool hasCode(const AnalysisResult& a, std::u16string_view code) {
 // The engine's findings about control records and blocking.
 inline std::vector<std::u16string> controlFindings(std::u16string_view text) {
     static const std::u16string_view codes[] = {
-        u"LINE_LENGTH", u"NOT_BLOCKED", u"EXTRA_PADDING", u"BC_SERVICE_CLASS", u"BC_COUNT", u"BC_HASH", u"BC_DEBIT",
-        u"BC_CREDIT", u"BC_COMPANY_ID", u"BC_ODFI", u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT",
-        u"FC_COUNT", u"FC_HASH", u"FC_DEBIT", u"FC_CREDIT", u"FC_RESERVED"};
+        u"LINE_LENGTH",    u"NOT_BLOCKED", u"EXTRA_PADDING", u"BC_SERVICE_CLASS", u"BC_COUNT",        u"BC_HASH",
+        u"BC_DEBIT",       u"BC_CREDIT",   u"BC_COMPANY_ID", u"BC_ODFI",          u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT",
+        u"FC_BLOCK_COUNT", u"FC_COUNT",    u"FC_HASH",       u"FC_DEBIT",         u"FC_CREDIT",       u"FC_RESERVED"};
     const AnalysisResult a = analyzeAch(text);
     std::vector<std::u16string> found;
     for (std::u16string_view code : codes)

@@ -39,7 +39,7 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
         const char* what;
         int line;
         EntryPatch patch;
-        std::u16string error;        // empty when the edit succeeds
+        std::u16string error;         // empty when the edit succeeds
         std::vector<Columns> expect;  // columns of the edited line afterwards
     };
     const std::vector<Case> cases = {
@@ -48,22 +48,33 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
         {"routing with a wrong check digit", 3, {.routing = u"021000022"}, msg::routingCheckDigit(u"021000022"), {}},
         {"unknown code", 3, {.transactionCode = u"99"}, msg::invalidTransactionCode(u"99"), {}},
         {"empty code", 3, {.transactionCode = u""}, msg::invalidTransactionCode(u""), {}},
-        {"code and amount", 3, {.transactionCode = u"27", .amountCents = 1234.5}, u"",
+        {"code and amount",
+         3,
+         {.transactionCode = u"27", .amountCents = 1234.5},
+         u"",
          {{2, 3, u"27"}, {30, 39, u"0000001235"}}},
         {"account trimmed", 3, {.account = u"  98765  "}, u"", {{13, 29, u"98765            "}}},
         {"account blank", 3, {.account = u"   "}, msg::accountBlank(), {}},
-        {"account of 18 characters", 3, {.account = u"123456789012345678"},
-         msg::accountTooLong(u"123456789012345678"), {}},
+        {"account of 18 characters",
+         3,
+         {.account = u"123456789012345678"},
+         msg::accountTooLong(u"123456789012345678"),
+         {}},
         {"negative amount", 3, {.amountCents = -1}, msg::amountNegative(), {}},
         {"amount not a number", 3, {.amountCents = NAN}, msg::amountNegative(), {}},
         {"largest amount", 3, {.amountCents = 9999999999.0}, u"", {{30, 39, u"9999999999"}}},
         {"amount past ten digits", 3, {.amountCents = 10000000000.0}, msg::amountTooLarge(), {}},
         {"blank name", 3, {.receiverName = u""}, u"", {{55, 76, std::u16string(22, u' ')}}},
-        {"name and id upper-cased, cut", 3,
-         {.receiverName = u"stra\u00DFe and a very long name", .identificationNumber = u"emp-000000000012345"}, u"",
+        {"name and id upper-cased, cut",
+         3,
+         {.receiverName = u"stra\u00DFe and a very long name", .identificationNumber = u"emp-000000000012345"},
+         u"",
          {{55, 76, u"STRASSE AND A VERY LON"}, {40, 54, u"EMP-00000000001"}, {77, 94, u"  0021000020000001"}}},
-        {"first failing check wins", 3, {.transactionCode = u"99", .routing = u"1"},
-         msg::invalidTransactionCode(u"99"), {}},
+        {"first failing check wins",
+         3,
+         {.transactionCode = u"99", .routing = u"1"},
+         msg::invalidTransactionCode(u"99"),
+         {}},
         {"a Batch Header", 2, {.receiverName = u"X"}, msg::notEntryDetail(), {}},
         {"line 0", 0, {}, msg::notEntryDetail(), {}},
         {"past the last line", 21, {}, msg::notEntryDetail(), {}},
@@ -113,21 +124,32 @@ TEST(UpdateAchEntry, CtxNameGoesToItsOwnColumns) {
 }
 
 TEST(AddAchEntry, BuildsTheEntryBeforeTheBatchControl) {
-    const EntryPatch entry{.transactionCode = u"22", .routing = u"021000021", .account = u" 55-12 ",
-                           .amountCents = 1000, .receiverName = u"  new payee ", .identificationNumber = u"id 9"};
+    const EntryPatch entry{.transactionCode = u"22",
+                           .routing = u"021000021",
+                           .account = u" 55-12 ",
+                           .amountCents = 1000,
+                           .receiverName = u"  new payee ",
+                           .identificationNumber = u"id 9"};
     const EditResult r = addAchEntry(cleanSample(), entry);
     ASSERT_FALSE(r.error.has_value());
     expectWellFormed(r.text);
     const std::u16string added = lineOf(r.text, 8);  // the batch's control moved to line 9
-    EXPECT_EQ(added, u"622021000021" u"55-12            " u"0000001000" u"ID 9           " u"NEW PAYEE             "
-                     u"  0" u"02100002" u"0000008");
+    EXPECT_EQ(added,
+              u"622021000021"
+              u"55-12            "
+              u"0000001000"
+              u"ID 9           "
+              u"NEW PAYEE             "
+              u"  0"
+              u"02100002"
+              u"0000008");
     EXPECT_EQ(lineOf(r.text, 9)[0], u'8');
     EXPECT_EQ(cols(lineOf(r.text, 9), 5, 10), u"000006");
 }
 
 TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
-    const EntryPatch good{.transactionCode = u"27", .routing = u"021000021", .account = u"1", .amountCents = 5,
-                          .receiverName = u"A"};
+    const EntryPatch good{
+        .transactionCode = u"27", .routing = u"021000021", .account = u"1", .amountCents = 5, .receiverName = u"A"};
     struct Case {
         const char* what;
         int line;  // 0: the sample as it is
@@ -153,16 +175,46 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
         {"no sequence left", 12, highSequence, good, 1, msg::noTraceLeft(), u"", 0},
         {"no Batch Control", 8, noControl, good, 1, msg::noBatch(), u"", 0},
         {"no such batch", 0, u"", good, 3, msg::noBatch(), u"", 0},
-        {"blank name", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1,
-                                 .receiverName = u"   "}, 1, msg::nameBlank(), u"", 0},
-        {"name missing", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1},
-         1, msg::nameBlank(), u"", 0},
-        {"amount missing", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"1"}, 1,
-         msg::amountNegative(), u"", 0},
-        {"account blank after folding", 0, u"", {.transactionCode = u"22", .routing = u"021000021", .account = u"  ",
-                                                  .amountCents = 1, .receiverName = u"A"}, 1, msg::accountBlank(), u"", 0},
-        {"code checked first", 0, u"", {.transactionCode = u"2", .receiverName = u""}, 1,
-         msg::invalidTransactionCode(u"2"), u"", 0},
+        {"blank name",
+         0,
+         u"",
+         {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1, .receiverName = u"   "},
+         1,
+         msg::nameBlank(),
+         u"",
+         0},
+        {"name missing",
+         0,
+         u"",
+         {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1},
+         1,
+         msg::nameBlank(),
+         u"",
+         0},
+        {"amount missing",
+         0,
+         u"",
+         {.transactionCode = u"22", .routing = u"021000021", .account = u"1"},
+         1,
+         msg::amountNegative(),
+         u"",
+         0},
+        {"account blank after folding",
+         0,
+         u"",
+         {.transactionCode = u"22", .routing = u"021000021", .account = u"  ", .amountCents = 1, .receiverName = u"A"},
+         1,
+         msg::accountBlank(),
+         u"",
+         0},
+        {"code checked first",
+         0,
+         u"",
+         {.transactionCode = u"2", .receiverName = u""},
+         1,
+         msg::invalidTransactionCode(u"2"),
+         u"",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,8 +234,11 @@ TEST(AddAchEntry, CtxEntryCarriesNoAddendaAndItsNameColumns) {
     std::u16string header = lineOf(cleanSample(), 9);
     header.replace(50, 3, u"CTX");
     const EditResult r = addAchEntry(withLine(9, header),
-                                     {.transactionCode = u"22", .routing = u"021000021", .account = u"1",
-                                      .amountCents = 1, .receiverName = u"a receiving company name"},
+                                     {.transactionCode = u"22",
+                                      .routing = u"021000021",
+                                      .account = u"1",
+                                      .amountCents = 1,
+                                      .receiverName = u"a receiving company name"},
                                      2);
     ASSERT_FALSE(r.error.has_value());
     const std::u16string added = lineOf(r.text, 13);
@@ -206,12 +261,21 @@ TEST(UpdateAchRawLine, PatchesColumnsAndTheRecalculationWins) {
         {"right keeps the last units", 3, {{30, 32, u"98765", u'0', Align::Right}}, {{30, 32, u"765"}}, 0},
         {"folded to ASCII", 3, {{55, 60, u"JOS\u00C9", std::nullopt, Align::Left}}, {{55, 60, u"JOSE  "}}, 0},
         {"later patch wins", 3, {{55, 58, u"AAAA"}, {57, 58, u"BB"}}, {{55, 58, u"AABB"}}, 0},
-        {"start 0 and end 95 skipped", 3, {{0, 3, u"XXX"}, {90, 95, u"XXXXXX"}, {5, 4, u"X"}},
-         {{1, 3, u"622"}, {90, 94, u"00001"}}, 0},
-        {"control total replaced by the recalculation", 8, {{21, 32, u"1", u'0', Align::Right}},
-         {{21, 32, u"000000000000"}}, 0},
-        {"header batch number carried to its control", 2, {{88, 94, u"42", u'0', Align::Right}},
-         {{88, 94, u"0000042"}}, 8},
+        {"start 0 and end 95 skipped",
+         3,
+         {{0, 3, u"XXX"}, {90, 95, u"XXXXXX"}, {5, 4, u"X"}},
+         {{1, 3, u"622"}, {90, 94, u"00001"}},
+         0},
+        {"control total replaced by the recalculation",
+         8,
+         {{21, 32, u"1", u'0', Align::Right}},
+         {{21, 32, u"000000000000"}},
+         0},
+        {"header batch number carried to its control",
+         2,
+         {{88, 94, u"42", u'0', Align::Right}},
+         {{88, 94, u"0000042"}},
+         8},
     };
     const std::u16string input = cleanSample();
     for (const Case& c : cases) {
@@ -264,8 +328,8 @@ TEST(EditFrame, AFileWithAnAdvBatchKeepsItsControls) {
     const std::u16string adv = joinCrLf(recs);
     const std::vector<std::u16string> kept = controlsOf(adv);
     const std::vector<std::u16string> note = {std::u16string(fix_messages::KEPT_ADV_CONTROLS)};
-    EntryPatch entry{.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 100,
-                     .receiverName = u"NEW"};
+    EntryPatch entry{
+        .transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 100, .receiverName = u"NEW"};
 
     const EditResult changed = updateAchEntry(adv, 3, {.amountCents = 1});
     ASSERT_FALSE(changed.error.has_value());
@@ -300,8 +364,8 @@ TEST(EditFrame, AFileWithAnAdvBatchKeepsItsControls) {
 TEST(EditFrame, PaddingBeforeTheFileControlStaysAndNinesAfterItAreRebuilt) {
     std::vector<std::u16string> recs = records(cleanSample());
     recs.insert(recs.begin() + 8, std::u16string(94, u'9'));  // padding between the batches
-    recs.resize(15);                                            // drop the block padding ...
-    recs.push_back(u"999");                                     // ... a short run of nines after the File Control
+    recs.resize(15);                                          // drop the block padding ...
+    recs.push_back(u"999");                                   // ... a short run of nines after the File Control
     const EditResult r = updateAchEntry(joinCrLf(recs), 3, {});
     ASSERT_FALSE(r.error.has_value());
     const auto after = records(r.text);

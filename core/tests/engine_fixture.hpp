@@ -30,8 +30,9 @@ inline std::string put(std::string record, int col, const std::string& text) {
 }
 
 inline std::string fileHeader() {
-    return "101 0210000211234567890261127" "0915A094101" + pad("JPMORGAN CHASE", 23) + pad("ACME WIDGETS INC", 23) +
-           std::string(8, ' ');
+    return "101 0210000211234567890261127"
+           "0915A094101" +
+           pad("JPMORGAN CHASE", 23) + pad("ACME WIDGETS INC", 23) + std::string(8, ' ');
 }
 
 inline std::string batchHeader(const std::string& serviceClass = "220", const std::string& sec = "PPD",

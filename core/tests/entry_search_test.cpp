@@ -19,7 +19,8 @@ AnalysisResult threeEntries() {
     f[3] = put(f[3], 79, "1");
     f.insert(f.begin() + 4, addenda05("INVOICE 77 PAID", "0001", "0000002"));
     std::string other = put(batchHeader("220", "CCD", "0000002"), 5, pad("GLOBEX LLC", 16));
-    f.insert(f.begin() + 6, {other, entry("22", "111000614", "4444", "0000000100", "021000020000003", "0", "CAROL WHITE")});
+    f.insert(f.begin() + 6,
+             {other, entry("22", "111000614", "4444", "0000000100", "021000020000003", "0", "CAROL WHITE")});
     return analyze(f);
 }
 

@@ -73,14 +73,17 @@ TEST(CsvToAch, SampleWithScreenDefaultsGivesTheKnownFile) {
     ASSERT_EQ(rec.size(), 10u);  // 2 headers, 5 entries, 1 addenda, 2 controls: no padding
     for (const auto& line : rec) EXPECT_EQ(line.size(), 94u);
 
-    EXPECT_EQ(rec[0], "101 021000021123456789025031420" "05A094101JPMORGAN CHASE         ACME WIDGETS INC               ");
+    EXPECT_EQ(rec[0],
+              "101 021000021123456789025031420"
+              "05A094101JPMORGAN CHASE         ACME WIDGETS INC               ");
     EXPECT_EQ(rec[1], "5220ACME WIDGETS INC                    1234567890PPDPAYROLL         250317   1021000020000001");
     EXPECT_EQ(rec[2], "622021000021000123456789     0000245075EMP0001        MARIA GONZALEZ          0021000020000001");
-    EXPECT_EQ(cols(rec[5], 2, 3), "23");                                     // the prenote row
-    EXPECT_EQ(cols(rec[6], 79, 79), "1");                                    // the fifth row carries a note
+    EXPECT_EQ(cols(rec[5], 2, 3), "23");   // the prenote row
+    EXPECT_EQ(cols(rec[6], 79, 79), "1");  // the fifth row carries a note
     EXPECT_EQ(rec[7], "705" + std::string("INV 20931 NET30") + std::string(65, ' ') + "00010000005");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(cols(rec[2 + i], 80, 94), "02100002000000" + std::to_string(i + 1));
-    EXPECT_EQ(rec[8], "822000000600600081350000000000000000008808951234567890" + std::string(25, ' ') + "021000020000001");
+    EXPECT_EQ(rec[8],
+              "822000000600600081350000000000000000008808951234567890" + std::string(25, ' ') + "021000020000001");
     EXPECT_EQ(rec[9], "9000001000001000000060060008135000000000000000000880895" + std::string(39, ' '));
 
     EXPECT_EQ(r.entryCount, 5);
@@ -105,11 +108,25 @@ TEST(ParseCents, ReadsDollarTextStrictly) {
         std::optional<int64_t> cents;
     };
     const Case cases[] = {
-        {u"$2,450.75", 245075}, {u"2450.75", 245075}, {u"2450.7", 245070}, {u"0.00", 0}, {u"12,5", 12500},
-        {u" 1 000 ", 100000},   {u"-0", 0},           {u"-0.00", 0},       {u"7", 700},
-        {u"2450.", std::nullopt},    {u".75", std::nullopt},  {u"2450.755", std::nullopt}, {u"(100.00)", std::nullopt},
-        {u"1e3", std::nullopt},      {u"-5.00", std::nullopt}, {u"", std::nullopt},        {u"-", std::nullopt},
-        {u"1.2.3", std::nullopt},    {u"\uFF11", std::nullopt},
+        {u"$2,450.75", 245075},
+        {u"2450.75", 245075},
+        {u"2450.7", 245070},
+        {u"0.00", 0},
+        {u"12,5", 12500},
+        {u" 1 000 ", 100000},
+        {u"-0", 0},
+        {u"-0.00", 0},
+        {u"7", 700},
+        {u"2450.", std::nullopt},
+        {u".75", std::nullopt},
+        {u"2450.755", std::nullopt},
+        {u"(100.00)", std::nullopt},
+        {u"1e3", std::nullopt},
+        {u"-5.00", std::nullopt},
+        {u"", std::nullopt},
+        {u"-", std::nullopt},
+        {u"1.2.3", std::nullopt},
+        {u"\uFF11", std::nullopt},
         {u"99999999999999999999999999", 1'000'000'000'000'000},  // no bound here; the generator refuses it
     };
     for (const auto& c : cases) EXPECT_EQ(parseCents(c.text), c.cents) << utf8(c.text);
@@ -121,11 +138,23 @@ TEST(ResolveTxCode, WordsAndCodesInTheirOrder) {
         std::optional<std::u16string_view> code;
     };
     const Case cases[] = {
-        {u"", u"22"},           {u"DR", u"27"},     {u"Savings Debit", u"37"},       {u"SAVINGS", u"32"},
-        {u"prenote", u"23"},    {u"debit prenote", u"28"}, {u"savings debit prenote", u"38"},
-        {u"savings prenote", u"33"}, {u" 27 ", u"27"}, {u"ACH credit", u"22"}, {u"cr", u"22"},
-        {u"21", u"21"},         {u"24", u"24"},     {u"53", u"53"},                  {u"99", std::nullopt},
-        {u"wire", std::nullopt}, {u"drawing", std::nullopt},
+        {u"", u"22"},
+        {u"DR", u"27"},
+        {u"Savings Debit", u"37"},
+        {u"SAVINGS", u"32"},
+        {u"prenote", u"23"},
+        {u"debit prenote", u"28"},
+        {u"savings debit prenote", u"38"},
+        {u"savings prenote", u"33"},
+        {u" 27 ", u"27"},
+        {u"ACH credit", u"22"},
+        {u"cr", u"22"},
+        {u"21", u"21"},
+        {u"24", u"24"},
+        {u"53", u"53"},
+        {u"99", std::nullopt},
+        {u"wire", std::nullopt},
+        {u"drawing", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(resolveTxCode(c.type), c.code) << utf8(c.type);
 }
@@ -142,20 +171,21 @@ TEST(CsvToAch, RowChecksReportEveryFaultInOrderAndReadOn) {
         {u"SHORT ROW"},
     };
     const GenerateResult r = run(rows);
-    EXPECT_EQ(utf8(r.errors), (std::vector<std::string>{
-        "CSV row 2: Receiver Name is blank.",
-        "CSV row 2: Invalid routing number \"21000021\".",
-        "CSV row 2: Account number is blank.",
-        "CSV row 2: Invalid amount \"(1.00)\".",
-        "CSV row 2: Unrecognized transaction type \"wire\".",
-        "CSV row 3: Prenote/zero-dollar transaction code 23 must have $0.00 amount.",
-        "CSV row 5: Account number \"123456789012345678\" is longer than 17 characters.",
-        "CSV row 5: Amount \"100000000.00\" is too large for one entry (at most $99,999,999.99).",
-        "CSV row 7: Zero-dollar transaction code 24 needs an addenda note.",
-        "CSV row 9: Invalid routing number \"\".",
-        "CSV row 9: Account number is blank.",
-        "CSV row 9: Invalid amount \"\".",
-    }));
+    EXPECT_EQ(utf8(r.errors),
+              (std::vector<std::string>{
+                  "CSV row 2: Receiver Name is blank.",
+                  "CSV row 2: Invalid routing number \"21000021\".",
+                  "CSV row 2: Account number is blank.",
+                  "CSV row 2: Invalid amount \"(1.00)\".",
+                  "CSV row 2: Unrecognized transaction type \"wire\".",
+                  "CSV row 3: Prenote/zero-dollar transaction code 23 must have $0.00 amount.",
+                  "CSV row 5: Account number \"123456789012345678\" is longer than 17 characters.",
+                  "CSV row 5: Amount \"100000000.00\" is too large for one entry (at most $99,999,999.99).",
+                  "CSV row 7: Zero-dollar transaction code 24 needs an addenda note.",
+                  "CSV row 9: Invalid routing number \"\".",
+                  "CSV row 9: Account number is blank.",
+                  "CSV row 9: Invalid amount \"\".",
+              }));
     EXPECT_TRUE(r.text.empty());
     EXPECT_FALSE(r.summaryLabel);
     EXPECT_EQ(r.entryCount, 8);
@@ -171,12 +201,12 @@ TEST(CsvToAch, SettingsMessagesComeFirstAndInOrder) {
     c.effectiveDate = u"2025/3/14";
     const GenerateResult r = run({}, c);
     EXPECT_EQ(utf8(r.errors), (std::vector<std::string>{
-        "Destination bank routing number must be a valid 9-digit ABA routing number.",
-        "Originator ID / Tax ID is required.",
-        "Company Name is required.",
-        "Effective date must be YYMMDD or YYYY-MM-DD.",
-        "CSV contains no data rows.",
-    }));
+                                  "Destination bank routing number must be a valid 9-digit ABA routing number.",
+                                  "Originator ID / Tax ID is required.",
+                                  "Company Name is required.",
+                                  "Effective date must be YYMMDD or YYYY-MM-DD.",
+                                  "CSV contains no data rows.",
+                              }));
     EXPECT_EQ(r.entryCount, 0);
 }
 
@@ -209,10 +239,11 @@ TEST(CsvToAch, BalancingOffsetEntry) {
     EXPECT_EQ(prenotes.entryCount, 1);
 
     c.offsetRouting = u"12";
-    EXPECT_EQ(utf8(run(rows, c).errors), (std::vector<std::string>{
-        "Balancing offset routing number must be a valid 9-digit routing number.",
-        "Balancing offset account number is required when \"Add balancing offset\" is enabled.",
-    }));
+    EXPECT_EQ(utf8(run(rows, c).errors),
+              (std::vector<std::string>{
+                  "Balancing offset routing number must be a valid 9-digit routing number.",
+                  "Balancing offset account number is required when \"Add balancing offset\" is enabled.",
+              }));
     // An empty offset routing takes the destination's.
     c.offsetRouting = u"";
     c.offsetAccount = u"5";
@@ -224,14 +255,17 @@ TEST(CsvToAch, FiguresThatCannotFitAreRefusedNotCut) {
     c.balancedOffset = true;
     c.offsetAccount = u"123456789012345678";
     std::vector<Row> rows(2, row(u"A", u"021000021", u"1", u"60000000.00"));
-    EXPECT_EQ(utf8(run(rows, c).errors), (std::vector<std::string>{
-        "Balancing offset account number is longer than 17 characters.",
-        "Balancing offset amount $120,000,000.00 is too large for one entry (at most $99,999,999.99).",
-    }));
+    EXPECT_EQ(utf8(run(rows, c).errors),
+              (std::vector<std::string>{
+                  "Balancing offset account number is longer than 17 characters.",
+                  "Balancing offset amount $120,000,000.00 is too large for one entry (at most $99,999,999.99).",
+              }));
     std::vector<Row> many(101, row(u"A", u"021000021", u"1", u"99999999.99"));
-    EXPECT_EQ(utf8(run(many).errors), (std::vector<std::string>{
-        "Total credit amount $10,099,999,998.99 is more than one batch can carry (at most $9,999,999,999.99).",
-    }));
+    EXPECT_EQ(
+        utf8(run(many).errors),
+        (std::vector<std::string>{
+            "Total credit amount $10,099,999,998.99 is more than one batch can carry (at most $9,999,999,999.99).",
+        }));
 }
 
 TEST(CsvToAch, ServiceClassFollowsTheDirectionsOfTheCodes) {
@@ -279,7 +313,8 @@ TEST(CsvToAch, ReadsSettingsWithTheirDefaults) {
     EXPECT_EQ(cols(rec[2], 13, 29), "ab-1             ");  // account case kept
     EXPECT_EQ(cols(rec[2], 55, 76), "JORG                  ");
 
-    // Blank company id, SEC code and description take their defaults like empty ones (a blank field would be refused on load).
+    // Blank company id, SEC code and description take their defaults like empty ones (a blank field would be refused on
+    // load).
     c.companyId = u"   ";
     c.secCode = u" ";
     c.entryDesc = u"          PAY";  // blank in its 10 columns
@@ -300,7 +335,8 @@ TEST(CsvToAch, ColumnMapReadsMissingColumnsAsEmpty) {
 }
 
 TEST(BuildPrenoteBatch, PicksPrenoteCodesAndIgnoresAmountsAndNotes) {
-    const std::vector<std::u16string> types = {u"credit", u"savings credit", u"debit", u"prenote", u"37", u"32", u" 27"};
+    const std::vector<std::u16string> types = {u"credit", u"savings credit", u"debit", u"prenote", u"37", u"32",
+                                               u" 27"};
     const char* codes[] = {"23", "33", "28", "23", "38", "33", "23"};
     std::vector<Row> rows;
     for (const auto& t : types) rows.push_back(row(u"A", u"021000021", u"1", u"500.00", t, u"X", u"NOTE"));

@@ -51,8 +51,8 @@ TEST(IssueList, MessagesAreMadeFromTheirValuesWhenRead) {
         EXPECT_EQ(utf8(list[1].message), "Standard Entry Class code \"PADDED  \" is not recognised.");
         EXPECT_EQ(utf8(list[2].message), "Addenda Sequence Number should be 0007 (found \"made here\").");
         EXPECT_EQ(utf8(list[3].message), "Total Credit is -$1,234.56 but the records add up to $0.05.");
-        EXPECT_EQ(utf8(list[4].message), "Record is -12 characters long; every record must be exactly 94." +
-                                             utf8(issue::LINE_LENGTH_HINT));
+        EXPECT_EQ(utf8(list[4].message),
+                  "Record is -12 characters long; every record must be exactly 94." + utf8(issue::LINE_LENGTH_HINT));
         EXPECT_EQ(utf8(list[5].message), "The file is empty.");
         EXPECT_FALSE(list[5].line.has_value());
         EXPECT_FALSE(list[5].start.has_value());
@@ -104,7 +104,8 @@ TEST(IssueList, ALongListSortsAsAStableSortWould) {
         size_t found;
     };
     // Each kind writes its first value into its message, which tells the findings apart.
-    const IssueKind* kinds[] = {&issue::LINE_LENGTH, &issue::BATCH_ORDER, &issue::POSSIBLE_DUPLICATE, &issue::RETURN_CODE};
+    const IssueKind* kinds[] = {&issue::LINE_LENGTH, &issue::BATCH_ORDER, &issue::POSSIBLE_DUPLICATE,
+                                &issue::RETURN_CODE};
     std::vector<Added> added;
     IssueList list;
     uint32_t seed = 12345;

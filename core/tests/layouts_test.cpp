@@ -43,8 +43,7 @@ TEST(Layouts, CtxEntrySharesTheStandardEntryApartFromTheReceiverName) {
     EXPECT_EQ(name->label, u"Receiver Name");
     EXPECT_EQ(fieldDef(ENTRY_DETAIL, u"numberOfAddenda"), nullptr);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(ENTRY_DETAIL_CTX.fields[i].key, ENTRY_DETAIL.fields[i].key);
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(ENTRY_DETAIL_CTX.fields[13 - i].key, ENTRY_DETAIL.fields[11 - i].key);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ENTRY_DETAIL_CTX.fields[13 - i].key, ENTRY_DETAIL.fields[11 - i].key);
 }
 
 TEST(Layouts, LayoutForLineChoosesByFirstCharacterAndSubtype) {
@@ -57,28 +56,17 @@ TEST(Layouts, LayoutForLineChoosesByFirstCharacterAndSubtype) {
         const RecordLayout* expected;
     };
     const Case cases[] = {
-        {u"1", std::nullopt, &FILE_HEADER},
-        {u"5200", std::nullopt, &BATCH_HEADER},
-        {u"622", u"CTX", &ENTRY_DETAIL_CTX},
-        {u"622", u"ctx", &ENTRY_DETAIL},
-        {u"622", u" CTX", &ENTRY_DETAIL},
-        {u"622", std::nullopt, &ENTRY_DETAIL},
-        {u"705x", std::nullopt, &ADDENDA_05},
-        {u"798", std::nullopt, &ADDENDA_RETURN},
-        {u"799", std::nullopt, &ADDENDA_RETURN},
-        {u"702", std::nullopt, &ADDENDA_GENERIC},
-        {u"75 ", std::nullopt, &ADDENDA_GENERIC},
-        {u"7", std::nullopt, &ADDENDA_GENERIC},
-        {u"8200", std::nullopt, &BATCH_CONTROL},
-        {nines94, std::nullopt, nullptr},
-        {nines100, std::nullopt, nullptr},
-        {u"9", std::nullopt, nullptr},
-        {ninesPadded, std::nullopt, &FILE_CONTROL},
-        {u"9000001", std::nullopt, &FILE_CONTROL},
-        {u"0123", std::nullopt, nullptr},
-        {u"A123", std::nullopt, nullptr},
-        {u" 123", std::nullopt, nullptr},
-        {u"", std::nullopt, nullptr},
+        {u"1", std::nullopt, &FILE_HEADER},         {u"5200", std::nullopt, &BATCH_HEADER},
+        {u"622", u"CTX", &ENTRY_DETAIL_CTX},        {u"622", u"ctx", &ENTRY_DETAIL},
+        {u"622", u" CTX", &ENTRY_DETAIL},           {u"622", std::nullopt, &ENTRY_DETAIL},
+        {u"705x", std::nullopt, &ADDENDA_05},       {u"798", std::nullopt, &ADDENDA_RETURN},
+        {u"799", std::nullopt, &ADDENDA_RETURN},    {u"702", std::nullopt, &ADDENDA_GENERIC},
+        {u"75 ", std::nullopt, &ADDENDA_GENERIC},   {u"7", std::nullopt, &ADDENDA_GENERIC},
+        {u"8200", std::nullopt, &BATCH_CONTROL},    {nines94, std::nullopt, nullptr},
+        {nines100, std::nullopt, nullptr},          {u"9", std::nullopt, nullptr},
+        {ninesPadded, std::nullopt, &FILE_CONTROL}, {u"9000001", std::nullopt, &FILE_CONTROL},
+        {u"0123", std::nullopt, nullptr},           {u"A123", std::nullopt, nullptr},
+        {u" 123", std::nullopt, nullptr},           {u"", std::nullopt, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(encodeUtf8(c.line.substr(0, 12)));

@@ -14,8 +14,8 @@ namespace {
 // Two batches, the second (CCD) left open: its entry is its last line.
 std::vector<std::string> twoBatches() {
     std::vector<std::string> f = cleanFile();
-    f.insert(f.begin() + 5, {batchHeader("220", "CCD", "0000002"),
-                             entry("22", "021000021", "555", "0000000100", "021000020000003")});
+    f.insert(f.begin() + 5,
+             {batchHeader("220", "CCD", "0000002"), entry("22", "021000021", "555", "0000000100", "021000020000003")});
     return f;
 }
 

@@ -33,8 +33,10 @@ TEST(MergeAchFiles, TwoCopiesOfTheSampleNumberBatchesAndTracesAfresh) {
     ASSERT_TRUE(r.errors.empty());
     EXPECT_EQ(r.batchCount, 4);
     expectWellFormed(r.text);
-    EXPECT_EQ(kindsOf(r.text, u'5', 88, 94), (std::vector<std::u16string>{u"0000001", u"0000002", u"0000003", u"0000004"}));
-    EXPECT_EQ(kindsOf(r.text, u'8', 88, 94), (std::vector<std::u16string>{u"0000001", u"0000002", u"0000003", u"0000004"}));
+    EXPECT_EQ(kindsOf(r.text, u'5', 88, 94),
+              (std::vector<std::u16string>{u"0000001", u"0000002", u"0000003", u"0000004"}));
+    EXPECT_EQ(kindsOf(r.text, u'8', 88, 94),
+              (std::vector<std::u16string>{u"0000001", u"0000002", u"0000003", u"0000004"}));
     // Every trace is unique, keeps its DFI, and the addenda follow their entries.
     const auto traces = kindsOf(r.text, u'6', 80, 94);
     ASSERT_EQ(traces.size(), 14u);
@@ -109,7 +111,8 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
     const std::vector<Case> cases = {
         {"nothing", {}, {std::u16string(msg::TOO_FEW_FILES)}, 0},
         {"one file", {sample}, {std::u16string(msg::TOO_FEW_FILES)}, 0},
-        {"second and third lack a File Control", {sample, noControl, noControl},
+        {"second and third lack a File Control",
+         {sample, noControl, noControl},
          {fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"2"}), fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"3"})},
          0},
         {"no batch anywhere", {noBatch, noBatch}, {std::u16string(msg::NO_BATCHES)}, 0},
@@ -167,7 +170,8 @@ TEST(ReverseAchFile, NinesAfterTheFileControlArePadding) {
         const ReversalResult r = reverseAchFile(joinCrLf(with));
         SCOPED_TRACE(nines.size());
         expectWellFormed(r.text);
-        EXPECT_EQ(kindsOf(r.text, u'9', 1, 2), (std::vector<std::u16string>{u"90", u"99", u"99", u"99", u"99", u"99", u"99"}));
+        EXPECT_EQ(kindsOf(r.text, u'9', 1, 2),
+                  (std::vector<std::u16string>{u"90", u"99", u"99", u"99", u"99", u"99", u"99"}));
     }
 }
 
@@ -182,7 +186,8 @@ TEST(ReverseAchFile, FlipsCodesAndClassesAndReversingTwiceRestoresThem) {
     EXPECT_EQ(kindsOf(once.text, u'8', 2, 4), (std::vector<std::u16string>{u"225", u"200"}));
     EXPECT_EQ(kindsOf(once.text, u'5', 54, 63), (std::vector<std::u16string>{u"REVERSAL  ", u"REVERSAL  "}));
     // Debit and credit totals change places.
-    EXPECT_EQ(cols(records(once.text)[13], 32, 55), cols(records(sample)[13], 44, 55) + cols(records(sample)[13], 32, 43));
+    EXPECT_EQ(cols(records(once.text)[13], 32, 55),
+              cols(records(sample)[13], 44, 55) + cols(records(sample)[13], 32, 43));
 
     const ReversalResult twice = reverseAchFile(once.text);
     EXPECT_EQ(twice.flippedCount, 7);

@@ -47,13 +47,13 @@ TEST(XmlText, TagFindsElementsByName) {
     for (const Case& c : std::vector<Case>{
              {"<Nm>Ann</Nm>", "Nm", "Ann"},
              {"<ns:Nm>Ann</ns:Nm>", "Nm", "Ann"},
-             {"<a-1_b:nm>Ann</X:NM >", "Nm", "Ann"},               // prefixes need not agree; any case
+             {"<a-1_b:nm>Ann</X:NM >", "Nm", "Ann"},  // prefixes need not agree; any case
              {"<InstdAmt Ccy=\"USD\">5.00</InstdAmt>", "InstdAmt", "5.00"},
              {"<InstdAmt\nCcy='USD'>5.00</InstdAmt>", "InstdAmt", "5.00"},
              {"<PmtInfId>B</PmtInfId><PmtInf>X</PmtInf>", "PmtInf", "X"},  // the name ends where the tag's does
              {"<CdtrAgt>A</CdtrAgt><Cdtr>C</Cdtr>", "Cdtr", "C"},
-             {"<Nm/><Nm>Ann</Nm>", "Nm", "Ann"},                   // an empty element opens nothing
-             {"<Id><Id>in</Id>out</Id>", "Id", "<Id>in"},          // not paired by nesting
+             {"<Nm/><Nm>Ann</Nm>", "Nm", "Ann"},           // an empty element opens nothing
+             {"<Id><Id>in</Id>out</Id>", "Id", "<Id>in"},  // not paired by nesting
              {"<Nm> a &amp; b </Nm>", "Nm", "a & b"},
              {"<Nm>Ann", "Nm", ""},
              {"Nm>Ann</Nm>", "Nm", ""},
@@ -317,16 +317,18 @@ TEST(Pain001Write, ExportNote) {
         bool mask;
         std::string note;
     };
-    const std::string masked =
-        "Accounts are masked; to write them whole, turn off \"Mask accounts\" and export again.";
+    const std::string masked = "Accounts are masked; to write them whole, turn off \"Mask accounts\" and export again.";
     for (const Case& c : std::vector<Case>{
              {{.written = 5}, false, ""},
              {{.written = 5}, true, masked},
-             {{.written = 0, .debits = 1}, false,
+             {{.written = 0, .debits = 1},
+              false,
               "Left out 1 of 1 entry (1 debit): a pain.001 credit transfer only pays money to its receiver."},
-             {{.written = 1, .debits = 2, .prenotes = 1234}, true,
+             {{.written = 1, .debits = 2, .prenotes = 1234},
+              true,
               "Left out 1,236 of 1,237 entries (2 debits, 1,234 prenotes): a pain.001 credit transfer only pays money "
-              "to its receiver. " + masked},
+              "to its receiver. " +
+                  masked},
          }) {
         EXPECT_EQ(utf8(pain001ExportNote(c.coverage, c.mask)), c.note);
     }
@@ -385,13 +387,12 @@ TEST(Pain001Write, BlockFallBacks) {
              {"blank description", h, put(b, 54, std::string(10, ' ')), "<CtgyPurp><Prtry>", "PAYMENT"},
              {"no valid date", h, put(b, 70, "26-12-"), "<ReqdExctnDt>", "2026-11-30"},
              {"impossible date kept", h, put(b, 70, "261399"), "<ReqdExctnDt>", "2026-13-99"},
-             {"blank origin", put(h, 14, "          "), put(b, 41, "CO1       "), "<InitgPty>\n                <Id><OrgId><Othr><Id>",
-              "CO1"},
+             {"blank origin", put(h, 14, "          "), put(b, 41, "CO1       "),
+              "<InitgPty>\n                <Id><OrgId><Othr><Id>", "CO1"},
          }) {
         EXPECT_EQ(between(exported({c.header, c.batch, entry1}), c.element, "<"), c.value) << c.name;
     }
 }
-
 
 TEST(Pain001Write, PartsJoinToTheWholeDocument) {
     using namespace fixture;
@@ -465,13 +466,15 @@ inline std::string block(const Block& b) {
 inline std::string document(const std::string& blocks, const std::string& initiator = "1112223334",
                             const std::string& totals = "") {
     return "<?xml version=\"1.0\"?><Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
-           "<CstmrCdtTrfInitn><GrpHdr><MsgId>M</MsgId>" + totals + "<InitgPty><Id><OrgId><Othr><Id>" +
-           initiator + "</Id></Othr></OrgId></Id></InitgPty></GrpHdr>" + blocks + "</CstmrCdtTrfInitn></Document>";
+           "<CstmrCdtTrfInitn><GrpHdr><MsgId>M</MsgId>" +
+           totals + "<InitgPty><Id><OrgId><Othr><Id>" + initiator + "</Id></Othr></OrgId></Id></InitgPty></GrpHdr>" +
+           blocks + "</CstmrCdtTrfInitn></Document>";
 }
 
 // The group header's declared count and sum, each left out when empty.
 inline std::string totals(const std::string& count, const std::string& sum) {
-    return (count.empty() ? "" : "<NbOfTxs>" + count + "</NbOfTxs>") + (sum.empty() ? "" : "<CtrlSum>" + sum + "</CtrlSum>");
+    return (count.empty() ? "" : "<NbOfTxs>" + count + "</NbOfTxs>") +
+           (sum.empty() ? "" : "<CtrlSum>" + sum + "</CtrlSum>");
 }
 
 }  // namespace doc
@@ -505,9 +508,9 @@ std::string trimmed(std::string s) {
 }
 
 TEST(Pain001Read, OneBlockBecomesOneBatch) {
-    const ConversionResult r = read(doc::document(doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "$1,000.50",
-                                                                              "SVGS", "E2E-1", "INV 7") +
-                                                                      doc::tx("", "111000614", "999", "2")})));
+    const ConversionResult r = read(doc::document(
+        doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "$1,000.50", "SVGS", "E2E-1", "INV 7") +
+                           doc::tx("", "111000614", "999", "2")})));
     EXPECT_EQ(strings(r.errors), std::vector<std::string>{});
     EXPECT_EQ(strings(r.warnings), std::vector<std::string>{});
     EXPECT_EQ(r.meta.batches, 1);
@@ -558,28 +561,56 @@ TEST(Pain001Read, BlockValuesAndTheirFallBacks) {
     for (const Case& c : std::vector<Case>{
              {"date with time", with([](auto& x) { x.date = "2025-03-14T00:00:00"; }), 70, 75, "250314", {}},
              {"date in Dt", with([](auto& x) { x.date = "<Dt>2026-12-21</Dt>"; }), 70, 75, "261221", {}},
-             {"date in DtTm", with([](auto& x) { x.date = " <ns:DtTm>2026-12-22T10:30:00</ns:DtTm> "; }), 70, 75,
-              "261222", {}},
-             {"other date form in Dt", with([](auto& x) { x.date = "<Dt>21/12/2026</Dt>"; }), 70, 75, "261127",
+             {"date in DtTm",
+              with([](auto& x) { x.date = " <ns:DtTm>2026-12-22T10:30:00</ns:DtTm> "; }),
+              70,
+              75,
+              "261222",
+              {}},
+             {"other date form in Dt",
+              with([](auto& x) { x.date = "<Dt>21/12/2026</Dt>"; }),
+              70,
+              75,
+              "261127",
               {"Batch 1: ReqdExctnDt \"21/12/2026\" is not YYYY-MM-DD; defaulted to 261127."}},
-             {"date beside a comment", with([](auto& x) { x.date = "<!-- <Dt>2020-01-01</Dt> -->2026-12-23"; }), 70,
-              75, "261223", {}},
+             {"date beside a comment",
+              with([](auto& x) { x.date = "<!-- <Dt>2020-01-01</Dt> -->2026-12-23"; }),
+              70,
+              75,
+              "261223",
+              {}},
              {"no date", with([](auto& x) { x.date = ""; }), 70, 75, "261127", {}},
-             {"other date form", with([](auto& x) { x.date = "14/03/2025"; }), 70, 75, "261127",
+             {"other date form",
+              with([](auto& x) { x.date = "14/03/2025"; }),
+              70,
+              75,
+              "261127",
               {"Batch 1: ReqdExctnDt \"14/03/2025\" is not YYYY-MM-DD; defaulted to 261127."}},
              {"impossible date kept", with([](auto& x) { x.date = "2026-02-31"; }), 70, 75, "260231", {}},
              {"lower-case SEC", with([](auto& x) { x.sec = "ccd"; }), 51, 53, "CCD", {}},
-             {"unknown SEC", with([](auto& x) { x.sec = "xyz"; }), 51, 53, "PPD",
+             {"unknown SEC",
+              with([](auto& x) { x.sec = "xyz"; }),
+              51,
+              53,
+              "PPD",
               {"Batch 1: \"xyz\" is not a standard 3-letter SEC code; defaulted to PPD."}},
              {"no SEC", with([](auto& x) { x.sec = ""; }), 51, 53, "PPD", {}},
              {"no description", with([](auto& x) { x.desc = ""; }), 54, 63, "PAYMENT   ", {}},
              {"long description", with([](auto& x) { x.desc = "salary run december"; }), 54, 63, "SALARY RUN", {}},
              {"no company name", with([](auto& x) { x.company = ""; }), 5, 20, "COMPANY         ", {}},
-             {"folded company name", with([](auto& x) { x.company = "Müller &amp; Söhne GmbH x"; }), 5, 20,
-              "MULLER & SOHNE G", {}},
+             {"folded company name",
+              with([](auto& x) { x.company = "Müller &amp; Söhne GmbH x"; }),
+              5,
+              20,
+              "MULLER & SOHNE G",
+              {}},
              {"no company id", with([](auto& x) { x.companyId = ""; }), 41, 50, "1112223334", {}},
              {"punctuated routing", with([](auto& x) { x.agent = "121-000-248"; }), 80, 87, "12100024", {}},
-             {"no routing", with([](auto& x) { x.agent = ""; }), 80, 87, "02100002",
+             {"no routing",
+              with([](auto& x) { x.agent = ""; }),
+              80,
+              87,
+              "02100002",
               {"Batch 1: DbtrAgt MmbId is missing or not 9 digits; used placeholder 021000021."}},
          }) {
         const ConversionResult r = read(doc::document(doc::block(c.block)));
@@ -595,7 +626,8 @@ TEST(Pain001Read, BlockValuesAndTheirFallBacks) {
     badCheck.agent = "021000022";
     const ConversionResult bad = read(doc::document(doc::block(badCheck)));
     EXPECT_EQ(strings(bad.errors),
-              std::vector<std::string>{"Batch 1: Destination bank routing number must be a valid 9-digit ABA routing number."});
+              std::vector<std::string>{
+                  "Batch 1: Destination bank routing number must be a valid 9-digit ABA routing number."});
     EXPECT_TRUE(bad.warnings.empty());
     EXPECT_TRUE(bad.text.empty());
 }
@@ -624,7 +656,8 @@ TEST(Pain001Read, TransactionCells) {
              {"usd in lower case", doc::tx("A", "021000021", "1", "7", "", "", "", "usd"), 30, 39, "0000000700"},
          }) {
         const ConversionResult r = read(doc::document(doc::block({.txs = c.tx})));
-        EXPECT_EQ(col(r, '6', c.first, c.last), c.value) << c.name << " " << utf8(r.errors.empty() ? u"" : r.errors.texts()[0]);
+        EXPECT_EQ(col(r, '6', c.first, c.last), c.value)
+            << c.name << " " << utf8(r.errors.empty() ? u"" : r.errors.texts()[0]);
     }
 }
 
@@ -635,17 +668,28 @@ TEST(Pain001Read, DocumentLevelErrors) {
         int64_t batches, entries;
     };
     for (const Case& c : std::vector<Case>{
-             {"no initiation", "<Document><PmtInf/></Document>",
-              {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."}, 0, 0},
-             {"dashed prefix on the initiation", "<a-b:CstmrCdtTrfInitn><PmtInf>x</PmtInf>",
-              {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."}, 0, 0},
+             {"no initiation",
+              "<Document><PmtInf/></Document>",
+              {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."},
+              0,
+              0},
+             {"dashed prefix on the initiation",
+              "<a-b:CstmrCdtTrfInitn><PmtInf>x</PmtInf>",
+              {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."},
+              0,
+              0},
              {"no block", doc::document(""), {"No <PmtInf> payment batch blocks found in pain.001 XML."}, 0, 0},
-             {"block without transactions", doc::document(doc::block({.txs = ""})),
-              {"Batch 1: No <CdtTrfTxInf> transactions found."}, 1, 0},
-             {"bad transaction", doc::document(doc::block({.txs = doc::tx("A", "21000021", "", "x")})),
-              {"Batch 1: CSV row 2: Invalid routing number \"21000021\".", "Batch 1: CSV row 2: Account number is blank.",
-               "Batch 1: CSV row 2: Invalid amount \"x\"."},
-              1, 1},
+             {"block without transactions",
+              doc::document(doc::block({.txs = ""})),
+              {"Batch 1: No <CdtTrfTxInf> transactions found."},
+              1,
+              0},
+             {"bad transaction",
+              doc::document(doc::block({.txs = doc::tx("A", "21000021", "", "x")})),
+              {"Batch 1: CSV row 2: Invalid routing number \"21000021\".",
+               "Batch 1: CSV row 2: Account number is blank.", "Batch 1: CSV row 2: Invalid amount \"x\"."},
+              1,
+              1},
          }) {
         const ConversionResult r = read(c.xml);
         EXPECT_EQ(strings(r.errors), c.errors) << c.name;
@@ -656,8 +700,8 @@ TEST(Pain001Read, DocumentLevelErrors) {
 }
 
 TEST(Pain001Read, TwoBlocksJoinWithUniqueTraceNumbers) {
-    const std::string two = doc::block({.txs = doc::tx("A", "021000021", "1", "1.00", "", "", "NOTE") +
-                                               doc::tx("B", "021000021", "2", "2.00")});
+    const std::string two = doc::block(
+        {.txs = doc::tx("A", "021000021", "1", "1.00", "", "", "NOTE") + doc::tx("B", "021000021", "2", "2.00")});
     const ConversionResult r = read(doc::document(two + doc::block({.company = "OTHER"}) + doc::block({.txs = ""})));
     EXPECT_EQ(strings(r.errors), std::vector<std::string>{"Batch 3: No <CdtTrfTxInf> transactions found."});
     EXPECT_EQ(r.meta.batches, 3);
@@ -692,12 +736,14 @@ TEST(Pain001Read, HiddenTransactionsAreNotRead) {
     };
     for (const Case& c : std::vector<Case>{
              {"comment", doc::document(doc::block({.txs = alice + "<!-- " + mallory + " -->"}))},
-             {"commented block", doc::document(doc::block({.txs = alice}) + "<!--" + doc::block({.txs = mallory}) + "-->")},
+             {"commented block",
+              doc::document(doc::block({.txs = alice}) + "<!--" + doc::block({.txs = mallory}) + "-->")},
              {"processing instruction", doc::document(doc::block({.txs = alice + "<?note " + mallory + "?>"}))},
              {"CDATA section", doc::document(doc::block({.txs = alice + "<![CDATA[" + mallory + "]]>"}))},
              {"internal subset", "<!DOCTYPE Document [<!ENTITY m '" + mallory + "'><!-- ]> -->]>" +
                                      doc::document(doc::block({.txs = alice}))},
-             {"comment never ended", doc::document(doc::block({.txs = alice})) + "<!-- " + doc::block({.txs = mallory})},
+             {"comment never ended",
+              doc::document(doc::block({.txs = alice})) + "<!-- " + doc::block({.txs = mallory})},
          }) {
         const ConversionResult r = read(c.xml);
         EXPECT_EQ(strings(r.errors), std::vector<std::string>{}) << c.name;
@@ -713,8 +759,9 @@ TEST(Pain001Read, HiddenTransactionsAreNotRead) {
 // read, or nothing is converted; the error gives both figures.
 TEST(Pain001Read, GroupHeaderTotalsMustMatch) {
     const std::string two = doc::block({.txs = doc::kTx + doc::tx("BO KIM", "021000021", "2", "2.50")});
-    const std::string countError = "The group header's NbOfTxs (3) does not match the number of transactions read (2); "
-                                   "nothing was converted.";
+    const std::string countError =
+        "The group header's NbOfTxs (3) does not match the number of transactions read (2); "
+        "nothing was converted.";
     struct Case {
         std::string name, totals, blocks;
         std::vector<std::string> errors;
@@ -724,18 +771,25 @@ TEST(Pain001Read, GroupHeaderTotalsMustMatch) {
              {"both match", doc::totals("2", "12.50"), two, {}},
              {"other forms of the same figures", doc::totals(" 0002 ", "12.5000"), two, {}},
              {"count differs", doc::totals("3", "12.50"), two, {countError}},
-             {"sum differs", doc::totals("", "12.49"), two,
-              {"The group header's CtrlSum (12.49) does not match the sum of the transactions read (12.50); nothing was "
+             {"sum differs",
+              doc::totals("", "12.49"),
+              two,
+              {"The group header's CtrlSum (12.49) does not match the sum of the transactions read (12.50); nothing "
+               "was "
                "converted."}},
-             {"neither reads", doc::totals("two", "x"), two,
+             {"neither reads",
+              doc::totals("two", "x"),
+              two,
               {"The group header's NbOfTxs (two) does not match the number of transactions read (2); nothing was "
                "converted.",
                "The group header's CtrlSum (x) does not match the sum of the transactions read (12.50); nothing was "
                "converted."}},
-             {"a transaction in a comment", doc::totals("3", ""),
+             {"a transaction in a comment",
+              doc::totals("3", ""),
               doc::block({.txs = doc::kTx + "<!--" + doc::kTx + "-->" + doc::tx("BO KIM", "021000021", "2", "2.50")}),
               {countError}},
-             {"an amount that does not read is the block's error", doc::totals("2", "99.00"),
+             {"an amount that does not read is the block's error",
+              doc::totals("2", "99.00"),
               doc::block({.txs = doc::kTx + doc::tx("BO KIM", "021000021", "2", "x")}),
               {"Batch 1: CSV row 3: Invalid amount \"x\"."}},
          }) {
@@ -753,11 +807,12 @@ TEST(Pain001Read, OnlyUsdAmountsConvert) {
     const std::string jpy = doc::tx("BO", "021000021", "", "150000", "", "", "", "JPY");
     const ConversionResult r =
         read(doc::document(doc::block({}) + doc::block({.txs = doc::kTx + eur}) + doc::block({.txs = jpy})));
-    EXPECT_EQ(strings(r.errors),
-              (std::vector<std::string>{
-                  "Batch 2: Transaction 2 (INV-7) has the amount EUR 1000.00; only amounts in USD can be converted to ACH.",
-                  "Batch 3: Transaction 1 has the amount JPY 150000; only amounts in USD can be converted to ACH.",
-                  "Batch 3: CSV row 2: Account number is blank."}));
+    EXPECT_EQ(
+        strings(r.errors),
+        (std::vector<std::string>{
+            "Batch 2: Transaction 2 (INV-7) has the amount EUR 1000.00; only amounts in USD can be converted to ACH.",
+            "Batch 3: Transaction 1 has the amount JPY 150000; only amounts in USD can be converted to ACH.",
+            "Batch 3: CSV row 2: Account number is blank."}));
     EXPECT_EQ(r.meta.entries, 4);
     EXPECT_EQ(col(r, '9', 2, 7), "000001");
     EXPECT_EQ(col(r, '6', 30, 39), "0000001000");
@@ -805,7 +860,8 @@ TEST(Pain001Read, ExportedFileReadsBack) {
     const AnalysisResult original = analyzeAch(u(sample), fixture::kToday);
     std::vector<const ParsedEntry*> credits;
     for (const ParsedEntry& e : original.entries)
-        if (e.tx()->direction == TransactionDirection::Credit && e.tx()->kind == TransactionKind::Live) credits.push_back(&e);
+        if (e.tx()->direction == TransactionDirection::Credit && e.tx()->kind == TransactionKind::Live)
+            credits.push_back(&e);
     ASSERT_EQ(credits.size(), 5u);
     for (const bool mask : {false, true}) {
         const ConversionResult back = pain001ToAch(achToPain001(original, {u"pay.ach", mask}, kNow), kMoment);

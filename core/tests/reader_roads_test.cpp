@@ -24,10 +24,11 @@ std::vector<std::string> mixedFile() {
     f[2] = put(f[2], 79, "1");
     f.insert(f.begin() + 3, {addenda05("INVOICE 77\tPAID", "0001", "0000001"), "799R01" + std::string(88, ' ')});
     f[5] = f[5].substr(0, 60);  // the second entry ends in its receiver name
-    std::string ctx = put(put(entry("22", "111000614", "4444", "0000000100", "021000020000003", "1"), 55,
-                              "0001" + pad("BIG CO", 16)), 40, pad("", 15));
-    f.insert(f.begin() + 7, {batchHeader("220", "CTX", "0000002"), ctx,
-                             "702" + pad("TERMINAL 42", 80) + "0001" + "0000003"});
+    std::string ctx =
+        put(put(entry("22", "111000614", "4444", "0000000100", "021000020000003", "1"), 55, "0001" + pad("BIG CO", 16)),
+            40, pad("", 15));
+    f.insert(f.begin() + 7,
+             {batchHeader("220", "CTX", "0000002"), ctx, "702" + pad("TERMINAL 42", 80) + "0001" + "0000003"});
     return f;
 }
 
@@ -67,7 +68,8 @@ TEST(ReaderRoads, EveryReaderGivesTheSameOnBytesAsOnUnits) {
     EXPECT_EQ(entriesToCsv(r.bytes, {true}), entriesToCsv(r.units, {true}));
     EXPECT_EQ(entriesJson(r.bytes), entriesJson(r.units));
     EXPECT_EQ(json::head(r.bytes), json::head(r.units));
-    EXPECT_EQ(achToPain001(r.bytes, {u"pay.ach", true}, 1796000000), achToPain001(r.units, {u"pay.ach", true}, 1796000000));
+    EXPECT_EQ(achToPain001(r.bytes, {u"pay.ach", true}, 1796000000),
+              achToPain001(r.units, {u"pay.ach", true}, 1796000000));
     for (std::u16string_view q : {u"", u"invoice 77\tpaid", u"big co", u"terminal", u"brian", u"111000614", u"1.00"})
         EXPECT_EQ(hitRows(r.bytes, q), hitRows(r.units, q)) << utf8(q);
     const std::vector<int32_t> lastBytes = batchLastLines(r.bytes);

@@ -12,7 +12,7 @@ std::u16string cols(const std::u16string& r, int first, int last) {
 
 TEST(RecordWriter, BlankRecordHasItsKindOnly) {
     const std::pair<const RecordLayout*, char16_t> kinds[] = {
-        {&FILE_HEADER, u'1'}, {&BATCH_HEADER, u'5'}, {&ENTRY_DETAIL, u'6'}, {&ENTRY_DETAIL_CTX, u'6'},
+        {&FILE_HEADER, u'1'}, {&BATCH_HEADER, u'5'},  {&ENTRY_DETAIL, u'6'}, {&ENTRY_DETAIL_CTX, u'6'},
         {&ADDENDA_05, u'7'},  {&BATCH_CONTROL, u'8'}, {&FILE_CONTROL, u'9'}};
     for (auto [layout, kind] : kinds) {
         const std::u16string r = blankRecord(*layout);
@@ -35,7 +35,8 @@ TEST(RecordWriter, WritesTextNumbersAndFieldsByType) {
     const Case cases[] = {
         {"text blank-filled", u"companyName", 0, u"ACME", 0, WriteError::None, u"ACME            "},
         {"text of full width", u"companyName", 0, u"ABCDEFGHIJKLMNOP", 0, WriteError::None, u"ABCDEFGHIJKLMNOP"},
-        {"text too wide kept out", u"companyName", 0, u"ABCDEFGHIJKLMNOPQ", 0, WriteError::TooWide, u"OLD             "},
+        {"text too wide kept out", u"companyName", 0, u"ABCDEFGHIJKLMNOPQ", 0, WriteError::TooWide,
+         u"OLD             "},
         {"number zero-filled", u"batchNumber", 1, u"", 42, WriteError::None, u"0000042"},
         {"number of full width", u"batchNumber", 1, u"", 9999999, WriteError::None, u"9999999"},
         {"number too wide", u"batchNumber", 1, u"", 10000000, WriteError::TooWide, u"OLD    "},

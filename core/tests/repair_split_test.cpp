@@ -30,8 +30,14 @@ TEST(RepairFit, LongLinesAreSplitTrimmedOrCutWithAWarning) {
         {"two records on one line", header + batch, {fillMessage(m::SPLIT_LINES, {u"1", u"2"})}, {}},
         {"blanks beyond column 94", header + std::u16string(10, u' '), {fillMessage(m::PADDED_TRIMMED, {u"1"})}, {}},
         {"a record and 94 blanks", header + std::u16string(94, u' '), {fillMessage(m::PADDED_TRIMMED, {u"1"})}, {}},
-        {"one character too many", header + u"X", {fillMessage(m::PADDED_TRIMMED, {u"1"})}, {fillMessage(m::CUT_CHARACTERS, {u"1", u"1"})}},
-        {"a record and a half", header + batch.substr(0, 47), {fillMessage(m::PADDED_TRIMMED, {u"1"})}, {fillMessage(m::CUT_CHARACTERS, {u"1", u"47"})}},
+        {"one character too many",
+         header + u"X",
+         {fillMessage(m::PADDED_TRIMMED, {u"1"})},
+         {fillMessage(m::CUT_CHARACTERS, {u"1", u"1"})}},
+        {"a record and a half",
+         header + batch.substr(0, 47),
+         {fillMessage(m::PADDED_TRIMMED, {u"1"})},
+         {fillMessage(m::CUT_CHARACTERS, {u"1", u"47"})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

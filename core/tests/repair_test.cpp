@@ -34,19 +34,34 @@ struct Rec {
 const std::u16string NINES(94, u'9');
 
 std::u16string fileHeader() {
-    return Rec{}.at(1, u"101 02100002112345678902611270915A094101JPMORGAN CHASE")
-        .at(64, u"ACME WIDGETS INC");
+    return Rec{}.at(1, u"101 02100002112345678902611270915A094101JPMORGAN CHASE").at(64, u"ACME WIDGETS INC");
 }
 std::u16string batchHeader(std::u16string_view sc, std::u16string_view sec, std::u16string_view desc,
                            std::u16string_view number) {
-    return Rec{}.at(1, u"5").at(2, sc).at(5, u"ACME WIDGETS INC").at(41, u"1234567890").at(51, sec)
-        .at(54, desc).at(70, u"261201").at(79, u"102100002").at(88, number);
+    return Rec{}
+        .at(1, u"5")
+        .at(2, sc)
+        .at(5, u"ACME WIDGETS INC")
+        .at(41, u"1234567890")
+        .at(51, sec)
+        .at(54, desc)
+        .at(70, u"261201")
+        .at(79, u"102100002")
+        .at(88, number);
 }
 std::u16string entry(std::u16string_view code, std::u16string_view routing, std::u16string_view account,
                      std::u16string_view amount, std::u16string_view id, std::u16string_view name,
                      std::u16string_view addenda, std::u16string_view trace) {
-    return Rec{}.at(1, u"6").at(2, code).at(4, routing).at(13, account).at(30, amount).at(40, id)
-        .at(55, name).at(79, addenda).at(80, trace);
+    return Rec{}
+        .at(1, u"6")
+        .at(2, code)
+        .at(4, routing)
+        .at(13, account)
+        .at(30, amount)
+        .at(40, id)
+        .at(55, name)
+        .at(79, addenda)
+        .at(80, trace);
 }
 
 // The clean payroll file: two batches, every control right, 20 records.
@@ -59,16 +74,21 @@ std::vector<std::u16string> cleanRecords() {
         entry(u"32", u"321070780", u"55500011", u"0000312500", u"EMP0003", u"MARY MAJOR", u"0", u"021000020000003"),
         entry(u"22", u"071000013", u"44400022", u"0000087645", u"EMP0004", u"RICHARD MILES", u"0", u"021000020000004"),
         entry(u"23", u"121000358", u"33300077", u"0000000000", u"EMP0005", u"ALEX PRENOTE", u"0", u"021000020000005"),
-        Rec{}.at(1, u"82200000050064507177000000000000000000843540123456789").at(54, u"0")
-            .at(80, u"021000020000001"),
+        Rec{}.at(1, u"82200000050064507177000000000000000000843540123456789").at(54, u"0").at(80, u"021000020000001"),
         batchHeader(u"200", u"CCD", u"VENDOR PMT", u"0000002"),
-        entry(u"22", u"026009593", u"7788990011", u"0001250000", u"INV-20931", u"GLOBEX SUPPLY CO", u"1", u"021000020000006"),
+        entry(u"22", u"026009593", u"7788990011", u"0001250000", u"INV-20931", u"GLOBEX SUPPLY CO", u"1",
+              u"021000020000006"),
         Rec{}.at(1, u"705INV 20931 NET30 PO 4471").at(84, u"00010000006"),
-        entry(u"27", u"021000021", u"000999888777", u"0001250000", u"OFFSET", u"ACME WIDGETS OPERATING", u"0", u"021000020000007"),
-        Rec{}.at(1, u"82000000030004700961000001250000000001250000123456789").at(54, u"0")
-            .at(80, u"021000020000002"),
+        entry(u"27", u"021000021", u"000999888777", u"0001250000", u"OFFSET", u"ACME WIDGETS OPERATING", u"0",
+              u"021000020000007"),
+        Rec{}.at(1, u"82000000030004700961000001250000000001250000123456789").at(54, u"0").at(80, u"021000020000002"),
         Rec{}.at(1, u"9000002000002000000080069208138000001250000000002093540"),
-        NINES, NINES, NINES, NINES, NINES, NINES,
+        NINES,
+        NINES,
+        NINES,
+        NINES,
+        NINES,
+        NINES,
     };
 }
 
@@ -116,7 +136,8 @@ void expectSettled(std::u16string_view input, const FixResult& fixed) {
 
 // Whether the repair left the controls as they stood (the text holds an ADV batch).
 bool keptControls(const FixResult& fix) {
-    return std::find(fix.warnings.begin(), fix.warnings.end(), std::u16string(m::KEPT_ADV_CONTROLS)) != fix.warnings.end();
+    return std::find(fix.warnings.begin(), fix.warnings.end(), std::u16string(m::KEPT_ADV_CONTROLS)) !=
+           fix.warnings.end();
 }
 
 // The Batch Controls and File Controls of a text, in order.
@@ -147,7 +168,8 @@ TEST(FieldWriters, PadZpSetSlice) {
 }
 
 TEST(UppercaseLayoutFields, TouchesAlphanumericFieldsOnly) {
-    const std::u16string e = entry(u"22", u"021000021", u"acct9x", u"0000000100", u"id7", u"jane doe", u"0", u"021000020000001");
+    const std::u16string e =
+        entry(u"22", u"021000021", u"acct9x", u"0000000100", u"id7", u"jane doe", u"0", u"021000020000001");
     const auto up = uppercaseLayoutFields(e, ENTRY_DETAIL, {u"dfiAccountNumber"});
     EXPECT_TRUE(up.changed);
     EXPECT_EQ(col(up.line, 13, 18), u"acct9x");
@@ -161,7 +183,8 @@ TEST(UppercaseLayoutFields, TouchesAlphanumericFieldsOnly) {
 // A changed field is written back whole, as setSlice writes it: a record that
 // ends inside that field is filled with blanks to the field's end.
 TEST(UppercaseLayoutFields, WritesAChangedFieldBackToItsFullWidth) {
-    const std::u16string shortEntry = entry(u"22", u"021000021", u"1", u"0000000100", u"", u"jane d", u"0", u"").substr(0, 60);
+    const std::u16string shortEntry =
+        entry(u"22", u"021000021", u"1", u"0000000100", u"", u"jane d", u"0", u"").substr(0, 60);
     const auto up = uppercaseLayoutFields(shortEntry, ENTRY_DETAIL, {u"dfiAccountNumber"});
     EXPECT_TRUE(up.changed);
     EXPECT_EQ(up.line, shortEntry.substr(0, 54) + pad(u"JANE D", 22));
@@ -209,20 +232,26 @@ TEST(AutoFix, MessagesForEachKindOfFault) {
         {"no line breaks at all", join(clean, u"", false), {std::u16string(m::NORMALIZED_LINE_ENDINGS)}},
         {"missing final line end only", join(clean, u"\r\n", false), {}},
         {"BOM", u"\uFEFF" + join(clean), {std::u16string(m::REMOVED_BOM)}},
-        {"empty record in the middle", join(inserted(head, 14, u"")) + join({NINES, NINES, NINES, NINES, NINES}),
+        {"empty record in the middle",
+         join(inserted(head, 14, u"")) + join({NINES, NINES, NINES, NINES, NINES}),
          {fillMessage(m::PADDED_TRIMMED, {u"1"})}},
         {"mixed case name", join(with(clean, 5, lowerName)), {fillMessage(m::UPPERCASED, {u"1"})}},
-        {"padding before the File Control", join(inserted(clean, 13, NINES)),
+        {"padding before the File Control",
+         join(inserted(clean, 13, NINES)),
          {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"})}},
         {"short run of nines after the File Control counts as found", join(with(clean, 19, u"999")), {}},
-        {"too little padding after the File Control", join(head) + join({NINES, NINES}),
+        {"too little padding after the File Control",
+         join(head) + join({NINES, NINES}),
          {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"6"})}},
-        {"too much padding after the File Control", join(clean) + join({NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
+        {"too much padding after the File Control",
+         join(clean) + join({NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
          {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"16", u"6"})}},
         {"single record", fileHeader() + u"\r\n", {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"0", u"9"})}},
         {"nothing but padding", join({NINES, NINES, NINES}), {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"3"})}},
         {"stale Batch Control and File Control",
-         join(with(clean, 4, entry(u"32", u"321070780", u"55500011", u"0000312600", u"EMP0003", u"MARY MAJOR", u"0", u"021000020000003"))),
+         join(with(clean, 4,
+                   entry(u"32", u"321070780", u"55500011", u"0000312600", u"EMP0003", u"MARY MAJOR", u"0",
+                         u"021000020000003"))),
          {fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}), std::u16string(m::RECALCULATED_FILE_CONTROL)}},
     };
     for (const Case& c : cases) {
@@ -278,10 +307,10 @@ TEST(AutoFix, FoldingKeepsEveryFieldInItsColumns) {
 
 TEST(AutoFix, LowercaseOutsideHeaderAndEntryTextFieldsStays) {
     auto records = cleanRecords();
-    records[0].replace(3, 10, u" 02100002a");             // Immediate Destination
-    records[2].replace(12, 12, u"abc123456789");          // account number
-    records[10].replace(3, 5, u"inv x");                 // addenda
-    records[7].replace(54, 3, u"mac");                    // Batch Control MAC
+    records[0].replace(3, 10, u" 02100002a");     // Immediate Destination
+    records[2].replace(12, 12, u"abc123456789");  // account number
+    records[10].replace(3, 5, u"inv x");          // addenda
+    records[7].replace(54, 3, u"mac");            // Batch Control MAC
     const FixResult r = autoFixAch(join(records));
     const auto out = lines(r.text);
     EXPECT_EQ(col(out[0], 4, 13), u" 02100002a");
@@ -315,7 +344,8 @@ TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
     const std::u16string text = join(recs, u"\n");
     const FixResult r = autoFixAch(text);
     EXPECT_EQ(controlRecords(r.text), controlRecords(text));
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::UPPERCASED, {u"2"}),
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS),
+                                                    fillMessage(m::UPPERCASED, {u"2"}),
                                                     fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"6", u"3"})}));
     EXPECT_EQ(r.warnings, std::vector<std::u16string>{std::u16string(m::KEPT_ADV_CONTROLS)});
     EXPECT_EQ(col(lines(r.text)[13], 51, 53), u"ADV");
@@ -329,7 +359,8 @@ TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
 
     // Without the ADV batch the same file has its controls recalculated.
     recs.erase(recs.begin() + 13, recs.begin() + 16);
-    EXPECT_EQ(autoFixAch(join(recs)).fixes, std::vector<std::u16string>{fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"})});
+    EXPECT_EQ(autoFixAch(join(recs)).fixes,
+              std::vector<std::u16string>{fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"})});
 }
 
 TEST(Recalc, BatchControlTakesItsHeadersFieldsAndTheFileControlItsTotals) {
@@ -343,11 +374,21 @@ TEST(Recalc, BatchControlTakesItsHeadersFieldsAndTheFileControlItsTotals) {
     EXPECT_EQ(r.padAdded, 0);
     const std::u16string& bc = r.body[7];
     EXPECT_EQ(col(bc, 2, 4), u"220");
-    EXPECT_EQ(col(bc, 5, 44), u"000005" u"0064507177" u"000000198320" u"000000645220");
+    EXPECT_EQ(col(bc, 5, 44),
+              u"000005"
+              u"0064507177"
+              u"000000198320"
+              u"000000645220");
     EXPECT_EQ(col(bc, 45, 54), u"1234567890");
     EXPECT_EQ(col(bc, 55, 62), u"KEEP MAC");
     EXPECT_EQ(col(bc, 80, 94), u"021000020000001");
-    EXPECT_EQ(col(r.body[13], 2, 55), u"000002" u"000002" u"00000008" u"0069208138" u"000001448320" u"000001895220");
+    EXPECT_EQ(col(r.body[13], 2, 55),
+              u"000002"
+              u"000002"
+              u"00000008"
+              u"0069208138"
+              u"000001448320"
+              u"000001895220");
 }
 
 TEST(Recalc, OpenBatchesAndStrayRecords) {
@@ -370,12 +411,19 @@ TEST(Recalc, OpenBatchesAndStrayRecords) {
 // open at a File Control stays open and closes at its own control.
 TEST(Recalc, EachFileControlTakesTheBatchesClosedBeforeIt) {
     const std::vector<std::u16string> records{
-        fileHeader(), batchHeader(u"220", u"PPD", u"X", u"0000001"),
+        fileHeader(),
+        batchHeader(u"220", u"PPD", u"X", u"0000001"),
         entry(u"22", u"021000021", u"1", u"0000000100", u"", u"X", u"0", u"021000020000001"),
-        Rec{}.at(1, u"9"), Rec{}.at(1, u"8"), Rec{}.at(1, u"9")};
+        Rec{}.at(1, u"9"),
+        Rec{}.at(1, u"8"),
+        Rec{}.at(1, u"9")};
     const RecalcResult r = recalcControlsAndPad(records);
     EXPECT_EQ(col(r.body[3], 2, 55), u"000000000001000000000000000000000000000000000000000000");
-    EXPECT_EQ(col(r.body[4], 5, 44), u"000001" u"0002100002" u"000000000000" u"000000000100");
+    EXPECT_EQ(col(r.body[4], 5, 44),
+              u"000001"
+              u"0002100002"
+              u"000000000000"
+              u"000000000100");
     EXPECT_EQ(col(r.body[5], 2, 55), u"000001000001000000010002100002000000000000000000000100");
     const FixResult fixed = autoFixAch(join(records));
     EXPECT_EQ(lines(fixed.text), r.body);
@@ -398,8 +446,8 @@ TEST(Recalc, StripsOnlyPaddingAfterTheFirstFileControl) {
     auto records = cleanRecords();
     records.insert(records.begin() + 2, NINES);
     const RecalcResult r = recalcControlsAndPad(records, true);
-    EXPECT_EQ(r.body[2], NINES);       // before the File Control: kept where it stands
-    EXPECT_EQ(r.body.size(), 20u);     // 15 kept, 5 added
+    EXPECT_EQ(r.body[2], NINES);    // before the File Control: kept where it stands
+    EXPECT_EQ(r.body.size(), 20u);  // 15 kept, 5 added
     EXPECT_EQ(r.padAdded, 5);
 }
 
@@ -416,11 +464,12 @@ TEST(Recalc, TotalsThatDoNotFitAreNeverCut) {
     EXPECT_EQ(col(bc, 5, 10), u"000101");
     EXPECT_EQ(col(bc, 21, 32), col(oldControl, 21, 32));  // 1,009,999,999,899 cents: 13 digits
     EXPECT_EQ(col(bc, 33, 44), u"000000000000");
-    EXPECT_EQ(col(r.body[104], 32, 43), u"            ");   // File Control debit left blank as it stood
-    EXPECT_EQ(r.warnings,
-              (std::vector<std::u16string>{
-                  fillMessage(m::FIGURE_TOO_WIDE, {u"104", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"}),
-                  fillMessage(m::FIGURE_TOO_WIDE, {u"105", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"})}));
+    EXPECT_EQ(col(r.body[104], 32, 43), u"            ");  // File Control debit left blank as it stood
+    EXPECT_EQ(
+        r.warnings,
+        (std::vector<std::u16string>{
+            fillMessage(m::FIGURE_TOO_WIDE, {u"104", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"}),
+            fillMessage(m::FIGURE_TOO_WIDE, {u"105", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"})}));
     // The repair reports the same, and repairing its result again changes nothing.
     const FixResult fixed = autoFixAch(join(records));
     EXPECT_EQ(fixed.warnings, r.warnings);
@@ -428,8 +477,9 @@ TEST(Recalc, TotalsThatDoNotFitAreNeverCut) {
 }
 
 TEST(Recalc, CountsThatDoNotFitAreNeverCut) {
-    std::vector<std::u16string> records{fileHeader(), batchHeader(u"220", u"PPD", u"BIG", u"0000001"),
-                                        entry(u"22", u"021000021", u"1", u"0000000001", u"", u"X", u"1", u"021000020000001")};
+    std::vector<std::u16string> records{
+        fileHeader(), batchHeader(u"220", u"PPD", u"BIG", u"0000001"),
+        entry(u"22", u"021000021", u"1", u"0000000001", u"", u"X", u"1", u"021000020000001")};
     const std::u16string addenda = Rec{}.at(1, u"705").at(84, u"00010000001");
     records.insert(records.end(), 999'999, addenda);
     records.push_back(Rec{}.at(1, u"8220123456"));
@@ -450,9 +500,13 @@ TEST(AutoFix, PaddingWithoutAFileControlIsNotLostAndReAdded) {
     auto noControl = without(clean, 13, 14);  // 13 records then 6 padding lines
     noControl.push_back(NINES);               // 20 in all: already whole blocks
     const std::vector<Case> cases = {
-        {"single record with its padding", join({fileHeader(), NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}), {}},
+        {"single record with its padding",
+         join({fileHeader(), NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
+         {}},
         {"no File Control, whole blocks", join(noControl), {}},
-        {"no File Control, padding short", join(without(noControl, 15, 20)), {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"7"})}},
+        {"no File Control, padding short",
+         join(without(noControl, 15, 20)),
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"7"})}},
         {"no File Control, padding between records",
          join(inserted(without(noControl, 13, 20), 5, NINES)),
          {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"}), fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"0", u"7"})}},
@@ -477,9 +531,10 @@ TEST(AutoFix, BrokenSampleRepairsWithExactlyFiveMessages) {
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::u16string text = decodeUtf8Lenient(readFile(path), true);
     const FixResult r = autoFixAch(text);
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::PADDED_TRIMMED, {u"1"}),
-                                                    fillMessage(m::UPPERCASED, {u"1"}), fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}),
-                                                    std::u16string(m::RECALCULATED_FILE_CONTROL)}));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{
+                           std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::PADDED_TRIMMED, {u"1"}),
+                           fillMessage(m::UPPERCASED, {u"1"}), fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}),
+                           std::u16string(m::RECALCULATED_FILE_CONTROL)}));
     EXPECT_TRUE(r.changed);
     expectSettled(text, r);
 }
@@ -511,11 +566,13 @@ namespace {
 
 // Findings of the kinds the repair mends: record length, case, characters,
 // padding and blocking, and every control figure it recomputes.
-const std::vector<std::u16string_view> MENDED = {
-    u"LINE_LENGTH", u"LOWERCASE", u"BAD_CHAR", u"NOT_BLOCKED", u"EXTRA_PADDING", u"PADDING_BEFORE_CONTROL",
-    u"BC_COUNT", u"BC_HASH", u"BC_DEBIT", u"BC_CREDIT", u"BC_SERVICE_CLASS", u"BC_COMPANY_ID", u"BC_ODFI",
-    u"BC_BATCH_NUMBER", u"FC_BATCH_COUNT", u"FC_BLOCK_COUNT", u"FC_COUNT", u"FC_HASH", u"FC_DEBIT",
-    u"FC_CREDIT", u"FC_RESERVED"};
+const std::vector<std::u16string_view> MENDED = {u"LINE_LENGTH",    u"LOWERCASE",        u"BAD_CHAR",
+                                                 u"NOT_BLOCKED",    u"EXTRA_PADDING",    u"PADDING_BEFORE_CONTROL",
+                                                 u"BC_COUNT",       u"BC_HASH",          u"BC_DEBIT",
+                                                 u"BC_CREDIT",      u"BC_SERVICE_CLASS", u"BC_COMPANY_ID",
+                                                 u"BC_ODFI",        u"BC_BATCH_NUMBER",  u"FC_BATCH_COUNT",
+                                                 u"FC_BLOCK_COUNT", u"FC_COUNT",         u"FC_HASH",
+                                                 u"FC_DEBIT",       u"FC_CREDIT",        u"FC_RESERVED"};
 
 std::vector<std::string> mendedFindings(std::u16string_view text) {
     std::vector<std::string> found;

@@ -19,8 +19,8 @@ inline std::string of(const quillmere::AnalysisResult& r) {
                       encodeUtf8(lineEndingName(r.lineEnding)) + "\n";
     for (const Issue& i : r.issues) {
         out += encodeUtf8(i.code) + " " + encodeUtf8(severityName(i.severity)) + " @" + number(i.line.value_or(0)) +
-               " " + number(i.start.value_or(0)) + "-" + number(i.end.value_or(0)) + " [" + encodeUtf8(i.field) +
-               "] " + encodeUtf8(i.message) + "\n";
+               " " + number(i.start.value_or(0)) + "-" + number(i.end.value_or(0)) + " [" + encodeUtf8(i.field) + "] " +
+               encodeUtf8(i.message) + "\n";
     }
     for (const ParsedBatch& b : r.batches) {
         out += "batch " + number(b.line) + " " + number(b.controlLine) + " " + number(b.firstEntry) + "+" +

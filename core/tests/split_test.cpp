@@ -104,8 +104,8 @@ TEST(ParseYYMMDD, ValidAndInvalidDates) {
     EXPECT_EQ(parseYYMMDD(u"000229"), (CalendarDate{2000, 2, 29}));
     EXPECT_EQ(parseYYMMDD(u"280229"), (CalendarDate{2028, 2, 29}));
     EXPECT_EQ(parseYYMMDD(u"991231"), (CalendarDate{2099, 12, 31}));
-    for (const char16_t* bad : {u"260229", u"260001", u"261301", u"261200", u"261232", u"260431", u"26120",
-                                u"2612011", u"26 201", u"26A201", u""}) {
+    for (const char16_t* bad : {u"260229", u"260001", u"261301", u"261200", u"261232", u"260431", u"26120", u"2612011",
+                                u"26 201", u"26A201", u""}) {
         EXPECT_FALSE(parseYYMMDD(bad).has_value()) << encodeUtf8(bad);
     }
     EXPECT_EQ(weekday({2026, 12, 5}), 6);
@@ -170,9 +170,9 @@ TEST(SplitLines, BothRoadsAgreeWithSplitRecords) {
         u"\uFEFF",
         u"\uFEFF" + a + a + u"B",
         u"\uFEFF\uFEFFA\n",
-        u"A\rB\r\nC\r\n",         // CR, then CR LF
-        u"A\nB\rC\nD\n",          // a lone CR inside LF text
-        u"A\r\r\nB\n\r\n\r\n",    // empty records between mixed breaks, trailing breaks
+        u"A\rB\r\nC\r\n",       // CR, then CR LF
+        u"A\nB\rC\nD\n",        // a lone CR inside LF text
+        u"A\r\r\nB\n\r\n\r\n",  // empty records between mixed breaks, trailing breaks
         u"\tA\nB\nC\x7F\n\n",
         u"AB\r\nC\u00E9D\r\nEF",
         u"ABCDEFGH\u2028IJ\nKLMNOPQRSTUV\n",

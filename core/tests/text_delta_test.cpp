@@ -55,16 +55,16 @@ std::vector<std::pair<const char*, std::u16string>> shapes() {
     const std::u16string lf = cleanSample();
     const std::vector<std::u16string> recs = records(lf);
     std::vector<std::u16string> shortened = recs;
-    shortened[2] = shortened[2].substr(0, 80);         // a record cut short
-    shortened[3] += u"   ";                             // blanks beyond column 94
+    shortened[2] = shortened[2].substr(0, 80);  // a record cut short
+    shortened[3] += u"   ";                     // blanks beyond column 94
     std::u16string mixed = joined(recs, u"\r\n");
-    mixed.replace(mixed.find(u"\r\n"), 2, u"\n");       // one LF among CR LF
+    mixed.replace(mixed.find(u"\r\n"), 2, u"\n");  // one LF among CR LF
     std::vector<std::u16string> cased = recs;
-    cased[3].replace(54, 5, u"Grace");                  // lower case in an entry: the repair upper-cases it
-    cased[4][60] = u'\t';                               // a control character: the repair folds it
-    cased[10].replace(3, 4, u"inv ");                    // lower case in an addenda: left as it is
+    cased[3].replace(54, 5, u"Grace");  // lower case in an entry: the repair upper-cases it
+    cased[4][60] = u'\t';               // a control character: the repair folds it
+    cased[10].replace(3, 4, u"inv ");   // lower case in an addenda: left as it is
     std::vector<std::u16string> wide = recs;
-    wide[3].replace(54, 5, u"J\u00c9R\u00d4M");         // a name beyond ASCII: the UTF-16 road
+    wide[3].replace(54, 5, u"J\u00c9R\u00d4M");  // a name beyond ASCII: the UTF-16 road
     return {
         {"LF", lf},
         {"CRLF", joined(recs, u"\r\n")},
@@ -72,7 +72,8 @@ std::vector<std::pair<const char*, std::u16string>> shapes() {
         {"no final break", lf.substr(0, lf.size() - 1)},
         {"trailing empty lines", lf + u"\n\n\n"},
         // The last record (no padding after the File Control) and two units after it, as a CR LF would be.
-        {"one trailing empty line", joined(std::vector<std::u16string>(recs.begin(), recs.begin() + 14), u"\n") + u"\n"},
+        {"one trailing empty line",
+         joined(std::vector<std::u16string>(recs.begin(), recs.begin() + 14), u"\n") + u"\n"},
         {"short and long records", joined(shortened, u"\n")},
         {"lower case and a control character", joined(cased, u"\r\n")},
         {"mixed breaks", mixed},
@@ -123,7 +124,8 @@ TEST(HeldEdits, SameTextAsTheUtf16EditsAndAnUndoThatRebuildsTheInput) {
             const HeldEditResult held = c.held(a);
             ASSERT_FALSE(held.error.has_value());
             EXPECT_EQ(checkBothWays(*a.text, held.change, held.undo), plain.text);
-            EXPECT_EQ(written(*a.text, held.change).isAscii(), AchText::fromUnits(std::u16string(plain.text)).isAscii());
+            EXPECT_EQ(written(*a.text, held.change).isAscii(),
+                      AchText::fromUnits(std::u16string(plain.text)).isAscii());
             EXPECT_EQ(held.warnings, plain.warnings);
         }
     }

@@ -69,21 +69,37 @@ TEST(BatchControl, RowsOfTheBatchControlTable) {
     const std::string bc = batchControl("200", "000001", "0002100002", "000000000000", "000000000100");
     const Case cases[] = {
         {"matching", bc, {}, {}},
-        {"service class", put(bc, 2, "220"), {"BC_SERVICE_CLASS"},
+        {"service class",
+         put(bc, 2, "220"),
+         {"BC_SERVICE_CLASS"},
          {"Batch Control service class 220 does not match the Batch Header (200)."}},
         {"count", put(bc, 5, "000004"), {"BC_COUNT"}, {"Entry/Addenda Count is 4 but the records add up to 1."}},
-        {"hash with a blank", put(bc, 11, "00021 0002"), {"BC_HASH_FORMAT"},
+        {"hash with a blank",
+         put(bc, 11, "00021 0002"),
+         {"BC_HASH_FORMAT"},
          {"Entry Hash \"00021 0002\" must be numeric and zero-padded."}},
-        {"money", put(bc, 21, "000012345678"), {"BC_DEBIT"},
+        {"money",
+         put(bc, 21, "000012345678"),
+         {"BC_DEBIT"},
          {"Total Debit is $123,456.78 but the records add up to $0.00."}},
-        {"credit sign", put(bc, 33, "-00000000100"), {"BC_CREDIT_FORMAT"},
+        {"credit sign",
+         put(bc, 33, "-00000000100"),
+         {"BC_CREDIT_FORMAT"},
          {"Total Credit \"-00000000100\" must be numeric and zero-padded."}},
-        {"company id", put(bc, 45, "999999999 "), {"BC_COMPANY_ID"},
+        {"company id",
+         put(bc, 45, "999999999 "),
+         {"BC_COMPANY_ID"},
          {"Batch Control Company Identification \"999999999\" does not match the Batch Header (\"1234567890\")."}},
-        {"odfi", put(bc, 80, "02100003"), {"BC_ODFI"}, {"Batch Control Originating DFI does not match the Batch Header."}},
-        {"batch number", put(bc, 88, "0000009"), {"BC_BATCH_NUMBER"},
+        {"odfi",
+         put(bc, 80, "02100003"),
+         {"BC_ODFI"},
+         {"Batch Control Originating DFI does not match the Batch Header."}},
+        {"batch number",
+         put(bc, 88, "0000009"),
+         {"BC_BATCH_NUMBER"},
          {"Batch Control batch number 0000009 does not match the Batch Header (0000001)."}},
-        {"every row in order", "8225000009000000000X000000000001000000000100ZZZ" + std::string(52, ' ').substr(0, 47),
+        {"every row in order",
+         "8225000009000000000X000000000001000000000100ZZZ" + std::string(52, ' ').substr(0, 47),
          {"BC_SERVICE_CLASS", "BC_COUNT", "BC_HASH_FORMAT", "BC_DEBIT", "BC_COMPANY_ID", "BC_ODFI", "BC_BATCH_NUMBER"},
          {}},
     };
@@ -121,7 +137,7 @@ TEST(BatchControl, EmptyBatchOnTheHeaderLine) {
 }
 
 TEST(BatchControl, CtxDeclaredCountIsComparedWhenTheControlIsRead) {
-    const std::string e = put(credit("021000021", "021000020000001"), 55, "0001ACME CO") ;
+    const std::string e = put(credit("021000021", "021000020000001"), 55, "0001ACME CO");
     const std::string a1 = addenda05("X", "0001", "0000001"), a2 = addenda05("X", "0002", "0000001"),
                       a3 = addenda05("X", "0003", "0000001");
     const std::string bc = batchControl("200", "000004", "0002100002", "000000000000", "000000000100");
@@ -142,11 +158,11 @@ TEST(BatchControl, CtxDeclaredCountIsComparedWhenTheControlIsRead) {
 TEST(FileControl, TotalsSpanBatchesWithAControl) {
     const std::string e1 = credit("021000021", "021000020000001");
     const std::string e2 = entry("27", "111000614", "7", "0000000250", "021000020000002");
-    const AnalysisResult r = analyze(
-        {fileHeader(), batchHeader("200"), e1, batchHeader("200", "PPD", "0000002"), e2,
-         batchControl("200", "000001", "0011100061", "000000000250", "000000000000", "0000002"),
-         fileControl("000002", "000001", "00000001", "0011100061", "000000000250", "000000000000"), padding(),
-         padding(), padding()});
+    const AnalysisResult r =
+        analyze({fileHeader(), batchHeader("200"), e1, batchHeader("200", "PPD", "0000002"), e2,
+                 batchControl("200", "000001", "0011100061", "000000000250", "000000000000", "0000002"),
+                 fileControl("000002", "000001", "00000001", "0011100061", "000000000250", "000000000000"), padding(),
+                 padding(), padding()});
     EXPECT_EQ(codesOn(r, 7), Codes{});
     const FileTotals& t = *r.computed;
     EXPECT_EQ(t.batchCount, 2);
@@ -165,14 +181,13 @@ TEST(FileControl, RowsOfTheFileControlTable) {
                                     "FC_RESERVED"}));
     std::vector<std::string> messages;
     for (const Issue& i : r.issues) messages.push_back(utf8(i.message));
-    EXPECT_EQ(messages, (std::vector<std::string>{
-                            "Batch Count is 2 but the records add up to 1.",
-                            "Block Count is 2 but the records add up to 1.",
-                            "Entry/Addenda Count is 3 but the records add up to 2.",
-                            "Entry Hash is 13200064 but the records add up to 13200063.",
-                            "Total Debit is $0.01 but the records add up to $0.00.",
-                            "Total Credit is $4,433.96 but the records add up to $4,433.95.",
-                            "Reserved area of the File Control record should be blank."}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Batch Count is 2 but the records add up to 1.",
+                                                  "Block Count is 2 but the records add up to 1.",
+                                                  "Entry/Addenda Count is 3 but the records add up to 2.",
+                                                  "Entry Hash is 13200064 but the records add up to 13200063.",
+                                                  "Total Debit is $0.01 but the records add up to $0.00.",
+                                                  "Total Credit is $4,433.96 but the records add up to $4,433.95.",
+                                                  "Reserved area of the File Control record should be blank."}));
     f[5] = put(cleanFile()[5], 2, "00000 ");
     EXPECT_EQ(message(analyze(f), u"FC_BATCH_COUNT_FORMAT"), "Batch Count \"00000 \" must be numeric and zero-padded.");
 }

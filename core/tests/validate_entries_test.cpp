@@ -14,7 +14,7 @@ struct Case {
     std::string serviceClass;
     std::string sec;
     std::vector<std::pair<int, std::string>> edits;  // on the first entry (line 3)
-    Codes codes;                                      // findings on line 3, in order
+    Codes codes;                                     // findings on line 3, in order
     std::string firstMessage;
 };
 
@@ -29,42 +29,112 @@ AnalysisResult runCase(const Case& c) {
 
 TEST(ValidateEntry, RowsOfTheEntryTable) {
     const Case cases[] = {
-        {"unlisted code", "220", "PPD", {{2, "99"}, {30, "0000000000"}, {79, "0"}}, {"TRANSACTION_CODE"},
+        {"unlisted code",
+         "220",
+         "PPD",
+         {{2, "99"}, {30, "0000000000"}, {79, "0"}},
+         {"TRANSACTION_CODE"},
          "Transaction Code \"99\" is not valid."},
-        {"debit in credits-only batch", "220", "PPD", {{2, "27"}}, {"DEBIT_IN_CREDIT_BATCH"},
+        {"debit in credits-only batch",
+         "220",
+         "PPD",
+         {{2, "27"}},
+         {"DEBIT_IN_CREDIT_BATCH"},
          "Debit entry (code 27) in a credits-only batch (service class 220)."},
-        {"credit in TEL batch of class 225", "225", "TEL", {}, {"CREDIT_IN_DEBIT_BATCH", "CREDIT_NOT_ALLOWED"},
+        {"credit in TEL batch of class 225",
+         "225",
+         "TEL",
+         {},
+         {"CREDIT_IN_DEBIT_BATCH", "CREDIT_NOT_ALLOWED"},
          "Credit entry (code 22) in a debits-only batch (service class 225)."},
-        {"credit in TEL batch", "200", "TEL", {}, {"CREDIT_NOT_ALLOWED"},
+        {"credit in TEL batch",
+         "200",
+         "TEL",
+         {},
+         {"CREDIT_NOT_ALLOWED"},
          "TEL entries must be debits, but transaction code 22 is a credit."},
-        {"return code", "220", "PPD", {{2, "21"}}, {"RETURN_CODE"},
+        {"return code",
+         "220",
+         "PPD",
+         {{2, "21"}},
+         {"RETURN_CODE"},
          "Transaction code 21 is a return/NOC code, which is normally created by a receiving bank, not an originator."},
-        {"bad check digit", "220", "PPD", {{4, "111000615"}}, {"ROUTING_CHECK_DIGIT"},
+        {"bad check digit",
+         "220",
+         "PPD",
+         {{4, "111000615"}},
+         {"ROUTING_CHECK_DIGIT"},
          "Routing number 111000615 fails the ABA check digit (expected 4). This entry will be rejected."},
-        {"letter as check digit", "220", "PPD", {{4, "02100002X"}}, {"RDFI_ID"},
+        {"letter as check digit",
+         "220",
+         "PPD",
+         {{4, "02100002X"}},
+         {"RDFI_ID"},
          "Receiving routing number \"02100002X\" must be 9 digits."},
-        {"account blank", "220", "PPD", {{13, std::string(17, ' ')}}, {"ACCOUNT_BLANK"}, "DFI Account Number is blank."},
-        {"account unusual", "220", "PPD", {{13, "123/45           "}}, {"ACCOUNT_CHARS"},
+        {"account blank",
+         "220",
+         "PPD",
+         {{13, std::string(17, ' ')}},
+         {"ACCOUNT_BLANK"},
+         "DFI Account Number is blank."},
+        {"account unusual",
+         "220",
+         "PPD",
+         {{13, "123/45           "}},
+         {"ACCOUNT_CHARS"},
          "Account number contains unusual characters."},
-        {"account right-aligned", "220", "PPD", {{13, "   12345         "}}, {"ACCOUNT_ALIGN"},
+        {"account right-aligned",
+         "220",
+         "PPD",
+         {{13, "   12345         "}},
+         {"ACCOUNT_ALIGN"},
          "Account number should be left-justified."},
         {"account lower case and hyphens", "220", "PPD", {{13, "ab-cd            "}}, {}, ""},
-        {"amount with a point", "220", "PPD", {{30, "00002450.7"}}, {"AMOUNT_FORMAT"},
+        {"amount with a point",
+         "220",
+         "PPD",
+         {{30, "00002450.7"}},
+         {"AMOUNT_FORMAT"},
          "Amount \"00002450.7\" must be 10 digits (cents, zero-padded, no decimal point)."},
-        {"prenote with an amount", "220", "PPD", {{2, "23"}, {30, "0000000100"}}, {"PRENOTE_AMOUNT"},
+        {"prenote with an amount",
+         "220",
+         "PPD",
+         {{2, "23"}, {30, "0000000100"}},
+         {"PRENOTE_AMOUNT"},
          "Transaction code 23 (Checking credit prenote) must have a zero amount."},
         {"live zero amount", "220", "PPD", {{30, "0000000000"}}, {"ZERO_AMOUNT"}, "Live entry has a $0.00 amount."},
-        {"zero-dollar without addenda", "220", "PPD", {{2, "24"}, {30, "0000000000"}}, {"ZERO_NEEDS_ADDENDA"},
+        {"zero-dollar without addenda",
+         "220",
+         "PPD",
+         {{2, "24"}, {30, "0000000000"}},
+         {"ZERO_NEEDS_ADDENDA"},
          "Zero-dollar remittance entries must carry an addenda record."},
         {"receiver blank", "220", "PPD", {{55, std::string(22, ' ')}}, {"RECEIVER_NAME"}, "Receiver name is blank."},
         {"receiver blank in IAT", "220", "IAT", {{55, std::string(22, ' ')}}, {}, ""},
-        {"indicator 2", "220", "PPD", {{79, "2"}}, {"ADDENDA_INDICATOR"}, "Addenda Record Indicator \"2\" must be 0 or 1."},
-        {"trace with a letter", "220", "PPD", {{80, "02100002000000A"}}, {"TRACE_FORMAT"},
+        {"indicator 2",
+         "220",
+         "PPD",
+         {{79, "2"}},
+         {"ADDENDA_INDICATOR"},
+         "Addenda Record Indicator \"2\" must be 0 or 1."},
+        {"trace with a letter",
+         "220",
+         "PPD",
+         {{80, "02100002000000A"}},
+         {"TRACE_FORMAT"},
          "Trace Number \"02100002000000A\" must be 15 digits."},
-        {"trace of another ODFI", "220", "PPD", {{80, "021000030000001"}}, {"TRACE_ODFI"},
+        {"trace of another ODFI",
+         "220",
+         "PPD",
+         {{80, "021000030000001"}},
+         {"TRACE_ODFI"},
          "Trace Number should start with the Originating DFI ID 02100002 (found 02100003)."},
-        {"rows in table order", "220", "PPD", {{2, "23"}, {4, "111000615"}, {13, "  1"}, {30, "0000000001"}, {79, "1"}},
-         {"ROUTING_CHECK_DIGIT", "PRENOTE_AMOUNT", "ADDENDA_MISSING", "ACCOUNT_ALIGN"}, ""},
+        {"rows in table order",
+         "220",
+         "PPD",
+         {{2, "23"}, {4, "111000615"}, {13, "  1"}, {30, "0000000001"}, {79, "1"}},
+         {"ROUTING_CHECK_DIGIT", "PRENOTE_AMOUNT", "ADDENDA_MISSING", "ACCOUNT_ALIGN"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,11 +157,11 @@ TEST(ValidateEntry, AStrayUnitIsFoundInEveryColumnOfTheField) {
         const char* code;
     };
     const Span spans[] = {
-        {4, 11, "X", "RDFI_ID"},          // 8 digits
-        {13, 29, "*", "ACCOUNT_CHARS"},   // 17 letters, digits, blanks or hyphens
-        {30, 39, "X", "AMOUNT_FORMAT"},   // 10 digits
-        {55, 76, "q", "LOWERCASE"},       // the receiver name, in the whole-record test
-        {80, 94, "X", "TRACE_FORMAT"},    // 15 digits
+        {4, 11, "X", "RDFI_ID"},         // 8 digits
+        {13, 29, "*", "ACCOUNT_CHARS"},  // 17 letters, digits, blanks or hyphens
+        {30, 39, "X", "AMOUNT_FORMAT"},  // 10 digits
+        {55, 76, "q", "LOWERCASE"},      // the receiver name, in the whole-record test
+        {80, 94, "X", "TRACE_FORMAT"},   // 15 digits
     };
     for (const Span& s : spans) {
         for (int col = s.first; col <= s.last; ++col) {
@@ -103,9 +173,9 @@ TEST(ValidateEntry, AStrayUnitIsFoundInEveryColumnOfTheField) {
 }
 
 TEST(ValidateEntry, RoutingFindingsCoverColumnsFourToTwelve) {
-    for (const auto& [routing, code, label] :
-         {std::tuple<std::string, std::u16string, std::u16string>{"111000615", u"ROUTING_CHECK_DIGIT", u"Routing Number"},
-          {"02100002X", u"RDFI_ID", u"Receiving DFI Identification"}}) {
+    for (const auto& [routing, code, label] : {std::tuple<std::string, std::u16string, std::u16string>{
+                                                   "111000615", u"ROUTING_CHECK_DIGIT", u"Routing Number"},
+                                               {"02100002X", u"RDFI_ID", u"Receiving DFI Identification"}}) {
         std::vector<std::string> f = cleanFile();
         f[2] = put(f[2], 4, routing);
         const AnalysisResult r = analyze(f);
@@ -135,9 +205,9 @@ TEST(ValidateEntry, TraceNumbersAreOrderedInTheBatchAndUniqueInTheFile) {
         return entry("22", "021000021", std::to_string(++account), "0000000100", trace);
     };
     const std::string bc = batchControl("220", "000000", "0000000000", "000000000000", "000000000000");
-    const AnalysisResult r = analyze({fileHeader(), batchHeader(), e("021000020000005"), e("021000020000005"),
-                                      e("02100002000000A"), e("021000020000001"), bc,
-                                      batchHeader("220", "PPD", "0000002"), e("021000020000005")});
+    const AnalysisResult r =
+        analyze({fileHeader(), batchHeader(), e("021000020000005"), e("021000020000005"), e("02100002000000A"),
+                 e("021000020000001"), bc, batchHeader("220", "PPD", "0000002"), e("021000020000005")});
     EXPECT_EQ(codesOn(r, 4), (Codes{"TRACE_ORDER", "TRACE_DUPLICATE"}));
     EXPECT_EQ(message(r, u"TRACE_DUPLICATE"), "Duplicate trace number 021000020000005 (also on line 3).");
     EXPECT_EQ(codesOn(r, 5), (Codes{"TRACE_FORMAT"}));
@@ -165,17 +235,54 @@ TEST(ValidateEntry, NoTraceOdfiCheckWhenTheBatchOdfiIsMalformed) {
 // totals on both roads.
 TEST(ValidateEntry, EntriesTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
     using Edits = std::vector<std::pair<int, std::string>>;
-    const std::vector<Edits> breaks = {
-        {{2, "99"}}, {{2, "27"}}, {{2, "21"}}, {{2, "23"}}, {{2, "24"}}, {{2, "2 "}}, {{2, "32"}}, {{2, "42"}},
-        {{2, "23"}, {30, "0000000000"}}, {{2, "24"}, {30, "0000000000"}}, {{2, "24"}, {30, "0000000000"}, {79, "1"}},
-        {{2, "27"}, {30, "0000000000"}}, {{4, "111000615"}}, {{4, "02100002X"}}, {{4, " 21000002"}},
-        {{4, "0210000 2"}}, {{12, " "}}, {{13, std::string(17, ' ')}}, {{13, "123/45"}}, {{13, "   12345"}},
-        {{13, "ab-cd"}}, {{13, "5551234\t"}}, {{13, "5551234\x7f"}}, {{29, "\v"}}, {{30, "00002450.7"}},
-        {{30, "0000000000"}}, {{30, " 000000100"}}, {{40, "emp"}}, {{54, "\t"}}, {{55, std::string(22, ' ')}},
-        {{55, "alice"}}, {{55, "00a1"}}, {{59, std::string(16, ' ')}}, {{55, std::string(22, ' ')}, {77, "AB"}},
-        {{55, std::string(22, ' ')}, {54, "X"}}, {{59, std::string(16, ' ')}, {75, "AB"}, {58, "1"}}, {{75, "x"}}, {{77, "ab"}}, {{77, "\t1"}},
-        {{78, "~"}}, {{79, "2"}}, {{79, " "}}, {{79, "1"}}, {{80, "0210000X"}}, {{80, "031000020000001"}},
-        {{80, "021000020000000"}}, {{94, "\t"}}, {{94, "X"}}};
+    const std::vector<Edits> breaks = {{{2, "99"}},
+                                       {{2, "27"}},
+                                       {{2, "21"}},
+                                       {{2, "23"}},
+                                       {{2, "24"}},
+                                       {{2, "2 "}},
+                                       {{2, "32"}},
+                                       {{2, "42"}},
+                                       {{2, "23"}, {30, "0000000000"}},
+                                       {{2, "24"}, {30, "0000000000"}},
+                                       {{2, "24"}, {30, "0000000000"}, {79, "1"}},
+                                       {{2, "27"}, {30, "0000000000"}},
+                                       {{4, "111000615"}},
+                                       {{4, "02100002X"}},
+                                       {{4, " 21000002"}},
+                                       {{4, "0210000 2"}},
+                                       {{12, " "}},
+                                       {{13, std::string(17, ' ')}},
+                                       {{13, "123/45"}},
+                                       {{13, "   12345"}},
+                                       {{13, "ab-cd"}},
+                                       {{13, "5551234\t"}},
+                                       {{13, "5551234\x7f"}},
+                                       {{29, "\v"}},
+                                       {{30, "00002450.7"}},
+                                       {{30, "0000000000"}},
+                                       {{30, " 000000100"}},
+                                       {{40, "emp"}},
+                                       {{54, "\t"}},
+                                       {{55, std::string(22, ' ')}},
+                                       {{55, "alice"}},
+                                       {{55, "00a1"}},
+                                       {{59, std::string(16, ' ')}},
+                                       {{55, std::string(22, ' ')}, {77, "AB"}},
+                                       {{55, std::string(22, ' ')}, {54, "X"}},
+                                       {{59, std::string(16, ' ')}, {75, "AB"}, {58, "1"}},
+                                       {{75, "x"}},
+                                       {{77, "ab"}},
+                                       {{77, "\t1"}},
+                                       {{78, "~"}},
+                                       {{79, "2"}},
+                                       {{79, " "}},
+                                       {{79, "1"}},
+                                       {{80, "0210000X"}},
+                                       {{80, "031000020000001"}},
+                                       {{80, "021000020000000"}},
+                                       {{94, "\t"}},
+                                       {{94, "X"}}};
     const std::string key = entry("22", "021000021", "5551234", "0000000100", "");
     std::vector<std::string> f = {fileHeader()};
     int trace = 0;
@@ -184,8 +291,8 @@ TEST(ValidateEntry, EntriesTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
         std::snprintf(digits, sizeof digits, "%07d", ++trace);
         return put(record, 80, std::string("02100002") + digits);
     };
-    const std::vector<std::pair<std::string, std::string>> batches = {
-        {"220", "PPD"}, {"225", "TEL"}, {"200", "TEL"}, {"200", "CTX"}, {"200", "IAT"}, {"200", "PPD"}};
+    const std::vector<std::pair<std::string, std::string>> batches = {{"220", "PPD"}, {"225", "TEL"}, {"200", "TEL"},
+                                                                      {"200", "CTX"}, {"200", "IAT"}, {"200", "PPD"}};
     for (const auto& [serviceClass, sec] : batches) {
         std::string header = batchHeader(serviceClass, sec);
         if (&sec == &batches.back().second) header = put(header, 80, "0210000A");  // no ODFI to match
@@ -196,9 +303,9 @@ TEST(ValidateEntry, EntriesTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
             for (const auto& [col, text] : edits) broken = put(broken, col, text);
             f.push_back(broken);
         }
-        f.push_back(traced(key).substr(0, 80));     // cut short
-        f.push_back(traced(key) + "XYZ");           // longer than 94
-        f.push_back(f[f.size() - 3]);                // the same trace again
+        f.push_back(traced(key).substr(0, 80));  // cut short
+        f.push_back(traced(key) + "XYZ");        // longer than 94
+        f.push_back(f[f.size() - 3]);            // the same trace again
         f.push_back(batchControl(serviceClass, "000000", "0000000000", "000000000000", "000000000000"));
     }
     const std::u16string text = join(f);
@@ -237,28 +344,68 @@ TEST(ValidateAddenda, RowsOfTheAddendaTable) {
         std::string firstMessage;
     };
     const AddendaCase cases[] = {
-        {"two in PPD", "PPD", "1", "", {first, second}, {{}, {"TOO_MANY_ADDENDA"}},
+        {"two in PPD",
+         "PPD",
+         "1",
+         "",
+         {first, second},
+         {{}, {"TOO_MANY_ADDENDA"}},
          "PPD entries may carry only one addenda record."},
         {"two in CCD", "CCD", "1", "", {first, second}, {{}, {"TOO_MANY_ADDENDA"}}, ""},
         {"two in CTX declaring 2", "CTX", "1", "0002", {first, second}, {{}, {}}, ""},
-        {"three in CTX declaring 1", "CTX", "1", "0001", {first, second, third},
-         {{}, {"CTX_ADDENDA_COUNT"}, {"CTX_ADDENDA_COUNT"}}, "CTX entry declares 1 addenda but more follow."},
-        {"indicator 0", "PPD", "0", "", {first}, {{"UNEXPECTED_ADDENDA"}},
+        {"three in CTX declaring 1",
+         "CTX",
+         "1",
+         "0001",
+         {first, second, third},
+         {{}, {"CTX_ADDENDA_COUNT"}, {"CTX_ADDENDA_COUNT"}},
+         "CTX entry declares 1 addenda but more follow."},
+        {"indicator 0",
+         "PPD",
+         "0",
+         "",
+         {first},
+         {{"UNEXPECTED_ADDENDA"}},
          "Addenda record follows an entry whose Addenda Record Indicator is 0."},
-        {"sequence blank", "PPD", "1", "", {addenda05("NOTE", "    ", "0000001")}, {{"ADDENDA_SEQUENCE"}},
+        {"sequence blank",
+         "PPD",
+         "1",
+         "",
+         {addenda05("NOTE", "    ", "0000001")},
+         {{"ADDENDA_SEQUENCE"}},
          "Addenda Sequence Number should be 0001 (found \"    \")."},
         {"sequence blank-001", "PPD", "1", "", {addenda05("NOTE", " 001", "0000001")}, {{}}, ""},
-        {"entry sequence", "PPD", "1", "", {addenda05("NOTE", "0001", "0000002")}, {{"ADDENDA_ENTRY_SEQ"}},
+        {"entry sequence",
+         "PPD",
+         "1",
+         "",
+         {addenda05("NOTE", "0001", "0000002")},
+         {{"ADDENDA_ENTRY_SEQ"}},
          "Entry Detail Sequence Number should be 0000001 (last 7 digits of the entry's trace number), found "
          "\"0000002\"."},
-        {"type 12 in PPD", "PPD", "1", "", {"712" + std::string(91, ' ')}, {{"ADDENDA_TYPE_SEC"}},
+        {"type 12 in PPD",
+         "PPD",
+         "1",
+         "",
+         {"712" + std::string(91, ' ')},
+         {{"ADDENDA_TYPE_SEC"}},
          "Addenda type 12 is only used with IAT entries."},
         {"type 12 in IAT", "IAT", "1", "", {"712" + std::string(91, ' ')}, {{}}, ""},
         {"type 02", "PPD", "1", "", {"702" + std::string(91, ' ')}, {{}}, ""},
         {"type 99", "PPD", "1", "", {"799R01" + std::string(88, ' ')}, {{}}, ""},
-        {"type 07", "PPD", "1", "", {"707" + std::string(91, ' ')}, {{"ADDENDA_TYPE"}},
+        {"type 07",
+         "PPD",
+         "1",
+         "",
+         {"707" + std::string(91, ' ')},
+         {{"ADDENDA_TYPE"}},
          "Addenda Type Code \"07\" is not recognised."},
-        {"other type before a 05", "PPD", "1", "", {"702" + std::string(91, ' '), second}, {{}, {"TOO_MANY_ADDENDA"}},
+        {"other type before a 05",
+         "PPD",
+         "1",
+         "",
+         {"702" + std::string(91, ' '), second},
+         {{}, {"TOO_MANY_ADDENDA"}},
          ""},
     };
     for (const AddendaCase& c : cases) {
@@ -273,8 +420,8 @@ TEST(ValidateAddenda, RowsOfTheAddendaTable) {
         }
         EXPECT_EQ(got, c.codes);
         if (!c.firstMessage.empty()) {
-            const auto it = std::find_if(r.issues.begin(), r.issues.end(),
-                                         [](const Issue& i) { return i.line.value_or(0) >= 4; });
+            const auto it =
+                std::find_if(r.issues.begin(), r.issues.end(), [](const Issue& i) { return i.line.value_or(0) >= 4; });
             ASSERT_NE(it, r.issues.end());
             EXPECT_EQ(utf8(it->message), c.firstMessage);
         }
@@ -283,8 +430,8 @@ TEST(ValidateAddenda, RowsOfTheAddendaTable) {
 }
 
 TEST(ValidateAddenda, ReturnAddendaAreCutWithTheReturnLayout) {
-    const AnalysisResult r = withAddenda("PPD", "1", "", {"799R01021000020000001" + std::string(58, ' ') +
-                                                          "021000020000009"});
+    const AnalysisResult r =
+        withAddenda("PPD", "1", "", {"799R01021000020000001" + std::string(58, ' ') + "021000020000009"});
     const ParsedAddenda a = r.addenda(r.entriesOf(r.batches[0])[0], 0);
     EXPECT_EQ(a.layout, &ADDENDA_RETURN);
     EXPECT_EQ(a.value(u"reasonCode"), u"R01");

@@ -12,8 +12,8 @@ struct Edit {
     const char* name;
     int col;
     std::string text;
-    Codes codes;              // the findings on the edited record, in order
-    std::string firstMessage; // the first finding's message, when checked
+    Codes codes;               // the findings on the edited record, in order
+    std::string firstMessage;  // the first finding's message, when checked
 };
 
 // The first batch's Effective Entry Date as the result reads it.
@@ -27,7 +27,8 @@ void runEdits(int line, const std::vector<Edit>& edits, std::optional<CalendarDa
         const AnalysisResult r = analyzeAch(join(f), today);
         EXPECT_EQ(codesOn(r, line), e.codes);
         if (!e.firstMessage.empty() && !e.codes.empty()) {
-            const auto it = std::find_if(r.issues.begin(), r.issues.end(), [&](const Issue& i) { return i.line == line; });
+            const auto it =
+                std::find_if(r.issues.begin(), r.issues.end(), [&](const Issue& i) { return i.line == line; });
             EXPECT_EQ(utf8(it->message), e.firstMessage);
         }
     }
@@ -36,32 +37,51 @@ void runEdits(int line, const std::vector<Edit>& edits, std::optional<CalendarDa
 }  // namespace
 
 TEST(ValidateFileHeader, RowsOfTheFileHeaderTable) {
-    runEdits(1, {
-        {"priority blank-1", 2, " 1", {"PRIORITY_CODE"}, "Priority Code is \" 1\"; it is normally \"01\"."},
-        {"destination left-aligned", 4, "021000021 ", {"IMMEDIATE_DESTINATION_PAD"},
-         "Immediate Destination is normally a space followed by the 9-digit routing number."},
-        {"destination bad check digit", 4, " 021000022", {"IMMEDIATE_DESTINATION_CHECK"},
-         "Immediate Destination 021000022 fails the ABA routing check digit. Confirm it with your bank."},
-        {"destination of ten digits", 4, "0210000219", {}, ""},
-        {"destination of eight digits", 4, "  02100002", {"IMMEDIATE_DESTINATION"},
-         "Immediate Destination \"  02100002\" must be a 9-digit routing number (usually preceded by a space)."},
-        {"origin blank", 14, std::string(10, ' '), {"IMMEDIATE_ORIGIN"}, "Immediate Origin is blank."},
-        {"creation date 260229", 24, "260229", {"FILE_DATE"},
-         "File Creation Date \"260229\" is not a valid YYMMDD date."},
-        {"time blank", 30, "    ", {}, ""},
-        {"time 2359", 30, "2359", {}, ""},
-        {"time 2400", 30, "2400", {"FILE_TIME"}, "File Creation Time \"2400\" is not a valid HHMM time."},
-        {"time 0960", 30, "0960", {"FILE_TIME"}, ""},
-        {"time blank-930", 30, " 930", {"FILE_TIME"}, ""},
-        {"modifier lower case", 34, "a", {"FILE_ID_MODIFIER", "LOWERCASE"},
-         "File ID Modifier \"a\" must be an uppercase letter A\u2013Z or digit 0\u20139."},
-        {"modifier blank", 34, " ", {"FILE_ID_MODIFIER"}, ""},
-        {"record size 94-blank", 35, "94 ", {"RECORD_SIZE"}, "Record Size must be \"094\" (found \"94 \")."},
-        {"blocking factor", 38, "20", {"BLOCKING_FACTOR"}, "Blocking Factor must be \"10\" (found \"20\")."},
-        {"format code", 40, "2", {"FORMAT_CODE"}, "Format Code must be \"1\" (found \"2\")."},
-        {"lower-case reference code", 87, "ref", {"LOWERCASE"},
-         "Reference Code contains lowercase letters; some banks only accept uppercase."},
-    });
+    runEdits(
+        1, {
+               {"priority blank-1", 2, " 1", {"PRIORITY_CODE"}, "Priority Code is \" 1\"; it is normally \"01\"."},
+               {"destination left-aligned",
+                4,
+                "021000021 ",
+                {"IMMEDIATE_DESTINATION_PAD"},
+                "Immediate Destination is normally a space followed by the 9-digit routing number."},
+               {"destination bad check digit",
+                4,
+                " 021000022",
+                {"IMMEDIATE_DESTINATION_CHECK"},
+                "Immediate Destination 021000022 fails the ABA routing check digit. Confirm it with your bank."},
+               {"destination of ten digits", 4, "0210000219", {}, ""},
+               {"destination of eight digits",
+                4,
+                "  02100002",
+                {"IMMEDIATE_DESTINATION"},
+                "Immediate Destination \"  02100002\" must be a 9-digit routing number (usually preceded by a space)."},
+               {"origin blank", 14, std::string(10, ' '), {"IMMEDIATE_ORIGIN"}, "Immediate Origin is blank."},
+               {"creation date 260229",
+                24,
+                "260229",
+                {"FILE_DATE"},
+                "File Creation Date \"260229\" is not a valid YYMMDD date."},
+               {"time blank", 30, "    ", {}, ""},
+               {"time 2359", 30, "2359", {}, ""},
+               {"time 2400", 30, "2400", {"FILE_TIME"}, "File Creation Time \"2400\" is not a valid HHMM time."},
+               {"time 0960", 30, "0960", {"FILE_TIME"}, ""},
+               {"time blank-930", 30, " 930", {"FILE_TIME"}, ""},
+               {"modifier lower case",
+                34,
+                "a",
+                {"FILE_ID_MODIFIER", "LOWERCASE"},
+                "File ID Modifier \"a\" must be an uppercase letter A\u2013Z or digit 0\u20139."},
+               {"modifier blank", 34, " ", {"FILE_ID_MODIFIER"}, ""},
+               {"record size 94-blank", 35, "94 ", {"RECORD_SIZE"}, "Record Size must be \"094\" (found \"94 \")."},
+               {"blocking factor", 38, "20", {"BLOCKING_FACTOR"}, "Blocking Factor must be \"10\" (found \"20\")."},
+               {"format code", 40, "2", {"FORMAT_CODE"}, "Format Code must be \"1\" (found \"2\")."},
+               {"lower-case reference code",
+                87,
+                "ref",
+                {"LOWERCASE"},
+                "Reference Code contains lowercase letters; some banks only accept uppercase."},
+           });
 }
 
 TEST(ValidateFileHeader, FindingsPointAtTheirField) {
@@ -76,41 +96,74 @@ TEST(ValidateFileHeader, FindingsPointAtTheirField) {
 }
 
 TEST(ValidateBatchHeader, RowsOfTheBatchHeaderTable) {
-    runEdits(2, {
-        {"service class", 2, "201", {"SERVICE_CLASS"},
-         "Service Class Code \"201\" is invalid (expected 200, 220, 225 or 280)."},
-        {"company name blank", 5, std::string(16, ' '), {"COMPANY_NAME"}, "Company Name is blank."},
-        {"company id blank", 41, std::string(10, ' '), {"COMPANY_ID"}, "Company Identification is blank."},
-        {"SEC unknown", 51, "XYZ", {"SEC_CODE"}, "Standard Entry Class code \"XYZ\" is not recognised."},
-        {"SEC lower case", 51, "ppd", {"SEC_CODE", "LOWERCASE"}, ""},
-        {"IAT", 51, "IAT", {"IAT_LIMITED"},
-         "IAT (international) batches use different record layouts; only structural checks and control totals are "
-         "validated for this batch."},
-        {"description blank", 54, std::string(10, ' '), {"ENTRY_DESCRIPTION"},
-         "Company Entry Description is blank (e.g. PAYROLL, VENDOR PMT)."},
-        {"effective 260229", 70, "260229", {"EFFECTIVE_DATE"},
-         "Effective Entry Date \"260229\" is not a valid YYMMDD date."},
-        {"effective Saturday", 70, "261205", {"EFFECTIVE_WEEKEND"},
-         "Effective Entry Date 2026-12-05 falls on a weekend; it will settle on the next banking day."},
-        {"effective before creation and today", 70, "261126", {"EFFECTIVE_PAST", "EFFECTIVE_BEFORE_TODAY"},
-         "Effective Entry Date 2026-11-26 is before the file creation date; the bank will treat it as stale-dated."},
-        {"effective Sunday in the past", 70, "261122", {"EFFECTIVE_WEEKEND", "EFFECTIVE_PAST", "EFFECTIVE_BEFORE_TODAY"},
-         ""},
-        {"effective on the creation day", 70, "261127", {}, ""},
-        {"settlement date set", 76, "123", {"SETTLEMENT_DATE_SET"},
-         "Settlement Date is filled in. It is normally left blank for the ACH operator to insert."},
-        {"originator status", 79, "3", {"ORIGINATOR_STATUS"}, "Originator Status Code \"3\" must be 0, 1 or 2."},
-        {"ODFI with a blank", 80, "0210000 ", {"ODFI_ID"},
-         "Originating DFI Identification \"0210000 \" must be 8 digits."},
-        {"batch number", 88, "000001X", {"BATCH_NUMBER"}, "Batch Number \"000001X\" must be 7 digits."},
-        {"two lower-case fields", 5, "Acme Widgets Inc" + std::string(20, ' ') + "1234567890PPDpayroll", {"LOWERCASE"},
-         "Company Name contains lowercase letters; some banks only accept uppercase."},
-        // Trimming removes white space beyond ASCII (here U+00A0) but not U+0085; digits are ASCII only (U+00B2).
-        {"company name of no-break spaces", 5, std::string(16, '\xA0'), {"BAD_CHAR", "COMPANY_NAME"}, ""},
-        {"company name of next-line units", 5, std::string(16, '\x85'), {"BAD_CHAR"}, ""},
-        {"settlement date of no-break spaces", 76, std::string(3, '\xA0'), {"BAD_CHAR"}, ""},
-        {"batch number with a superscript two", 88, "000000\xB2", {"BAD_CHAR", "BATCH_NUMBER"}, ""},
-    });
+    runEdits(
+        2,
+        {
+            {"service class",
+             2,
+             "201",
+             {"SERVICE_CLASS"},
+             "Service Class Code \"201\" is invalid (expected 200, 220, 225 or 280)."},
+            {"company name blank", 5, std::string(16, ' '), {"COMPANY_NAME"}, "Company Name is blank."},
+            {"company id blank", 41, std::string(10, ' '), {"COMPANY_ID"}, "Company Identification is blank."},
+            {"SEC unknown", 51, "XYZ", {"SEC_CODE"}, "Standard Entry Class code \"XYZ\" is not recognised."},
+            {"SEC lower case", 51, "ppd", {"SEC_CODE", "LOWERCASE"}, ""},
+            {"IAT",
+             51,
+             "IAT",
+             {"IAT_LIMITED"},
+             "IAT (international) batches use different record layouts; only structural checks and control totals are "
+             "validated for this batch."},
+            {"description blank",
+             54,
+             std::string(10, ' '),
+             {"ENTRY_DESCRIPTION"},
+             "Company Entry Description is blank (e.g. PAYROLL, VENDOR PMT)."},
+            {"effective 260229",
+             70,
+             "260229",
+             {"EFFECTIVE_DATE"},
+             "Effective Entry Date \"260229\" is not a valid YYMMDD date."},
+            {"effective Saturday",
+             70,
+             "261205",
+             {"EFFECTIVE_WEEKEND"},
+             "Effective Entry Date 2026-12-05 falls on a weekend; it will settle on the next banking day."},
+            {"effective before creation and today",
+             70,
+             "261126",
+             {"EFFECTIVE_PAST", "EFFECTIVE_BEFORE_TODAY"},
+             "Effective Entry Date 2026-11-26 is before the file creation date; the bank will treat it as "
+             "stale-dated."},
+            {"effective Sunday in the past",
+             70,
+             "261122",
+             {"EFFECTIVE_WEEKEND", "EFFECTIVE_PAST", "EFFECTIVE_BEFORE_TODAY"},
+             ""},
+            {"effective on the creation day", 70, "261127", {}, ""},
+            {"settlement date set",
+             76,
+             "123",
+             {"SETTLEMENT_DATE_SET"},
+             "Settlement Date is filled in. It is normally left blank for the ACH operator to insert."},
+            {"originator status", 79, "3", {"ORIGINATOR_STATUS"}, "Originator Status Code \"3\" must be 0, 1 or 2."},
+            {"ODFI with a blank",
+             80,
+             "0210000 ",
+             {"ODFI_ID"},
+             "Originating DFI Identification \"0210000 \" must be 8 digits."},
+            {"batch number", 88, "000001X", {"BATCH_NUMBER"}, "Batch Number \"000001X\" must be 7 digits."},
+            {"two lower-case fields",
+             5,
+             "Acme Widgets Inc" + std::string(20, ' ') + "1234567890PPDpayroll",
+             {"LOWERCASE"},
+             "Company Name contains lowercase letters; some banks only accept uppercase."},
+            // Trimming removes white space beyond ASCII (here U+00A0) but not U+0085; digits are ASCII only (U+00B2).
+            {"company name of no-break spaces", 5, std::string(16, '\xA0'), {"BAD_CHAR", "COMPANY_NAME"}, ""},
+            {"company name of next-line units", 5, std::string(16, '\x85'), {"BAD_CHAR"}, ""},
+            {"settlement date of no-break spaces", 76, std::string(3, '\xA0'), {"BAD_CHAR"}, ""},
+            {"batch number with a superscript two", 88, "000000\xB2", {"BAD_CHAR", "BATCH_NUMBER"}, ""},
+        });
 }
 
 TEST(ValidateBatchHeader, TodayIsOptionalAndComparedByCalendarDay) {
@@ -139,7 +192,8 @@ TEST(ValidateBatchHeader, NoStaleDateCheckWithoutAValidCreationDate) {
     f[1] = put(f[1], 70, "261126");
     EXPECT_EQ(codesOn(analyze(f), 2), Codes{"EFFECTIVE_BEFORE_TODAY"});
     // A batch before any File Header gets no stale-date check either.
-    EXPECT_EQ(codesOn(analyze({f[1]}), 1), (Codes{"NO_FILE_HEADER", "MISSING_BATCH_CONTROL", "EFFECTIVE_BEFORE_TODAY"}));
+    EXPECT_EQ(codesOn(analyze({f[1]}), 1),
+              (Codes{"NO_FILE_HEADER", "MISSING_BATCH_CONTROL", "EFFECTIVE_BEFORE_TODAY"}));
 }
 
 TEST(CheckLowercase, AccountNumberIsNeverCheckedAndCtxLooksAtItsOwnFields) {

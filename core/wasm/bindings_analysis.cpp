@@ -235,7 +235,8 @@ uint32_t batches(uint32_t handle, uint32_t from, uint32_t count) {
 uint32_t entries(uint32_t handle, uint32_t batch, uint32_t from, uint32_t count) {
     const Analysis* a = find(handle);
     const bool ok = a && batch < a->result.batches.size();
-    const std::span<const ParsedEntry> items = ok ? a->result.entriesOf(a->result.batches[batch]) : std::span<const ParsedEntry>();
+    const std::span<const ParsedEntry> items =
+        ok ? a->result.entriesOf(a->result.batches[batch]) : std::span<const ParsedEntry>();
     return rangeJson(items, from, count,
                      [&](std::u16string& out, const ParsedEntry& e) { json::appendEntry(out, a->result, e); });
 }

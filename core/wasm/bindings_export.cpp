@@ -59,9 +59,10 @@ bool exportFinished(uint32_t id) {
 
 // Starts the entries CSV, accounts masked or not.
 uint32_t analysisEntriesCsvBegin(uint32_t handle, bool maskAccounts) {
-    return beginExport(handle, [at = EntriesCsvCursor{}, maskAccounts](const AnalysisResult& r, size_t maxBytes) mutable {
-        return entriesCsvPart(r, {maskAccounts}, at, maxBytes);
-    });
+    return beginExport(handle,
+                       [at = EntriesCsvCursor{}, maskAccounts](const AnalysisResult& r, size_t maxBytes) mutable {
+                           return entriesCsvPart(r, {maskAccounts}, at, maxBytes);
+                       });
 }
 
 // Starts the issues CSV.

@@ -33,15 +33,16 @@ uint32_t layoutsTable() {
     return textOut(array(allLayouts(), [](const RecordLayout* layout) {
         return json::Object()
             .string(u"name", layout->name)
-            .raw(u"fields", array(layout->fields, [](const FieldDef& f) {
-                     return json::Object()
-                         .string(u"key", f.key)
-                         .string(u"label", f.label)
-                         .number(u"start", f.start)
-                         .number(u"end", f.end)
-                         .string(u"type", fieldTypeName(f.type))
-                         .close();
-                 }))
+            .raw(u"fields", array(layout->fields,
+                                  [](const FieldDef& f) {
+                                      return json::Object()
+                                          .string(u"key", f.key)
+                                          .string(u"label", f.label)
+                                          .number(u"start", f.start)
+                                          .number(u"end", f.end)
+                                          .string(u"type", fieldTypeName(f.type))
+                                          .close();
+                                  }))
             .close();
     }));
 }

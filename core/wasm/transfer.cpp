@@ -189,9 +189,7 @@ uint32_t textOut(std::u16string text) {
     return o.point(o.text.data(), o.text.size());
 }
 
-uint32_t textViewOut(std::u16string_view text) {
-    return out().point(text.data(), text.size());
-}
+uint32_t textViewOut(std::u16string_view text) { return out().point(text.data(), text.size()); }
 
 uint32_t textViewOut(const AchText& text, size_t pos, size_t n) {
     if (pos > text.size()) pos = text.size();
@@ -242,7 +240,9 @@ uint32_t heldId() { return heldCount(); }
 
 }  // namespace
 
-uint32_t intsOut(std::span<const int32_t> values) { return intsOut(std::vector<int32_t>(values.begin(), values.end())); }
+uint32_t intsOut(std::span<const int32_t> values) {
+    return intsOut(std::vector<int32_t>(values.begin(), values.end()));
+}
 
 // ---- A file's bytes, written in place ------------------------------------------
 

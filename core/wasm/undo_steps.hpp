@@ -23,10 +23,10 @@ namespace quillmere::wasm {
 
 // What carrying out a change gave.
 struct Carried {
-    uint32_t analysis = 0;  // the new text's analysis (written over the old), or 0
-    double ms = 0;          // the time that analysis took
-    uint32_t length = 0;    // otherwise the new text, held: its length
-    uint32_t undo = 0;      // the change's undo step
+    uint32_t analysis = 0;                // the new text's analysis (written over the old), or 0
+    double ms = 0;                        // the time that analysis took
+    uint32_t length = 0;                  // otherwise the new text, held: its length
+    uint32_t undo = 0;                    // the change's undo step
     std::optional<std::u16string> error;  // the new analysis found no memory: the text is as it was
 };
 

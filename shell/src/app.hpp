@@ -20,21 +20,21 @@ namespace quillmere::shell {
 struct DialogService {};
 
 struct Builder {
-  std::optional<DialogService> dialogs;
-  CommandTable commands;  // the program's commands; the shell's default has none
+    std::optional<DialogService> dialogs;
+    CommandTable commands;  // the program's commands; the shell's default has none
 };
 
 // Everything the application needs, assembled once at start-up and owned by the
 // application from then on.
 struct Context {
-  std::string_view product_name, version, identifier;
-  WindowConfig window;
-  std::string_view content_security_policy;
-  PackageInfo package;
-  const IconPixels* icon;
-  PermissionTable permissions;
-  std::string_view bridge_script, dialog_script;
-  std::size_t asset_count;
+    std::string_view product_name, version, identifier;
+    WindowConfig window;
+    std::string_view content_security_policy;
+    PackageInfo package;
+    const IconPixels* icon;
+    PermissionTable permissions;
+    std::string_view bridge_script, dialog_script;
+    std::size_t asset_count;
 };
 
 std::optional<Context> assemble_context();

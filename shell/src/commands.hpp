@@ -25,17 +25,17 @@ namespace quillmere::shell {
 // A piece of a long text, handed to the page as a string of its own (never
 // inside a JSON text, where control characters and quotes would grow six-fold).
 struct TextPiece {
-  std::string text;  // UTF-8, cut between characters
-  bool last;
+    std::string text;  // UTF-8, cut between characters
+    bool last;
 };
 
 // What a command answers: a JSON value; or a file's text (`body`), which waits in
 // the session for the page to fetch it piece by piece with read_body; or one such
 // piece.
 struct Reply {
-  nlohmann::json value = nullptr;
-  std::optional<std::string> body;
-  std::optional<TextPiece> piece;
+    nlohmann::json value = nullptr;
+    std::optional<std::string> body;
+    std::optional<TextPiece> piece;
 };
 
 // Takes a command's one answer.
@@ -50,24 +50,24 @@ using Offload = std::function<void(std::function<Continuation()> work)>;
 // What the commands remember during one run of the program. Used on the main
 // thread only.
 struct Session {
-  // The paths the native dialogs returned: the only ones the file commands serve.
-  std::set<std::string> chosen;
-  // Saves under way (begin_save ... finish_save), by token.
-  std::map<std::string, std::shared_ptr<PendingSave>> saves;
-  // Answer bodies not yet fetched by the page, oldest first: the token, the text
-  // and how much of it the page has fetched.
-  struct Body {
-    std::string token, text;
-    std::size_t sent = 0;
-  };
-  std::deque<Body> bodies;
+    // The paths the native dialogs returned: the only ones the file commands serve.
+    std::set<std::string> chosen;
+    // Saves under way (begin_save ... finish_save), by token.
+    std::map<std::string, std::shared_ptr<PendingSave>> saves;
+    // Answer bodies not yet fetched by the page, oldest first: the token, the text
+    // and how much of it the page has fetched.
+    struct Body {
+        std::string token, text;
+        std::size_t sent = 0;
+    };
+    std::deque<Body> bodies;
 
-  // Keeps `text` for the page to fetch; gives its token.
-  std::string put_body(std::string text);
-  // The next piece of the body of `token` (the body is forgotten after its last).
-  std::optional<TextPiece> next_piece(std::string_view token);
-  // Drops bodies and saves that the page can no longer finish (it was reloaded).
-  void forget_transfers();
+    // Keeps `text` for the page to fetch; gives its token.
+    std::string put_body(std::string text);
+    // The next piece of the body of `token` (the body is forgotten after its last).
+    std::optional<TextPiece> next_piece(std::string_view token);
+    // Drops bodies and saves that the page can no longer finish (it was reloaded).
+    void forget_transfers();
 };
 
 // At most this many saves and unfetched bodies are kept at a time.
@@ -77,23 +77,23 @@ inline constexpr std::size_t kPieceBytes = 4u << 20;
 
 // One call as it reaches its command.
 struct Call {
-  std::vector<std::string> args;  // the command's string arguments, in its order
-  nlohmann::json options;         // the whole argument object
-  std::string body;               // text sent with the call beside its arguments (UTF-8)
-  Responder respond;
+    std::vector<std::string> args;  // the command's string arguments, in its order
+    nlohmann::json options;         // the whole argument object
+    std::string body;               // text sent with the call beside its arguments (UTF-8)
+    Responder respond;
 };
 
 struct Env {
-  std::shared_ptr<Session> session;
-  Offload offload;
+    std::shared_ptr<Session> session;
+    Offload offload;
 };
 
 // One command of the bridge: its name, its required string arguments (checked in
 // this order before it runs) and what it does.
 struct Command {
-  std::string_view name;
-  std::vector<const char*> args;
-  std::function<void(Env&, Call)> run;
+    std::string_view name;
+    std::vector<const char*> args;
+    std::function<void(Env&, Call)> run;
 };
 using CommandTable = std::vector<Command>;
 
@@ -106,8 +106,8 @@ CommandTable file_commands();
 // Runs the command `name` of `table` with `args` (a JSON object) and `body`,
 // answering exactly once through `respond`; false, answering nothing, when the
 // table has no such command.
-bool dispatch(const CommandTable& table, Env& env, std::string_view name, const nlohmann::json& args,
-              std::string body, Responder respond);
+bool dispatch(const CommandTable& table, Env& env, std::string_view name, const nlohmann::json& args, std::string body,
+              Responder respond);
 
 // The path a file command may use: `path` checked by validate_path and chosen in
 // a native dialog during this run.

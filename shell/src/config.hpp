@@ -14,15 +14,15 @@ inline constexpr std::string_view kVersion = "0.1.0";
 inline constexpr std::string_view kIdentifier = "com.achquillmere.desktop";
 
 struct PackageInfo {
-  std::string_view name, version, authors, description, package_name;
+    std::string_view name, version, authors, description, package_name;
 };
-inline constexpr PackageInfo kPackageInfo{
-    kProductName, kVersion, "ACH Quillmere",
-    "Offline ACH (NACHA-formatted) file viewer and quillmere validator.", "ach-quillmere"};
+inline constexpr PackageInfo kPackageInfo{kProductName, kVersion, "ACH Quillmere",
+                                          "Offline ACH (NACHA-formatted) file viewer and quillmere validator.",
+                                          "ach-quillmere"};
 
 struct WindowConfig {
-  std::string_view label, page, title;
-  int width, height, min_width, min_height;
+    std::string_view label, page, title;
+    int width, height, min_width, min_height;
 };
 inline constexpr WindowConfig kMainWindow{"main", "index.html", kProductName, 1220, 820, 900, 600};
 

@@ -38,25 +38,25 @@ Result<std::string> read_at_most(int fd, std::uint64_t limit);
 // the target. finish_save() renames it over the target; dropping it unfinished
 // removes it.
 class PendingSave {
- public:
-  PendingSave() = default;
-  PendingSave(PendingSave&& other) noexcept;
-  PendingSave& operator=(PendingSave&& other) noexcept;
-  PendingSave(const PendingSave&) = delete;
-  PendingSave& operator=(const PendingSave&) = delete;
-  ~PendingSave();
+public:
+    PendingSave() = default;
+    PendingSave(PendingSave&& other) noexcept;
+    PendingSave& operator=(PendingSave&& other) noexcept;
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+    ~PendingSave();
 
-  const std::string& temp_path() const { return temp_; }
-  const std::string& target() const { return target_; }
+    const std::string& temp_path() const { return temp_; }
+    const std::string& target() const { return target_; }
 
- private:
-  friend Result<PendingSave> begin_save(std::string_view path);
-  friend Result<Nothing> append_save(PendingSave& save, std::string_view bytes);
-  friend Result<Nothing> finish_save(PendingSave save);
-  void discard();
+private:
+    friend Result<PendingSave> begin_save(std::string_view path);
+    friend Result<Nothing> append_save(PendingSave& save, std::string_view bytes);
+    friend Result<Nothing> finish_save(PendingSave save);
+    void discard();
 
-  int fd_ = -1;
-  std::string folder_, target_, temp_;
+    int fd_ = -1;
+    std::string folder_, target_, temp_;
 };
 
 // Checks `path`, creates its missing folders (0777 less the umask), resolves a

@@ -18,8 +18,8 @@ inline constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 // What run() uses to build the context. Tests replace parts of it to reach the
 // failure paths; the program itself always runs with the defaults.
 struct StartupOptions {
-  std::size_t stack_bytes = kStartupStackBytes;
-  std::function<std::optional<Context>()> assemble = assemble_context;
+    std::size_t stack_bytes = kStartupStackBytes;
+    std::function<std::optional<Context>()> assemble = assemble_context;
 };
 
 void run();

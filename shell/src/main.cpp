@@ -1,6 +1,6 @@
 #include "lib.hpp"
 
 int main() {
-  quillmere::shell::run();
-  return 0;
+    quillmere::shell::run();
+    return 0;
 }

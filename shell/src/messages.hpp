@@ -17,20 +17,20 @@ inline constexpr std::string_view not_utf8 = "stream did not contain valid UTF-8
 inline constexpr std::string_view not_utf16 = "stream did not contain valid UTF-16";
 inline constexpr std::string_view nul_byte = "file name contained an unexpected NUL byte";
 inline std::string unsupported_extension(std::string_view ext) {
-  return "Unsupported file extension '." + std::string(ext) + "'.";
+    return "Unsupported file extension '." + std::string(ext) + "'.";
 }
 
 // The bridge's own answers.
 inline std::string not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
 inline std::string not_for_remote(std::string_view command) {
-  return "Command " + std::string(command) + " is not allowed for remote content";
+    return "Command " + std::string(command) + " is not allowed for remote content";
 }
 inline std::string missing_key(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " missing required key " + std::string(key);
+    return "command " + std::string(command) + " missing required key " + std::string(key);
 }
 inline std::string invalid_argument(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid argument `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-         std::string(reason);
+    return "invalid argument `" + std::string(key) + "` for command `" + std::string(command) +
+           "`: " + std::string(reason);
 }
 inline constexpr std::string_view not_chosen =
     "Only files chosen in this program's open or save dialog can be read or saved.";

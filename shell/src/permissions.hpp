@@ -13,32 +13,32 @@ namespace quillmere::shell {
 // One permission a service defines: an id such as "dialog:allow-open" and the
 // commands it allows.
 struct ServicePermission {
-  std::string_view id;
-  std::vector<std::string_view> commands;
+    std::string_view id;
+    std::vector<std::string_view> commands;
 };
 
 struct Service {
-  std::string_view name;                     // "dialog"
-  std::vector<std::string_view> commands;    // every command the service has
-  std::vector<ServicePermission> permissions;
-  std::vector<std::string_view> default_set; // permission ids of "<name>:default"
+    std::string_view name;                   // "dialog"
+    std::vector<std::string_view> commands;  // every command the service has
+    std::vector<ServicePermission> permissions;
+    std::vector<std::string_view> default_set;  // permission ids of "<name>:default"
 };
 
 // A grant for some windows, for local content only.
 struct Capability {
-  std::vector<std::string_view> windows;
-  std::vector<std::string_view> permissions;  // permission ids or "<service>:default"
+    std::vector<std::string_view> windows;
+    std::vector<std::string_view> permissions;  // permission ids or "<service>:default"
 };
 
 struct AllowedCommand {
-  std::string service, command;
-  std::vector<std::string> windows;
-  bool local_only;
+    std::string service, command;
+    std::vector<std::string> windows;
+    bool local_only;
 };
 
 struct PermissionTable {
-  std::vector<Service> services;
-  std::vector<AllowedCommand> allowed;
+    std::vector<Service> services;
+    std::vector<AllowedCommand> allowed;
 };
 
 // The services this shell offers the page and the one capability of window "main".

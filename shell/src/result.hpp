@@ -11,12 +11,12 @@ namespace quillmere::shell {
 // A value or one message sentence; never both.
 template <class T>
 struct Result {
-  std::optional<T> value;
-  std::string error;
-  static Result ok(T v) { return {std::move(v), {}}; }
-  static Result fail(std::string message) { return {std::nullopt, std::move(message)}; }
-  bool has_value() const { return value.has_value(); }
-  explicit operator bool() const { return value.has_value(); }
+    std::optional<T> value;
+    std::string error;
+    static Result ok(T v) { return {std::move(v), {}}; }
+    static Result fail(std::string message) { return {std::nullopt, std::move(message)}; }
+    bool has_value() const { return value.has_value(); }
+    explicit operator bool() const { return value.has_value(); }
 };
 
 // The value of a result that carries nothing but success.
@@ -24,16 +24,16 @@ struct Nothing {};
 
 // A failure of one result type as a failure of another.
 struct Failure {
-  std::string message;
-  template <class T>
-  operator Result<T>() && {
-    return Result<T>::fail(std::move(message));
-  }
+    std::string message;
+    template <class T>
+    operator Result<T>() && {
+        return Result<T>::fail(std::move(message));
+    }
 };
 inline Failure failure(std::string message) { return {std::move(message)}; }
 template <class T>
 Failure failure(Result<T> failed) {
-  return {std::move(failed.error)};
+    return {std::move(failed.error)};
 }
 
 // "<system text> (os error N)" for an errno value.

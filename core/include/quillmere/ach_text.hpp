@@ -47,7 +47,9 @@ public:
     char16_t operator[](size_t i) const { return ascii_ ? static_cast<char16_t>(bytes_[i]) : units_[i]; }
 
     // The held form: bytes on the ASCII road (else empty), units on the UTF-16 road (else empty).
-    std::string_view bytes() const { return ascii_ ? std::string_view(bytes_.data(), bytes_.size()) : std::string_view(); }
+    std::string_view bytes() const {
+        return ascii_ ? std::string_view(bytes_.data(), bytes_.size()) : std::string_view();
+    }
     std::u16string_view units() const { return ascii_ ? std::u16string_view() : std::u16string_view(units_); }
     // The bytes of the ASCII road, for a change written over them in place
     // (writeOver of text_delta.hpp, which keeps them ASCII); null on the UTF-16 road.

@@ -67,9 +67,9 @@ struct ParsedEntry {
 
     // 16 bytes an entry: the amount (at most 9,999,999,999, 34 bits), the code's
     // row and the layout share one word.
-    int32_t line = 0;           // line of the Entry Detail
-    uint32_t addendaCount = 0;  // its addenda: mostly the records on lines line + 1 .. line + addendaCount
-                                // (see AnalysisResult::spreadEntries for the rest)
+    int32_t line = 0;                 // line of the Entry Detail
+    uint32_t addendaCount = 0;        // its addenda: mostly the records on lines line + 1 .. line + addendaCount
+                                      // (see AnalysisResult::spreadEntries for the rest)
     int64_t amount : 48 = kNoAmount;  // cents, when the Amount is exactly 10 digits
     int64_t txIndex : 9 = kUnlisted;  // index in transactionCodes() of the code as written
     int64_t ctx : 2 = 0;              // 1: cut with ENTRY_DETAIL_CTX (its batch is "CTX"), 0: ENTRY_DETAIL
@@ -96,11 +96,11 @@ struct BatchTotals {
 // One batch in file order. Its header is `AnalysisResult::header(batch)`, its
 // entries `AnalysisResult::entriesOf(batch)`.
 struct ParsedBatch {
-    int32_t line = 0;           // line of its Batch Header
-    int32_t controlLine = 0;    // line of its Batch Control; 0 when none closed the batch
-    uint32_t firstEntry = 0;    // its entries are AnalysisResult::entries[firstEntry, firstEntry + entryCount)
+    int32_t line = 0;         // line of its Batch Header
+    int32_t controlLine = 0;  // line of its Batch Control; 0 when none closed the batch
+    uint32_t firstEntry = 0;  // its entries are AnalysisResult::entries[firstEntry, firstEntry + entryCount)
     uint32_t entryCount = 0;
-    int32_t totalsIndex = -1;   // index of its computed totals in AnalysisResult::batchTotals; -1 when none
+    int32_t totalsIndex = -1;  // index of its computed totals in AnalysisResult::batchTotals; -1 when none
 
     bool hasControl() const { return controlLine > 0; }
 };
@@ -121,39 +121,39 @@ std::u16string_view statusName(AnalysisStatus s);  // "pass", "warn", "fail"
 // Counts, money and status of one analysis.
 struct AnalysisSummary {
     AnalysisStatus status = AnalysisStatus::Pass;  // fail with any error, warn with any warning, else pass
-    int64_t errors = 0;            // issues of severity error
-    int64_t warnings = 0;          // issues of severity warning
-    int64_t infos = 0;             // issues of severity info
-    int64_t batchCount = 0;        // number of batches
-    int64_t entryCount = 0;        // every parsed entry
-    int64_t addendaCount = 0;      // addenda of every parsed entry
-    int64_t creditCount = 0;       // entries with a listed credit code and a valid amount
-    int64_t debitCount = 0;        // entries with a listed debit code and a valid amount
-    int64_t prenotes = 0;          // such entries whose code is a prenote
-    int64_t totalCreditCents = 0;  // their credit amounts
-    int64_t totalDebitCents = 0;   // their debit amounts
-    int64_t netCents = 0;          // totalCreditCents - totalDebitCents
+    int64_t errors = 0;                            // issues of severity error
+    int64_t warnings = 0;                          // issues of severity warning
+    int64_t infos = 0;                             // issues of severity info
+    int64_t batchCount = 0;                        // number of batches
+    int64_t entryCount = 0;                        // every parsed entry
+    int64_t addendaCount = 0;                      // addenda of every parsed entry
+    int64_t creditCount = 0;                       // entries with a listed credit code and a valid amount
+    int64_t debitCount = 0;                        // entries with a listed debit code and a valid amount
+    int64_t prenotes = 0;                          // such entries whose code is a prenote
+    int64_t totalCreditCents = 0;                  // their credit amounts
+    int64_t totalDebitCents = 0;                   // their debit amounts
+    int64_t netCents = 0;                          // totalCreditCents - totalDebitCents
 };
 
 struct AnalysisResult {
-    std::shared_ptr<const AchText> text;        // the analysed text, held once
-    LineEnding lineEnding = LineEnding::None;   // as detected by the split
-    LineTable lines;                            // where each record lies in `text` (any length)
-    int32_t lineCount = 0;                      // number of records, padding and trailing records included
-    std::optional<ParsedRecord> fileHeader;     // the first File Header before the File Control
-    std::vector<ParsedBatch> batches;           // every Batch Header before the File Control, in file order
-    std::vector<ParsedEntry> entries;           // every entry of every batch, in file order
-    std::vector<BatchTotals> batchTotals;       // the totals of the batches that have a Batch Control
+    std::shared_ptr<const AchText> text;       // the analysed text, held once
+    LineEnding lineEnding = LineEnding::None;  // as detected by the split
+    LineTable lines;                           // where each record lies in `text` (any length)
+    int32_t lineCount = 0;                     // number of records, padding and trailing records included
+    std::optional<ParsedRecord> fileHeader;    // the first File Header before the File Control
+    std::vector<ParsedBatch> batches;          // every Batch Header before the File Control, in file order
+    std::vector<ParsedEntry> entries;          // every entry of every batch, in file order
+    std::vector<BatchTotals> batchTotals;      // the totals of the batches that have a Batch Control
     // Entries whose addenda do not all follow them directly (padding, unknown
     // records or a File Header lie between): each one's line, ascending, and
     // where its addenda's lines begin in `spreadLines`. Empty in usual files.
     std::vector<std::pair<int32_t, uint32_t>> spreadEntries;
-    std::vector<int32_t> spreadLines;           // the lines of those entries' addenda, in order
-    std::optional<ParsedRecord> fileControl;    // the first type-9 record that is not padding
-    int32_t paddingLines = 0;                   // records whose normalised text is 94 "9"s, anywhere
-    IssueList issues;                           // every finding: errors, warnings, infos; then by line
-    std::optional<FileTotals> computed;         // file totals; only when a File Control was found
-    AnalysisSummary summary;                    // counts, money totals and status
+    std::vector<int32_t> spreadLines;         // the lines of those entries' addenda, in order
+    std::optional<ParsedRecord> fileControl;  // the first type-9 record that is not padding
+    int32_t paddingLines = 0;                 // records whose normalised text is 94 "9"s, anywhere
+    IssueList issues;                         // every finding: errors, warnings, infos; then by line
+    std::optional<FileTotals> computed;       // file totals; only when a File Control was found
+    AnalysisSummary summary;                  // counts, money totals and status
 
     // ---- reading records on request ----
     // Record `index` (0-based) exactly as split, as UTF-16.

@@ -41,7 +41,8 @@ struct AnalysisAttempt {
 AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today = std::nullopt);
 // The same on a text the caller shares with the analysis: when memory runs
 // out, the caller still has it.
-AnalysisAttempt tryAnalyzeAchText(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today = std::nullopt);
+AnalysisAttempt tryAnalyzeAchText(std::shared_ptr<const AchText> text,
+                                  std::optional<CalendarDate> today = std::nullopt);
 // The same on a file's bytes, as analyzeFileBytes takes them.
 AnalysisAttempt tryAnalyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> today = std::nullopt);
 // That sentence.

@@ -34,9 +34,9 @@ const TransactionCodeInfo* transactionCode(std::u16string_view code);
 
 using CodeTable = std::vector<std::pair<std::u16string_view, std::u16string_view>>;
 
-const CodeTable& serviceClassCodes();   // SERVICE_CLASS_CODES
-const CodeTable& secCodes();            // SEC_CODES
-const CodeTable& returnReasonCodes();   // RETURN_REASON_CODES
+const CodeTable& serviceClassCodes();                        // SERVICE_CLASS_CODES
+const CodeTable& secCodes();                                 // SEC_CODES
+const CodeTable& returnReasonCodes();                        // RETURN_REASON_CODES
 const std::vector<std::u16string_view>& singleAddendaSec();  // SINGLE_ADDENDA_SEC
 const std::vector<std::u16string_view>& debitOnlySec();      // DEBIT_ONLY_SEC
 

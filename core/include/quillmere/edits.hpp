@@ -33,7 +33,7 @@ struct EntryPatch {
     std::optional<std::u16string> transactionCode;  // a key of TRANSACTION_CODES
     std::optional<std::u16string> routing;          // non-digits are removed before it is checked
     std::optional<std::u16string> account;
-    std::optional<double> amountCents;              // zero or more, below 10,000,000,000
+    std::optional<double> amountCents;  // zero or more, below 10,000,000,000
     std::optional<std::u16string> receiverName;
     std::optional<std::u16string> identificationNumber;
 };
@@ -84,8 +84,7 @@ struct HeldEditResult {
     std::vector<std::u16string> warnings;  // as EditResult's
 };
 
-HeldEditResult updateAchEntry(const AchText& text, const LineTable& lines, int64_t lineNumber,
-                              const EntryPatch& patch);
+HeldEditResult updateAchEntry(const AchText& text, const LineTable& lines, int64_t lineNumber, const EntryPatch& patch);
 HeldEditResult addAchEntry(const AchText& text, const LineTable& lines, const EntryPatch& entry,
                            int64_t batchIndex = 1);
 HeldEditResult updateAchRawLine(const AchText& text, const LineTable& lines, int64_t lineNumber,

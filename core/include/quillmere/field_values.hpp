@@ -106,7 +106,7 @@ struct CalendarDate {
     auto operator<=>(const CalendarDate&) const = default;
 };
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
-int weekday(const CalendarDate& d);  // 0 = Sunday .. 6 = Saturday
+int weekday(const CalendarDate& d);             // 0 = Sunday .. 6 = Saturday
 std::u16string isoDate(const CalendarDate& d);  // YYYY-MM-DD
 std::u16string yymmdd(const CalendarDate& d);   // YYMMDD
 

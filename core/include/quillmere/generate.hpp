@@ -77,10 +77,10 @@ inline constexpr std::array<BankPreset, 4> BANK_PRESETS{{
 const BankPreset* bankPreset(std::u16string_view key);
 
 struct GenerateResult {
-    std::u16string text;              // the file, CR LF after every record; empty when any check failed
+    std::u16string text;                 // the file, CR LF after every record; empty when any check failed
     std::vector<std::u16string> errors;  // in the order found; empty on success
-    int64_t entryCount = 0;           // one per row, plus the balancing offset entry (also on failure)
-    int64_t totalCreditCents = 0;     // offset entry included; on failure what was summed
+    int64_t entryCount = 0;              // one per row, plus the balancing offset entry (also on failure)
+    int64_t totalCreditCents = 0;        // offset entry included; on failure what was summed
     int64_t totalDebitCents = 0;
     std::optional<std::u16string> summaryLabel;  // success only: "5 entries · CR $8,808.95 · DR $0.00"
 };

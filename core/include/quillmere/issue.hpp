@@ -21,12 +21,12 @@ namespace quillmere {
 
 struct Issue {
     Severity severity;
-    std::u16string_view code;     // stable upper-case identifier, e.g. u"ROUTING_CHECK_DIGIT"
+    std::u16string_view code;  // stable upper-case identifier, e.g. u"ROUTING_CHECK_DIGIT"
     std::u16string message;
-    std::optional<int32_t> line;  // 1-based
-    std::optional<int32_t> start; // 1-based columns, inclusive
+    std::optional<int32_t> line;   // 1-based
+    std::optional<int32_t> start;  // 1-based columns, inclusive
     std::optional<int32_t> end;
-    std::u16string_view field;    // label of the field concerned; empty when none
+    std::u16string_view field;  // label of the field concerned; empty when none
 };
 
 // A record's units as the checks read them, copied from the held text: the
@@ -113,12 +113,32 @@ public:
         Issue operator*() const { return (*list_)[i_]; }
         pointer operator->() const { return {(*list_)[i_]}; }
         Issue operator[](difference_type n) const { return (*list_)[i_ + static_cast<size_t>(n)]; }
-        iterator& operator++() { ++i_; return *this; }
-        iterator operator++(int) { iterator t = *this; ++i_; return t; }
-        iterator& operator--() { --i_; return *this; }
-        iterator operator--(int) { iterator t = *this; --i_; return t; }
-        iterator& operator+=(difference_type n) { i_ += static_cast<size_t>(n); return *this; }
-        iterator& operator-=(difference_type n) { i_ -= static_cast<size_t>(n); return *this; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator t = *this;
+            ++i_;
+            return t;
+        }
+        iterator& operator--() {
+            --i_;
+            return *this;
+        }
+        iterator operator--(int) {
+            iterator t = *this;
+            --i_;
+            return t;
+        }
+        iterator& operator+=(difference_type n) {
+            i_ += static_cast<size_t>(n);
+            return *this;
+        }
+        iterator& operator-=(difference_type n) {
+            i_ -= static_cast<size_t>(n);
+            return *this;
+        }
         friend iterator operator+(iterator a, difference_type n) { return a += n; }
         friend iterator operator+(difference_type n, iterator a) { return a += n; }
         friend iterator operator-(iterator a, difference_type n) { return a -= n; }
@@ -183,9 +203,7 @@ private:
         size_t size() const { return count; }
         bool empty() const { return count == 0; }
         Item& operator[](size_t i) { return chunks[i >> kChunkBits][i & ((size_t{1} << kChunkBits) - 1)]; }
-        const Item& operator[](size_t i) const {
-            return chunks[i >> kChunkBits][i & ((size_t{1} << kChunkBits) - 1)];
-        }
+        const Item& operator[](size_t i) const { return chunks[i >> kChunkBits][i & ((size_t{1} << kChunkBits) - 1)]; }
         void push_back(const Item& item) {
             if (count % (size_t{1} << kChunkBits) == 0) chunks.emplace_back();
             chunks.back().push_back(item);

@@ -57,8 +57,7 @@ std::optional<std::u16string_view> recordName(char16_t firstChar);
 
 // The layout that describes one record, or nullptr. `secCode` is the SEC code
 // of the batch holding the record (compared exactly, no trimming).
-const RecordLayout* layoutForLine(std::u16string_view line,
-                                  std::optional<std::u16string_view> secCode = std::nullopt);
+const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u16string_view> secCode = std::nullopt);
 
 // Each field's untrimmed columns of `line` by key, in layout order. Fields that
 // lie beyond the end of `line` give what exists (possibly empty text).

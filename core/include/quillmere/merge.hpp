@@ -50,9 +50,8 @@ HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
 
 // The transaction codes a reversal exchanges, each pair in both directions.
 inline constexpr std::pair<std::u16string_view, std::u16string_view> REVERSAL_TX_MAP[] = {
-    {u"22", u"27"}, {u"27", u"22"}, {u"23", u"28"}, {u"28", u"23"}, {u"32", u"37"},
-    {u"37", u"32"}, {u"33", u"38"}, {u"38", u"33"}, {u"42", u"47"}, {u"47", u"42"},
-    {u"43", u"48"}, {u"48", u"43"}, {u"52", u"55"}, {u"55", u"52"},
+    {u"22", u"27"}, {u"27", u"22"}, {u"23", u"28"}, {u"28", u"23"}, {u"32", u"37"}, {u"37", u"32"}, {u"33", u"38"},
+    {u"38", u"33"}, {u"42", u"47"}, {u"47", u"42"}, {u"43", u"48"}, {u"48", u"43"}, {u"52", u"55"}, {u"55", u"52"},
 };
 
 struct ReversalResult {

@@ -33,7 +33,7 @@ struct ConversionMeta {
 inline constexpr size_t PAIN001_LISTED_MESSAGES = 100;
 
 struct ConversionResult {
-    std::u16string text;  // the ACH file (CR LF records); empty when no block converted
+    std::u16string text;                            // the ACH file (CR LF records); empty when no block converted
     MessageList errors{PAIN001_LISTED_MESSAGES};    // in the order found
     MessageList warnings{PAIN001_LISTED_MESSAGES};  // values replaced by defaults, in the order found
     ConversionMeta meta;
@@ -67,8 +67,8 @@ struct Pain001Options {
 // live credits of a known code with an amount above zero. The others are
 // counted here by why they are left out.
 struct Pain001Coverage {
-    int64_t written = 0;     // live credits
-    int64_t debits = 0;      // live debits
+    int64_t written = 0;  // live credits
+    int64_t debits = 0;   // live debits
     int64_t prenotes = 0;
     int64_t zeroDollar = 0;  // zero-dollar codes, and live entries of $0.00
     int64_t returns = 0;     // returns and notifications of change

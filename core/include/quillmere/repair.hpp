@@ -49,10 +49,10 @@ UppercaseResult uppercaseLayoutFields(std::u16string_view record, const RecordLa
                                       const std::vector<std::u16string_view>& skip = {});
 
 struct RecalcResult {
-    std::vector<std::u16string> body;   // every record 94 units, padding lines appended
-    int64_t batchFixed = 0;             // Batch Controls whose text changed
-    bool fileControlFixed = false;      // a File Control's text changed
-    int64_t padAdded = 0;               // padding lines appended
+    std::vector<std::u16string> body;      // every record 94 units, padding lines appended
+    int64_t batchFixed = 0;                // Batch Controls whose text changed
+    bool fileControlFixed = false;         // a File Control's text changed
+    int64_t padAdded = 0;                  // padding lines appended
     std::vector<std::u16string> warnings;  // figures too wide for their fields (left as they stood)
 };
 
@@ -69,9 +69,9 @@ struct RecalcResult {
 RecalcResult recalcControlsAndPad(std::vector<std::u16string> records, bool stripTrailingPadFirst = false);
 
 struct FixResult {
-    std::u16string text;                // the repaired text (CR LF after every record)
-    std::vector<std::u16string> fixes;  // one message per kind of repair, in a fixed order
-    bool changed = false;               // fixes is not empty (and the text differs from the input)
+    std::u16string text;                   // the repaired text (CR LF after every record)
+    std::vector<std::u16string> fixes;     // one message per kind of repair, in a fixed order
+    bool changed = false;                  // fixes is not empty (and the text differs from the input)
     std::vector<std::u16string> warnings;  // figures the repair could not write (see above)
 };
 

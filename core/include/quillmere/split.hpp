@@ -58,17 +58,17 @@ private:
         const AchText& text = *text_;
         return text[next - 1] == u'\n' && next >= start + 2 && text[next - 2] == u'\r' ? 2 : 1;
     }
-    std::vector<uint32_t> starts_;  // each record's start, then where the last one ends
-    const AchText* text_ = nullptr; // read for the line breaks between records
-    uint32_t breakUnits_ = 0;       // every line break's units when all have one length, else 0 (read the text)
-    bool breaks_ = true;            // false: cut every 94 units (no line breaks in the text)
+    std::vector<uint32_t> starts_;   // each record's start, then where the last one ends
+    const AchText* text_ = nullptr;  // read for the line breaks between records
+    uint32_t breakUnits_ = 0;        // every line break's units when all have one length, else 0 (read the text)
+    bool breaks_ = true;             // false: cut every 94 units (no line breaks in the text)
 };
 
 struct SplitLines {
     LineTable lines;
     LineEnding lineEnding = LineEnding::None;
-    bool bom = false;           // the text began with U+FEFF (skipped)
-    bool noLineBreaks = false;  // longer than one record and no line break: cut every 94 units
+    bool bom = false;                   // the text began with U+FEFF (skipped)
+    bool noLineBreaks = false;          // longer than one record and no line break: cut every 94 units
     std::vector<uint32_t> unprintable;  // records (0-based, ascending) holding a unit outside U+0020-U+007E
 };
 // The records of a held text, by the same rules as splitRecords, in one pass

@@ -83,7 +83,7 @@ private:
     // A high surrogate left waiting, written as U+FFFD.
     void dropPending();
 
-    TextBytes buffer_;      // the bytes written, then room (not cleared first)
+    TextBytes buffer_;  // the bytes written, then room (not cleared first)
     size_t used_ = 0;
     char16_t pending_ = 0;  // a high surrogate whose pair may start the next piece
 };

@@ -52,11 +52,11 @@ public:
 
     // One run of the description.
     struct Run {
-        uint32_t count = 0;       // records of the source, or units of the pool
-        uint32_t from = 0;        // the first record's first unit in the source, or the first unit in the pool
-        uint32_t stride = 0;      // records: units from one record of the source to the next
+        uint32_t count = 0;   // records of the source, or units of the pool
+        uint32_t from = 0;    // the first record's first unit in the source, or the first unit in the pool
+        uint32_t stride = 0;  // records: units from one record of the source to the next
         bool records = false;
-        uint8_t breakUnits = 0;   // records: the line break written after each (0 to 2 units)
+        uint8_t breakUnits = 0;  // records: the line break written after each (0 to 2 units)
         char16_t lineBreak[2] = {};
         size_t written() const { return records ? static_cast<size_t>(count) * (RECORD + breakUnits) : count; }
     };
