@@ -5,6 +5,7 @@
 
 #include "changed_text.hpp"
 #include "control_walk.hpp"
+#include "messages.hpp"
 #include "record_writer.hpp"
 #include "text_lines.hpp"
 #include "quillmere/ascii.hpp"
@@ -16,37 +17,6 @@
 #include "quillmere/case_mapping.hpp"
 
 namespace quillmere {
-
-namespace edit_messages {
-
-namespace {
-std::u16string quoted(std::u16string_view s) { return u"\"" + std::u16string(s) + u"\""; }
-}  // namespace
-
-std::u16string notEntryDetail() { return u"Target line is not an Entry Detail record."; }
-std::u16string invalidTransactionCode(std::u16string_view code) {
-    return u"Invalid transaction code " + quoted(code) + u".";
-}
-std::u16string routingCheckDigit(std::u16string_view routing) {
-    return u"Routing number " + quoted(routing) + u" fails the ABA check digit.";
-}
-std::u16string accountBlank() { return u"Account number cannot be blank."; }
-std::u16string accountTooLong(std::u16string_view account) {
-    return u"Account number " + quoted(account) + u" is longer than 17 characters.";
-}
-std::u16string amountNegative() { return u"Amount must be zero or positive."; }
-std::u16string amountTooLarge() { return u"Amount cannot be more than $99,999,999.99."; }
-std::u16string nameBlank() { return u"Receiver name cannot be blank."; }
-std::u16string noBatch() { return u"Could not find a valid batch (5/8 records) to add the entry to."; }
-std::u16string noTraceLeft() {
-    return u"No trace number is left: the file already uses the highest trace sequence, 9999999.";
-}
-std::u16string advEntry() {
-    return u"Entries of an ADV batch have a layout of their own, which the entry editor does not write.";
-}
-std::u16string lineMissing(int64_t lineNumber) { return u"Line " + decimal(lineNumber) + u" does not exist."; }
-
-}  // namespace edit_messages
 
 namespace {
 
@@ -177,26 +147,26 @@ std::u16string digitsOf(std::u16string_view s) {
 }
 
 Check checkCode(std::u16string_view code) {
-    if (transactionCode(code) == nullptr) return msg::invalidTransactionCode(code);
+    if (transactionCode(code) == nullptr) return fillMessage(msg::INVALID_TRANSACTION_CODE, {code});
     return std::nullopt;
 }
 
 Check checkRouting(std::u16string_view routing) {
-    if (!isValidRouting(digitsOf(routing))) return msg::routingCheckDigit(routing);
+    if (!isValidRouting(digitsOf(routing))) return fillMessage(msg::ROUTING_CHECK_DIGIT, {routing});
     return std::nullopt;
 }
 
 // An account longer than its field is refused: cut, it would name another account.
 Check checkAccount(std::u16string_view account) {
-    if (account.empty()) return msg::accountBlank();
+    if (account.empty()) return std::u16string(msg::ACCOUNT_BLANK);
     if (account.size() > static_cast<size_t>(field(ENTRY_DETAIL, u"dfiAccountNumber").width()))
-        return msg::accountTooLong(account);
+        return fillMessage(msg::ACCOUNT_TOO_LONG, {account});
     return std::nullopt;
 }
 
 Check checkAmount(double cents) {
-    if (!std::isfinite(cents) || cents < 0) return msg::amountNegative();
-    if (std::round(cents) > MAX_AMOUNT_CENTS) return msg::amountTooLarge();
+    if (!std::isfinite(cents) || cents < 0) return std::u16string(msg::AMOUNT_NEGATIVE);
+    if (std::round(cents) > MAX_AMOUNT_CENTS) return std::u16string(msg::AMOUNT_TOO_LARGE);
     return std::nullopt;
 }
 
@@ -300,7 +270,7 @@ Check checkNewEntry(const EntryPatch& entry, NewEntryValues& values) {
     if (Check c = checkAccount(values.account)) return c;
     if (Check c = checkAmount(entry.amountCents.value_or(NAN))) return c;
     values.name = toUpperUnicode(toAsciiSafe(trimAll(entry.receiverName.value_or(u""))));
-    if (values.name.empty()) return msg::nameBlank();
+    if (values.name.empty()) return std::u16string(msg::NAME_BLANK);
     return std::nullopt;
 }
 
@@ -345,9 +315,9 @@ std::u16string patchValue(const FieldPatch& p, size_t width) {
 template <class Lines>
 Plan planUpdateEntry(const Lines& lines, int64_t lineNumber, const EntryPatch& patch) {
     const std::optional<size_t> at = indexOf(lines, lineNumber);
-    if (!at || !isKind(lines[*at], u'6')) return refused(msg::notEntryDetail());
+    if (!at || !isKind(lines[*at], u'6')) return refused(std::u16string(msg::NOT_ENTRY_DETAIL));
     const std::u16string sec = secBefore(lines, *at);
-    if (detail::isAdvSec(sec)) return refused(msg::advEntry());
+    if (detail::isAdvSec(sec)) return refused(std::u16string(msg::ADV_ENTRY));
     // The writer fills a short record to 94 units and keeps anything past column 94 for the fit.
     std::u16string record(lines[*at]);
     if (Check c = patchEntry(record, patch, entryLayout(sec))) return refused(*c);
@@ -359,16 +329,16 @@ Plan planAddEntry(const Lines& lines, const EntryPatch& entry, int64_t batchInde
     NewEntryValues values;
     if (Check c = checkNewEntry(entry, values)) return refused(*c);
     const AddTarget target = findTarget(lines, batchIndex);
-    if (!target.insertAt) return refused(msg::noBatch());
-    if (detail::isAdvSec(target.sec)) return refused(msg::advEntry());
-    if (target.highestSequence >= MAX_TRACE_SEQUENCE) return refused(msg::noTraceLeft());
+    if (!target.insertAt) return refused(std::u16string(msg::NO_BATCH));
+    if (detail::isAdvSec(target.sec)) return refused(std::u16string(msg::ADV_ENTRY));
+    if (target.highestSequence >= MAX_TRACE_SEQUENCE) return refused(std::u16string(msg::NO_TRACE_LEFT));
     return changing(*target.insertAt, 0, newEntry(entry, values, target, target.highestSequence + 1));
 }
 
 template <class Lines>
 Plan planRawLine(const Lines& lines, int64_t lineNumber, const std::vector<FieldPatch>& patches) {
     const std::optional<size_t> at = indexOf(lines, lineNumber);
-    if (!at) return refused(msg::lineMissing(lineNumber));
+    if (!at) return refused(fillMessage(msg::LINE_MISSING, {decimal(lineNumber)}));
     std::u16string record(lines[*at]);
     if (record.size() < static_cast<size_t>(RECORD_LENGTH)) record.resize(RECORD_LENGTH, u' ');
     for (const FieldPatch& p : patches) {

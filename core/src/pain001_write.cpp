@@ -15,6 +15,7 @@
 #include "quillmere/pain001.hpp"
 #include "quillmere/text.hpp"
 #include "held_record.hpp"
+#include "messages.hpp"
 #include "xml_text.hpp"
 
 namespace quillmere {
@@ -28,6 +29,11 @@ constexpr size_t MSG_ID_MAX = 35;
 // Room over a part's size for the step that crosses it (a block's head, or a
 // credit transfer with its remittance).
 constexpr size_t PART_ROOM = 64 * 1024;
+// The export's note: the entries it left out and why, and that accounts are masked.
+constexpr std::u16string_view LEFT_OUT =
+    u"Left out ${count} of ${entries} (${why}): a pain.001 credit transfer only pays money to its receiver.";
+constexpr std::u16string_view MASKED =
+    u"Accounts are masked; to write them whole, turn off \"Mask accounts\" and export again.";
 
 // Sinks take UTF-16 text, one unit, or ASCII bytes (the layout's own text).
 struct CountSink {
@@ -417,12 +423,12 @@ std::u16string pain001ExportNote(const Pain001Coverage& c, bool maskAccounts) {
         reason(c.zeroDollar, u"zero-dollar entry", u"zero-dollar entries");
         reason(c.returns, u"return or notification of change", u"returns or notifications of change");
         reason(c.unreadable, u"entry with an unknown code or amount", u"entries with an unknown code or amount");
-        note = u"Left out " + grouped(c.leftOut()) + u" of " + counted(c.written + c.leftOut(), u"entry", u"entries") +
-               u" (" + why + u"): a pain.001 credit transfer only pays money to its receiver.";
+        note =
+            fillMessage(LEFT_OUT, {grouped(c.leftOut()), counted(c.written + c.leftOut(), u"entry", u"entries"), why});
     }
     if (maskAccounts) {
         if (!note.empty()) note.push_back(u' ');
-        note += u"Accounts are masked; to write them whole, turn off \"Mask accounts\" and export again.";
+        note += MASKED;
     }
     return note;
 }

@@ -205,7 +205,7 @@ TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
 
         // The entry on line 3 is an ADV entry: the entry editor refuses it; the
         // other edits keep the controls.
-        EXPECT_EQ(updateAchEntry(text, 3, {.amountCents = 1}).error, edit_messages::advEntry());
+        EXPECT_EQ(updateAchEntry(text, 3, {.amountCents = 1}).error, std::u16string(edit_messages::ADV_ENTRY));
         const EditResult header = updateAchRawLine(text, 1, {{.start = 87, .end = 94, .value = u"REF"}});
         const EditResult deleted = deleteAchEntry(text, 3);
         for (const EditResult* r : {&header, &deleted}) {

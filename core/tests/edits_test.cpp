@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../src/fix_messages.hpp"
+#include "../src/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/edits.hpp"
 
@@ -44,26 +45,30 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
     };
     const std::vector<Case> cases = {
         {"routing with dashes", 3, {.routing = u"021-000-021"}, u"", {{4, 12, u"021000021"}}},
-        {"routing of five digits", 3, {.routing = u"12345"}, msg::routingCheckDigit(u"12345"), {}},
-        {"routing with a wrong check digit", 3, {.routing = u"021000022"}, msg::routingCheckDigit(u"021000022"), {}},
-        {"unknown code", 3, {.transactionCode = u"99"}, msg::invalidTransactionCode(u"99"), {}},
-        {"empty code", 3, {.transactionCode = u""}, msg::invalidTransactionCode(u""), {}},
+        {"routing of five digits", 3, {.routing = u"12345"}, fillMessage(msg::ROUTING_CHECK_DIGIT, {u"12345"}), {}},
+        {"routing with a wrong check digit",
+         3,
+         {.routing = u"021000022"},
+         fillMessage(msg::ROUTING_CHECK_DIGIT, {u"021000022"}),
+         {}},
+        {"unknown code", 3, {.transactionCode = u"99"}, fillMessage(msg::INVALID_TRANSACTION_CODE, {u"99"}), {}},
+        {"empty code", 3, {.transactionCode = u""}, fillMessage(msg::INVALID_TRANSACTION_CODE, {u""}), {}},
         {"code and amount",
          3,
          {.transactionCode = u"27", .amountCents = 1234.5},
          u"",
          {{2, 3, u"27"}, {30, 39, u"0000001235"}}},
         {"account trimmed", 3, {.account = u"  98765  "}, u"", {{13, 29, u"98765            "}}},
-        {"account blank", 3, {.account = u"   "}, msg::accountBlank(), {}},
+        {"account blank", 3, {.account = u"   "}, std::u16string(msg::ACCOUNT_BLANK), {}},
         {"account of 18 characters",
          3,
          {.account = u"123456789012345678"},
-         msg::accountTooLong(u"123456789012345678"),
+         fillMessage(msg::ACCOUNT_TOO_LONG, {u"123456789012345678"}),
          {}},
-        {"negative amount", 3, {.amountCents = -1}, msg::amountNegative(), {}},
-        {"amount not a number", 3, {.amountCents = NAN}, msg::amountNegative(), {}},
+        {"negative amount", 3, {.amountCents = -1}, std::u16string(msg::AMOUNT_NEGATIVE), {}},
+        {"amount not a number", 3, {.amountCents = NAN}, std::u16string(msg::AMOUNT_NEGATIVE), {}},
         {"largest amount", 3, {.amountCents = 9999999999.0}, u"", {{30, 39, u"9999999999"}}},
-        {"amount past ten digits", 3, {.amountCents = 10000000000.0}, msg::amountTooLarge(), {}},
+        {"amount past ten digits", 3, {.amountCents = 10000000000.0}, std::u16string(msg::AMOUNT_TOO_LARGE), {}},
         {"blank name", 3, {.receiverName = u""}, u"", {{55, 76, std::u16string(22, u' ')}}},
         {"name and id upper-cased, cut",
          3,
@@ -73,11 +78,11 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
         {"first failing check wins",
          3,
          {.transactionCode = u"99", .routing = u"1"},
-         msg::invalidTransactionCode(u"99"),
+         fillMessage(msg::INVALID_TRANSACTION_CODE, {u"99"}),
          {}},
-        {"a Batch Header", 2, {.receiverName = u"X"}, msg::notEntryDetail(), {}},
-        {"line 0", 0, {}, msg::notEntryDetail(), {}},
-        {"past the last line", 21, {}, msg::notEntryDetail(), {}},
+        {"a Batch Header", 2, {.receiverName = u"X"}, std::u16string(msg::NOT_ENTRY_DETAIL), {}},
+        {"line 0", 0, {}, std::u16string(msg::NOT_ENTRY_DETAIL), {}},
+        {"past the last line", 21, {}, std::u16string(msg::NOT_ENTRY_DETAIL), {}},
     };
     const std::u16string input = cleanSample();
     for (const Case& c : cases) {
@@ -172,15 +177,15 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
         {"highest sequence in another batch", 0, u"", good, 1, u"", u"021000020000008", 8},
         {"blank originating DFI", 2, blankOdfi, good, 1, u"", u"021000020000008", 8},
         {"second batch's own DFI", 9, otherOdfi, good, 2, u"", u"123456780000008", 13},
-        {"no sequence left", 12, highSequence, good, 1, msg::noTraceLeft(), u"", 0},
-        {"no Batch Control", 8, noControl, good, 1, msg::noBatch(), u"", 0},
-        {"no such batch", 0, u"", good, 3, msg::noBatch(), u"", 0},
+        {"no sequence left", 12, highSequence, good, 1, std::u16string(msg::NO_TRACE_LEFT), u"", 0},
+        {"no Batch Control", 8, noControl, good, 1, std::u16string(msg::NO_BATCH), u"", 0},
+        {"no such batch", 0, u"", good, 3, std::u16string(msg::NO_BATCH), u"", 0},
         {"blank name",
          0,
          u"",
          {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1, .receiverName = u"   "},
          1,
-         msg::nameBlank(),
+         std::u16string(msg::NAME_BLANK),
          u"",
          0},
         {"name missing",
@@ -188,7 +193,7 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
          u"",
          {.transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 1},
          1,
-         msg::nameBlank(),
+         std::u16string(msg::NAME_BLANK),
          u"",
          0},
         {"amount missing",
@@ -196,7 +201,7 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
          u"",
          {.transactionCode = u"22", .routing = u"021000021", .account = u"1"},
          1,
-         msg::amountNegative(),
+         std::u16string(msg::AMOUNT_NEGATIVE),
          u"",
          0},
         {"account blank after folding",
@@ -204,7 +209,7 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
          u"",
          {.transactionCode = u"22", .routing = u"021000021", .account = u"  ", .amountCents = 1, .receiverName = u"A"},
          1,
-         msg::accountBlank(),
+         std::u16string(msg::ACCOUNT_BLANK),
          u"",
          0},
         {"code checked first",
@@ -212,7 +217,7 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
          u"",
          {.transactionCode = u"2", .receiverName = u""},
          1,
-         msg::invalidTransactionCode(u"2"),
+         fillMessage(msg::INVALID_TRANSACTION_CODE, {u"2"}),
          u"",
          0},
     };
@@ -286,8 +291,8 @@ TEST(UpdateAchRawLine, PatchesColumnsAndTheRecalculationWins) {
         const std::u16string edited = lineOf(r.text, c.at ? c.at : c.line);
         for (const Columns& k : c.expect) EXPECT_EQ(cols(edited, k.first, k.last), k.expected);
     }
-    expectRefused(input, updateAchRawLine(input, 21, {}), msg::lineMissing(21));
-    EXPECT_EQ(msg::lineMissing(21), u"Line 21 does not exist.");
+    expectRefused(input, updateAchRawLine(input, 21, {}), fillMessage(msg::LINE_MISSING, {u"21"}));
+    EXPECT_EQ(fillMessage(msg::LINE_MISSING, {u"21"}), u"Line 21 does not exist.");
 }
 
 TEST(DeleteAchEntry, RemovesTheEntryAndItsAddenda) {
@@ -347,8 +352,8 @@ TEST(EditFrame, AFileWithAnAdvBatchKeepsItsControls) {
         EXPECT_EQ(records(r->text).size() % 10, 0u);
     }
 
-    expectRefused(adv, updateAchEntry(adv, 10, {.amountCents = 1}), msg::advEntry());
-    expectRefused(adv, addAchEntry(adv, entry, 2), msg::advEntry());
+    expectRefused(adv, updateAchEntry(adv, 10, {.amountCents = 1}), std::u16string(msg::ADV_ENTRY));
+    expectRefused(adv, addAchEntry(adv, entry, 2), std::u16string(msg::ADV_ENTRY));
 
     // A raw edit that makes a batch ADV keeps the controls; one that leaves none recalculates them.
     const EditResult toAdv = updateAchRawLine(changed.text, 2, {{.start = 51, .end = 53, .value = u"ADV"}});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
@@ -138,7 +139,7 @@ TEST(HeldEdits, RefusalsAndNothingToChange) {
     const HeldEditResult refused = updateAchEntry(*a.text, a.lines, 3, bad);
     EXPECT_EQ(refused.error, updateAchEntry(cleanSample(), 3, bad).error);
     EXPECT_EQ(refused.change.size(), 0u);
-    EXPECT_EQ(updateAchRawLine(*a.text, a.lines, 99, {}).error, edit_messages::lineMissing(99));
+    EXPECT_EQ(updateAchRawLine(*a.text, a.lines, 99, {}).error, fillMessage(edit_messages::LINE_MISSING, {u"99"}));
     const HeldEditResult none = deleteAchEntry(*a.text, a.lines, 1);
     EXPECT_TRUE(none.unchanged);
     EXPECT_FALSE(none.error.has_value());

@@ -91,20 +91,23 @@ HeldEditResult updateAchRawLine(const AchText& text, const LineTable& lines, int
                                 const std::vector<FieldPatch>& patches);
 HeldEditResult deleteAchEntry(const AchText& text, const LineTable& lines, int64_t lineNumber);
 
-// The edits' messages, declared once.
+// The edits' messages, declared once: templates whose ${...} placeholders
+// are filled, in order, with the values given.
 namespace edit_messages {
-std::u16string notEntryDetail();
-std::u16string invalidTransactionCode(std::u16string_view code);
-std::u16string routingCheckDigit(std::u16string_view routing);
-std::u16string accountBlank();
-std::u16string accountTooLong(std::u16string_view account);
-std::u16string amountNegative();
-std::u16string amountTooLarge();
-std::u16string nameBlank();
-std::u16string noBatch();
-std::u16string noTraceLeft();
-std::u16string advEntry();
-std::u16string lineMissing(int64_t lineNumber);
+inline constexpr std::u16string_view NOT_ENTRY_DETAIL = u"Target line is not an Entry Detail record.";
+inline constexpr std::u16string_view INVALID_TRANSACTION_CODE = u"Invalid transaction code \"${code}\".";
+inline constexpr std::u16string_view ROUTING_CHECK_DIGIT = u"Routing number \"${routing}\" fails the ABA check digit.";
+inline constexpr std::u16string_view ACCOUNT_BLANK = u"Account number cannot be blank.";
+inline constexpr std::u16string_view ACCOUNT_TOO_LONG = u"Account number \"${account}\" is longer than 17 characters.";
+inline constexpr std::u16string_view AMOUNT_NEGATIVE = u"Amount must be zero or positive.";
+inline constexpr std::u16string_view AMOUNT_TOO_LARGE = u"Amount cannot be more than $99,999,999.99.";
+inline constexpr std::u16string_view NAME_BLANK = u"Receiver name cannot be blank.";
+inline constexpr std::u16string_view NO_BATCH = u"Could not find a valid batch (5/8 records) to add the entry to.";
+inline constexpr std::u16string_view NO_TRACE_LEFT =
+    u"No trace number is left: the file already uses the highest trace sequence, 9999999.";
+inline constexpr std::u16string_view ADV_ENTRY =
+    u"Entries of an ADV batch have a layout of their own, which the entry editor does not write.";
+inline constexpr std::u16string_view LINE_MISSING = u"Line ${lineNumber} does not exist.";
 }  // namespace edit_messages
 
 }  // namespace quillmere
