@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "duplicates.hpp"
@@ -14,6 +12,7 @@
 #include "validate_controls.hpp"
 #include "validate_entries.hpp"
 #include "validate_headers.hpp"
+#include "within_memory.hpp"
 
 namespace quillmere {
 
@@ -456,31 +455,27 @@ AnalysisResult analyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> t
     return analyzeBytes(std::move(bytes), today);
 }
 
+namespace {
+
+// The analysis `analyse()` makes, or the sentence of an analysis that ran out of memory.
+template <class Analyse>
+AnalysisAttempt attempt(Analyse&& analyse) {
+    Within<AnalysisResult> r = tryWithin(issue::OUT_OF_MEMORY, std::forward<Analyse>(analyse));
+    return {std::move(r.value), r.failure};
+}
+
+}  // namespace
+
 AnalysisAttempt tryAnalyzeFileBytes(TextBytes&& bytes, std::optional<CalendarDate> today) {
-    try {
-        return {analyzeBytes(std::move(bytes), today), {}};
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    return {std::nullopt, issue::OUT_OF_MEMORY};
+    return attempt([&] { return analyzeBytes(std::move(bytes), today); });
 }
 
 AnalysisAttempt tryAnalyzeAchText(AchText&& text, std::optional<CalendarDate> today) {
-    try {
-        return {analyzeAchText(std::move(text), today), {}};
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    return {std::nullopt, issue::OUT_OF_MEMORY};
+    return attempt([&] { return analyzeAchText(std::move(text), today); });
 }
 
 AnalysisAttempt tryAnalyzeAchText(std::shared_ptr<const AchText> text, std::optional<CalendarDate> today) {
-    try {
-        return {analyze(std::move(text), today), {}};
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    return {std::nullopt, issue::OUT_OF_MEMORY};
+    return attempt([&] { return analyze(std::move(text), today); });
 }
 
 std::u16string_view analysisOutOfMemoryMessage() { return issue::OUT_OF_MEMORY; }

@@ -16,6 +16,7 @@
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "record_writer.hpp"
+#include "within_memory.hpp"
 
 namespace quillmere {
 
@@ -607,6 +608,22 @@ GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const Generat
 
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config) {
     return generateListed(rows, map, config, std::nullopt);
+}
+
+GenerateResult generationFailed(std::u16string_view message) {
+    GenerateResult r;
+    r.errors.emplace_back(message);
+    return r;
+}
+
+GenerateResult writePreviewed(GenerateResult preview, const CsvRows& rows, const ColumnMap& map,
+                              const GeneratorConfig& config, LocalMoment now) {
+    return tryWithin(NO_MEMORY_TO_WRITE, [&] { return csvToAch(rows, map, config, now); })
+        .valueOr([&](std::u16string_view sentence) {
+            preview.summaryLabel.reset();
+            preview.errors.emplace_back(sentence);
+            return std::move(preview);
+        });
 }
 
 GenerateResult csvToAch(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,

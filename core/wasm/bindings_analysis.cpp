@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,16 +80,10 @@ void release(uint32_t handle) { analyses().release(handle); }
 uint32_t outOfMemory() { return textViewOut(analysisOutOfMemoryMessage()); }
 
 // Analyses the file the page wrote into buffer `file` (transfer.hpp), taken
-// over where it is: no copy when it is all ASCII.
+// over where it is: no copy when it is all ASCII, and the check that it is
+// made by the split.
 uint32_t analyzeFile(std::optional<CalendarDate> today, uint32_t file) {
-    try {
-        return analyzeKept(takeFileText(file), today);
-    } catch (const std::bad_alloc&) {
-        // The decode of a file that is not all ASCII found no room.
-    } catch (const std::length_error&) {
-    }
-    outOfMemory();
-    return 0;
+    return keep(tryAnalyzeFileBytes(takeFileBytes(file), today), 0);
 }
 
 // Analyses the text sent, taken over as the text builder kept it, or, with

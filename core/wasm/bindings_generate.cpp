@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -26,6 +25,7 @@
 #include "quillmere/csv.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/result_json.hpp"
+#include "../src/within_memory.hpp"
 #include "call_args.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"
@@ -33,11 +33,6 @@
 namespace quillmere::wasm {
 
 namespace {
-
-// The wasm heap is bounded (4 GiB): a table too large to hold or check
-// becomes a message here instead of an exception in the page.
-constexpr std::u16string_view kNoMemoryToCheck = u"Not enough memory to check this table.";
-constexpr std::u16string_view kNoMemoryToWrite = u"Not enough memory to write this file.";
 
 // Tables are shared with the previews made from them, which may outlive the handle.
 using Table = std::shared_ptr<const CsvTable>;
@@ -57,12 +52,7 @@ struct Kept {
 
     const std::u16string& text() {
         if (table && result.errors.empty() && result.text.empty()) {
-            try {
-                result = csvToAch(table->rows, map, config, now);
-            } catch (const std::bad_alloc&) {
-                result.summaryLabel.reset();
-                result.errors.emplace_back(kNoMemoryToWrite);
-            }
+            result = writePreviewed(std::move(result), table->rows, map, config, now);
             table.reset();
         }
         return result.text;
@@ -155,12 +145,9 @@ uint32_t keep(Kept kept, uint32_t errorLimit) {
 // Reads the text sent; { handle, headers, rowCount }, { refusal } for a text
 // the reader refused, or { outOfMemory: true }.
 uint32_t csvTableOpen() {
-    CsvTable table;
-    try {
-        table = parseCsv(takeText());
-    } catch (const std::bad_alloc&) {
-        return textOut(u"{\"outOfMemory\":true}");
-    }
+    Within<CsvTable> read = tryWithin([] { return parseCsv(takeText()); });
+    if (!read) return textOut(u"{\"outOfMemory\":true}");
+    CsvTable& table = *read.value;
     if (!table.refusal.empty()) return textOut(json::Object().string(u"refusal", table.refusal).close());
     json::Object out;
     out.strings(u"headers", table.headers).number(u"rowCount", static_cast<int64_t>(table.rows.size()));
@@ -195,10 +182,9 @@ uint32_t csvTableSplice(const std::string& json) {
     uint32_t handle = args.count("table");
     const uint32_t at = args.count("at"), removed = args.count("removed");
     const std::u16string packed = takeText();
-    Table* kept = tables().find(handle);
-    try {
-        if (kept == nullptr) handle = tables().put(std::make_shared<CsvTable>());
-        kept = tables().find(handle);
+    const bool done = static_cast<bool>(tryWithin([&] {
+        if (tables().find(handle) == nullptr) handle = tables().put(std::make_shared<CsvTable>());
+        Table* kept = tables().find(handle);
         if (kept->use_count() > 1) *kept = std::make_shared<CsvTable>(**kept);
         // Every table here is made as a CsvTable (csvTableOpen too), so the one owner may change it.
         CsvRows& rows = const_cast<CsvTable&>(**kept).rows;
@@ -208,11 +194,10 @@ uint32_t csvTableSplice(const std::string& json) {
         CsvRows added = unpackRows(packed);
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
-        return handle;
-    } catch (const std::bad_alloc&) {
-        tables().release(handle);
-        return 0;
-    }
+    }));
+    if (done) return handle;
+    tables().release(handle);
+    return 0;
 }
 
 // ---- Generating --------------------------------------------------------------
@@ -223,12 +208,9 @@ uint32_t generateFromTable(const std::string& json) {
     static const Table none = std::make_shared<const CsvTable>();
     const Table* found = tables().find(args.count("table"));
     Kept kept{{}, found ? *found : none, mapFrom(args), configFrom(args), momentFrom(args)};
-    try {
-        kept.result = previewCsvToAch(kept.table->rows, kept.map, kept.config);
-    } catch (const std::bad_alloc&) {
-        kept.result = {};
-        kept.result.errors.emplace_back(kNoMemoryToCheck);
-    }
+    kept.result = tryWithin(NO_MEMORY_TO_CHECK, [&] {
+                      return previewCsvToAch(kept.table->rows, kept.map, kept.config);
+                  }).valueOr(generationFailed);
     return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
 }
 
@@ -240,14 +222,12 @@ uint32_t generateFromRows(const std::string& json) {
     const GeneratorConfig config = configFrom(args);
     const LocalMoment now = momentFrom(args);
     const ColumnMap map = mapFrom(args);
+    const bool prenote = args.flag("prenote");
     Kept kept{};
-    try {
-        const CsvRows rows = unpackRows(packed);
-        kept.result = args.flag("prenote") ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now);
-    } catch (const std::bad_alloc&) {
-        kept.result = {};
-        kept.result.errors.emplace_back(kNoMemoryToCheck);
-    }
+    kept.result = tryWithin(NO_MEMORY_TO_CHECK, [&] {
+                      const CsvRows rows = unpackRows(packed);
+                      return prenote ? buildPrenoteBatch(rows, config, now) : csvToAch(rows, map, config, now);
+                  }).valueOr(generationFailed);
     return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -16,6 +15,7 @@
 #include "quillmere/edits.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
+#include "../src/within_memory.hpp"
 #include "call_args.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"
@@ -83,13 +83,27 @@ double undoCopy(uint32_t handle, double limit) {
     const TextView text = TextView::of(*analysed->text);
     if (text.size() == 0) return -1;
     if (static_cast<double>(text.size()) * (text.ascii ? 1 : 2) > limit) return 0;
-    try {
+    Within<uint32_t> step = tryWithin([&] {
         TextDeltaBuilder copy;
         if (text.ascii) copy.units(text.bytes);
         else copy.units(text.units);
         return keepStep(Step{copy.finish(0), TextDelta()});
-    } catch (const std::bad_alloc&) {
-        return 0;
+    });
+    return step ? *step.value : 0;
+}
+
+// Writes the text before the change of step `s` from the text of analysis
+// `handle`: over it where it is held, else in new memory, held. False for a
+// step of another text (its deltas read a source of another length).
+bool restore(const Step& s, uint32_t handle, const AnalysisResult& analysed, std::optional<CalendarDate> today,
+             Carried& c) {
+    try {
+        if (!s.forth.size() || !overwrite(handle, s.back, s.forth, today, c)) {
+            c.length = holdText(written(*analysed.text, s.back));
+        }
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
     }
 }
 
@@ -110,18 +124,8 @@ uint32_t undoRestore(const std::string& json) {
     if (found == nullptr || analysed == nullptr || !analysed->text) {
         return textOut(out.number(u"length", -1).close());
     }
-    try {
-        const Step& s = *found;
-        if (!s.forth.size() || !overwrite(handle, s.back, s.forth, today, c)) {
-            c.length = holdText(written(*analysed->text, s.back));
-        }
-    } catch (const std::bad_alloc&) {
-        return textOut(out.number(u"length", -1).close());
-    } catch (const std::out_of_range&) {
-        return textOut(out.number(u"length", -1).close());
-    } catch (const std::length_error&) {
-        return textOut(out.number(u"length", -1).close());
-    }
+    const Within<bool> done = tryWithin([&] { return restore(*found, handle, *analysed, today, c); });
+    if (!done || !*done.value) return textOut(out.number(u"length", -1).close());
     addCarried(out, c);
     return textOut(out.close());
 }

@@ -3,13 +3,12 @@
 #include <emscripten/bind.h>
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "quillmere/ach_text.hpp"
 #include "quillmere/analyze.hpp"
+#include "../src/within_memory.hpp"
 #include "registry.hpp"
 
 namespace quillmere::wasm {
@@ -263,15 +262,14 @@ TextBytes* fileBuffer(uint32_t handle) { return files().find(handle); }
 // 0 when there is no memory for it, with the analysis's sentence that says so
 // in the out slot.
 uint32_t bytesBegin(uint32_t size) {
-    try {
+    Within<uint32_t> handle = tryWithin(analysisOutOfMemoryMessage(), [size] {
         TextBytes bytes;
         bytes.reserve(withRoom(size));
         bytes.resize(size);
         return files().put(std::move(bytes));
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    textViewOut(analysisOutOfMemoryMessage());
+    });
+    if (handle) return *handle.value;
+    textViewOut(handle.failure);
     return 0;
 }
 
@@ -293,9 +291,9 @@ void bytesRelease(uint32_t handle) { files().release(handle); }
 
 }  // namespace
 
-AchText takeFileText(uint32_t handle) {
+TextBytes takeFileBytes(uint32_t handle) {
     std::optional<TextBytes> bytes = files().take(handle);
-    return bytes ? AchText::fromFileBytes(std::move(*bytes)) : AchText();
+    return bytes ? std::move(*bytes) : TextBytes();
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {

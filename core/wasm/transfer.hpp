@@ -31,6 +31,11 @@
 // (registry.hpp) under a number; the page holds it as a CoreHandle
 // (wasm-loader.js), which releases it once.
 //
+// Failures: nothing is thrown to the page (it would arrive as a bare number).
+// Memory running out (the heap is bounded) is caught where the work is done,
+// by tryWithin (core/src/within_memory.hpp), and becomes the plain sentence
+// the page shows; a binding catches no allocation failure itself.
+//
 // Out: a number or a boolean is the call's value. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as
 // UTF-16 (a plain text, or JSON for anything structured), text as UTF-8 bytes
@@ -81,10 +86,10 @@ std::u16string takeText();
 // The first text sent as the builder kept it (bytes when all ASCII), for an
 // analysis that takes it over without a copy.
 AchText takeAchText();
-// The file written into buffer `handle`, taken over as the viewer reads a
-// file (AchText::fromFileBytes); an empty text when there is no such buffer.
-// The buffer is gone afterwards.
-AchText takeFileText(uint32_t handle);
+// The bytes written into buffer `handle`, taken over for an analysis
+// (tryAnalyzeFileBytes); none when there is no such buffer. The buffer is
+// gone afterwards.
+TextBytes takeFileBytes(uint32_t handle);
 
 // ---- Out ---------------------------------------------------------------------
 

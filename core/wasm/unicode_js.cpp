@@ -19,7 +19,7 @@ EM_JS(char16_t*, quillmere_unicode_js, (int op, const char16_t* units, int lengt
     for (let i = 0; i < length; i += 8192) {
         source += String.fromCharCode.apply(null, HEAPU16.subarray(first + i, first + Math.min(length, i + 8192)));
     }
-    const result = op == = 0 ? source.normalize('NFKD') : op == = 1 ? source.toLowerCase() : source.toUpperCase();
+    const result = op == 0 ? source.normalize('NFKD') : op == 1 ? source.toLowerCase() : source.toUpperCase();
     const out = _malloc(result.length * 2 + 2);
     const at = out >>> 1;
     for (let i = 0; i < result.length; i++) HEAPU16[at + i] = result.charCodeAt(i);

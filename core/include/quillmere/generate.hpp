@@ -110,6 +110,20 @@ GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const Generat
 // and calls csvToAch only when the file is used.
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config);
 
+// The sentences of a generator that ran out of memory (the WebAssembly heap
+// is bounded): while reading and checking the rows, and while writing the file.
+inline constexpr std::u16string_view NO_MEMORY_TO_CHECK = u"Not enough memory to check this table.";
+inline constexpr std::u16string_view NO_MEMORY_TO_WRITE = u"Not enough memory to write this file.";
+
+// A result that failed with `message` alone: nothing counted, no label.
+GenerateResult generationFailed(std::u16string_view message);
+
+// The file of rows that previewCsvToAch checked (`preview`, without
+// messages), as csvToAch writes it; when memory runs out on the way, the
+// preview with NO_MEMORY_TO_WRITE as its message and no label.
+GenerateResult writePreviewed(GenerateResult preview, const CsvRows& rows, const ColumnMap& map,
+                              const GeneratorConfig& config, LocalMoment now);
+
 // Rows handed over one at a time, for a caller that does not hold them all:
 // `count` rows; `row(i)` gives row `i` (valid until the next call). The rows
 // are read once to check them and, when the file is written, once more.
