@@ -1,4 +1,4 @@
-// The edits, the merge and the reversal for the page. Values cross as
+// The edits and the reversal for the page. Values cross as
 // transfer.hpp describes: the small arguments as one object read by name
 // (call_args.hpp), the file's text as the text sent, or, when "analysis" is not
 // 0, the text that analysis read (already in the core: the page sends an empty
@@ -135,21 +135,6 @@ uint32_t deleteEntry(const std::string& json) {
     return editOut(deleteAchEntry(text, line));
 }
 
-// Every text sent is one file: {"length","batchCount","errors","warnings"}.
-uint32_t mergeTexts() {
-    TextArgs texts = takeTexts();
-    std::vector<std::u16string_view> views;
-    for (size_t i = 0; i < texts.size(); ++i) views.push_back(texts[i]);
-    MergeResult r = mergeAchFiles(views);
-    const uint32_t length = holdText(std::move(r.text));
-    return textOut(json::Object()
-                       .number(u"length", length)
-                       .number(u"batchCount", r.batchCount)
-                       .strings(u"errors", r.errors)
-                       .strings(u"warnings", r.warnings)
-                       .close());
-}
-
 // {"flippedCount","warnings", and the members of addCarried}: the reversal is
 // held (for the page to analyse it where it is) unless it was refused (the
 // page keeps the text it has). It rewrites nearly every record, so no
@@ -191,7 +176,6 @@ EMSCRIPTEN_BINDINGS(quillmere_edits) {
     function("addAchEntryText", &addEntry);
     function("updateAchRawLineText", &updateRawLine);
     function("deleteAchEntryText", &deleteEntry);
-    function("mergeAchTexts", &mergeTexts);
     function("reverseAchText", &reverseText);
     function("reversalTxMapJson", &reversalTxMap);
 }

@@ -104,7 +104,8 @@ async function readRange(file, from, to, take) {
 // file, each piece written where it belongs, while the busy sign shows how
 // far it got. Never more than MAX_FILE_BYTES, even when the file grows while
 // it is read; a file that shrank ends where the first range came short.
-async function readBytes(file, step) {
+// `step` needs progress(done, total) and breathe() of a busy step.
+export async function readBytes(file, step) {
   const size = Math.min(file.size, MAX_FILE_BYTES);
   const bytes = new FileBytes(size);
   const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));

@@ -1,10 +1,9 @@
-// The edits of one record, the merge and the reversal, served from the core.
+// The edits of one record and the reversal, served from the core.
 //
 //   updateAchEntry(text, lineNumber, patch)      { text, error? , warnings }
 //   addAchEntry(text, entry, batchIndex = 1)     { text, error?, warnings }
 //   updateAchRawLine(text, lineNumber, patches)  { text, error?, warnings }
 //   deleteAchEntry(text, lineNumber)             { text, warnings }
-//   mergeAchFiles(texts)                         { text, batchCount, errors, warnings }
 //   reverseAchFile(text)                         { text, flippedCount, error?, warnings }
 //   REVERSAL_TX_MAP                              { '22': '27', '27': '22', ... }
 //
@@ -14,9 +13,8 @@
 // receiverName, identificationNumber; a FieldPatch is { start, end, value,
 // padChar?, align? } ('right' aligns right). On failure `error` holds the
 // message and `text` is the input text. `warnings` names lines cut with text
-// lost, figures too wide for their fields and, for a merge, trace numbers
-// renumbered because they would repeat. A new text stays in the core until
-// `text` is read; workspace.change can analyse it there (`held`, ach.js).
+// lost and figures too wide for their fields. A new text stays in the core
+// until `text` is read; workspace.change can analyse it there (`held`, ach.js).
 // An edit of an AnalysisResult reads the text where the core holds it (a
 // record at a time) and is carried out as undo-steps.js says: written over
 // that text where it can be and analysed there (the AnalysisResult given is
@@ -24,7 +22,7 @@
 // answer's `undo` makes the edited text again. `undo` is null for a text
 // sent, a failure, or an edit that changed nothing.
 import { core, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
-import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
+import { AnalysisResult, analysisHandle } from './ach.js';
 import { carried, changeArgs, withUndo } from './undo-steps.js';
 
 const str = (value) => String(value ?? '');
@@ -82,12 +80,6 @@ export function updateAchRawLine(text, lineNumber, patches) {
 
 export function deleteAchEntry(text, lineNumber) {
   return edit('deleteAchEntryText', text, { line: Number(lineNumber) });
-}
-
-export function mergeAchFiles(texts) {
-  sendTexts(...Array.from(texts ?? [], str));
-  const r = takeJson(holdingCall(() => core.mergeAchTexts()));
-  return withHeldText({ batchCount: r.batchCount, errors: r.errors, warnings: r.warnings });
 }
 
 export function reverseAchFile(text) {

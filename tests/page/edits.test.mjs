@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  addAchEntry, deleteAchEntry, mergeAchFiles, reverseAchFile, REVERSAL_TX_MAP, updateAchEntry, updateAchRawLine,
-  autoFixAch,
+  addAchEntry, deleteAchEntry, reverseAchFile, REVERSAL_TX_MAP, updateAchEntry, updateAchRawLine, autoFixAch,
 } from '../../src/core/ach-tools.js';
+import { mergeAchFiles } from '../../src/core/merge.js';
 import { analyzeAch } from '../../src/core/ach.js';
 
 const sample = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url), 'utf8');

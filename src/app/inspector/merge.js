@@ -1,16 +1,33 @@
 // The sidebar's merge (files chosen together become one new file) and
 // reversal (the loaded file's credits and debits exchanged) buttons.
-import { mergeAchFiles, reverseAchFile } from '../../core/ach-tools.js';
+import { reverseAchFile } from '../../core/ach-tools.js';
+import { mergeAchFiles } from '../../core/merge.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, plural, toast } from '../dom.js';
-import { decodeFileBytes, loadText, MAX_FILE_BYTES } from '../loading.js';
+import { loadText, MAX_FILE_BYTES, readBytes } from '../loading.js';
 import { workspace } from '../state/workspace.js';
 import { renamedWith } from './banner.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
 
-// The chosen files' texts, in the order the chooser lists them.
-function readTexts(files) {
-  return Promise.all(files.map(async (f) => decodeFileBytes(new Uint8Array(await f.arrayBuffer()))));
+// The chosen files' bytes, each read into the core as an opened file is
+// (FileBytes), in the order the chooser lists them; the busy sign shows how
+// far the reading of all of them got. When one cannot be read, those read
+// before it are given back.
+async function readFiles(files, step) {
+  const total = files.reduce((n, f) => n + f.size, 0);
+  const read = [];
+  try {
+    let before = 0;  // bytes of the files read before this one
+    for (const file of files) {
+      const at = before;
+      read.push(await readBytes(file, { progress: (done) => step.progress(at + done, total), breathe: step.breathe }));
+      before += file.size;
+    }
+  } catch (err) {
+    for (const bytes of read) bytes.release();
+    throw err;
+  }
+  return read;
 }
 
 async function mergeFiles(files) {
@@ -26,13 +43,17 @@ async function mergeFiles(files) {
   }
   await runBusy(`Merging ${plural(files.length, 'file')}…`, async (step) => {
     let merged;
+    let read = [];
     try {
-      const texts = await readTexts(files);
+      read = await readFiles(files, step);
+      step.progress(null);
       await step.paint();
-      merged = mergeAchFiles(texts);
+      merged = mergeAchFiles(read);
     } catch (err) {
       toast(`Could not merge the files: ${errorText(err, 'the page ran out of memory for them.')}`);
       return;
+    } finally {
+      for (const bytes of read) bytes.release();  // those the merge did not take over
     }
     if (merged.errors.length) {
       toast(merged.errors[0]);

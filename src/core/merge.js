@@ -1,0 +1,27 @@
+// The merge of several ACH files into one, served from the core.
+//
+//   mergeAchFiles(files)    { text, batchCount, errors, warnings }
+//
+// Each file is its bytes in the core (a FileBytes of wasm-loader.js, read as
+// the viewer reads a file, except that a UTF-16 byte-order mark is dropped;
+// the merge takes the buffer over) or its text. The core merges the files
+// where it holds them, a record at a time (bytes when all ASCII, nothing
+// widened), and holds the merged file back: `text` reads it on request, and
+// `held` has it analysed where it is (analyzeHeld of ach.js, which the load
+// step uses), so a large file never crosses to the page and back. On failure
+// `errors` says why and `text` is ''. `warnings` names lines cut with text
+// lost, figures too wide for their fields and trace numbers renumbered
+// because they would repeat.
+import { callArgs, core, FileBytes, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
+import { withHeldText } from './ach.js';
+
+export function mergeAchFiles(files) {
+  const list = Array.from(files ?? []);
+  const isBytes = (f) => f instanceof FileBytes;
+  // A buffer handed over already throws before any other is handed over.
+  list.find((f) => isBytes(f) && !f.handle)?.take();
+  sendTexts(...list.filter((f) => !isBytes(f)).map((f) => String(f ?? '')));
+  const args = callArgs({ files: list.map((f) => ({ bytes: isBytes(f) ? f.take() : 0 })) });
+  const r = takeJson(holdingCall(() => core.mergeAchFiles(args)));
+  return withHeldText({ batchCount: r.batchCount, errors: r.errors, warnings: r.warnings });
+}
