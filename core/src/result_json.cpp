@@ -1,5 +1,7 @@
 #include "quillmere/result_json.hpp"
 
+#include <algorithm>
+
 #include "quillmere/field_values.hpp"
 
 namespace quillmere::json {
@@ -145,6 +147,34 @@ Object& Object::raw(std::u16string_view k, std::u16string_view json) {
 std::u16string Object::close() {
     text_.push_back(u'}');
     return std::move(text_);
+}
+
+namespace {
+
+Object messages(std::span<const std::u16string> errors, int64_t errorCount, std::span<const std::u16string> warnings,
+                int64_t warningCount) {
+    Object out;
+    out.strings(u"errors", errors)
+        .strings(u"warnings", warnings)
+        .number(u"errorCount", errorCount)
+        .number(u"warningCount", warningCount);
+    return out;
+}
+
+}  // namespace
+
+Object toolResult(std::span<const std::u16string> errors, std::span<const std::u16string> warnings, size_t errorLimit) {
+    const auto count = [](std::span<const std::u16string> list) { return static_cast<int64_t>(list.size()); };
+    return messages(errors.first(std::min(errors.size(), errorLimit)), count(errors), warnings, count(warnings));
+}
+
+Object toolResult(const std::optional<std::u16string>& error, std::span<const std::u16string> warnings) {
+    return toolResult(error ? std::span<const std::u16string>(&*error, 1) : std::span<const std::u16string>(),
+                      warnings);
+}
+
+Object toolResult(const MessageList& errors, const MessageList& warnings) {
+    return messages(errors.texts(), errors.count(), warnings.texts(), warnings.count());
 }
 
 void appendRecord(std::u16string& out, const ParsedRecord& r, bool withLine) {

@@ -30,17 +30,16 @@ const AnalysisResult* analysed(uint32_t handle) {
     return a != nullptr && a->text ? a : nullptr;
 }
 
-// {"length","error","unchanged","warnings","undo","analysis","ms"}. An edit of a
-// text sent holds the new text (unless it failed); an edit of an analysed text
-// is carried out (undo_steps.hpp): written over the text where it is and
-// analysed there ("analysis", "ms"), or held ("length"), with its undo step.
+// A tool's answer (json::toolResult) with "length", "unchanged", "undo",
+// "analysis" and "ms". An edit of a text sent holds the new text (unless it
+// failed); an edit of an analysed text is carried out (undo_steps.hpp):
+// written over the text where it is and analysed there ("analysis", "ms"), or
+// held ("length"), with its undo step.
 uint32_t editOut(EditResult r) {
     const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
-    return textOut(json::Object()
+    return textOut(json::toolResult(r.error, r.warnings)
                        .number(u"length", length)
-                       .stringOrNull(u"error", r.error)
                        .boolean(u"unchanged", false)
-                       .strings(u"warnings", r.warnings)
                        .number(u"undo", 0)
                        .number(u"analysis", 0)
                        .close());
@@ -49,9 +48,9 @@ uint32_t editOut(EditResult r) {
 uint32_t editOut(uint32_t handle, HeldEditResult r, std::optional<CalendarDate> today) {
     Carried c;
     if (!r.error && !r.unchanged) c = carryOut(handle, std::move(r.change), std::move(r.undo), today);
-    json::Object out;
-    out.boolean(u"unchanged", r.unchanged).strings(u"warnings", r.warnings);
     if (r.error) c.error = r.error;
+    json::Object out = json::toolResult(c.error, r.warnings);
+    out.boolean(u"unchanged", r.unchanged);
     addCarried(out, c);
     return textOut(out.close());
 }
@@ -135,7 +134,8 @@ uint32_t deleteEntry(const std::string& json) {
     return editOut(deleteAchEntry(text, line));
 }
 
-// {"flippedCount","warnings", and the members of addCarried}: the reversal is
+// A tool's answer (json::toolResult) with "flippedCount" and the members of
+// addCarried: the reversal is
 // held (for the page to analyse it where it is) unless it was refused (the
 // page keeps the text it has). It rewrites nearly every record, so no
 // description over the text is kept: its undo is a copy of the text the page
@@ -143,22 +143,23 @@ uint32_t deleteEntry(const std::string& json) {
 // held, nothing widened as a whole.
 uint32_t reverseText(uint32_t handle) {
     TextArgs texts = takeTexts();
-    json::Object out;
     Carried c;
+    // `hold()` holds the reversed text and gives its length.
+    const auto answer = [&c](const auto& r, auto hold) {
+        if (!r.error) c.length = hold();
+        else c.error = r.error;
+        json::Object out = json::toolResult(c.error, r.warnings);
+        out.number(u"flippedCount", r.flippedCount);
+        addCarried(out, c);
+        return textOut(out.close());
+    };
     const AnalysisResult* a = analysed(handle);
     if (a != nullptr && a->lineCount > 0) {
         HeldReversalResult r = reverseAchFile(*a->text, a->lines);
-        if (!r.error) c.length = holdText(std::move(*r.text));
-        else c.error = r.error;
-        out.number(u"flippedCount", r.flippedCount).strings(u"warnings", r.warnings);
-    } else {
-        ReversalResult r = reverseAchFile(a != nullptr ? std::u16string_view(a->text->str()) : texts[0]);
-        if (!r.error) c.length = holdText(std::move(r.text));
-        else c.error = r.error;
-        out.number(u"flippedCount", r.flippedCount).strings(u"warnings", r.warnings);
+        return answer(r, [&] { return holdText(std::move(*r.text)); });
     }
-    addCarried(out, c);
-    return textOut(out.close());
+    ReversalResult r = reverseAchFile(a != nullptr ? std::u16string_view(a->text->str()) : texts[0]);
+    return answer(r, [&] { return holdText(std::move(r.text)); });
 }
 
 // REVERSAL_TX_MAP as one JSON object.

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -123,16 +122,13 @@ CsvRows unpackRows(std::u16string_view packed) {
     return rows;
 }
 
-// Keeps the result and puts its small parts in the out slot: handle, the first
-// `errorLimit` messages, their full count, the counts and totals and the
-// label (null on failure).
+// Keeps the result and puts its small parts in the out slot: a tool's answer
+// (json::toolResult, with the first `errorLimit` messages and the count of
+// all) with the handle, the counts and totals and the label (null on failure).
 uint32_t keep(Kept kept, uint32_t errorLimit) {
     const GenerateResult& r = kept.result;
-    const std::span<const std::u16string> errors(r.errors);
-    json::Object out;
-    out.strings(u"errors", errors.first(std::min<size_t>(errors.size(), errorLimit)))
-        .number(u"errorCount", static_cast<int64_t>(errors.size()))
-        .number(u"entryCount", r.entryCount)
+    json::Object out = json::toolResult(r.errors, {}, errorLimit);
+    out.number(u"entryCount", r.entryCount)
         .number(u"totalCreditCents", r.totalCreditCents)
         .number(u"totalDebitCents", r.totalDebitCents)
         .stringOrNull(u"summaryLabel", r.summaryLabel);

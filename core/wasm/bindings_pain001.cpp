@@ -21,18 +21,14 @@ namespace quillmere::wasm {
 namespace {
 
 // Reads the XML text sent, on the local date and time of the page's moment: { now }.
-// Out: JSON { errors, errorCount, warnings, warningCount, batches, entries,
-// length }: the messages the conversion kept and the count of all; the ACH
+// Out: a tool's answer (json::toolResult: the messages the conversion kept
+// and the count of all) with "batches", "entries" and "length"; the ACH
 // text, `length` code units long, is held for heldText.
 uint32_t pain001ToAchSent(const std::string& json) {
     const std::optional<PageMoment> now = CallArgs::parse(json).moment();
     ConversionResult r = pain001ToAch(takeText(), now ? std::optional(now->local) : std::nullopt);
     const size_t length = holdText(std::move(r.text));
-    return textOut(json::Object()
-                       .strings(u"errors", r.errors.texts())
-                       .number(u"errorCount", r.errors.count())
-                       .strings(u"warnings", r.warnings.texts())
-                       .number(u"warningCount", r.warnings.count())
+    return textOut(json::toolResult(r.errors, r.warnings)
                        .number(u"batches", r.meta.batches)
                        .number(u"entries", r.meta.entries)
                        .number(u"length", static_cast<int64_t>(length))

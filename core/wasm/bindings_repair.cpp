@@ -20,14 +20,13 @@ namespace quillmere::wasm {
 
 namespace {
 
-// {"length","changed","fixes","warnings"}; the repaired text is held.
+// A tool's answer (json::toolResult) with "length", "changed" and "fixes"; the repaired text is held.
 uint32_t fixOut(FixResult r) {
     const uint32_t length = holdText(std::move(r.text));
-    return textOut(json::Object()
+    return textOut(json::toolResult(std::nullopt, r.warnings)
                        .number(u"length", length)
                        .boolean(u"changed", r.changed)
                        .strings(u"fixes", r.fixes)
-                       .strings(u"warnings", r.warnings)
                        .close());
 }
 
@@ -37,8 +36,9 @@ uint32_t autoFixText() { return fixOut(autoFixAch(takeText())); }
 // The repair of the text an analysis read, where it is held (a record at a
 // time, nothing widened as a whole): the page sends nothing. When it changed
 // the text, the repair is carried out as undo_steps.hpp says (written over
-// the text where it can be): {"changed","fixes","warnings", and the members of
-// addCarried}. Null for a released or unknown handle. { analysis, now }.
+// the text where it can be): a tool's answer (json::toolResult, the error that
+// of the new analysis) with "changed", "fixes" and the members of addCarried.
+// Null for a released or unknown handle. { analysis, now }.
 uint32_t autoFixAnalysis(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
     const uint32_t handle = args.count("analysis");
@@ -47,8 +47,8 @@ uint32_t autoFixAnalysis(const std::string& json) {
     HeldFixResult fix = autoFixAch(*r->text, r->lines, r->lineEnding);
     Carried c;
     if (fix.changed) c = carryOut(handle, std::move(fix.change), std::move(fix.undo), args.date());
-    json::Object out;
-    out.boolean(u"changed", fix.changed).strings(u"fixes", fix.fixes).strings(u"warnings", fix.warnings);
+    json::Object out = json::toolResult(c.error, fix.warnings);
+    out.boolean(u"changed", fix.changed).strings(u"fixes", fix.fixes);
     addCarried(out, c);
     return textOut(out.close());
 }
@@ -88,7 +88,8 @@ uint32_t uppercaseLayoutFieldsOf(const std::string& json) {
 }
 
 // `count` records joined by line feeds in; the body joined by line feeds is
-// held, and {"length","count","batchFixed","fileControlFixed","padAdded","warnings"} goes out.
+// held, and a tool's answer (json::toolResult) with "length", "count",
+// "batchFixed", "fileControlFixed" and "padAdded" goes out.
 uint32_t recalcControlsAndPadOf(uint32_t count, bool stripTrailingPadFirst) {
     const std::u16string joined = takeText();
     std::vector<std::u16string> records;
@@ -107,13 +108,12 @@ uint32_t recalcControlsAndPadOf(uint32_t count, bool stripTrailingPadFirst) {
         body += r.body[i];
     }
     const uint32_t length = holdText(std::move(body));
-    return textOut(json::Object()
+    return textOut(json::toolResult(std::nullopt, r.warnings)
                        .number(u"length", length)
                        .number(u"count", static_cast<int64_t>(r.body.size()))
                        .number(u"batchFixed", r.batchFixed)
                        .boolean(u"fileControlFixed", r.fileControlFixed)
                        .number(u"padAdded", r.padAdded)
-                       .strings(u"warnings", r.warnings)
                        .close());
 }
 

@@ -109,10 +109,10 @@ bool restore(const Step& s, uint32_t handle, const AnalysisResult& analysed, std
 
 // Undoes `step` on the analysis `handle` of the text its change made:
 // written back over it where it is held, or in new memory and held, as a
-// change is carried out: { step, analysis, now }. Out
-// {"analysis","ms","length","error"}; -1 as the length when the step or the
-// analysis is unknown or there is no memory. The step stays until the page
-// releases it.
+// change is carried out: { step, analysis, now }. Out: a tool's answer
+// (json::toolResult) with the members of addCarried; -1 as the length when
+// the step or the analysis is unknown or there is no memory. The step stays
+// until the page releases it.
 uint32_t undoRestore(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
     const uint32_t step = args.count("step"), handle = args.count("analysis");
@@ -120,12 +120,11 @@ uint32_t undoRestore(const std::string& json) {
     Carried c;
     const Step* found = steps().find(step);
     const AnalysisResult* analysed = analysisByHandle(handle);
-    json::Object out;
-    if (found == nullptr || analysed == nullptr || !analysed->text) {
-        return textOut(out.number(u"length", -1).close());
-    }
-    const Within<bool> done = tryWithin([&] { return restore(*found, handle, *analysed, today, c); });
-    if (!done || !*done.value) return textOut(out.number(u"length", -1).close());
+    const bool done =
+        found != nullptr && analysed != nullptr && analysed->text &&
+        tryWithin([&] { return restore(*found, handle, *analysed, today, c); }).valueOr([](auto) { return false; });
+    if (!done) return textOut(json::toolResult(std::nullopt, {}).number(u"length", -1).close());
+    json::Object out = json::toolResult(c.error, {});
     addCarried(out, c);
     return textOut(out.close());
 }
@@ -185,8 +184,7 @@ void addCarried(json::Object& out, const Carried& c) {
     out.number(u"analysis", c.analysis)
         .number(u"ms", std::llround(c.ms))
         .number(u"length", c.length)
-        .number(u"undo", c.undo)
-        .stringOrNull(u"error", c.error);
+        .number(u"undo", c.undo);
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_undo) {

@@ -36,7 +36,12 @@
 // by tryWithin (core/src/within_memory.hpp), and becomes the plain sentence
 // the page shows; a binding catches no allocation failure itself.
 //
-// Out: a number or a boolean is the call's value. Everything else is one block
+// Out: a number or a boolean is the call's value. A tool (the repair, an
+// edit, the reversal, the pain.001 conversion, the generator) answers in one
+// shape, written by json::toolResult (result_json.hpp): "errors" (empty on
+// success), "warnings", "errorCount", "warningCount", then its own figures;
+// the page reads it with takeToolResult. A cap on the messages sent lives
+// there too, never in a binding. Everything else is one block
 // in the out slot that the page reads at once, before its next call: text as
 // UTF-16 (a plain text, or JSON for anything structured), text as UTF-8 bytes
 // (ASCII bytes the core holds on the byte road: an analysed text, one of its

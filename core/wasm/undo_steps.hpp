@@ -34,7 +34,8 @@ struct Carried {
 // date, for the new analysis.
 Carried carryOut(uint32_t handle, TextDelta change, TextDelta undo, std::optional<CalendarDate> today);
 
-// Its members as JSON: "analysis", "ms", "length", "undo" and "error".
+// Its members as JSON: "analysis", "ms", "length" and "undo" (its error is
+// among the answer's errors: json::toolResult).
 void addCarried(json::Object& out, const Carried& c);
 
 }  // namespace quillmere::wasm

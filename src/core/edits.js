@@ -21,7 +21,7 @@
 // then released, and the answer's `analysed` is the new one), else held; its
 // answer's `undo` makes the edited text again. `undo` is null for a text
 // sent, a failure, or an edit that changed nothing.
-import { core, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
+import { core, holdingCall, sendTexts, takeJson, takeToolResult } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle } from './ach.js';
 import { carried, changeArgs, withUndo } from './undo-steps.js';
 
@@ -59,7 +59,7 @@ function entryOf(patch) {
 function edit(name, text, args) {
   const [analysis, sent] = sourceOf(text);
   sendTexts(sent);
-  return editResult(takeJson(holdingCall(() => core[name](changeArgs({ analysis, ...args })))), text);
+  return editResult(takeToolResult(holdingCall(() => core[name](changeArgs({ analysis, ...args })))), text);
 }
 
 export function updateAchEntry(text, lineNumber, patch) {
@@ -85,7 +85,7 @@ export function deleteAchEntry(text, lineNumber) {
 export function reverseAchFile(text) {
   const [handle, sent] = sourceOf(text);
   sendTexts(sent);
-  const r = takeJson(holdingCall(() => core.reverseAchText(handle)));
+  const r = takeToolResult(holdingCall(() => core.reverseAchText(handle)));
   if (r.error) return editResult(r, text);
   return carried({ flippedCount: r.flippedCount, warnings: r.warnings }, r, text);
 }

@@ -39,7 +39,9 @@
 //   file.held()                      a GeneratedFile's text held in the core as a HeldText
 //                                    (wasm-loader.js), for workspace.load to analyse where it
 //                                    is; '' when writing refused a value (as `text`)
-import { callArgs, core, CoreHandle, HeldText, holdingCall, sendTexts, takeJson, takeText, timeStampOrNow } from './wasm-loader.js';
+import {
+  callArgs, core, CoreHandle, HeldText, holdingCall, sendTexts, takeJson, takeText, takeToolResult, timeStampOrNow,
+} from './wasm-loader.js';
 
 const ALL = 0xffffffff;  // no limit on the messages sent with a result
 
@@ -149,7 +151,7 @@ function plain(head) {
 
 function fromRows(rows, args) {
   sendTexts(packRows(rows));
-  return plain(takeJson(core.generateFromRows(callArgs(args))));
+  return plain(takeToolResult(core.generateFromRows(callArgs(args))));
 }
 
 export function csvToAch(rows, map, config, now) {
@@ -227,7 +229,7 @@ export function openCsvTable(text) {
 export function csvTableToAch(table, map, config, now, errorLimit = ALL) {
   if (!(table instanceof CsvTable)) throw new TypeError('Expected a CsvTable from openCsvTable.');
   const limit = Math.max(0, Math.min(ALL, Math.trunc(errorLimit) || 0));
-  return new GeneratedFile(takeJson(core.generateFromTable(callArgs({
+  return new GeneratedFile(takeToolResult(core.generateFromTable(callArgs({
     table: table._live(), map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: limit,
   }))));
 }

@@ -22,7 +22,7 @@
 //       { written, leftOut, note }: the credit transfers an export writes, the
 //       entries it leaves out, and what to tell the user about them (and
 //       about masked accounts); `note` is empty when there is nothing to tell.
-import { callArgs, core, holdingCall, sendTexts, takeJson, takeText, timeStampOrNow } from './wasm-loader.js';
+import { callArgs, core, holdingCall, sendTexts, takeJson, takeText, takeToolResult, timeStampOrNow } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 import { exportParts } from './export-parts.js';
 
@@ -40,7 +40,7 @@ const exportArgs = (result, options, now, more) => callArgs({
 
 export function pain001ToAch(xml, now = new Date()) {
   sendTexts(String(xml ?? ''));
-  const r = takeJson(holdingCall(() => core.pain001ToAchSent(callArgs({ now: timeStampOrNow(now) }))));
+  const r = takeToolResult(holdingCall(() => core.pain001ToAchSent(callArgs({ now: timeStampOrNow(now) }))));
   return {
     text: r.length ? takeText(core.heldText()) : '',
     errors: r.errors,

@@ -26,7 +26,7 @@
 // answer's `undo` makes the analysed text again. When nothing changed, `text`
 // reads the analysed text. On the rare failure of the new analysis (memory)
 // `error` says so and the analysis stands as it was.
-import { callArgs, core, holdingCall, sendTexts, takeJson, takeText } from './wasm-loader.js';
+import { callArgs, core, holdingCall, sendTexts, takeJson, takeText, takeToolResult } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
 import { analysisHandle, withHeldText } from './ach.js';
 import { carried, changeArgs, withUndo } from './undo-steps.js';
@@ -62,7 +62,7 @@ export function uppercaseLayoutFields(record, layout, skip = []) {
 export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   const list = Array.from(records ?? [], text);
   sendTexts(list.join('\n'));
-  const r = takeJson(holdingCall(() => core.recalcControlsAndPadText(list.length, !!stripTrailingPadFirst)));
+  const r = takeToolResult(holdingCall(() => core.recalcControlsAndPadText(list.length, !!stripTrailingPadFirst)));
   const joined = takeText(core.heldText());
   return {
     body: r.count === 0 ? [] : joined.split('\n'),
@@ -80,12 +80,12 @@ function fixResult(r) {
 
 export function autoFixAch(value) {
   sendTexts(text(value));
-  return fixResult(takeJson(holdingCall(() => core.autoFixText())));
+  return fixResult(takeToolResult(holdingCall(() => core.autoFixText())));
 }
 
 // The repair of the text an analysis read, in the core where it already is.
 export function autoFixAnalysis(result) {
-  const r = takeJson(holdingCall(() => core.analysisAutoFix(changeArgs({ analysis: analysisHandle(result) }))));
+  const r = takeToolResult(holdingCall(() => core.analysisAutoFix(changeArgs({ analysis: analysisHandle(result) }))));
   if (!r) return null;
   const fields = { fixes: r.fixes, changed: r.changed, warnings: r.warnings };
   if (r.error !== null) return withUndo(Object.assign(fields, { error: r.error }), 0);

@@ -26,7 +26,7 @@
 //   changeArgs(args)          the arguments of a core call that makes a change, as one
 //                             object (wasm-loader.js): `args` and the present moment, whose
 //                             local date the new analysis compares with
-import { callArgs, core, CoreHandle, holdingCall, takeJson, timeStamp } from './wasm-loader.js';
+import { callArgs, core, CoreHandle, holdingCall, takeToolResult, timeStamp } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
 
 const releaseStep = (id) => core.undoRelease(id);
@@ -64,7 +64,7 @@ export class UndoStep extends CoreHandle {
   restore(analysis) {
     const step = this._live();
     const handle = analysisHandle(analysis);
-    const r = takeJson(holdingCall(() => core.undoRestore(changeArgs({ step, analysis: handle }))));
+    const r = takeToolResult(holdingCall(() => core.undoRestore(changeArgs({ step, analysis: handle }))));
     if (r.length < 0) throw new Error('the earlier text could not be rebuilt.');
     if (r.error) throw new Error(r.error);
     const { analysed, held } = changedText({}, r, analysis);

@@ -11,7 +11,8 @@
 // once; using it afterwards throws.
 // Out: a call that gives more than a number returns a length, and its result
 // waits in the core's out slot: read it at once with takeText, takeJson or
-// takeInts, before the next call. A text comes as UTF-16, or, when the core
+// takeInts, before the next call; a tool's answer (its errors, warnings, their
+// counts and its own figures) with takeToolResult. A text comes as UTF-16, or, when the core
 // holds it as ASCII bytes (core.outBytes()), as those bytes.
 import createCoreModule from './wasm/quillmere-core.mjs';
 
@@ -86,6 +87,16 @@ export function takeTextOrBytes(length = core.outLength()) {
 
 // The JSON value in the out slot.
 export const takeJson = (length = core.outLength()) => JSON.parse(takeText(length));
+
+// A tool's answer in the out slot, in the one shape every tool gives
+// (core/include/quillmere/result_json.hpp, toolResult): `errors` (empty on
+// success), `warnings`, `errorCount`, `warningCount` and the tool's own
+// figures, with `error`: the first error, or null. Null stays null.
+export function takeToolResult(length = core.outLength()) {
+  const r = takeJson(length);
+  if (r) r.error = r.errors[0] ?? null;
+  return r;
+}
 
 // A copy of the `count` 32-bit integers in the out slot.
 export function takeInts(count = core.outLength()) {

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch, analyzeAchBytes, analyzeHeld, formatMoney } from '../../src/core/ach.js';
-import { core, FileBytes } from '../../src/core/wasm-loader.js';
+import { callArgs, core, FileBytes, holdingCall, sendTexts, takeToolResult } from '../../src/core/wasm-loader.js';
 import { updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAch, autoFixAnalysis, setSlice } from '../../src/core/repair.js';
 
@@ -108,3 +108,37 @@ test('a file written into the core in pieces is analysed where it is, as its byt
     (err) => err instanceof Error && err.message === 'there is not enough memory to analyse this file.');
 });
 
+
+test('every tool answers in one shape: its errors and warnings with their counts, then its own figures', () => {
+  const valid = sample('valid-payroll.ach');
+  const broken = sample('broken-payroll.ach');
+  const call = (texts, run) => {
+    sendTexts(...texts);
+    return takeToolResult(holdingCall(run));
+  };
+  const args = (more) => callArgs({ analysis: 0, ...more });
+  const packed = '2\u001f1\u001fA1\u001fB';  // one row of two cells: too few for the generator's map
+  const cases = [
+    ['repair', call([broken], () => core.autoFixText()), 'changed'],
+    ['an edit', call([valid], () => core.updateAchRawLineText(args({ line: 3, patches: [] }))), 'unchanged'],
+    ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
+    ['the reversal', call([valid], () => core.reverseAchText(0)), 'flippedCount'],
+    ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
+    ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],
+  ];
+  for (const [name, r, figure] of cases) {
+    assert.ok(Array.isArray(r.errors) && Array.isArray(r.warnings), name);
+    assert.equal(r.warningCount, r.warnings.length, name);
+    assert.ok(r.errorCount >= r.errors.length, name);
+    assert.equal(r.error, r.errors[0] ?? null, name);
+    assert.ok(figure in r, name);
+  }
+  const failed = Object.fromEntries(cases.map(([name, r]) => [name, r.errorCount > 0]));
+  assert.deepEqual(failed, {
+    repair: false, 'an edit': false, 'an edit refused': true, 'the reversal': false,
+    'the pain.001 conversion': true, 'the generator': true,
+  });
+  const generated = cases.at(-1)[1];
+  assert.equal(generated.errors.length, 1, 'the generator keeps the first `errorLimit` messages');
+  core.generatedRelease(generated.handle);
+});

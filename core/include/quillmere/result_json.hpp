@@ -3,12 +3,14 @@
 // this way, one row at a time, and the native tools print the same form.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "quillmere/analyze.hpp"
+#include "quillmere/message_list.hpp"
 
 namespace quillmere::json {
 
@@ -37,6 +39,22 @@ private:
     void key(std::u16string_view key);
     std::u16string text_ = u"{";
 };
+
+// The answer of a tool (the repair, an edit, the reversal, the merge, the
+// pain.001 conversion, the generator), one shape for all: "errors" (texts,
+// empty on success), "warnings", "errorCount" and "warningCount" (every
+// message, where a list keeps fewer texts), then the tool's own figures,
+// added to the object given back:
+//
+//     toolResult(r.errors, r.warnings).number(u"length", n).close()
+//
+// `errorLimit` keeps the first so many error texts; the count stays whole.
+Object toolResult(std::span<const std::u16string> errors, std::span<const std::u16string> warnings,
+                  size_t errorLimit = SIZE_MAX);
+// A tool that stops at its first error: no error, or that one.
+Object toolResult(const std::optional<std::u16string>& error, std::span<const std::u16string> warnings);
+// Messages kept and counted by a MessageList (as many texts as it keeps).
+Object toolResult(const MessageList& errors, const MessageList& warnings);
 
 // {"line":..,<key>:<trimmed>,..,"raw":{<key>:<as written>,..}}; `withLine` false
 // leaves out the line (a Batch Header, whose batch holds it).
