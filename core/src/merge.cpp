@@ -319,4 +319,14 @@ HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines) {
     return result;
 }
 
+AchText mergeFileText(TextBytes&& bytes) {
+    const std::string_view head(bytes.data(), std::min<size_t>(bytes.size(), 2));
+    const bool utf16Marked = head == "\xFF\xFE" || head == "\xFE\xFF";
+    AchText text = AchText::fromFileBytes(std::move(bytes));
+    if (!utf16Marked) return text;
+    std::u16string units = std::move(text).takeStr();
+    units.erase(0, 1);  // the mark, kept as U+FEFF
+    return AchText::fromUnits(std::move(units));
+}
+
 }  // namespace quillmere

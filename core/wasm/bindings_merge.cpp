@@ -21,26 +21,6 @@ namespace quillmere::wasm {
 
 namespace {
 
-// Whether `bytes` begin with a UTF-16 byte-order mark (either byte order).
-bool utf16Marked(const TextBytes& bytes) {
-    if (bytes.size() < 2) return false;
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    const auto b1 = static_cast<unsigned char>(bytes[1]);
-    return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
-}
-
-// A chosen file's text as the page reads a file for a merge: as the viewer
-// reads a file (AchText::fromFileBytes), except that a UTF-16 mark is dropped,
-// not kept for the analysis to report (a merge rewrites every record anyway).
-AchText chosenFileText(TextBytes bytes) {
-    const bool marked = utf16Marked(bytes);
-    AchText text = AchText::fromFileBytes(std::move(bytes));
-    if (!marked) return text;
-    std::u16string units = std::move(text).takeStr();
-    units.erase(0, 1);  // the mark, kept as U+FEFF
-    return AchText::fromUnits(std::move(units));
-}
-
 // The files of the call, in order: member "files" lists { bytes } (a file
 // buffer's handle; 0 for the next text sent). A text sent reaches the merge as
 // UTF-16, narrowed again when it is all ASCII.
@@ -50,23 +30,19 @@ std::vector<AchText> chosenFiles(const CallArgs& args) {
     std::vector<AchText> texts;
     for (const CallArgs& f : args.objects("files")) {
         const uint32_t handle = f.count("bytes");
-        if (handle != 0) texts.push_back(chosenFileText(takeFileBytes(handle)));
+        if (handle != 0) texts.push_back(mergeFileText(takeFileBytes(handle)));
         else texts.push_back(AchText::fromUnits(std::move(sent[nextSent++])));
     }
     return texts;
 }
 
-// { files } -> {"length","batchCount","errors","warnings"}: the merged file is
-// held (an empty text when the merge failed).
+// { files } -> the tools' answer with "length" and "batchCount": the merged
+// file is held (an empty text when the merge failed).
 uint32_t mergeFiles(const std::string& json) {
     HeldMergeResult r = mergeAchFiles(chosenFiles(CallArgs::parse(json)));
     const uint32_t length = holdText(r.text ? std::move(*r.text) : AchText());
-    return textOut(json::Object()
-                       .number(u"length", length)
-                       .number(u"batchCount", r.batchCount)
-                       .strings(u"errors", r.errors)
-                       .strings(u"warnings", r.warnings)
-                       .close());
+    return textOut(
+        json::toolResult(r.errors, r.warnings).number(u"length", length).number(u"batchCount", r.batchCount).close());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 // `errors` says why and `text` is ''. `warnings` names lines cut with text
 // lost, figures too wide for their fields and trace numbers renumbered
 // because they would repeat.
-import { callArgs, core, FileBytes, holdingCall, sendTexts, takeJson } from './wasm-loader.js';
+import { callArgs, core, FileBytes, holdingCall, sendTexts, takeToolResult } from './wasm-loader.js';
 import { withHeldText } from './ach.js';
 
 export function mergeAchFiles(files) {
@@ -22,6 +22,6 @@ export function mergeAchFiles(files) {
   list.find((f) => isBytes(f) && !f.handle)?.take();
   sendTexts(...list.filter((f) => !isBytes(f)).map((f) => String(f ?? '')));
   const args = callArgs({ files: list.map((f) => ({ bytes: isBytes(f) ? f.take() : 0 })) });
-  const r = takeJson(holdingCall(() => core.mergeAchFiles(args)));
+  const r = takeToolResult(holdingCall(() => core.mergeAchFiles(args)));
   return withHeldText({ batchCount: r.batchCount, errors: r.errors, warnings: r.warnings });
 }

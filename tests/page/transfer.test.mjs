@@ -123,6 +123,7 @@ test('every tool answers in one shape: its errors and warnings with their counts
     ['an edit', call([valid], () => core.updateAchRawLineText(args({ line: 3, patches: [] }))), 'unchanged'],
     ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
     ['the reversal', call([valid], () => core.reverseAchText(0)), 'flippedCount'],
+    ['the merge', call([valid], () => core.mergeAchFiles(callArgs({ files: [{ bytes: 0 }] }))), 'batchCount'],
     ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
     ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],
   ];
@@ -135,7 +136,7 @@ test('every tool answers in one shape: its errors and warnings with their counts
   }
   const failed = Object.fromEntries(cases.map(([name, r]) => [name, r.errorCount > 0]));
   assert.deepEqual(failed, {
-    repair: false, 'an edit': false, 'an edit refused': true, 'the reversal': false,
+    repair: false, 'an edit': false, 'an edit refused': true, 'the reversal': false, 'the merge': true,
     'the pain.001 conversion': true, 'the generator': true,
   });
   const generated = cases.at(-1)[1];

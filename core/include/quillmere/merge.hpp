@@ -48,6 +48,12 @@ struct HeldMergeResult {
 };
 HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
 
+// A chosen file's text as the merge reads it: as the viewer reads a file's
+// bytes (AchText::fromFileBytes), except that a UTF-16 byte-order mark is
+// dropped rather than kept for the analysis to report (the merge rewrites
+// every record, and the merged file is analysed anew).
+AchText mergeFileText(TextBytes&& bytes);
+
 // The transaction codes a reversal exchanges, each pair in both directions.
 inline constexpr std::pair<std::u16string_view, std::u16string_view> REVERSAL_TX_MAP[] = {
     {u"22", u"27"}, {u"27", u"22"}, {u"23", u"28"}, {u"28", u"23"}, {u"32", u"37"}, {u"37", u"32"}, {u"33", u"38"},
