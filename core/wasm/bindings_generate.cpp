@@ -139,10 +139,10 @@ uint32_t keep(Kept kept, uint32_t errorLimit) {
 // ---- CSV tables ----------------------------------------------------------------
 
 // Reads the text sent; { handle, headers, rowCount }, { refusal } for a text
-// the reader refused, or { outOfMemory: true }.
+// the reader refused, or { outOfMemory } with the sentence that says so.
 uint32_t csvTableOpen() {
-    Within<CsvTable> read = tryWithin([] { return parseCsv(takeText()); });
-    if (!read) return textOut(u"{\"outOfMemory\":true}");
+    Within<CsvTable> read = tryWithin(CSV_TOO_LARGE_TO_READ, [] { return parseCsv(takeText()); });
+    if (!read) return textOut(json::Object().string(u"outOfMemory", read.failure).close());
     CsvTable& table = *read.value;
     if (!table.refusal.empty()) return textOut(json::Object().string(u"refusal", table.refusal).close());
     json::Object out;
@@ -171,14 +171,15 @@ void csvTableRelease(uint32_t handle) { tables().release(handle); }
 // replaces `removed` rows from `at` with the packed rows sent (a new table
 // when "table" is 0). A
 // table a preview still shares is copied first, so the preview keeps what it
-// was made from. The table's handle, or 0 when memory ran out (the table is
-// then gone, and the page sends every row again).
+// was made from. The table's handle, or 0 when memory ran out, with the
+// sentence that says so in the out slot (the table is then gone, and the page
+// sends every row again).
 uint32_t csvTableSplice(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
     uint32_t handle = args.count("table");
     const uint32_t at = args.count("at"), removed = args.count("removed");
     const std::u16string packed = takeText();
-    const bool done = static_cast<bool>(tryWithin([&] {
+    const Within<std::monostate> done = tryWithin(CSV_ROWS_DO_NOT_FIT, [&] {
         if (tables().find(handle) == nullptr) handle = tables().put(std::make_shared<CsvTable>());
         Table* kept = tables().find(handle);
         if (kept->use_count() > 1) *kept = std::make_shared<CsvTable>(**kept);
@@ -190,9 +191,10 @@ uint32_t csvTableSplice(const std::string& json) {
         CsvRows added = unpackRows(packed);
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
-    }));
+    });
     if (done) return handle;
     tables().release(handle);
+    textViewOut(done.failure);
     return 0;
 }
 

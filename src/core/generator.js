@@ -202,7 +202,7 @@ export class RowTable extends CsvTable {
     this._adopt(core.csvTableSplice(callArgs({ table: this.handle, at: start, removed: old.length - start - end })));
     this._sent = this.handle ? next : [];
     this.rowCount = this._sent.length;
-    if (!this.handle) throw new RangeError('These rows do not fit in the core\'s memory.');
+    if (!this.handle) throw new RangeError(takeText());
     this.lastChange = { removed: old.slice(start, old.length - end), added };
     return true;
   }
@@ -219,7 +219,7 @@ export function openCsvTable(text) {
   sendTexts(text);
   const head = takeJson(core.csvTableOpen());
   if (head.refusal) throw new CsvRefused(head.refusal);
-  if (head.outOfMemory) throw new RangeError('This CSV file is too large to read into memory.');
+  if (head.outOfMemory) throw new RangeError(head.outOfMemory);
   const table = new CsvTable(head);
   if (table.headers.length && table.rowCount) return table;
   table.release();

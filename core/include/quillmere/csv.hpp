@@ -49,6 +49,11 @@ struct CsvTable {
 
 CsvTable parseCsv(std::u16string_view text);
 
+// The sentences of a CSV table that ran out of memory (the WebAssembly heap is
+// bounded): while it was read, and while rows the page sent were kept with it.
+inline constexpr std::u16string_view CSV_TOO_LARGE_TO_READ = u"This CSV file is too large to read into memory.";
+inline constexpr std::u16string_view CSV_ROWS_DO_NOT_FIT = u"These rows do not fit in the core's memory.";
+
 // The built-in demo payment list (header and five rows, LF-separated).
 extern const std::u16string_view SAMPLE_CSV;
 
