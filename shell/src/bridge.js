@@ -23,10 +23,13 @@
  *         to hold as one string). The pieces go to a private temporary file
  *         beside the target, which replaces the target only when the save
  *         finishes; the path is checked as save_text_file checks it.
- *           SaveWriter.append(text: string) -> Promise<void>
- *               adds the next piece; call it again only after it resolved
+ *           SaveWriter.append(text: string | Uint8Array) -> Promise<void>
+ *               adds the next piece: a text, or UTF-8 bytes written as they
+ *               are (read when the piece's turn comes: keep them unchanged
+ *               until the call resolves); call it again only after it resolved
  *               (calls made sooner wait for the one before). A rejection ends
  *               the save and removes the temporary file.
+ *           SaveWriter.takesBytes: true     append takes bytes
  *           SaveWriter.finish() -> Promise<null>   writes the target
  *           SaveWriter.abort()  -> Promise<null>   drops the save
  *     busy: boolean
@@ -99,11 +102,28 @@
     });
   }
 
+  // The message channel carries no bytes (a typed array arrives as an object of
+  // numbered members), so a call with bytes is a request of the page's own
+  // origin: its body the bytes, its query the call's JSON text, its response
+  // the answer's.
+  async function postBytes(cmd, args, bytes) {
+    const call = encodeURIComponent(JSON.stringify({ cmd: String(cmd), args }));
+    try {
+      return await (await fetch(`/.bridge/call?${call}`, { method: 'POST', body: bytes })).text();
+    } catch (e) {
+      throw asError(e);
+    }
+  }
+
   // Every answer is the JSON text {"ok": value}, {"err": message} or {"body":
   // token}; a body (a file's text) is then fetched piece by piece, each piece an
   // object {text, last}.
   async function call(cmd, args, text) {
-    const answer = JSON.parse(await post(cmd, args, text));
+    return settle(await post(cmd, args, text));
+  }
+
+  async function settle(answerText) {
+    const answer = JSON.parse(answerText);
     if (has(answer, 'err')) throw new Error(answer.err);
     if (!has(answer, 'body')) return answer.ok;
     const pieces = [];
@@ -135,6 +155,15 @@
     }
   }
 
+  // Bytes per call, as many as the UTF-8 of the longest slice of text.
+  const SLICE_BYTES = 12 << 20;
+
+  async function sendBytes(token, bytes) {
+    for (let i = 0; i < bytes.byteLength; i += SLICE_BYTES) {
+      await settle(await postBytes('append_save', { token }, bytes.subarray(i, i + SLICE_BYTES)));
+    }
+  }
+
   async function beginSave(path) {
     setBusy(1);
     let token;
@@ -156,15 +185,26 @@
       queue = p.catch(() => {});
       return p;
     };
-    const append = (text) => inTurn(async () => {
-      let piece = held + String(text);
-      held = '';
-      if (piece.length && isHighSurrogate(piece.charCodeAt(piece.length - 1))) {
-        held = piece.slice(-1);
-        piece = piece.slice(0, -1);
+    // Sends a piece: a text less a high surrogate at its end (held until the
+    // next piece brings its pair), or bytes, after a surrogate still held.
+    const sendPiece = async (piece) => {
+      if (piece instanceof Uint8Array) {
+        if (held) await sendText(token, held);
+        held = '';
+        await sendBytes(token, piece);
+        return;
       }
+      let text = held + String(piece);
+      held = '';
+      if (text.length && isHighSurrogate(text.charCodeAt(text.length - 1))) {
+        held = text.slice(-1);
+        text = text.slice(0, -1);
+      }
+      await sendText(token, text);
+    };
+    const append = (piece) => inTurn(async () => {
       try {
-        await sendText(token, piece);
+        await sendPiece(piece);
       } catch (e) {
         end();  // the shell has dropped the save
         throw e;
@@ -185,7 +225,7 @@
         end();
       }
     });
-    return Object.freeze({ append, finish, abort });
+    return Object.freeze({ append, finish, abort, takesBytes: true });
   }
 
   async function saveWhole(path, contents) {

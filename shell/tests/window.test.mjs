@@ -247,6 +247,27 @@ test('a text saved in pieces replaces the target only when finished, and an abor
   assert.deepEqual(fs.readdirSync(shell.workDir).filter((n) => n.endsWith('.tmp')), []);
 });
 
+test('bytes appended to a save are written as they are, in calls of a bounded size', async () => {
+  const target = path.join(shell.workDir, 'entries.csv');
+  assert.equal(await choose('save', target), target);
+  // A bullet's UTF-8 first, then more bytes than one call carries, from a view
+  // into a larger buffer; a high surrogate held from the text before is
+  // written as U+FFFD ahead of them.
+  const size = (12 << 20) + 7;
+  const finished = await inPage(async (p, n) => {
+    const buffer = new Uint8Array(n + 2).fill(0x79);
+    buffer.set(new TextEncoder().encode('•'), 1);
+    const writer = await window.__QUILLMERE__.beginSave(p);
+    await writer.append('text then \ud83d');
+    await writer.append(buffer.subarray(1, n + 1));
+    return { takesBytes: writer.takesBytes, finished: await writer.finish() };
+  }, target, size);
+  assert.deepEqual(finished, { takesBytes: true, finished: null });
+  const bytes = Buffer.alloc(size, 0x79);
+  bytes.write('•', 0);
+  assert.ok(fs.readFileSync(target).equals(Buffer.concat([Buffer.from('text then \ufffd'), bytes])));
+});
+
 test('the native save dialog answers the chosen path, and null when cancelled', async () => {
   const ask = () => wd('POST', s('/execute/async'), {
     script: `const done = arguments[0];

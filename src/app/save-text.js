@@ -6,10 +6,10 @@
 // taken one at a time after the dialog has given a path. A Uint8Array part is
 // read as soon as it is taken, before the next part is asked for (it may be a
 // view of memory that the next part reuses). Parts go to the shell as they
-// come (its chunked save writes a private temporary file that replaces the
-// target only at the end); for a download each becomes a Blob of its own,
-// which the browser holds outside the page's memory, and the download is the
-// Blob of them all.
+// come, as bytes where its save writer takes bytes (its chunked save writes a
+// private temporary file that replaces the target only at the end); for a
+// download each becomes a Blob of its own, which the browser holds outside the
+// page's memory, and the download is the Blob of them all.
 import { toast } from './dom.js';
 
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -107,12 +107,15 @@ async function saveParts(bridge, path, parts) {
   // The next part is made while the shell takes the one before (one at a time
   // in flight, so at most two parts are held).
   const writer = await bridge.beginSave(path);
+  // A part's bytes are copied when it is taken: the append may wait its turn
+  // while the next part is made in the same memory.
+  const piece = writer.takesBytes ? (part) => part.slice() : (part) => utf8.decode(part);
   let appending = null;
   try {
     for await (const part of parts) {
-      const text = typeof part === 'string' ? part : utf8.decode(part);
+      const taken = typeof part === 'string' ? part : piece(part);
       if (appending) await appending;
-      appending = writer.append(text);
+      appending = writer.append(taken);
       appending.catch(() => {});  // awaited above or below; a failure meanwhile is not lost
     }
     if (appending) await appending;
