@@ -107,9 +107,12 @@ async function saveParts(bridge, path, parts) {
   // The next part is made while the shell takes the one before (one at a time
   // in flight, so at most two parts are held).
   const writer = await bridge.beginSave(path);
-  // A part's bytes are copied when it is taken: the append may wait its turn
-  // while the next part is made in the same memory.
-  const piece = writer.takesBytes ? (part) => part.slice() : (part) => utf8.decode(part);
+  // A part's bytes are copied when it is taken (into one of two buffers, used
+  // in turn): the append may wait its turn while the next part is made in the
+  // same memory, and a buffer is used again only once its append is done.
+  const buffers = [null, null];
+  let turn = 0;
+  const piece = writer.takesBytes ? (part) => keep(buffers, turn++ % 2, part) : (part) => utf8.decode(part);
   let appending = null;
   try {
     for await (const part of parts) {
