@@ -115,13 +115,13 @@
     }
   }
 
-  // Every answer is the JSON text {"ok": value}, {"err": message} or {"body":
-  // token}; a body (a file's text) is then fetched piece by piece, each piece an
-  // object {text, last}.
   async function call(cmd, args, text) {
     return settle(await post(cmd, args, text));
   }
 
+  // Every answer is the JSON text {"ok": value}, {"err": message} or {"body":
+  // token}; a body (a file's text) is then fetched piece by piece, each piece an
+  // object {text, last}.
   async function settle(answerText) {
     const answer = JSON.parse(answerText);
     if (has(answer, 'err')) throw new Error(answer.err);
