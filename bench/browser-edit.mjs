@@ -1,7 +1,8 @@
 // Changes a large ACH file in the page in headless Chromium as a user does and
 // measures each change against its floor measured in the same run. Prints
 // markdown tables.
-//   node bench/browser-edit.mjs <file.ach> [edit|repair] [edits=25]
+//   node bench/browser-edit.mjs <file.ach> [edit|repair] [edits=25] [--root <page root>]
+// (--root serves another copy of the page, by default the page root src/.)
 //
 // F (the floor), in a fresh browser of its own: the warm analysis of the file
 // (analyzeAchBytes a second time in the page, the first released) plus one
@@ -27,9 +28,12 @@ import { basename, resolve } from 'node:path';
 import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
 import { rendererMemory } from './browser-proc.mjs';
 
-const [fileArg, modeArg, editsArg] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const rootAt = args.indexOf('--root');
+const root = rootAt >= 0 ? resolve(args.splice(rootAt, 2)[1]) : undefined;
+const [fileArg, modeArg, editsArg] = args;
 if (!fileArg) {
-  console.error('usage: node bench/browser-edit.mjs <file.ach> [edit|repair] [edits=25]');
+  console.error('usage: node bench/browser-edit.mjs <file.ach> [edit|repair] [edits=25] [--root <page root>]');
   process.exit(2);
 }
 const file = resolve(fileArg);
@@ -213,7 +217,7 @@ async function runRepair(page) {
 
 // ---- The run ------------------------------------------------------------------------
 
-const server = await startServer({ routes: { [FILE_ROUTE]: file } });
+const server = await startServer({ root, routes: { [FILE_ROUTE]: file } });
 const loadBefore = load();
 let floor;
 let result;

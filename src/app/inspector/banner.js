@@ -1,9 +1,10 @@
 // The inspector's status banner (with the Auto-fix offer) and summary cards.
 import { formatMoney } from '../../core/ach.js';
-import { autoFixAnalysis, autoFixWouldChangeAnalysis } from '../../core/repair.js';
+import { autoFixAnalysis } from '../../core/repair.js';
 import { $, esc, fmtCount, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries, toast } from '../dom.js';
 import { workspace } from '../state/workspace.js';
 import { changeLoadedFile } from './change.js';
+import { repairOffered } from './repair-offer.js';
 import { fileHeader } from './readers.js';
 
 const BANNERS = {
@@ -25,18 +26,29 @@ const BANNERS = {
   },
 };
 
+// The markup each part was last drawn from: a change that leaves a part's
+// markup as it was (an edit of a clean file) leaves the part as it stands.
+const drawnFrom = new Map();
+
+function draw(el, html) {
+  if (drawnFrom.get(el) === html) return;
+  drawnFrom.set(el, html);
+  el.innerHTML = html;
+}
+
 function renderStatus() {
   const s = workspace.analysis.summary;
   const b = BANNERS[s.status] ?? BANNERS.pass;
   const el = $('status');
   el.className = `status ${s.status}`;
-  el.innerHTML = `<div class="status-icon">${b.icon}</div>`
+  draw(el, `<div class="status-icon">${b.icon}</div>`
     + `<div class="status-text"><div class="status-big">${esc(b.big(s))}</div>`
     + `<div class="status-sub">${esc(b.sub(s))}</div></div>`
-    // The offer check runs in the core on the text the analysis already holds.
-    + (autoFixWouldChangeAnalysis(workspace.analysis)
+    // The offer check runs in the core on the text the analysis already holds
+    // (once per text: repair-offer.js).
+    + (repairOffered()
       ? '<div class="status-actions"><button type="button" id="autoFixBtn" class="btn primary">Auto-fix formatting &amp; totals</button></div>'
-      : '');
+      : ''));
 }
 
 // "payroll.ach" -> "payroll-fixed.ach"; a name without an extension gets the suffix appended.
@@ -82,9 +94,9 @@ function renderCards() {
   // more) take a size that fits their number of characters in the card's width.
   const figure = (i, value) => (i < 3 ? ` figure${value.length > 11 ? ' long' : ''}` : '');
   const chars = (i, value) => (i < 3 && value.length > 11 ? ` style="--chars: ${value.length}"` : '');
-  $('cards').innerHTML = cards.map(([label, value, hint], i) => '<div class="sum-card">'
+  draw($('cards'), cards.map(([label, value, hint], i) => '<div class="sum-card">'
     + `<div class="sum-label">${esc(label)}</div><div class="sum-value${figure(i, value)}"${chars(i, value)}>${esc(value)}</div>`
-    + `<div class="sum-hint">${esc(hint)}</div></div>`).join('');
+    + `<div class="sum-hint">${esc(hint)}</div></div>`).join(''));
 }
 
 export function wire() {

@@ -7,6 +7,7 @@ import { runBusy } from '../busy.js';
 import { errorText, toast } from '../dom.js';
 import { takeUndoWord } from '../history.js';
 import { workspace } from '../state/workspace.js';
+import { withDrawsAtEnd } from './after-change.js';
 
 // `compute()` calls the core and gives { text, error?, warnings? }, or null
 // when there is nothing to change (then nothing happens). On an
@@ -28,15 +29,17 @@ export function changeLoadedFile(label, { compute, refused = toast, rename, done
       refused(result.error);
       return false;
     }
-    try {
-      workspace.change(rename ? rename(result) : workspace.name, result.analysed ?? result.held ?? result.text, result.undo);
-    } catch (err) {
-      toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
-      return false;
-    }
-    done?.(result);
-    addUndoWord();
-    return true;
+    return withDrawsAtEnd(() => {
+      try {
+        workspace.change(rename ? rename(result) : workspace.name, result.analysed ?? result.held ?? result.text, result.undo);
+      } catch (err) {
+        toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
+        return false;
+      }
+      done?.(result);
+      addUndoWord();
+      return true;
+    });
   });
 }
 

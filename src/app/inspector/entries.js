@@ -11,6 +11,7 @@ import { acct, onMaskChange } from '../masking.js';
 import { ask } from '../navigation.js';
 import { workspace } from '../state/workspace.js';
 import { batchAt, batchCount, entryAt, findEntries, issuesOfLine, worstSeverity } from './readers.js';
+import { drawAtEnd } from './after-change.js';
 import { addTab, shownTab } from './tabs.js';
 
 export const MAX_ENTRY_ROWS = 250;
@@ -133,9 +134,15 @@ function renderEntries() {
   $('batches').innerHTML = html;
 }
 
-// Draws the table when it no longer matches the loaded file.
+// Draws the table when it no longer matches the loaded file; in a change,
+// only if its tab is still shown at the change's end (after-change.js): a
+// change passes through this tab on its way to another (the record detail's
+// save ends in the raw view), and building the table for it would be wasted.
 export function show() {
-  if (stale && workspace.loaded) renderEntries();
+  drawAtEnd('entries', (atEnd) => {
+    if (atEnd && shownTab() !== 'entries') return;
+    if (stale && workspace.loaded) renderEntries();
+  });
 }
 
 // A new file clears the search; the table is drawn now when its tab is shown.

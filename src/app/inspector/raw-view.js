@@ -13,6 +13,7 @@ import { $, esc } from '../dom.js';
 import { acctPiece, onMaskChange } from '../masking.js';
 import { answer } from '../navigation.js';
 import { workspace } from '../state/workspace.js';
+import { drawAtEnd } from './after-change.js';
 import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { clearSelection, selection } from './selection.js';
@@ -40,10 +41,13 @@ function geometry(viewH) {
   return scrollGeometry(lineCount() * ROW_H, viewH);
 }
 
+let draws = 0;   // counts the drawings of the rows
+
 // Draws the rows around the scroll position. Rows are counted from 0 here.
 export function drawRawRows() {
   const n = lineCount();
   if (!workspace.loaded) return;
+  draws += 1;
   const scroller = $('rawScroll');
   const viewH = viewHeight(scroller);
   const geo = geometry(viewH);
@@ -142,13 +146,19 @@ export function rowHtml(ln) {
     + `<span class="raw-mark"></span><span class="raw-text">${recordPiecesHtml(rec, ln)}</span></div>`;
 }
 
-// The raw view after a load: nothing selected; ruler, spacer height, rows and detail.
+// The raw view after a load: nothing selected; ruler, spacer height, rows and
+// detail. In a change, the rows are drawn at its end unless they were drawn
+// since (after-change.js): a change that selects its line again (the record
+// detail's save) draws them itself.
 function renderRaw() {
   clearSelection();
   $('ruler').textContent = rulerText();
   const { spacerH } = geometry(viewHeight($('rawScroll')));
   $('rawSpacer').style.height = `${spacerH}px`;
-  drawRawRows();
+  const seen = draws;
+  drawAtEnd('rawRows', () => {
+    if (draws === seen) drawRawRows();
+  });
   renderDetail();
 }
 
