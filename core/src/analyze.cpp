@@ -39,32 +39,45 @@ bool isPaddingAt(const AnalysisResult& r, size_t index) {
     return isPaddingRecord(std::u16string_view(units.data(), units.size()));
 }
 
+// The character check of record `i`, which holds a unit outside printable
+// ASCII: the first such unit is reported.
+void checkCharacters(const AnalysisResult& r, size_t i, IssueSink& add) {
+    const size_t start = r.lines.start(i);
+    const size_t length = r.lines.length(i);
+    for (size_t k = 0; k < length; ++k) {
+        const char16_t c = (*r.text)[start + k];
+        if (c >= 32 && c <= 126) continue;
+        add.add(issue::BAD_CHAR,
+                {IssueArg::decimal(c), c == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
+                 IssueArg::decimal(static_cast<int64_t>(k + 1))},
+                static_cast<int32_t>(i + 1));
+        return;
+    }
+}
+
 // The length check of every record as split, and the character check of those
-// the split marked as holding a unit outside printable ASCII (`unprintable`).
+// the split marked as holding a unit outside printable ASCII (`unprintable`),
+// record by record in line order; records of 94 units are passed over in one scan.
 void checkRecords(const AnalysisResult& r, const std::vector<uint32_t>& unprintable, IssueSink& add) {
     auto nextUnprintable = unprintable.begin();
-    for (size_t i = 0; i < r.lines.size(); ++i) {
+    size_t nextLength = r.lines.nextOtherLength(0, kRecordLength);
+    while (true) {
+        const size_t i =
+            nextUnprintable == unprintable.end() ? nextLength : std::min<size_t>(nextLength, *nextUnprintable);
+        if (i >= r.lines.size()) return;
         const auto line = static_cast<int32_t>(i + 1);
         const size_t length = r.lines.length(i);
-        if (length != kRecordLength) {
+        if (i == nextLength) {
             const bool hint = length > 0 && length < kRecordLength;
             add.add(issue::LINE_LENGTH,
                     {IssueArg::decimal(static_cast<int64_t>(length)),
                      hint ? issue::LINE_LENGTH_HINT : std::u16string_view{}},
                     line);
+            nextLength = r.lines.nextOtherLength(i + 1, kRecordLength);
         }
         if (nextUnprintable == unprintable.end() || *nextUnprintable != i) continue;
         ++nextUnprintable;
-        const size_t start = r.lines.start(i);
-        for (size_t k = 0; k < length; ++k) {
-            const char16_t c = (*r.text)[start + k];
-            if (c >= 32 && c <= 126) continue;
-            add.add(issue::BAD_CHAR,
-                    {IssueArg::decimal(c), c == u'\t' ? issue::BAD_CHAR_TAB : std::u16string_view{},
-                     IssueArg::decimal(static_cast<int64_t>(k + 1))},
-                    line);
-            break;
-        }
+        checkCharacters(r, i, add);
     }
 }
 
@@ -117,6 +130,21 @@ WalkCounts plannedCounts(const AnalysisResult& r) {
         return {.batches = 0, .entries = r.lines.size(), .traces = r.lines.size(), .controls = 0};
     }
     return countWalk(r);
+}
+
+// Counts the entry `e`, checked, in the summary's entries, prenotes and totals.
+void countEntry(AnalysisSummary& s, const ParsedEntry& e) {
+    ++s.entryCount;
+    const TransactionCodeInfo* tx = e.tx();
+    if (!tx || e.amount == ParsedEntry::kNoAmount) return;
+    if (tx->kind == TransactionKind::Prenote) ++s.prenotes;
+    if (tx->direction == TransactionDirection::Credit) {
+        s.totalCreditCents += e.amount;
+        ++s.creditCount;
+    } else {
+        s.totalDebitCents += e.amount;
+        ++s.debitCount;
+    }
 }
 
 // The walk over the records. Each record is read once, into the ParsedRecord
@@ -225,7 +253,9 @@ private:
         e.ctx = context_.ctx;
         state_ = State::AfterEntry;
         const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
-        if (checkEntry(i, e) && i + 1 < r_.lines.size() && firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
+        const bool announcesAddenda = checkEntry(i, e);
+        countEntry(r_.summary, e);
+        if (announcesAddenda && i + 1 < r_.lines.size() && firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
             add_.add(issue::ADDENDA_MISSING, line, &indicator);
         }
     }
@@ -271,7 +301,14 @@ private:
         }
         ParsedEntry& e = r_.entries.back();
         ++e.addendaCount;
+        ++r_.summary.addendaCount;
         if (line != e.line + static_cast<int32_t>(e.addendaCount) || spreadEntry(e)) noteSpread(e, line);
+        const char* held = heldBytes(i);
+        const char* entryHeld = heldBytes(entryIndex_);
+        if (held && entryHeld && acceptCleanAddenda(held, entryHeld, e.addendaCount, context_)) {
+            add_.setWindow({});  // raises nothing; neither record is read
+            return;
+        }
         const ParsedRecord& entryRecord = lastEntry();
         hold(scratch_, i, nullptr);
         scratch_.layout = &addendaLayout(scratch_.text());
@@ -350,7 +387,7 @@ void checkBatchOrder(const AnalysisResult& r, IssueSink& add) {
     }
 }
 
-// The sort and the summary.
+// The sort and the rest of the summary (the walk counted the entries and addenda).
 void finalize(AnalysisResult& r) {
     r.issues.closeCounts();
     r.issues.sort();
@@ -358,20 +395,6 @@ void finalize(AnalysisResult& r) {
     s.errors = r.issues.found(Severity::Error);
     s.warnings = r.issues.found(Severity::Warning);
     s.infos = r.issues.found(Severity::Info);
-    for (const ParsedEntry& e : r.entries) {
-        ++s.entryCount;
-        s.addendaCount += static_cast<int64_t>(e.addendaCount);
-        const TransactionCodeInfo* tx = e.tx();
-        if (!tx || e.amount == ParsedEntry::kNoAmount) continue;
-        if (tx->kind == TransactionKind::Prenote) ++s.prenotes;
-        if (tx->direction == TransactionDirection::Credit) {
-            s.totalCreditCents += e.amount;
-            ++s.creditCount;
-        } else {
-            s.totalDebitCents += e.amount;
-            ++s.debitCount;
-        }
-    }
     s.netCents = s.totalCreditCents - s.totalDebitCents;
     s.batchCount = static_cast<int64_t>(r.batches.size());
     s.status = s.errors > 0 ? AnalysisStatus::Fail : s.warnings > 0 ? AnalysisStatus::Warn : AnalysisStatus::Pass;

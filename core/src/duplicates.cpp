@@ -237,7 +237,40 @@ inline uint64_t wordsHash(const KeyWords& w) {
     return h ^ (h >> 33);
 }
 
+// The columns 2-39 of an Entry Detail (38 bytes, from its second byte) as the
+// five words that wordsHash mixes: bytes 0, 8, 16, 24 and 30 on (the last two overlap).
+KeyWords columnWords(const char* columns) {
+    KeyWords w;
+    for (size_t k = 0; k < 4; ++k) std::memcpy(&w[k], columns + 8 * k, sizeof w[k]);
+    std::memcpy(&w[4], columns + 30, sizeof w[4]);
+    return w;
+}
+
+// Whether a key of bytes has the shape of one read from a record of digits
+// where its numbers stand and a left-justified account: a routing of 9, a code
+// of 2, an account of 1 to 17. Such a key is hashed as those columns would be
+// written (cleanEntryKeyHash reads them straight from the record); any other
+// key, which no such record holds, by its parts and their lengths.
+bool columnShaped(const EntryKey<char>& k) {
+    return k.routing.size() == 9 && k.code.size() == 2 && !k.account.empty() && k.amount >= 0 &&
+           k.amount <= 9'999'999'999;
+}
+
+// Columns 2-39 as a record of that shape writes the key: code, routing, the
+// account filled with blanks to 17, the amount in 10 digits.
+std::array<char, 38> keyColumns(const EntryKey<char>& k) {
+    std::array<char, 38> columns;
+    std::fill(columns.begin(), columns.end(), ' ');
+    std::copy(k.code.begin(), k.code.end(), columns.begin());
+    std::copy(k.routing.begin(), k.routing.end(), columns.begin() + 2);
+    std::copy(k.account.begin(), k.account.end(), columns.begin() + 11);
+    auto amount = static_cast<uint64_t>(k.amount);
+    for (size_t d = 38; d > 28; --d, amount /= 10) columns[d - 1] = static_cast<char>('0' + amount % 10);
+    return columns;
+}
+
 uint64_t keyHash(const EntryKey<char>& k) {
+    if (columnShaped(k)) return wordsHash(columnWords(keyColumns(k).data()));
     std::array<char, 40> bytes{};
     std::copy(k.routing.begin(), k.routing.end(), bytes.begin());
     std::copy(k.code.begin(), k.code.end(), bytes.begin() + 9);
@@ -403,39 +436,10 @@ uint32_t duplicateKeyHash(const AnalysisResult& r, const ParsedEntry& e) {
     return folded(withKeyReader(r, [&](const auto& read) { return keyHash(read(e)); }));
 }
 
-namespace {
-// The length of the account of such an entry: columns 13-29 up to the last
-// character that is not a blank (column 13 is not one).
-size_t cleanAccountLength(const char* rec) {
-#ifdef __SSE2__
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 13));
-    const auto solid = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) & 0xFFFF);
-    return solid == 0 ? 1 : static_cast<size_t>(std::bit_width(solid)) + 1;
-#else
-    size_t length = 17;
-    while (rec[12 + length - 1] == ' ') --length;
-    return length;
-#endif
-}
-}  // namespace
-
-uint32_t cleanEntryKeyHash(const char* rec, int64_t amount) {
-    // The words keyHash makes of the trimmed fields, read straight from the
-    // record: the routing is columns 4-12, the code 2-3, the account 13 on
-    // (its bytes past its length masked off).
-    const uint64_t account = cleanAccountLength(rec);
-    const auto at = [rec](size_t i) { return uint64_t{static_cast<uint8_t>(rec[i])}; };
-    const auto word = [rec](size_t i) {
-        uint64_t w;
-        std::memcpy(&w, rec + i, sizeof w);
-        return w;
-    };
-    const uint64_t low = account >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * account)) - 1;
-    const uint64_t high = account >= 16 ? ~uint64_t{0} : account <= 8 ? 0 : (uint64_t{1} << (8 * (account - 8))) - 1;
-    const KeyWords w = {
-        word(3), at(11) | at(1) << 8 | at(2) << 16 | uint64_t{9} << 24 | uint64_t{2} << 32 | account << 40,
-        word(12) & low, word(20) & high, (account == 17 ? at(28) : 0) | static_cast<uint64_t>(amount) << 8};
-    return folded(wordsHash(w));
+uint32_t cleanEntryKeyHash(const char* rec) {
+    // The record's columns 2-39 are the key as keyHash writes one of its shape:
+    // digits in the routing, code and amount, the account left-justified.
+    return folded(wordsHash(columnWords(rec + 1)));
 }
 
 std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<const ParsedEntry*>& entries,
@@ -471,7 +475,7 @@ std::optional<uint32_t> DuplicateKeys::firstWith(uint32_t hash, uint32_t start) 
 
 void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
     if (!hasDuplicateKey(e)) return;
-    const uint32_t hash = cleanEntryKeyHash(record, e.amount) & ~1u;
+    const uint32_t hash = cleanEntryKeyHash(record) & ~1u;
     const char* text = r_.text->bytes().data();
     const std::optional<uint32_t> first = firstWith(hash, static_cast<uint32_t>(record - text));
     values_.push_back(hash | (first && std::memcmp(text + *first + 1, record + 1, 38) == 0 ? 1u : 0u));

@@ -55,8 +55,9 @@ void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, Issu
 uint32_t duplicateKeyHash(const AnalysisResult& r, const ParsedEntry& e);
 // The same for an entry held as bytes whose record `record` acceptCleanEntry
 // took (routing of 9 digits, a code of 2, the account left-justified in
-// printable ASCII): the same value, read without trimming field by field.
-uint32_t cleanEntryKeyHash(const char* record, int64_t amount);
+// printable ASCII, an amount of 10 digits): the same value, hashed from the
+// record's columns 2-39 as they stand.
+uint32_t cleanEntryKeyHash(const char* record);
 
 // For each of `entries` (rows of `r`, each with an amount), the index of the
 // first entry with the same key (routing, account, amount, transaction code).

@@ -302,6 +302,18 @@ SplitLines splitLines(const AchText& text) {
 
 // ---- The line table ------------------------------------------------------------
 
+size_t LineTable::nextOtherLength(size_t from, uint32_t length) const {
+    const size_t n = size();
+    size_t i = from;
+    if (breaks_ && breakUnits_ != 0 && n > 0) {
+        // Every record but the last ends one line break before the next starts.
+        const uint32_t step = length + breakUnits_;
+        while (i + 1 < n && starts_[i + 1] - starts_[i] == step) ++i;
+    }
+    while (i < n && this->length(i) == length) ++i;
+    return i;
+}
+
 void LineTable::close(uint32_t lastEnd, uint32_t breakUnits, bool breaks, const AchText* text) {
     if (!starts_.empty()) starts_.push_back(lastEnd);
     breakUnits_ = breakUnits;

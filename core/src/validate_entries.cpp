@@ -378,6 +378,18 @@ bool acceptCleanEntry(const char* rec, ParsedEntry& e, const BatchContext& conte
     return true;
 }
 
+bool acceptCleanAddenda(const char* a, const char* entry, uint32_t n, const BatchContext& context) {
+    if (entry[78] == '0' || a[1] != '0' || a[2] != '5' || context.ctx || (n > 1 && context.singleAddenda)) {
+        return false;
+    }
+    uint32_t sequence = 0;
+    for (size_t k = 83; k < 87; ++k) {
+        if (a[k] < '0' || a[k] > '9') return false;
+        sequence = sequence * 10 + static_cast<uint32_t>(a[k] - '0');
+    }
+    return sequence == n && std::memcmp(a + 87, entry + 87, 7) == 0;
+}
+
 void validateAddenda(const ParsedAddenda& a, const ParsedRecord& entry, uint32_t n, const BatchContext& context,
                      IssueSink& add) {
     const int32_t line = a.line;

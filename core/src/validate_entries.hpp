@@ -57,6 +57,14 @@ void validateEntry(const ParsedRecord& record, ParsedEntry& entry, const BatchCo
 // record goes to validateEntry. Most entries of a large file are of this kind.
 bool acceptCleanEntry(const char* record, ParsedEntry& entry, const BatchContext& context, EntryRun& run);
 
+// Whether the addenda whose first 94 units lie in the text as the bytes at
+// `addenda`, the `n`th (1-based) after the Entry Detail held likewise at
+// `entry`, raises no finding: type "05", its sequence number `n` in 4 digits,
+// the entry's sequence number (the last 7 digits of its trace) as written, an
+// entry whose Addenda Record Indicator is not "0", a batch that is not CTX and
+// allows this many. When false, the addenda goes to validateAddenda.
+bool acceptCleanAddenda(const char* addenda, const char* entry, uint32_t n, const BatchContext& context);
+
 // Checks the addenda record `addenda` (cut with the layout its type code names),
 // the `n`th (1-based) after the Entry Detail `entry`.
 void validateAddenda(const ParsedAddenda& addenda, const ParsedRecord& entry, uint32_t n, const BatchContext& context,

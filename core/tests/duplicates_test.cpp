@@ -86,7 +86,7 @@ TEST(DuplicateGrouping, KeyHashOfTheBytesAgreesAndSpreads) {
     for (const ParsedEntry& e : r.entries) {
         const uint32_t hash = duplicateKeyHash(r, e);
         const char* record = r.text->bytes().data() + r.lines.start(static_cast<size_t>(e.line - 1));
-        ASSERT_EQ(cleanEntryKeyHash(record, e.amount), hash) << "line " << e.line;
+        ASSERT_EQ(cleanEntryKeyHash(record), hash) << "line " << e.line;
         hashes.insert(hash);
     }
     EXPECT_GE(hashes.size(), r.entries.size() - 3);

@@ -316,6 +316,62 @@ TEST(ValidateEntry, EntriesTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
     EXPECT_EQ(digest::of(bytes), digest::of(units));
 }
 
+// Addenda taken quickly from the bytes raise what the full checks raise: in
+// batches of four kinds, after entries that do and do not announce addenda
+// (and one cut short), addenda right and wrong in each part the checks read.
+TEST(ValidateAddenda, AddendaTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
+    using Addenda = std::vector<std::string>;
+    // The runs after an entry whose sequence number (its trace's last 7 digits) is `seq`.
+    const auto runs = [](const std::string& seq) {
+        const std::string one = addenda05("ONE", "0001", seq);
+        return std::vector<Addenda>{{one},
+                                    {one, addenda05("TWO", "0002", seq)},
+                                    {addenda05("ONE", "0002", seq)},
+                                    {addenda05("ONE", " 001", seq)},
+                                    {addenda05("ONE", "000A", seq)},
+                                    {addenda05("ONE", "0001", "9999999")},
+                                    {addenda05("ONE", "0001", seq.substr(0, 6) + " ")},
+                                    {put(one, 2, "98")},
+                                    {put(one, 2, "12")},
+                                    {put(one, 2, "5 ")},
+                                    {one.substr(0, 90)},
+                                    {one + "Z"}};
+    };
+    std::vector<std::string> f = {fileHeader()};
+    int batch = 0;
+    int entries = 0;
+    for (const std::string sec : {"PPD", "TEL", "CTX", "IAT"}) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%07d", ++batch);
+        f.push_back(batchHeader("200", sec, number));
+        for (const std::string indicator : {"1", "0"}) {
+            for (size_t k = 0; k < runs("").size(); ++k) {
+                for (const bool cut : {false, true}) {
+                    char seq[8];
+                    std::snprintf(seq, sizeof seq, "%07d", ++entries);
+                    std::string e =
+                        entry("22", "021000021", "5551234", "0000000100", std::string("02100002") + seq, indicator);
+                    if (sec == "CTX") e = put(e, 55, "0001");  // one addenda declared
+                    f.push_back(cut ? e.substr(0, 92) : e);
+                    const Addenda run = runs(seq)[k];
+                    f.insert(f.end(), run.begin(), run.end());
+                }
+            }
+        }
+        f.push_back(batchControl("200", "000000", "0000000000", "000000000000", "000000000000", number));
+    }
+    const std::u16string text = join(f);
+    const AnalysisResult bytes = analyzeAch(text, kToday);
+    const AnalysisResult units = analyzeAch(text, kToday, TextRoad::Utf16);
+    ASSERT_TRUE(bytes.text->isAscii());
+    EXPECT_EQ(digest::of(bytes), digest::of(units));
+    const std::string found = digest::of(bytes);
+    for (const char* code : {"ADDENDA_SEQUENCE", "ADDENDA_ENTRY_SEQ", "UNEXPECTED_ADDENDA", "TOO_MANY_ADDENDA",
+                             "ADDENDA_TYPE", "CTX_ADDENDA_COUNT"}) {
+        EXPECT_NE(found.find(code), std::string::npos) << code;
+    }
+}
+
 namespace {
 
 // One entry with its addenda records in a batch of the given SEC code; findings by line.

@@ -42,6 +42,8 @@ public:
         return next - (breakUnits_ != 0 ? breakUnits_ : breakBefore(next, starts_[i]));
     }
     uint32_t length(size_t i) const { return end(i) - start(i); }
+    // The first record at or after `from` whose length is not `length`, or size().
+    size_t nextOtherLength(size_t from, uint32_t length) const;
 
     // ---- for the split ----
     void reserve(size_t records) { starts_.reserve(records + 1); }
