@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -28,7 +27,13 @@ TEST(WithinMemory, GivesTheWorksValueAndNoSentence) {
 
 // Each way memory runs out, as the containers report it, ends with the sentence.
 TEST(WithinMemory, MemoryRunningOutGivesTheSentence) {
-    const auto tooLarge = [] { return std::vector<char>(std::numeric_limits<size_t>::max() / 2).size(); };
+    // Past what the container can hold: refused before any allocation (a real
+    // allocation of that size would stop the sanitizers' run instead).
+    const auto tooLarge = [] {
+        std::vector<char> v;
+        v.reserve(v.max_size() + 1);
+        return v.size();
+    };
     const auto badAlloc = []() -> size_t { throw std::bad_alloc(); };
     const auto tooLong = []() -> size_t { throw std::length_error("too long"); };
     for (const auto& r :
