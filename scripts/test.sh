@@ -56,9 +56,9 @@ run_node() {
   "$@" >"$LOG" 2>&1
   local status=$?
   # Each failing test, a suite's subtests among them, with its details (the
-  # block indented under its "not ok"), then the counts.
+  # block indented under its "not ok", blank lines of a message included), then the counts.
   awk '/^ *not ok/ {depth = match($0, /[^ ]/); show = 1; print; next}
-       show && match($0, /[^ ]/) > depth {print; next}
+       show && ($0 ~ /^ *$/ || match($0, /[^ ]/) > depth) {print; next}
        {show = 0}' "$LOG" | head -300
   grep -E "^# (pass|fail|skipped)" "$LOG"
   count_node "$status"
