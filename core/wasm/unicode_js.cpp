@@ -12,20 +12,23 @@
 #include "quillmere/nfkd.hpp"
 
 // Applies operation `op` (0: NFKD, 1: lower case, 2: upper case) to `length` units at `units`;
-// returns a malloc'd buffer and stores its length.
+// returns a malloc'd buffer and stores its length. The body is JavaScript, which the
+// formatter would read as C++ (it splits `===`), so it is left as written.
+// clang-format off
 EM_JS(char16_t*, quillmere_unicode_js, (int op, const char16_t* units, int length, int* outLength), {
     const first = units >>> 1;
     let source = "";
     for (let i = 0; i < length; i += 8192) {
         source += String.fromCharCode.apply(null, HEAPU16.subarray(first + i, first + Math.min(length, i + 8192)));
     }
-    const result = op == 0 ? source.normalize('NFKD') : op == 1 ? source.toLowerCase() : source.toUpperCase();
+    const result = op === 0 ? source.normalize('NFKD') : op === 1 ? source.toLowerCase() : source.toUpperCase();
     const out = _malloc(result.length * 2 + 2);
     const at = out >>> 1;
     for (let i = 0; i < result.length; i++) HEAPU16[at + i] = result.charCodeAt(i);
     HEAP32[outLength >>> 2] = result.length;
     return out;
 });
+// clang-format on
 
 namespace quillmere {
 
