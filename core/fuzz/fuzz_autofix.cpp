@@ -25,6 +25,7 @@
 
 using namespace quillmere;
 using fuzz::require;
+using fuzz::withRoom;
 
 namespace {
 
@@ -176,15 +177,6 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
         }
         require(ok, "a kept record changes only where the repair may change it");
     }
-}
-
-// `text` with room for `extra` more units, held as an analysis holds it.
-AchText withRoom(const AchText& text, size_t extra) {
-    AchTextBuilder b;
-    b.reserve(text.size() + extra);
-    if (text.isAscii()) b.appendUtf8(text.bytes());
-    else b.appendUnits(text.units());
-    return b.finish();
 }
 
 void checkHeld(std::u16string_view in, const FixResult& r) {

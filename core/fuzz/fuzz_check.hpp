@@ -1,6 +1,7 @@
 // Helpers the fuzz targets share: how a broken property is reported (a line on
 // standard error and an abort, which libFuzzer records as a crash with its
-// input) and the two ways the raw bytes become text.
+// input), the two ways the raw bytes become text, and a held text with room to
+// change it in place.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "quillmere/ach_text.hpp"
 
 namespace fuzz {
 
@@ -28,6 +31,15 @@ inline std::u16string rawUtf16(const uint8_t* data, size_t size) {
     std::u16string out(size / 2, u'\0');
     for (size_t i = 0; i + 1 < size; i += 2) out[i / 2] = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     return out;
+}
+
+// `text` with room for `extra` more units, held as an analysis holds it.
+inline quillmere::AchText withRoom(const quillmere::AchText& text, size_t extra) {
+    quillmere::AchTextBuilder b;
+    b.reserve(text.size() + extra);
+    if (text.isAscii()) b.appendUtf8(text.bytes());
+    else b.appendUnits(text.units());
+    return b.finish();
 }
 
 }  // namespace fuzz

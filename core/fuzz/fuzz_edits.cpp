@@ -25,6 +25,7 @@
 
 using namespace quillmere;
 using fuzz::require;
+using fuzz::withRoom;
 
 namespace {
 
@@ -80,15 +81,6 @@ void checkShape(const std::u16string& text) {
     require(records % 10 == 0, "output is whole blocks of ten records");
     for (size_t i = 0; i < records; ++i)
         require(text[i * 96 + 94] == u'\r' && text[i * 96 + 95] == u'\n', "every record ends with CR LF");
-}
-
-// `text` with room for `extra` more units, held as an analysis holds it.
-AchText withRoom(const AchText& text, size_t extra) {
-    AchTextBuilder b;
-    b.reserve(text.size() + extra);
-    if (text.isAscii()) b.appendUtf8(text.bytes());
-    else b.appendUnits(text.units());
-    return b.finish();
 }
 
 void checkHeld(const std::u16string& text, const EditResult& r, const AnalysisResult& a, const HeldEditResult& held) {
