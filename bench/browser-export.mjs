@@ -19,10 +19,11 @@
 //            reset through /proc/<pid>/clear_refs before it starts), and the
 //            core's linear memory (it never shrinks: its high-water mark)
 import { createHash } from 'node:crypto';
-import { copyFileSync, createReadStream, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, createReadStream, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
+import { descendants, statusKb } from './browser-proc.mjs';
 
 const args = process.argv.slice(2);
 const unmasked = args.includes('--unmasked');
@@ -49,36 +50,6 @@ const load = () => loadavg().map((x) => x.toFixed(2)).join(' ');
 
 // ---- Chromium's processes, from /proc --------------------------------------------
 
-function children() {
-  const map = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!map.has(ppid)) map.set(ppid, []);
-      map.get(ppid).push(Number(entry));
-    } catch {
-      // the process ended while we looked
-    }
-  }
-  return map;
-}
-
-function descendants(root) {
-  const map = children();
-  const out = [];
-  for (let queue = [root]; queue.length;) {
-    for (const pid of map.get(queue.shift()) ?? []) {
-      out.push(pid);
-      queue.push(pid);
-    }
-  }
-  return out;
-}
-
-const kb = (pid, field) => Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
-
 // { renderer, browser }: the pid of the largest page renderer and of the browser's own process.
 function chromiumPids() {
   let renderer = null;
@@ -89,7 +60,7 @@ function chromiumPids() {
       if (!/chrom/i.test(cmd.split('\0')[0])) continue;
       if (!cmd.includes('--type=')) browser ??= pid;
       else if (cmd.includes('--type=renderer') && !/--(top-chrome-webui|extension-process)/.test(cmd)) {
-        if (!renderer || kb(pid, 'VmRSS') > kb(renderer, 'VmRSS')) renderer = pid;
+        if (!renderer || statusKb(pid, 'VmRSS') > statusKb(renderer, 'VmRSS')) renderer = pid;
       }
     } catch {
       // the process ended while we looked
@@ -164,8 +135,8 @@ async function exportOne(page, kind) {
     const t = window.exportBench;
     return t.end > 0 && { ms: t.end - t.start, percents: t.percents.size, toasts: t.toasts };
   }, null, { polling: 50, timeout: TIMEOUT_MS })).jsonValue();
-  const renderer = kb(pids.renderer, 'VmHWM') * 1024;
-  const browser = kb(pids.browser, 'VmHWM') * 1024;
+  const renderer = statusKb(pids.renderer, 'VmHWM') * 1024;
+  const browser = statusKb(pids.browser, 'VmHWM') * 1024;
   const bytes = statSync(path).size;
   if (keep) copyFileSync(path, join(keep, download.suggestedFilename()));
   return { kind, name: download.suggestedFilename(), bytes, digest: await sha256(path), downloadMs, ...inPage,
@@ -185,7 +156,7 @@ try {
     if (unmasked) await page.uncheck('#maskToggle');
     await openFile(page);
     const pids = chromiumPids();
-    loaded = { renderer: kb(pids.renderer, 'VmRSS') * 1024, browser: kb(pids.browser, 'VmRSS') * 1024, wasm: await wasmHeap(page) };
+    loaded = { renderer: statusKb(pids.renderer, 'VmRSS') * 1024, browser: statusKb(pids.browser, 'VmRSS') * 1024, wasm: await wasmHeap(page) };
     for (const kind of kinds) {
       rows.push(await exportOne(page, kind));
       console.error(`${kind}: ${ms(rows.at(-1).ms)} ms in the page`);

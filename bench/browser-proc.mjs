@@ -1,9 +1,10 @@
-// What the browser benchmarks read about Chromium's processes from /proc: the
-// memory of the page's renderer process among this node process's descendants.
+// What the browser benchmarks read about Chromium's processes from /proc: this
+// node process's descendants, a process's memory, and the memory of the page's
+// renderer process among them.
 import { readFileSync, readdirSync } from 'node:fs';
 
 // The processes below `root` (the browser playwright started and its children).
-function descendants(root) {
+export function descendants(root) {
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -27,7 +28,8 @@ function descendants(root) {
   return out;
 }
 
-function statusKb(pid, field) {
+// A field of /proc/<pid>/status given in kB (VmRSS, VmHWM, ...), 0 when absent.
+export function statusKb(pid, field) {
   const m = readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'));
   return m ? Number(m[1]) : 0;
 }
