@@ -74,28 +74,30 @@ EntryPatch entryPatch(const CallArgs& args) {
     return p;
 }
 
+// Runs an edit of the call's analysis, on the text the core holds for it
+// (edit(text, lines)), or, without one, of the text sent (edit(text)).
+template <class Edit>
+uint32_t runEdit(const CallArgs& args, Edit&& edit) {
+    const std::u16string text = takeText();
+    const uint32_t handle = args.count("analysis");
+    if (const AnalysisResult* a = analysed(handle)) return editOut(handle, edit(*a->text, a->lines), args.date());
+    return editOut(edit(text));
+}
+
 // { analysis, line, entry, now }
 uint32_t updateEntry(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
-    const std::u16string text = takeText();
     const EntryPatch patch = entryPatch(args);
     const int64_t line = wholeOf(args, "line");
-    const uint32_t handle = args.count("analysis");
-    if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, updateAchEntry(*a->text, a->lines, line, patch), args.date());
-    return editOut(updateAchEntry(text, line, patch));
+    return runEdit(args, [&](const auto&... text) { return updateAchEntry(text..., line, patch); });
 }
 
 // { analysis, entry, batch, now }
 uint32_t addEntry(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
-    const std::u16string text = takeText();
     const EntryPatch entry = entryPatch(args);
     const int64_t batch = wholeOf(args, "batch");
-    const uint32_t handle = args.count("analysis");
-    if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, addAchEntry(*a->text, a->lines, entry, batch), args.date());
-    return editOut(addAchEntry(text, entry, batch));
+    return runEdit(args, [&](const auto&... text) { return addAchEntry(text..., entry, batch); });
 }
 
 // A field patch: { start, end, value, padChar, alignRight }.
@@ -113,25 +115,17 @@ FieldPatch fieldPatch(const CallArgs& f) {
 // { analysis, line, patches, now }
 uint32_t updateRawLine(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
-    const std::u16string text = takeText();
     std::vector<FieldPatch> patches;
     for (const CallArgs& f : args.objects("patches")) patches.push_back(fieldPatch(f));
     const int64_t line = wholeOf(args, "line");
-    const uint32_t handle = args.count("analysis");
-    if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, updateAchRawLine(*a->text, a->lines, line, patches), args.date());
-    return editOut(updateAchRawLine(text, line, patches));
+    return runEdit(args, [&](const auto&... text) { return updateAchRawLine(text..., line, patches); });
 }
 
 // { analysis, line, now }
 uint32_t deleteEntry(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
-    const std::u16string text = takeText();
     const int64_t line = wholeOf(args, "line");
-    const uint32_t handle = args.count("analysis");
-    if (const AnalysisResult* a = analysed(handle))
-        return editOut(handle, deleteAchEntry(*a->text, a->lines, line), args.date());
-    return editOut(deleteAchEntry(text, line));
+    return runEdit(args, [&](const auto&... text) { return deleteAchEntry(text..., line); });
 }
 
 // A tool's answer (json::toolResult) with "flippedCount" and the members of
