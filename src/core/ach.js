@@ -64,6 +64,7 @@
 //                                    released result throws.
 import {
   callArgs, core, CoreHandle, FileBytes, HeldText, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes, timeStamp,
+  warmUp,
 } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
@@ -296,14 +297,7 @@ function analyzed(analyse) {
 // (a few milliseconds each), so the page stays free.
 const WARM_UPS = 24;
 
-function warmUp(left) {
-  core.analysisWarmUp();
-  if (left <= 1) return;
-  const timer = setTimeout(() => warmUp(left - 1), 0);
-  timer?.unref?.();  // node: the warm-ups keep no process alive
-}
-
-warmUp(WARM_UPS);
+warmUp(() => core.analysisWarmUp(), WARM_UPS);
 
 // ---- Texts the core holds back ------------------------------------------------------
 

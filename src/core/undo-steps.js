@@ -26,7 +26,7 @@
 //   changeArgs(args)          the arguments of a core call that makes a change, as one
 //                             object (wasm-loader.js): `args` and the present moment, whose
 //                             local date the new analysis compares with
-import { callArgs, core, CoreHandle, holdingCall, takeToolResult, timeStamp } from './wasm-loader.js';
+import { callArgs, core, CoreHandle, holdingCall, takeToolResult, timeStamp, warmUp } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle, withHeldText } from './ach.js';
 
 const releaseStep = (id) => core.undoRelease(id);
@@ -80,14 +80,7 @@ export function withUndo(fields, id) {
 // the analysis: a first edit of a large file then runs in optimised code.
 const WARM_UPS = 8;
 
-function warmUp(left) {
-  core.changeWarmUp();
-  if (left <= 1) return;
-  const timer = setTimeout(() => warmUp(left - 1), 0);
-  timer?.unref?.();  // node: the warm-ups keep no process alive
-}
-
-warmUp(WARM_UPS);
+warmUp(() => core.changeWarmUp(), WARM_UPS);
 
 export function copyStep(analysis, limit) {
   const id = core.undoCopy(analysisHandle(analysis), limit);

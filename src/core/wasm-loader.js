@@ -182,6 +182,19 @@ export function sendTexts(...texts) {
   for (const text of texts) sendOne(text);
 }
 
+// ---- Warming up ----------------------------------------------------------------------
+
+// Runs `run` now and `times - 1` times more, each in a task of its own, so
+// that the engine makes optimised code for what it calls without holding the
+// page: V8 does so after a run or two, JavaScriptCore (the desktop window)
+// after a couple of dozen. In node the later runs keep no process alive.
+export function warmUp(run, times) {
+  run();
+  if (times <= 1) return;
+  const timer = setTimeout(() => warmUp(run, times - 1), 0);
+  timer?.unref?.();
+}
+
 // ---- Small arguments ------------------------------------------------------------------
 
 // The small arguments of one call as the core reads them (core/wasm/call_args.hpp):
