@@ -248,9 +248,12 @@ private:
             return;
         }
         ++r_.batches.back().entryCount;
-        ParsedEntry& e = r_.entries.emplace_back();
-        e.line = line;
-        e.ctx = context_.ctx;
+        // The row is made whole and then stored, so that its fresh memory is
+        // written without being read first (no read of a page not yet touched).
+        ParsedEntry row;
+        row.line = line;
+        row.ctx = context_.ctx;
+        ParsedEntry& e = r_.entries.emplace_back(row);
         state_ = State::AfterEntry;
         const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
         const bool announcesAddenda = checkEntry(i, e);

@@ -370,8 +370,12 @@ bool acceptCleanEntry(const char* rec, ParsedEntry& e, const BatchContext& conte
     if (run.previousTrace >= 0 && trace <= run.previousTrace) return false;
     // The last test: a trace not seen before is recorded by it.
     if (run.traceSeen.findOrAdd(trace, static_cast<uint32_t>(&e - run.entries->data()))) return false;
-    e.txIndex = txIndex;
-    e.amount = amount;
+    // The code and the amount share one word of the row: set in a copy and
+    // stored as a whole, not merged into the row in memory piece by piece.
+    ParsedEntry filled = e;
+    filled.txIndex = txIndex;
+    filled.amount = amount;
+    e = filled;
     run.previousTrace = trace;
     run.entryHash += static_cast<int64_t>(eightDigits(rdfi));  // both below HASH_MOD, so the sum is below twice it
     if (run.entryHash >= HASH_MOD) run.entryHash -= HASH_MOD;
