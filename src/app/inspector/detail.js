@@ -6,10 +6,11 @@
 import { abaCheckDigit, formatMoney, isValidRouting } from '../../core/ach.js';
 import { RETURN_REASON_CODES, SEC_CODES, SERVICE_CLASS_CODES, TRANSACTION_CODES } from '../../core/codes.js';
 import { extract, RECORD_LENGTH, RECORD_NAMES } from '../../core/layouts.js';
-import { $, esc, fmtDate } from '../dom.js';
+import { $, fmtDate } from '../dom.js';
 import { acct, accountsMasked } from '../masking.js';
 import { workspace } from '../state/workspace.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
+import { patchElement } from './dom-patch.js';
 import { selection } from './selection.js';
 const ADDENDA_TYPES = {
   98: 'Notification of Change (NOC)',
@@ -21,8 +22,11 @@ const ROW_CLASS = { error: 'rd-err', warning: 'rd-warn', '': '' };
 
 const trimBlanks = (s) => s.replace(/^ +| +$/g, '');
 
-// The muted note under a field's label, or '' (markup).
-function noteHtml(f, value, padded) {
+const div = (attrs, kids) => ({ tag: 'div', attrs, kids });
+const span = (attrs, kids) => ({ tag: 'span', attrs, kids });
+
+// The muted notes under a field's label (dom-patch.js descriptions).
+function notesOf(f, value, padded) {
   const t = trimBlanks(value);
   let note;
   if (f.key === 'transactionCode') note = TRANSACTION_CODES[value]?.label;
@@ -32,37 +36,45 @@ function noteHtml(f, value, padded) {
   else if (f.key === 'secCode') note = SEC_CODES[t];
   else if (f.key === 'reasonCode') note = RETURN_REASON_CODES[t];
   else if (f.key === 'addendaTypeCode') note = ADDENDA_TYPES[t];
-  else if (f.key === 'rdfiId') return routingNoteHtml(padded);
-  return note ? `<div class="rd-note">${esc(note)}</div>` : '';
+  else if (f.key === 'rdfiId') return routingNotes(padded);
+  return note ? [div({ class: 'rd-note' }, [String(note)])] : [];
 }
 
 // "Routing … ✓", or "… ✕ check digit" with the fix button when columns 4-11 are digits.
-function routingNoteHtml(padded) {
+function routingNotes(padded) {
   const r9 = padded.slice(3, 12);
-  if (isValidRouting(r9)) return `<div class="rd-note">Routing ${esc(r9)} ✓</div>`;
-  let html = `<div class="rd-note">Routing ${esc(r9)} ✕ check digit</div>`;
+  if (isValidRouting(r9)) return [div({ class: 'rd-note' }, [`Routing ${r9} ✓`])];
+  const notes = [div({ class: 'rd-note' }, [`Routing ${r9} ✕ check digit`])];
   const r8 = padded.slice(3, 11);
   if (/^\d{8}$/.test(r8)) {
     const cd = abaCheckDigit(r8);
-    html += `<button type="button" class="btn small raw-fix-cd" data-cd="${cd}">Fix check digit (${cd})</button>`;
+    notes.push({ tag: 'button', attrs: { type: 'button', class: 'btn small raw-fix-cd', 'data-cd': String(cd) }, kids: [`Fix check digit (${cd})`] });
   }
-  return html;
+  return notes;
 }
 
-function plainValueHtml(value) {
-  if (/^ *$/.test(value)) return '<span class="muted">(blank)</span>';
-  return `<span class="rd-plain">${esc(value.replace(/ /g, '·'))}</span>`;
+function plainValue(value) {
+  if (/^ *$/.test(value)) return span({ class: 'muted' }, ['(blank)']);
+  return span({ class: 'rd-plain' }, [value.replace(/ /g, '·')]);
 }
 
-function inputHtml(f, value, rec) {
-  const attrs = `class="raw-edit-inp" data-start="${f.start}" data-end="${f.end}" data-type="${esc(f.type)}"`
-    + ` maxlength="${f.end - f.start + 1}" spellcheck="false" autocomplete="off"`;
+function input(f, value, rec) {
+  const attrs = {
+    class: 'raw-edit-inp',
+    'data-start': String(f.start),
+    'data-end': String(f.end),
+    'data-type': String(f.type),
+    maxlength: String(f.end - f.start + 1),
+    spellcheck: 'false',
+    autocomplete: 'off',
+    type: 'text',
+  };
   if (accountsMasked() && rec[0] === '6' && f.key === 'dfiAccountNumber') {
     const hint = `${acct(trimBlanks(value))} (type to replace)`;
-    return `<input type="text" ${attrs} data-masked="1" value="" placeholder="${esc(hint)}">`;
+    return { tag: 'input', attrs: { ...attrs, 'data-masked': '1', value: '', placeholder: hint }, kids: [] };
   }
   const shown = f.type === 'N' || f.type === 'AMOUNT' ? trimBlanks(value) : value.replace(/ +$/, '');
-  return `<input type="text" ${attrs} value="${esc(shown)}" data-orig="${esc(shown)}">`;
+  return { tag: 'input', attrs: { ...attrs, value: shown, 'data-orig': shown }, kids: [] };
 }
 
 // The background of a field's row: the worst finding with both columns that overlaps it.
@@ -71,40 +83,54 @@ function rowClass(f, findings) {
   return ROW_CLASS[worstSeverity(hits)];
 }
 
-function tableHtml(layout, rec, padded, padding, findings) {
+function table(layout, rec, padded, padding, findings) {
   const values = extract(padded, layout);
-  let html = '<table class="rd-table"><tbody>';
-  for (const f of layout) {
+  const rows = layout.map((f) => {
     const value = values[f.key];
     const cls = rowClass(f, findings);
-    const cell = padding || f.key === 'recordType' ? plainValueHtml(value) : inputHtml(f, value, rec);
-    html += `<tr${cls ? ` class="${cls}"` : ''}><td class="rd-pos">${f.start}–${f.end}</td>`
-      + `<td class="rd-label">${esc(f.label)}${noteHtml(f, value, padded)}</td>`
-      + `<td class="rd-val">${cell}</td></tr>`;
-  }
-  return `${html}</tbody></table>`;
+    const cell = padding || f.key === 'recordType' ? plainValue(value) : input(f, value, rec);
+    return {
+      tag: 'tr',
+      attrs: cls ? { class: cls } : {},
+      kids: [
+        { tag: 'td', attrs: { class: 'rd-pos' }, kids: [`${f.start}–${f.end}`] },
+        { tag: 'td', attrs: { class: 'rd-label' }, kids: [String(f.label), ...notesOf(f, value, padded)] },
+        { tag: 'td', attrs: { class: 'rd-val' }, kids: [cell] },
+      ],
+    };
+  });
+  return { tag: 'table', attrs: { class: 'rd-table' }, kids: [{ tag: 'tbody', attrs: {}, kids: rows }] };
 }
 
-// Rebuilds the record detail of the selected line.
-export function renderDetail() {
-  const box = $('rawDetail');
-  const ln = selection.line;
-  if (!ln || !workspace.loaded) {
-    box.innerHTML = '<span class="muted">Click a line to see its fields.</span>';
-    return;
-  }
+// The record detail of the selected line, as dom-patch.js describes its contents.
+function detailOf(ln) {
+  if (!ln || !workspace.loaded) return [span({ class: 'muted' }, ['Click a line to see its fields.'])];
   const rec = recordText(ln);
   const padded = rec.padEnd(RECORD_LENGTH);
   const layout = layoutOf(rec, ln);
   const padding = isPaddingRecord(rec);
   const findings = issuesOfLine(ln);
   const name = padding ? 'Block padding' : (RECORD_NAMES[rec[0]] ?? 'Unknown record');
-  let html = `<div class="rd-head"><span class="rd-title">Line ${ln} · ${esc(name)}</span>`;
-  if (layout && !padding) html += '<button type="button" id="rawSaveBtn" class="btn primary small">Save &amp; Recalculate</button>';
-  html += '</div>';
-  for (const i of findings) {
-    html += `<div class="rd-issue ${SEVERITY_CLASS[i.severity] ?? 'info'}">${esc(i.message)}</div>`;
+  const head = [span({ class: 'rd-title' }, [`Line ${ln} · ${name}`])];
+  if (layout && !padding) {
+    head.push({ tag: 'button', attrs: { type: 'button', id: 'rawSaveBtn', class: 'btn primary small' }, kids: ['Save & Recalculate'] });
   }
-  if (layout) html += tableHtml(layout, rec, padded, padding, findings);
-  box.innerHTML = html;
+  const kids = [div({ class: 'rd-head' }, head)];
+  for (const i of findings) kids.push(div({ class: `rd-issue ${SEVERITY_CLASS[i.severity] ?? 'info'}` }, [String(i.message)]));
+  if (layout) kids.push(table(layout, rec, padded, padding, findings));
+  return kids;
+}
+
+// Draws the record detail of the selected line into the elements already
+// there (a jump from one entry to another changes values, not nodes). The
+// keyboard focus leaves the detail, as it would if the detail were built anew.
+export function renderDetail() {
+  const box = $('rawDetail');
+  if (box.contains(document.activeElement)) document.activeElement.blur();
+  patchElement(box, { tag: 'div', attrs: attrsOf(box), kids: detailOf(selection.line) });
+}
+
+// The box's own attributes, kept as they are.
+function attrsOf(el) {
+  return Object.fromEntries([...el.attributes].map((a) => [a.name, a.value]));
 }

@@ -9,7 +9,7 @@
 // any other character outside printable ASCII is held to the columns of its
 // code units.
 import { RECORD_LENGTH } from '../../core/layouts.js';
-import { $, esc } from '../dom.js';
+import { $ } from '../dom.js';
 import { acctPiece, onMaskChange } from '../masking.js';
 import { answer } from '../navigation.js';
 import { workspace } from '../state/workspace.js';
@@ -18,7 +18,8 @@ import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
 import { clearSelection, selection } from './selection.js';
 import { addTab, switchTab } from './tabs.js';
-import { onScrollFrame, redrawRows, scrollGeometry, scrollToTrue, trueTopOf, viewHeight } from './virtual-scroll.js';
+import { patchRows } from './dom-patch.js';
+import { onScrollFrame, scrollGeometry, scrollToTrue, trueTopOf, viewHeight } from './virtual-scroll.js';
 
 export const ROW_H = 22;
 // Extra rows drawn around the visible ones: 15 above and about 15 below.
@@ -63,10 +64,10 @@ export function drawRawRows() {
   const room = Math.max(0, Math.ceil((spacerH - rowsTop) / ROW_H));
   const last = Math.min(n, first + wanted, first + room);
   const drawn = [];
-  for (let ln = first + 1; ln <= last; ln++) drawn.push([ln, rowHtml(ln)]);
+  for (let ln = first + 1; ln <= last; ln++) drawn.push([ln, rowOf(ln)]);
   const rows = $('rawRows');
   rows.style.top = `${rowsTop}px`;
-  redrawRows(rows, drawn, 'data-line');
+  patchRows(rows, drawn, 'data-line');
 }
 
 const PLAIN = /^[\x20-\x7e]*$/;
@@ -81,29 +82,43 @@ function controlMark(c) {
   return c === 0x09 ? '→' : '¤';
 }
 
-// A piece of a record as markup, one column per code unit.
-function columnsHtml(text) {
-  if (PLAIN.test(text)) return esc(text);
-  let html = '';
+const span = (attrs, kids) => ({ tag: 'span', attrs, kids });
+
+// One column of a character outside printable ASCII.
+function cellOf(text, k) {
+  const c = text.charCodeAt(k);
+  if (isControl(c)) {
+    const code = `U+${c.toString(16).toUpperCase().padStart(4, '0')}`;
+    return span({ class: 'cu ctl', title: `Control character ${code}` }, [controlMark(c)]);
+  }
+  // Characters drawn two columns wide (East Asian scripts) are drawn smaller.
+  if (c >= 0x1100) return span({ class: 'cu' }, [span({ class: 'cu-small' }, [text[k]])]);
+  return span({ class: 'cu' }, [text[k]]);
+}
+
+// A piece of a record as dom-patch.js descriptions, one column per code unit.
+function columnsOf(text) {
+  if (PLAIN.test(text)) return text ? [text] : [];
+  const kids = [];
+  let plain = '';
   for (let k = 0; k < text.length; k++) {
     const c = text.charCodeAt(k);
     if (c >= 0x20 && c <= 0x7e) {
-      html += esc(text[k]);
-    } else if (isControl(c)) {
-      const code = `U+${c.toString(16).toUpperCase().padStart(4, '0')}`;
-      html += `<span class="cu ctl" title="Control character ${code}">${controlMark(c)}</span>`;
-    } else if (c >= 0xd800 && c <= 0xdbff && k + 1 < text.length
+      plain += text[k];
+      continue;
+    }
+    if (plain) kids.push(plain);
+    plain = '';
+    if (c >= 0xd800 && c <= 0xdbff && k + 1 < text.length
       && text.charCodeAt(k + 1) >= 0xdc00 && text.charCodeAt(k + 1) <= 0xdfff) {
-      html += `<span class="cu cu2">${esc(text.slice(k, k + 2))}</span>`;
+      kids.push(span({ class: 'cu cu2' }, [text.slice(k, k + 2)]));
       k += 1;
-    } else if (c >= 0x1100) {
-      // Characters drawn two columns wide (East Asian scripts) are drawn smaller.
-      html += `<span class="cu"><span class="cu-small">${esc(text[k])}</span></span>`;
     } else {
-      html += `<span class="cu">${esc(text[k])}</span>`;
+      kids.push(cellOf(text, k));
     }
   }
-  return html;
+  if (plain) kids.push(plain);
+  return kids;
 }
 
 function highlighted(ln, f) {
@@ -113,16 +128,16 @@ function highlighted(ln, f) {
   return f.start <= end && f.end >= h.start;
 }
 
-function recordPiecesHtml(rec, ln) {
+function recordPieces(rec, ln) {
   const layout = layoutOf(rec, ln);
   if (!layout) {
     // Without a layout, a record of nines is a whole line of them (a short
     // one gets the File Control layout).
     const padding = isPaddingRecord(rec);
-    return `<span class="rf${padding ? ' pad' : ''}" title="${padding ? 'Block padding' : 'Unrecognised record'}">${columnsHtml(rec)}</span>`;
+    return [span({ class: `rf${padding ? ' pad' : ''}`, title: padding ? 'Block padding' : 'Unrecognised record' }, columnsOf(rec))];
   }
   const entry = rec[0] === '6';
-  let html = '';
+  const pieces = [];
   layout.forEach((f, idx) => {
     let piece = rec.slice(f.start - 1, f.end);
     if (!piece) return;
@@ -130,20 +145,23 @@ function recordPiecesHtml(rec, ln) {
     let cls = 'rf';
     if (idx % 2 === 1) cls += ' alt';
     if (highlighted(ln, f)) cls += ' hl';
-    html += `<span class="${cls}" title="${esc(f.label)} (${f.start}–${f.end})">${columnsHtml(piece)}</span>`;
+    pieces.push(span({ class: cls, title: `${f.label} (${f.start}–${f.end})` }, columnsOf(piece)));
   });
   // Characters past column 94 belong to no field; they are shown as written.
-  if (rec.length > RECORD_LENGTH) html += `<span class="rf tail">${columnsHtml(rec.slice(RECORD_LENGTH))}</span>`;
-  return html;
+  if (rec.length > RECORD_LENGTH) pieces.push(span({ class: 'rf tail' }, columnsOf(rec.slice(RECORD_LENGTH))));
+  return pieces;
 }
 
-// The markup of one row, given its 1-based line number.
-export function rowHtml(ln) {
+// One row as dom-patch.js describes it, given its 1-based line number.
+export function rowOf(ln) {
   const rec = recordText(ln);
   let cls = `raw-row ${ROW_CLASS[worstSeverity(issuesOfLine(ln))]}`.trimEnd();
   if (ln === selection.line) cls += ' selected';
-  return `<div class="${cls}" data-line="${ln}" tabindex="0"><span class="raw-ln">${ln}</span>`
-    + `<span class="raw-mark"></span><span class="raw-text">${recordPiecesHtml(rec, ln)}</span></div>`;
+  return {
+    tag: 'div',
+    attrs: { class: cls, 'data-line': String(ln), tabindex: '0' },
+    kids: [span({ class: 'raw-ln' }, [String(ln)]), span({ class: 'raw-mark' }, []), span({ class: 'raw-text' }, recordPieces(rec, ln))],
+  };
 }
 
 // The raw view after a load: nothing selected; ruler, spacer height, rows and
