@@ -132,17 +132,22 @@ WalkCounts plannedCounts(const AnalysisResult& r) {
     return countWalk(r);
 }
 
-// Counts the entry `e`, checked, in the summary's entries, prenotes and totals.
-void countEntry(AnalysisSummary& s, const ParsedEntry& e) {
+// Counts the entry `e`, checked, in the summary's entries, prenotes and
+// totals, and in its batch's totals `t` (its addenda are counted as they come).
+void countEntry(AnalysisSummary& s, BatchTotals& t, const ParsedEntry& e) {
     ++s.entryCount;
+    ++t.entryCount;
+    ++t.entryAddendaCount;
     const TransactionCodeInfo* tx = e.tx();
     if (!tx || e.amount == ParsedEntry::kNoAmount) return;
     if (tx->kind == TransactionKind::Prenote) ++s.prenotes;
     if (tx->direction == TransactionDirection::Credit) {
         s.totalCreditCents += e.amount;
+        t.totalCredit += e.amount;
         ++s.creditCount;
     } else {
         s.totalDebitCents += e.amount;
+        t.totalDebit += e.amount;
         ++s.debitCount;
     }
 }
@@ -238,6 +243,7 @@ private:
         hold(header_, i, &BATCH_HEADER);
         context_ = batchContext(header_);
         run_.startBatch();
+        totals_ = {};
         state_ = State::InBatch;
         validateBatchHeader(header_, line, add_, r_, today_);
     }
@@ -257,7 +263,7 @@ private:
         state_ = State::AfterEntry;
         const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();
         const bool announcesAddenda = checkEntry(i, e);
-        countEntry(r_.summary, e);
+        countEntry(r_.summary, totals_, e);
         if (announcesAddenda && i + 1 < r_.lines.size() && firstUnit(*r_.text, r_.lines, i + 1) != u'7') {
             add_.add(issue::ADDENDA_MISSING, line, &indicator);
         }
@@ -305,6 +311,7 @@ private:
         ParsedEntry& e = r_.entries.back();
         ++e.addendaCount;
         ++r_.summary.addendaCount;
+        ++totals_.entryAddendaCount;
         if (line != e.line + static_cast<int32_t>(e.addendaCount) || spreadEntry(e)) noteSpread(e, line);
         const char* held = heldBytes(i);
         const char* entryHeld = heldBytes(entryIndex_);
@@ -341,7 +348,8 @@ private:
         batch.controlLine = line;
         hold(scratch_, i, &BATCH_CONTROL);
         batch.totalsIndex = static_cast<int32_t>(r_.batchTotals.size());
-        r_.batchTotals.push_back(validateBatchControl(r_, batch, header_, scratch_, run_.entryHash, add_));
+        totals_.entryHash = run_.entryHash;
+        r_.batchTotals.push_back(validateBatchControl(r_, batch, header_, scratch_, totals_, add_));
         state_ = State::Outside;
     }
 
@@ -369,6 +377,7 @@ private:
     ParsedRecord scratch_;    // any other record, while it is checked
     BatchContext context_;    // of the batch last opened (views into `header_`)
     EntryRun run_;
+    BatchTotals totals_;  // of the batch last opened, so far
     DuplicateKeys keys_;
     State state_ = State::Outside;
 };

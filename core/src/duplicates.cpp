@@ -488,10 +488,24 @@ void DuplicateKeys::addChecked(const ParsedEntry& e) {
     values_.push_back(hash);
 }
 
+namespace {
+
+// The groups of the entries that have a key; when every entry has one (a key
+// for each row), the rows are not read to find out.
+KeyGroups keyGroups(const AnalysisResult& r, std::vector<uint32_t>&& keys) {
+    return withKeyReader(r, [&](const auto& read) {
+        if (keys.size() == r.entries.size())
+            return groupWith(
+                read, r, [](size_t) { return true; }, std::move(keys));
+        const auto takesPart = [&](size_t row) { return hasDuplicateKey(r.entries[row]); };
+        return groupWith(read, r, takesPart, std::move(keys));
+    });
+}
+
+}  // namespace
+
 void checkDuplicates(const AnalysisResult& r, std::vector<uint32_t>&& keys, IssueSink& add) {
-    const auto takesPart = [&](size_t row) { return hasDuplicateKey(r.entries[row]); };
-    const KeyGroups groups =
-        withKeyReader(r, [&](const auto& read) { return groupWith(read, r, takesPart, std::move(keys)); });
+    const KeyGroups groups = keyGroups(r, std::move(keys));
     for (const auto& [at, size] : groups.spans) {
         std::u16string joined;
         for (uint32_t k = at; k < at + size; ++k) {

@@ -30,21 +30,6 @@ void checkCtxAddendaCounts(const AnalysisResult& result, std::span<const ParsedE
     }
 }
 
-// Works out the batch's totals from its entry rows.
-BatchTotals batchTotals(std::span<const ParsedEntry> entries, int64_t entryHash) {
-    BatchTotals t;
-    for (const ParsedEntry& e : entries) {
-        t.entryAddendaCount += 1 + static_cast<int64_t>(e.addendaCount);
-        const TransactionCodeInfo* tx = e.tx();
-        if (e.amount != ParsedEntry::kNoAmount && tx) {
-            (tx->direction == TransactionDirection::Debit ? t.totalDebit : t.totalCredit) += e.amount;
-        }
-    }
-    t.entryHash = entryHash;
-    t.entryCount = static_cast<int64_t>(entries.size());
-    return t;
-}
-
 // One row of the control comparisons: the field of `layout` with `key` against `computed`.
 struct TotalCheck {
     std::u16string_view key;
@@ -75,9 +60,8 @@ void checkTotal(IssueSink& add, int32_t line, const FieldDef& field, std::u16str
 }
 
 BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch& batch, const ParsedRecord& h,
-                                 const ParsedRecord& c, int64_t entryHash, IssueSink& add) {
+                                 const ParsedRecord& c, const BatchTotals& t, IssueSink& add) {
     const std::span<const ParsedEntry> entries = result.entriesOf(batch);
-    const BatchTotals t = batchTotals(entries, entryHash);
     if (h.value(field<BATCH_HEADER, u"secCode">()) == u"CTX") checkCtxAddendaCounts(result, entries, add);
     const int32_t line = c.line;
     if (entries.empty()) add.add(issue::EMPTY_BATCH, batch.line);

@@ -10,11 +10,11 @@
 
 namespace quillmere {
 
-// Works out the totals of `batch` from its entry rows in `result` (the entry
-// hash, `entryHash`, was summed by the walk) and compares them with its Batch
-// Control `control`; `header` is its Batch Header. Gives the totals.
+// Compares the totals of `batch`, worked out by the walk from its entries as
+// they were checked (`totals`), with its Batch Control `control`; `header` is
+// its Batch Header. Gives the totals.
 BatchTotals validateBatchControl(const AnalysisResult& result, const ParsedBatch& batch, const ParsedRecord& header,
-                                 const ParsedRecord& control, int64_t entryHash, IssueSink& add);
+                                 const ParsedRecord& control, const BatchTotals& totals, IssueSink& add);
 
 // After the walk, when the file has a File Control: works out the file's totals
 // into `result.computed`, compares them with the File Control and checks blocking.
