@@ -167,17 +167,19 @@ export function rowOf(ln) {
 // The raw view after a load: nothing selected; ruler, spacer height, rows and
 // detail. In a change, the rows are drawn at its end unless they were drawn
 // since (after-change.js): a change that selects its line again (the record
-// detail's save) draws them itself.
+// detail's save) draws them itself. The detail too is drawn at the change's
+// end, so that a save that selects its line again finds its fields in place.
 function renderRaw() {
   clearSelection();
-  $('ruler').textContent = rulerText();
+  const ruler = $('ruler');
+  if (ruler.textContent !== rulerText()) ruler.textContent = rulerText();
   const { spacerH } = geometry(viewHeight($('rawScroll')));
   $('rawSpacer').style.height = `${spacerH}px`;
   const seen = draws;
   drawAtEnd('rawRows', () => {
     if (draws === seen) drawRawRows();
   });
-  renderDetail();
+  drawAtEnd('rawDetail', renderDetail);
 }
 
 // Scrolls so that line `ln` stands a third of the way down the view.
