@@ -96,6 +96,25 @@ size_t findUnprintable(const char16_t* p, size_t from, size_t n) {
     return n;
 }
 
+// Whether the 94 bytes at `p` are all printable ASCII: six vectors, the last
+// overlapping the fifth (without SSE2 never, and the scan takes every record).
+bool printableRecord(const char* p) {
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    const auto ok = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return _mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high));
+    };
+    const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(ok(0), ok(16)), _mm_and_si128(ok(32), ok(48))),
+                                      _mm_and_si128(ok(64), ok(kRecord - 16)));
+    return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 template <class Unit>
 bool isBreak(Unit c) {
     return c == '\r' || c == '\n';
@@ -165,6 +184,16 @@ private:
         out_.add(start, end);
     }
 
+    // Whether a record of 94 printable bytes starts at `start`, followed by a
+    // line break as the one of `length` units before it when that is LF or CR LF
+    // (a CR alone is left to the scan, which tells it from a CR LF).
+    bool wholeRecordAt(size_t start, size_t length) const {
+        if (start + kRecord + length > n_ || (length == 1 && p_[start - 1] != '\n')) return false;
+        const Unit* end = p_ + start + kRecord;
+        const bool sameBreak = length == 1 ? end[0] == '\n' : end[0] == '\r' && end[1] == '\n';
+        return sameBreak && printableRecord(reinterpret_cast<const char*>(p_ + start));
+    }
+
     // Cuts at CR, LF and CR LF; false when the text holds no line break at all.
     bool cutAtBreaks(SplitFacts& facts) {
         // CR LF as soon as one CR is followed by LF; else LF when any LF; else CR.
@@ -189,6 +218,15 @@ private:
             sawLf = sawLf || p_[at] == '\n';
             at += length - 1;
             start = at + 1;
+            if constexpr (sizeof(Unit) == 1) {
+                // Records of 94 printable bytes, each ended by a break like this
+                // one (LF or CR LF), are taken without a scan for their ends.
+                for (; wholeRecordAt(start, length); ++records) {
+                    record(start, start + kRecord);
+                    start += kRecord + length;
+                }
+                at = start - 1;
+            }
         }
         if (!sawBreak) return false;
         facts.lineEnding = sawCrlf ? LineEnding::CRLF : sawLf ? LineEnding::LF : LineEnding::CR;

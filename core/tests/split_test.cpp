@@ -177,6 +177,16 @@ TEST(SplitLines, BothRoadsAgreeWithSplitRecords) {
         u"AB\r\nC\u00E9D\r\nEF",
         u"ABCDEFGH\u2028IJ\nKLMNOPQRSTUV\n",
         a + u"\n" + a + u"\x01" + a + u"\n\n" + a,  // long records past the wide steps
+        // Runs of 94-unit records, which the byte road takes whole while the break stays the same.
+        a + u"\n" + a + u"\n" + a + u"\n" + a + u"\n",
+        a + u"\r\n" + a + u"\r\n" + a + u"\r\n" + a,
+        a + u"\r" + a + u"\n" + a + u"\n" + a + u"\r",      // a lone CR before and after LF records
+        a + u"\n" + a + u"\r\n" + a + u"\n" + a + u"\r\n",  // the break changes within the run
+        a + u"\r\n" + a + u"\r" + a + u"\r\n" + a + u"\n",
+        a + u"\n" + a + u"\t\n" + a + u"Z\n" + a.substr(1) + u"\n" + a + u"\n",  // 95 and 93 units
+        a + u"\n" + a.substr(0, 93) + u"\x7F\n" + u"\x1F" + a.substr(1) + u"\n" + a + u"\n",
+        a + u"\n\n" + a + u"\n\n\n" + a + u"\n" + a + u"\r\n\r\n",  // empty records among them
+        a + u"\r\n" + a + u"\r" + u"\n" + a + u"\r\r\n" + a,
     };
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(encodeUtf8(text));
