@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -63,8 +64,39 @@ void put(Out& out, std::u16string_view units) {
 }
 template <class Out>
 void put(Out& out, std::string_view ascii) {
-    if constexpr (std::is_same_v<Out, Utf8Writer>) out.appendBytes(ascii);
-    else out.append(ascii.data(), ascii.data() + ascii.size());
+    out.append(ascii.data(), ascii.data() + ascii.size());
+}
+
+// Copies bytes into `to`, which has room for at least eight, a word of eight
+// at a time: fewer than eight as one word (the rest of it zero), more as
+// words, the last one overlapping the one before. `each` sees every word.
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
+template <class Each>
+void copyWords(char* to, std::string_view from, Each each) {
+    const size_t n = from.size();
+    uint64_t w = 0;
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(from[i])) << (8 * i);
+        std::memcpy(to, &w, 8);
+        each(w);
+        return;
+    }
+    for (size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&w, from.data() + i, 8);
+        std::memcpy(to + i, &w, 8);
+        each(w);
+    }
+    std::memcpy(&w, from.data() + n - 8, 8);
+    std::memcpy(to + n - 8, &w, 8);
+    each(w);
+}
+
+// Whole UTF-8 (ASCII bytes, or what another writer wrote) into the UTF-8
+// writer, word by word. The writer stands at a character's end wherever the
+// rows put bytes (after a separator, a cell or other bytes), as room() asks.
+void put(Utf8Writer& out, std::string_view utf8) {
+    copyWords(out.room(std::max<size_t>(utf8.size(), 8)), utf8, [](uint64_t) {});
+    out.advance(utf8.size());
 }
 
 // A cell that needs no quotes, written as it is; false (nothing written) otherwise.
@@ -90,10 +122,14 @@ bool writePlainCell(Utf8Writer& out, std::u16string_view value) {
     out.advance(value.size());
     return true;
 }
-// Bytes: checked eight at a time, then copied.
+// Bytes: one pass copies them into the writer's room and checks each word
+// as it goes (zero, which fills a short word, is none of the characters);
+// kept only when none needs quotes or is past ASCII.
 bool writePlainCell(Utf8Writer& out, std::string_view value) {
-    if (needsQuotesOrWide(value)) return false;
-    out.appendBytes(value);
+    bool special = false;
+    copyWords(out.room(std::max<size_t>(value.size(), 8)), value, [&](uint64_t w) { special |= hasQuoteOrWide(w); });
+    if (special) return false;
+    out.advance(value.size());
     return true;
 }
 
@@ -191,7 +227,7 @@ Out batchCells(const AnalysisResult& r, const ParsedBatch& b) {
 
 // Appends what another writer of the same kind wrote.
 void appendWritten(std::u16string& out, const std::u16string& written) { out.append(written); }
-void appendWritten(Utf8Writer& out, const Utf8Writer& written) { out.appendBytes(written.bytes()); }
+void appendWritten(Utf8Writer& out, const Utf8Writer& written) { put(out, written.bytes()); }
 
 // What is reused from row to row, so that writing a row allocates nothing.
 template <class Out>
@@ -254,7 +290,7 @@ void maskedCell(Out& out, const HeldRecord& rec, const FieldDef& f, RowScratch<O
             static const std::u16string kBullets(8, MASK_BULLET);
             if constexpr (std::is_same_v<Out, Utf8Writer>) {
                 static const std::string kBulletsUtf8 = encodeUtf8(kBullets);
-                out.appendBytes(std::string_view(kBulletsUtf8).substr(0, bullets * (kBulletsUtf8.size() / 8)));
+                put(out, std::string_view(kBulletsUtf8).substr(0, bullets * (kBulletsUtf8.size() / 8)));
             } else {
                 out.append(std::u16string_view(kBullets).substr(0, bullets));
             }

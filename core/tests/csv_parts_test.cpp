@@ -65,6 +65,24 @@ TEST(CsvParts, JoinToTheWholeExport) {
 }
 
 // A part ends with the row that reaches its size, so a size of one byte gives a row a part.
+// Names read from the held bytes go through the cell rule wherever a comma or
+// a quote falls in them (the bytes are checked a word at a time).
+TEST(CsvParts, NamesFromTheHeldBytesQuoteWhereverTheCharacterFalls) {
+    auto records = cleanFile();
+    for (const char special : {',', '"'}) {
+        for (size_t length = 1; length <= 22; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string name(length, 'N');
+                name[at] = special;
+                records[2] = put(records[2], 55, pad(name, 22));
+                const AnalysisResult r = analyze(records);
+                int parts = 0;
+                ASSERT_EQ(entriesInParts(r, {}, 100000, parts), encodeUtf8(entriesToCsv(r, {}))) << name;
+            }
+        }
+    }
+}
+
 TEST(CsvParts, AByteAPartGivesOnePartPerEntry) {
     const AnalysisResult r = analyzeAch(join(cleanFile()));
     int parts = 0;
