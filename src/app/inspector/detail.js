@@ -132,5 +132,5 @@ export function renderDetail() {
 
 // The box's own attributes, kept as they are.
 function attrsOf(el) {
-  return Object.fromEntries([...el.attributes].map((a) => [a.name, a.value]));
+  return Object.fromEntries(el.getAttributeNames().map((name) => [name, el.getAttribute(name)]));
 }

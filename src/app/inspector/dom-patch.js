@@ -6,11 +6,12 @@
 // kind), so that a jump to a distant line reuses the nodes it leaves instead
 // of building new ones for the collector to clear later.
 
-// The element's attributes made those of `attrs` (others removed).
+// The element's attributes made those of `attrs` (others removed). Read by
+// name: the element's `attributes` would make a node for each.
 function patchAttrs(el, attrs) {
-  for (const { name } of [...el.attributes]) if (!Object.hasOwn(attrs, name)) el.removeAttribute(name);
-  for (const [name, value] of Object.entries(attrs)) {
-    if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+  for (const name of el.getAttributeNames()) if (!Object.hasOwn(attrs, name)) el.removeAttribute(name);
+  for (const name in attrs) {
+    if (el.getAttribute(name) !== attrs[name]) el.setAttribute(name, attrs[name]);
   }
 }
 
