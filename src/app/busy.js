@@ -3,11 +3,13 @@
 //
 //   runBusy(label, work)
 //       Shows the busy sign with `label`, waits until it has been painted, then
-//       runs `await work(step)` and takes the sign down again. While it runs,
-//       a layer over the window takes every click, and a second runBusy is
-//       refused: it gives undefined at once and runs nothing, so a control
-//       pressed twice acts once. Gives what `work` gives; a failure of `work`
-//       passes through once the sign is down.
+//       runs `await work(step)` and takes the sign down again, before the
+//       frame that shows the work's end. While it runs, a layer over the
+//       window takes every click (and clicks made while the page was held,
+//       handled after the work's end, reach no control either), and a second
+//       runBusy is refused: it gives undefined at once and runs nothing, so a
+//       control pressed twice acts once. Gives what `work` gives; a failure of
+//       `work` passes through once the sign is down.
 //         step.label(text)          changes the sign's text
 //         step.progress(done, total)
 //                                   shows how far the work is (a bar and a
@@ -31,6 +33,16 @@ let shellBusy = false;
 let shown = 0;            // counts the signs put up, so a late take-down spares a newer one
 let lastPaint = 0;
 let layer = null;
+let catching = false;     // clicks are taken from the controls: the work has just ended
+
+// A click, and every event of it, that comes while `catching` goes no further.
+const CLICK_EVENTS = ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
+function takeClick(e) {
+  if (!catching) return;
+  e.preventDefault();
+  e.stopImmediatePropagation();
+}
+for (const type of CLICK_EVENTS) window.addEventListener(type, takeClick, { capture: true });
 
 function layerElement() {
   if (layer) return layer;
@@ -73,7 +85,7 @@ function show(label) {
 }
 
 function hide() {
-  if (!layer) return;
+  if (!layer || layer.hidden) return;
   layer.hidden = true;
   document.body.removeAttribute('aria-busy');
 }
@@ -113,10 +125,14 @@ export async function runBusy(label, work) {
     return await work(step);
   } finally {
     active = false;
-    // Clicks made while the page was held reach the layer, not the controls
-    // under it: it goes only after they have been handled.
+    // The sign goes now, so that the next frame shows the work's end without
+    // it (one frame, not two). Clicks made while the page was held wait
+    // behind the work: they reach no control until they have been handled.
     const mine = shown;
+    catching = true;
+    if (!shellBusy) hide();
     setTimeout(() => {
+      catching = false;
       if (active || mine !== shown) return;
       if (shellBusy) show('Working on the file…');
       else hide();

@@ -76,11 +76,14 @@ const RANGES = 4;
 const RANGE_BYTES = 16 << 20;
 
 // Reads bytes [from, to) of `file` piece by piece, handing each piece and the
-// place where it starts to `take` (which may be async); gives the count of
-// bytes read. Where the browser lets the page bring its own buffer (a byte
-// stream), one buffer serves every piece, so that reading a large file makes
-// no new memory for each piece.
-async function readRange(file, from, to, take) {
+// place where it starts to `take`; gives the count of bytes read. Where the
+// browser lets the page bring its own buffer (a byte stream), one buffer
+// serves every piece, so that reading a large file makes no new memory for
+// each piece, and `breathe` lets the page paint between pieces. A stream
+// without (WebKit's) hands over its pieces back to back and lets a frame
+// through now and then by itself: waiting there for a paint would only hold
+// the reading up, as the frame comes late.
+async function readRange(file, from, to, take, breathe) {
   const stream = file.slice(from, to).stream();
   let reader;
   let buffer = null;
@@ -94,9 +97,12 @@ async function readRange(file, from, to, take) {
   for (;;) {
     const { done, value } = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
     if (done) return at - from;
-    if (buffer) buffer = value.buffer;
-    await take(at, value);
+    take(at, value);
     at += value.length;
+    if (buffer) {
+      buffer = value.buffer;
+      await breathe();
+    }
   }
 }
 
@@ -113,11 +119,11 @@ export async function readBytes(file, step) {
   const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
   let read = 0;
   try {
-    const counts = await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, async (at, piece) => {
+    const take = (at, piece) => {
       read += bytes.writeAt(at, piece);
       step.progress(read, size);
-      await step.breathe();
-    })));
+    };
+    const counts = await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
     const short = ranges.findIndex(([from, to], i) => counts[i] < to - from);
     return bytes.end(short < 0 ? size : ranges[short][0] + counts[short]);
   } catch (err) {
