@@ -157,15 +157,18 @@ void writeCell(Out& out, std::u16string_view value) {
     writeCell<Out, char16_t>(out, value);
 }
 
-// The decimal digits of `v`.
+// The decimal digits of `v`: by 32-bit division once the value fits in 32
+// bits (a wasm build has no cheap 64-bit division by a constant).
 template <class Out>
 void putDecimal(Out& out, uint64_t v) {
     char digits[20];
     char* at = std::end(digits);
+    for (; v > UINT32_MAX; v /= 10) *--at = static_cast<char>('0' + v % 10);
+    auto small = static_cast<uint32_t>(v);
     do {
-        *--at = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
+        *--at = static_cast<char>('0' + small % 10);
+        small /= 10;
+    } while (small > 0);
     put(out, std::string_view(at, static_cast<size_t>(std::end(digits) - at)));
 }
 
@@ -177,9 +180,10 @@ void putPlainDollars(Out& out, int64_t cents) {
         out.push_back(u'-');
         magnitude = 0 - magnitude;
     }
-    putDecimal(out, magnitude / 100);
-    const char fraction[3] = {'.', static_cast<char>('0' + magnitude % 100 / 10),
-                              static_cast<char>('0' + magnitude % 10)};
+    const uint64_t dollars = magnitude / 100;
+    const auto rest = static_cast<uint32_t>(magnitude - dollars * 100);
+    putDecimal(out, dollars);
+    const char fraction[3] = {'.', static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10)};
     put(out, std::string_view(fraction, 3));
 }
 

@@ -171,3 +171,20 @@ TEST(IssuesCsv, WritesLinesFieldsAndPositions) {
         std::find(fileWide.begin(), fileWide.end(), "error,,,,NO_FILE_CONTROL,No File Control (record type 9) found."),
         fileWide.end());
 }
+
+// Amounts as plain dollars, at the edges of the digits' 32-bit and 64-bit roads.
+TEST(PlainDollars, WritesEveryAmount) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0.00"},
+        {5, "0.05"},
+        {100, "1.00"},
+        {-1, "-0.01"},
+        {-12345, "-123.45"},
+        {999999999999, "9999999999.99"},
+        {429496729599, "4294967295.99"},
+        {429496729600, "4294967296.00"},
+        {INT64_MIN, "-92233720368547758.08"},
+        {INT64_MAX, "92233720368547758.07"},
+    };
+    for (const auto& [cents, text] : cases) EXPECT_EQ(utf8(plainDollars(cents)), text) << cents;
+}
