@@ -4,10 +4,12 @@
 // half that size.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
 #include "generate.hpp"
+#include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/repair.hpp"
@@ -58,8 +60,45 @@ void BM_MergeAchFilesTwoCopies(benchmark::State& s) {
     run(s, s.range(0), [](const std::u16string& t) { return mergeAchFiles({t, t}); });
 }
 
+// The first save of a loaded LF file as the page makes it: the edit planned on
+// the held text (every record then written with CR LF), written over that text
+// where it is held, and its undo written back over it (the text is as loaded
+// again for the next round). Each phase's time is a counter, in milliseconds.
+void BM_HeldEditOfLfFile(benchmark::State& s) {
+    const std::string file = bench::generateValid(s.range(0));
+    AchTextBuilder built;
+    built.reserve(file.size() + file.size() / 64 + (1 << 16));
+    built.appendUtf8(file);
+    const AnalysisResult a = analyzeAchText(built.finish());
+    AchText& held = const_cast<AchText&>(*a.text);  // shared by nothing else
+    const std::vector<FieldPatch> patch{{55, 76, u"BENCH NAME", std::nullopt, Align::Left}};
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    double plan = 0, write = 0, undo = 0;
+    for (auto _ : s) {
+        const auto t0 = Clock::now();
+        const HeldEditResult edit = updateAchRawLine(held, a.lines, 3, patch);
+        const auto t1 = Clock::now();
+        const bool over = writeOver(held, edit.change);
+        const auto t2 = Clock::now();
+        const bool back = writeOver(held, edit.undo);
+        const auto t3 = Clock::now();
+        if (!over || !back) s.SkipWithError("not written over the held text");
+        plan += ms(t0, t1);
+        write += ms(t1, t2);
+        undo += ms(t2, t3);
+    }
+    const double n = static_cast<double>(s.iterations());
+    s.counters["plan_ms"] = plan / n;
+    s.counters["write_ms"] = write / n;
+    s.counters["undo_ms"] = undo / n;
+}
+
 }  // namespace
 
+BENCHMARK(BM_HeldEditOfLfFile)->Arg(2'200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateAchEntry)->Arg(100'000)->Arg(2'200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAchEntry)->Arg(2'200'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateAchRawLine)->Arg(2'200'000)->Unit(benchmark::kMillisecond);

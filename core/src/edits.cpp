@@ -62,19 +62,17 @@ Plan changing(size_t at, size_t removed, std::optional<std::u16string> inserted)
 
 bool removedBy(const Change& change, size_t i) { return i >= change.at && i < change.at + change.removed; }
 
-// Whether the records with the change made hold an ADV batch: then their
-// controls are kept as they stand (see recalcControlsAndPad).
-template <class Lines>
-bool holdsAdvBatch(const Lines& lines, const Change& change) {
-    if (change.inserted && detail::holdsAdvHeader(*change.inserted)) return true;
-    return lines.holdsAdvBatch([&](size_t i) { return removedBy(change, i); });
-}
-
 // The records with the change made, recalculated and padded, handed to `sink`
-// (which joins them with CR LF), each earlier line marked as it passes.
+// (which joins them with CR LF), each earlier line marked as it passes. When
+// the records hold an ADV batch their controls are kept as they stand (see
+// recalcControlsAndPad): a walk that recomputes them stops (false) at the
+// first line that holds an ADV batch's header. Every such line comes through
+// the walk on its own (a passing run holds Entry Details and addenda only), so
+// the text is read once to find none.
 template <class Lines, class Sink>
-void rewriteInto(const Lines& lines, const Change& change, Sink& sink, std::vector<std::u16string>& warnings) {
-    detail::RecalcStream<Sink> stream(sink, true, warnings, holdsAdvBatch(lines, change));
+bool walkInto(const Lines& lines, const Change& change, Sink& sink, std::vector<std::u16string>& warnings,
+              bool keepControls) {
+    detail::RecalcStream<Sink> stream(sink, true, warnings, keepControls);
     for (size_t i = 0; i <= lines.size(); ++i) {
         if (i == change.at && change.inserted) stream.add(*change.inserted, static_cast<int64_t>(i) + 1);
         if (i == lines.size()) break;
@@ -88,12 +86,26 @@ void rewriteInto(const Lines& lines, const Change& change, Sink& sink, std::vect
             continue;
         }
         const std::u16string_view line = removed ? std::u16string_view() : lines[i];
+        if (!removed && !keepControls && detail::holdsAdvHeader(line)) return false;
         sink.lineBegin(i, line);
         if (!removed) stream.add(line, static_cast<int64_t>(i) + 1);
         sink.lineDone();
     }
     stream.finish();
     sink.end();
+    return true;
+}
+
+// The walk into a sink from `fresh()` (a new one each time it is called):
+// with the controls recomputed, and again keeping them when the records turn
+// out to hold an ADV batch.
+template <class Lines, class Fresh>
+void rewriteInto(const Lines& lines, const Change& change, std::vector<std::u16string>& warnings, Fresh fresh) {
+    const size_t before = warnings.size();
+    const bool insertsAdv = change.inserted && detail::holdsAdvHeader(*change.inserted);
+    if (!insertsAdv && walkInto(lines, change, fresh(), warnings, false)) return;
+    warnings.resize(before);
+    walkInto(lines, change, fresh(), warnings, true);
 }
 
 // About the units of the changed text: every record with CR LF, and room for padding.
@@ -106,10 +118,13 @@ EditResult plainResult(std::u16string_view text, const ViewLines& lines, const P
     if (plan.error) return failed(text, *plan.error);
     if (!plan.change) return EditResult{std::u16string(text), std::nullopt, {}};
     EditResult result;
-    detail::PlainText sink;
-    sink.out.reserve(changedSize(lines));
-    rewriteInto(lines, *plan.change, sink, result.warnings);
-    result.text = std::move(sink.out);
+    std::optional<detail::PlainText> sink;
+    rewriteInto(lines, *plan.change, result.warnings, [&]() -> detail::PlainText& {
+        sink.emplace();
+        sink->out.reserve(changedSize(lines));
+        return *sink;
+    });
+    result.text = std::move(sink->out);
     return result;
 }
 
@@ -123,10 +138,11 @@ HeldEditResult heldResult(const HeldLines& lines, const Plan& plan) {
         result.unchanged = true;
         return result;
     }
-    detail::ChangedText<HeldLines> sink(lines);
-    rewriteInto(lines, *plan.change, sink, result.warnings);
-    result.change = sink.takeChange();
-    result.undo = sink.takeUndo();
+    std::optional<detail::ChangedText<HeldLines>> sink;
+    rewriteInto(lines, *plan.change, result.warnings,
+                [&]() -> detail::ChangedText<HeldLines>& { return sink.emplace(lines); });
+    result.change = sink->takeChange();
+    result.undo = sink->takeUndo();
     return result;
 }
 

@@ -196,11 +196,26 @@ struct Placed {
     size_t at;  // where the run's text begins in the result
 };
 
+// The 94 bytes of a record at `from` written at `to`, which may overlap them:
+// all are read, as twelve 8-byte words (the last reaching back over the one
+// before), before any is written. A call of memmove per record costs a
+// byte-at-a-time copy in the wasm build whenever the two places are not
+// equally aligned, which is most of the records of a file whose line breaks widen.
+void moveRecordBytes(char* to, const char* from) {
+    constexpr size_t WORDS = RECORD / 8 + 1;
+    constexpr size_t LAST = RECORD - 8;
+    uint64_t words[WORDS];
+    for (size_t w = 0; w + 1 < WORDS; ++w) std::memcpy(&words[w], from + 8 * w, 8);
+    std::memcpy(&words[WORDS - 1], from + LAST, 8);
+    for (size_t w = 0; w + 1 < WORDS; ++w) std::memcpy(to + 8 * w, &words[w], 8);
+    std::memcpy(to + LAST, &words[WORDS - 1], 8);
+}
+
 // Moves record k of a run to its place and writes its line break after it.
 void moveRecord(char* text, const TextDelta::Run& run, size_t at, uint32_t k) {
     const size_t from = run.from + static_cast<size_t>(k) * run.stride;
     const size_t to = at + static_cast<size_t>(k) * (RECORD + run.breakUnits);
-    std::memmove(text + to, text + from, RECORD);
+    moveRecordBytes(text + to, text + from);
     for (size_t i = 0; i < run.breakUnits; ++i) text[to + RECORD + i] = static_cast<char>(run.lineBreak[i]);
 }
 

@@ -196,9 +196,24 @@ std::u16string largeFile(size_t entries, std::u16string_view lineBreak) {
     return joined(out, lineBreak);
 }
 
+// The large file in the shapes a first save meets: with an LF file every
+// record moves further than its own length, and the undo must give back the
+// line ends, the last one and the padding exactly as they were.
+std::vector<std::pair<const char*, std::u16string>> largeShapes() {
+    const std::u16string lf = largeFile(20000, u"\n");
+    std::u16string padded = lf;  // 20,004 records, padded to 20,010
+    for (int i = 0; i < 6; ++i) padded += std::u16string(94, u'9') + u"\n";
+    return {
+        {"CRLF", largeFile(20000, u"\r\n")},
+        {"LF", lf},
+        {"LF, no final break", lf.substr(0, lf.size() - 1)},
+        {"LF, padded to a block", padded},
+    };
+}
+
 TEST(HeldEdits, TheUndoCostsWhatChangedNotACopy) {
-    for (std::u16string_view lineBreak : {u"\r\n", u"\n"}) {
-        const std::u16string text = largeFile(20000, lineBreak);
+    for (const auto& [shape, text] : largeShapes()) {
+        SCOPED_TRACE(shape);
         const AnalysisResult a = analyzeAch(text);
         const std::vector<FieldPatch> name{{55, 76, u"EDITED", std::nullopt, Align::Left}};
         const HeldEditResult edit = updateAchRawLine(*a.text, a.lines, 1000, name);
