@@ -62,6 +62,16 @@ Plan changing(size_t at, size_t removed, std::optional<std::u16string> inserted)
 
 bool removedBy(const Change& change, size_t i) { return i >= change.at && i < change.at + change.removed; }
 
+// Where a run of records that pass as they stand, from record i, ends at the
+// latest: before the change, and after at most PASSING_RUN records, so that
+// the walk's second read of a run (its figures) finds it still in the cache.
+constexpr size_t PASSING_RUN = 1024;
+
+template <class Lines>
+size_t runLimit(const Lines& lines, const Change& change, size_t i) {
+    return std::min(i < change.at ? change.at : lines.size(), i + PASSING_RUN);
+}
+
 // The records with the change made, recalculated and padded, handed to `sink`
 // (which joins them with CR LF), each earlier line marked as it passes. When
 // the records hold an ADV batch their controls are kept as they stand (see
@@ -79,7 +89,7 @@ bool walkInto(const Lines& lines, const Change& change, Sink& sink, std::vector<
         const bool removed = removedBy(change, i);
         // Entries and addenda that pass as they stand go a run at a time, up to the change.
         if (const detail::PassingRun run =
-                removed ? detail::PassingRun{} : lines.passingRun(i, i < change.at ? change.at : lines.size());
+                removed ? detail::PassingRun{} : lines.passingRun(i, runLimit(lines, change, i));
             run.count > 0) {
             stream.pass(run);
             i += run.count - 1;

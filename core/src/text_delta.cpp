@@ -4,6 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillmere {
 
 namespace {
@@ -196,19 +200,26 @@ struct Placed {
     size_t at;  // where the run's text begins in the result
 };
 
-// The 94 bytes of a record at `from` written at `to`, which may overlap them:
-// all are read, as twelve 8-byte words (the last reaching back over the one
-// before), before any is written. A call of memmove per record costs a
-// byte-at-a-time copy in the wasm build whenever the two places are not
-// equally aligned, which is most of the records of a file whose line breaks widen.
+// The 94 bytes of a record at `from` written at `to`, which may overlap them.
+// With SSE2 (WebAssembly SIMD in the wasm build) they go as six 16-byte
+// pieces, the last reaching back over the one before, all read before any is
+// written: in the wasm build a memmove of a record is a call out of the
+// compiled code, and a first save of an LF file moves every record.
 void moveRecordBytes(char* to, const char* from) {
-    constexpr size_t WORDS = RECORD / 8 + 1;
-    constexpr size_t LAST = RECORD - 8;
-    uint64_t words[WORDS];
-    for (size_t w = 0; w + 1 < WORDS; ++w) std::memcpy(&words[w], from + 8 * w, 8);
-    std::memcpy(&words[WORDS - 1], from + LAST, 8);
-    for (size_t w = 0; w + 1 < WORDS; ++w) std::memcpy(to + 8 * w, &words[w], 8);
-    std::memcpy(to + LAST, &words[WORDS - 1], 8);
+#ifdef __SSE2__
+    constexpr size_t LAST = RECORD - 16;
+    const auto load = [from](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)); };
+    const __m128i p0 = load(0), p1 = load(16), p2 = load(32), p3 = load(48), p4 = load(64), p5 = load(LAST);
+    const auto store = [to](size_t at, __m128i piece) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), piece); };
+    store(0, p0);
+    store(16, p1);
+    store(32, p2);
+    store(48, p3);
+    store(64, p4);
+    store(LAST, p5);
+#else
+    std::memmove(to, from, RECORD);
+#endif
 }
 
 // Moves record k of a run to its place and writes its line break after it.
