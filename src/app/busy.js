@@ -35,10 +35,11 @@ let lastPaint = 0;
 let layer = null;
 let catching = false;     // clicks are taken from the controls: the work has just ended
 
-// A click, and every event of it, that comes while `catching` goes no further.
+// A user's click, and every event of it, that comes while `catching` goes no
+// further; the page's own clicks (a download's link) pass, as they passed the layer.
 const CLICK_EVENTS = ['pointerdown', 'pointerup', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
 function takeClick(e) {
-  if (!catching) return;
+  if (!catching || !e.isTrusted) return;
   e.preventDefault();
   e.stopImmediatePropagation();
 }
