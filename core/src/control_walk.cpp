@@ -142,24 +142,45 @@ void ControlWalker::noteKept() {
     if (controlsKept > 0) warnings_.push_back(std::u16string(fix_messages::KEPT_ADV_CONTROLS));
 }
 
-void ControlWalker::pass(std::string_view record) {
-    if (keep_ || !open_) return;
-    Figures& f = open_->figures;
-    f.count += 1;
-    if (record[0] != '6') return;
-    static const FieldDef& rdfiField = field<ENTRY_DETAIL, u"rdfiId">();
-    static const FieldDef& codeField = field<ENTRY_DETAIL, u"transactionCode">();
-    static const FieldDef& amountField = field<ENTRY_DETAIL, u"amount">();
-    const char* at = record.data();
-    const int64_t rdfi = eightDigitsAt(at + rdfiField.start - 1);
+// The 0-based columns of an Entry Detail's RDFI, transaction code and amount,
+// and each two-digit code's direction (codeDirections), taken once.
+struct ControlWalker::EntryColumns {
+    size_t rdfi;
+    size_t code;
+    size_t amount;
+    const int8_t* directions;
+
+    static EntryColumns make() {
+        return {static_cast<size_t>(field<ENTRY_DETAIL, u"rdfiId">().start - 1),
+                static_cast<size_t>(field<ENTRY_DETAIL, u"transactionCode">().start - 1),
+                static_cast<size_t>(field<ENTRY_DETAIL, u"amount">().start - 1), codeDirections().data()};
+    }
+};
+
+inline void ControlWalker::addPassedEntry(Figures& f, const char* entry, const EntryColumns& columns) {
+    const int64_t rdfi = eightDigitsAt(entry + columns.rdfi);
     if (rdfi >= 0) f.hash += rdfi;
-    const unsigned tens = static_cast<unsigned char>(at[codeField.start - 1]) - '0';
-    const unsigned ones = static_cast<unsigned char>(at[codeField.start]) - '0';
+    const unsigned tens = static_cast<unsigned char>(entry[columns.code]) - '0';
+    const unsigned ones = static_cast<unsigned char>(entry[columns.code + 1]) - '0';
     if (tens > 9 || ones > 9) return;
-    const int8_t direction = codeDirections()[tens * 10 + ones];
+    const int8_t direction = columns.directions[tens * 10 + ones];
     if (direction < 0) return;
-    const int64_t cents = tenDigitsAt(at + amountField.start - 1);
+    const int64_t cents = tenDigitsAt(entry + columns.amount);
     if (cents >= 0) (direction == 1 ? f.debit : f.credit) += cents;
+}
+
+// The sums are kept in a local copy while the records pass, so that they stay
+// in registers rather than being stored for each record.
+void ControlWalker::pass(const char* first, size_t stride, size_t count) {
+    if (keep_ || !open_) return;
+    static const EntryColumns columns = EntryColumns::make();
+    Figures f = open_->figures;
+    f.count += static_cast<int64_t>(count);
+    for (size_t k = 0; k < count; ++k) {
+        const char* record = first + k * stride;
+        if (record[0] == '6') addPassedEntry(f, record, columns);
+    }
+    open_->figures = f;
 }
 
 void ControlWalker::addEntry(std::u16string_view entry) {

@@ -96,7 +96,10 @@ public:
     void visit(std::u16string& record, int64_t position);
     // An Entry Detail or an addenda record of 94 ASCII bytes, which the walk
     // never rewrites: counted in its batch as visit counts it, read in place.
-    void pass(std::string_view record);
+    void pass(std::string_view record) { pass(record.data(), WIDTH, 1); }
+    // `count` such records, `stride` bytes apart from `first`: one call for a
+    // run of them, so the work per record is the reading of its figures.
+    void pass(const char* first, size_t stride, size_t count);
     // Names the controls left as they stood, when there were any.
     void noteKept();
 
@@ -117,7 +120,11 @@ private:
         Figures figures;
     };
 
+    // Where an Entry Detail's figures lie in its bytes (defined with pass).
+    struct EntryColumns;
+
     void addEntry(std::u16string_view entry);
+    static void addPassedEntry(Figures& f, const char* entry, const EntryColumns& columns);
     void putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position);
     void closeBatch(std::u16string& control, int64_t position);
     void rewriteFileControl(std::u16string& control, int64_t position);
@@ -179,7 +186,7 @@ public:
     // (ControlWalker::pass), and the sink gets them (`verbatim`).
     template <class Run>
     void pass(const Run& run) {
-        for (size_t k = 0; k < run.count; ++k) walker_.pass(run.record(k));
+        walker_.pass(run.first.data(), run.stride(), run.count);
         written_ += static_cast<int64_t>(run.count);
         sink_.verbatim(run);
     }

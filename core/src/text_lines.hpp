@@ -95,7 +95,7 @@ public:
         for (run.count = 1; i + run.count < limit; ++run.count) {
             const std::string_view next = passing(i + run.count);
             if (next.data() != run.first.data() + run.count * run.stride() || next.size() != run.stride() ||
-                next.substr(WIDTH) != run.lineBreak() || !accept(next.substr(0, WIDTH)))
+                !sameBreak(next, run.first) || !accept(next.substr(0, WIDTH)))
                 break;
         }
         return run;
@@ -115,6 +115,18 @@ public:
     }
 
 private:
+    // Whether two records of one length, each with its line break, end with
+    // the same break. A break is none, one or two bytes (LF, CR or CR LF):
+    // those are compared in place, as a library call for each record would
+    // cost more than the compare.
+    static bool sameBreak(std::string_view a, std::string_view b) {
+        switch (a.size() - WIDTH) {
+            case 0: return true;
+            case 1: return a[WIDTH] == b[WIDTH];
+            case 2: return a[WIDTH] == b[WIDTH] && a[WIDTH + 1] == b[WIDTH + 1];
+            default: return a.substr(WIDTH) == b.substr(WIDTH);
+        }
+    }
     // Record i with its line break, as bytes, when it may pass as it stands; else empty.
     std::string_view passing(size_t i) const {
         if (!text_.isAscii() || lines_.length(i) != WIDTH) return {};
