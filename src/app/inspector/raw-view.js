@@ -19,7 +19,9 @@ import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } fr
 import { clearSelection, selection } from './selection.js';
 import { addTab, switchTab } from './tabs.js';
 import { patchRows } from './dom-patch.js';
-import { onScrollFrame, scrollGeometry, scrollToTrue, trueTopOf, viewHeight } from './virtual-scroll.js';
+import {
+  HIDDEN_VIEW_H, onScrollFrame, scrollGeometry, scrollToTrue, trueTopOf, viewHeight,
+} from './virtual-scroll.js';
 
 export const ROW_H = 22;
 // Extra rows drawn around the visible ones: 15 above and about 15 below.
@@ -42,13 +44,15 @@ function geometry(viewH) {
   return scrollGeometry(lineCount() * ROW_H, viewH);
 }
 
-let draws = 0;   // counts the drawings of the rows
+// The rows no longer show the loaded file: they are left undrawn while the tab
+// is hidden (a load opens another tab) and drawn when it shows itself.
+let stale = false;
 
 // Draws the rows around the scroll position. Rows are counted from 0 here.
 export function drawRawRows() {
   const n = lineCount();
   if (!workspace.loaded) return;
-  draws += 1;
+  stale = false;
   const scroller = $('rawScroll');
   const viewH = viewHeight(scroller);
   const geo = geometry(viewH);
@@ -165,19 +169,24 @@ export function rowOf(ln) {
 }
 
 // The raw view after a load: nothing selected; ruler, spacer height, rows and
-// detail. In a change, the rows are drawn at its end unless they were drawn
-// since (after-change.js): a change that selects its line again (the record
-// detail's save) draws them itself. The detail too is drawn at the change's
-// end, so that a save that selects its line again finds its fields in place.
+// detail. The rows are drawn only while the tab is shown; hidden, they wait for
+// it to show itself. In a change, they are drawn at its end unless they were
+// drawn since (after-change.js): a change that selects its line again (the
+// record detail's save) draws them itself. The detail too is drawn at the
+// change's end, so that a save that selects its line again finds its fields in
+// place.
 function renderRaw() {
   clearSelection();
   const ruler = $('ruler');
   if (ruler.textContent !== rulerText()) ruler.textContent = rulerText();
-  const { spacerH } = geometry(viewHeight($('rawScroll')));
+  // A hidden tab has no height: HIDDEN_VIEW_H is taken without asking the page
+  // for its layout in the middle of the load's draw.
+  const viewH = $('tab-raw').hidden ? HIDDEN_VIEW_H : viewHeight($('rawScroll'));
+  const { spacerH } = geometry(viewH);
   $('rawSpacer').style.height = `${spacerH}px`;
-  const seen = draws;
+  stale = true;
   drawAtEnd('rawRows', () => {
-    if (draws === seen) drawRawRows();
+    if (stale && !$('tab-raw').hidden) drawRawRows();
   });
   drawAtEnd('rawDetail', renderDetail);
 }
@@ -194,6 +203,7 @@ function scrollToLine(ln) {
 export function goToLine(ln, highlight) {
   selection.line = ln;
   selection.highlight = highlight ?? { line: ln };
+  stale = false;   // the rows are drawn below, once scrolled to the line
   switchTab('raw');
   scrollToLine(ln);
   drawRawRows();
@@ -218,8 +228,10 @@ function selectRow(ln) {
   renderDetail();
 }
 
-// Showing the tab draws the rows once it has its size.
+// Showing the tab draws the rows once it has its size; rows left undrawn while
+// it was hidden are drawn at once, so that the tab never shows another file's.
 export function show() {
+  if (stale) drawRawRows();
   requestAnimationFrame(drawRawRows);
 }
 
