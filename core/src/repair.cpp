@@ -373,7 +373,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
         if (detail::PassingRun run = untouchedRun(lines, i, change); run.count > 0) {
             counts.removedEarlyPadding += paddingRun;
             paddingRun = 0;
-            for (size_t k = 0; k < run.count; ++k) walker.pass(run.record(k));
+            walker.pass(run.first.data(), run.stride(), run.count);
             kept += static_cast<int64_t>(run.count);
             sink.verbatim(run);
             i += run.count - 1;
