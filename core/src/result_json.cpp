@@ -1,6 +1,8 @@
 #include "quillmere/result_json.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "quillmere/field_values.hpp"
 
@@ -22,34 +24,33 @@ void appendOptionalInt(std::u16string& out, const std::optional<T>& v) {
     else out.append(u"null");
 }
 
-void appendBatchTotals(std::u16string& out, const BatchTotals& t) {
-    out.append(u"{\"entryAddendaCount\":");
-    appendDecimal(out, t.entryAddendaCount);
-    out.append(u",\"entryHash\":");
-    appendDecimal(out, t.entryHash);
-    out.append(u",\"totalDebit\":");
-    appendDecimal(out, t.totalDebit);
-    out.append(u",\"totalCredit\":");
-    appendDecimal(out, t.totalCredit);
-    out.append(u",\"entryCount\":");
-    appendDecimal(out, t.entryCount);
+// A JSON object of whole-number figures, in the order given.
+void appendFigures(std::u16string& out, std::initializer_list<std::pair<std::u16string_view, int64_t>> figures) {
+    char16_t separator = u'{';
+    for (const auto& [name, value] : figures) {
+        out.push_back(separator);
+        separator = u',';
+        appendKey(out, name);
+        appendDecimal(out, value);
+    }
     out.push_back(u'}');
 }
 
+void appendBatchTotals(std::u16string& out, const BatchTotals& t) {
+    appendFigures(out, {{u"entryAddendaCount", t.entryAddendaCount},
+                        {u"entryHash", t.entryHash},
+                        {u"totalDebit", t.totalDebit},
+                        {u"totalCredit", t.totalCredit},
+                        {u"entryCount", t.entryCount}});
+}
+
 void appendFileTotals(std::u16string& out, const FileTotals& t) {
-    out.append(u"{\"batchCount\":");
-    appendDecimal(out, t.batchCount);
-    out.append(u",\"blockCount\":");
-    appendDecimal(out, t.blockCount);
-    out.append(u",\"entryAddendaCount\":");
-    appendDecimal(out, t.entryAddendaCount);
-    out.append(u",\"entryHash\":");
-    appendDecimal(out, t.entryHash);
-    out.append(u",\"totalDebit\":");
-    appendDecimal(out, t.totalDebit);
-    out.append(u",\"totalCredit\":");
-    appendDecimal(out, t.totalCredit);
-    out.push_back(u'}');
+    appendFigures(out, {{u"batchCount", t.batchCount},
+                        {u"blockCount", t.blockCount},
+                        {u"entryAddendaCount", t.entryAddendaCount},
+                        {u"entryHash", t.entryHash},
+                        {u"totalDebit", t.totalDebit},
+                        {u"totalCredit", t.totalCredit}});
 }
 
 void appendOptionalRecord(std::u16string& out, const std::optional<ParsedRecord>& r) {
