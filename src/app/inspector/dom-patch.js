@@ -55,6 +55,20 @@ export function patchElement(el, desc) {
   return el;
 }
 
+// Makes `rows` (elements) the children of `container`, in that order, moving
+// only those out of place; children not among them are removed. Gives the set
+// of the rows.
+export function placeRows(container, rows) {
+  const kept = new Set(rows);
+  for (const el of [...container.children]) if (!kept.has(el)) el.remove();
+  let at = container.firstElementChild;
+  for (const el of rows) {
+    if (el === at) at = at.nextElementSibling;
+    else container.insertBefore(el, at);
+  }
+  return kept;
+}
+
 // Draws `rows` ([key, description] pairs, each description an element whose
 // attribute `attr` is its key) as the children of `container`, in that
 // order. A row already drawn under its key is brought up to date where it
@@ -79,13 +93,7 @@ export function patchRows(container, rows, attr) {
     if (!old.has(String(key))) spare.splice(spare.indexOf(el), 1);
     return patchElement(el, desc);
   });
-  const kept = new Set(next);
-  for (const el of [...container.children]) if (!kept.has(el)) el.remove();
-  let at = container.firstElementChild;
-  for (const el of next) {
-    if (el === at) at = at.nextElementSibling;
-    else container.insertBefore(el, at);
-  }
+  const kept = placeRows(container, next);
   if (focusRow && kept.has(focusRow) && !container.contains(document.activeElement)) {
     focusRow.focus({ preventScroll: true });
   }

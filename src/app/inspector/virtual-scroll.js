@@ -10,6 +10,8 @@
 // the first and last rows, and the drawn rows are placed where that true offset
 // puts them in view. Rows keep their own height in every case.
 
+import { placeRows } from './dom-patch.js';
+
 // The tallest spacer a list builds (below 2^24, see above).
 export const MAX_SPACER_PX = 16_000_000;
 // Height assumed for a scroller that has none yet (its tab is hidden).
@@ -93,13 +95,7 @@ export function redrawRows(container, rows, attr) {
   for (const el of container.children) old.set(el.getAttribute(attr), el);
   const template = document.createElement('template');
   const next = rows.map(([key, html]) => rowElement(old.get(String(key)), html, template));
-  const kept = new Set(next);
-  for (const el of [...container.children]) if (!kept.has(el)) el.remove();
-  let at = container.firstElementChild;
-  for (const el of next) {
-    if (el === at) at = at.nextElementSibling;
-    else container.insertBefore(el, at);
-  }
+  placeRows(container, next);
   if (focusKey === null || focusKey === undefined || container.contains(document.activeElement)) return;
   container.querySelector(`[${attr}="${CSS.escape(focusKey)}"]`)?.focus({ preventScroll: true });
 }
