@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { WAIT_MS, useBrowser } from './harness.mjs';
-import { fileChooserFrom, openViewer, text, texts, waitForToast } from './viewer-helpers.mjs';
+import { fileChooserFrom, openViewer, recordToasts, text, texts, waitForToast } from './viewer-helpers.mjs';
 
 const web = useBrowser();
 const DAY = new Date('2025-03-14T20:00:00');  // the machine's local clock
@@ -21,12 +21,7 @@ async function openConverter({ day = DAY, prepare } = {}) {
   await prepare(page);
   await page.goto(web.server.url);
   await page.waitForFunction(() => document.documentElement.dataset.core === 'ready', null, { timeout: WAIT_MS });
-  await page.evaluate(() => {
-    window.shownToasts = [];
-    new MutationObserver((records) => {
-      for (const r of records) for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.shownToasts.push(n.textContent);
-    }).observe(document.body, { childList: true });
-  });
+  await recordToasts(page);
   await page.click('#csvGenBtn2');
   return page;
 }

@@ -21,12 +21,18 @@ export async function openViewer(browser, server, query = '', { day = SAMPLE_DAY
 
 // Keeps the text of every toast the page shows in window.shownToasts: a toast
 // goes after a few seconds, which a busy machine can outlast before a test looks.
+// window.toastCount counts them all, whatever a test does to the list.
 export async function recordToasts(page) {
   await page.evaluate(() => {
     window.shownToasts = [];
+    window.toastCount = 0;
     new MutationObserver((records) => {
       for (const r of records) {
-        for (const n of r.addedNodes) if (n.classList?.contains('toast')) window.shownToasts.push(n.textContent);
+        for (const n of r.addedNodes) {
+          if (!n.classList?.contains('toast')) continue;
+          window.shownToasts.push(n.textContent);
+          window.toastCount += 1;
+        }
       }
     }).observe(document.body, { childList: true });
   });
@@ -69,10 +75,16 @@ export async function texts(page, selector) {
   return page.$$eval(selector, (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
 }
 
-// Waits until the last toast shown is `expected`; a timeout names the toasts seen.
+// Waits until the last toast shown is `expected` and was shown after the one the
+// previous wait matched: a second save's toast reads like the first's, which is
+// still the last one shown until the save ends. A timeout names the toasts seen.
 export async function waitForToast(page, expected) {
   try {
-    await page.waitForFunction((t) => window.shownToasts.at(-1) === t, expected);
+    await page.waitForFunction((t) => {
+      if (window.shownToasts.at(-1) !== t || window.toastCount <= (window.toastMatched ?? 0)) return false;
+      window.toastMatched = window.toastCount;
+      return true;
+    }, expected);
   } catch (err) {
     const seen = await page.evaluate(() => window.shownToasts).catch(() => []);
     throw new Error(`no toast "${expected}"; shown: ${JSON.stringify(seen)}`, { cause: err });
