@@ -26,6 +26,7 @@ export async function recordToasts(page) {
   await page.evaluate(() => {
     window.shownToasts = [];
     window.toastCount = 0;
+    window.toastMatched = 0;
     new MutationObserver((records) => {
       for (const r of records) {
         for (const n of r.addedNodes) {
