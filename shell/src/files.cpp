@@ -359,7 +359,8 @@ PendingSave::PendingSave(PendingSave&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       folder_(std::move(other.folder_)),
       target_(std::move(other.target_)),
-      temp_(std::exchange(other.temp_, {})) {}
+      temp_(std::exchange(other.temp_, {})),
+      written_(std::exchange(other.written_, 0)) {}
 
 PendingSave& PendingSave::operator=(PendingSave&& other) noexcept {
     if (this != &other) {
@@ -368,6 +369,7 @@ PendingSave& PendingSave::operator=(PendingSave&& other) noexcept {
         folder_ = std::move(other.folder_);
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, {});
+        written_ = std::exchange(other.written_, 0);
     }
     return *this;
 }
@@ -431,7 +433,14 @@ Result<PendingSave> begin_save(std::string_view path) {
 
 Result<Nothing> append_save(PendingSave& save, std::string_view bytes) {
     if (save.fd_ < 0) return os_failure(EBADF);
-    return write_all(save.fd_, bytes);
+    auto written = write_all(save.fd_, bytes);
+    if (!written) return written;
+    // The piece starts on its way to the disk now, while the next is made, so
+    // that the sync at the end waits for little more than the last piece. Only
+    // a hint: the sync at the end still decides whether the save succeeded.
+    (void)::sync_file_range(save.fd_, save.written_, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    save.written_ += static_cast<off_t>(bytes.size());
+    return written;
 }
 
 Result<Nothing> finish_save(PendingSave save) {

@@ -57,6 +57,7 @@ private:
 
     int fd_ = -1;
     std::string folder_, target_, temp_;
+    off_t written_ = 0;  // bytes appended so far
 };
 
 // Checks `path`, creates its missing folders (0777 less the umask), resolves a
@@ -64,7 +65,7 @@ private:
 // and be a regular file when it exists) and opens the temporary file.
 Result<PendingSave> begin_save(std::string_view path);
 
-// Appends `bytes` to the temporary file.
+// Appends `bytes` to the temporary file and starts writing them to the disk.
 Result<Nothing> append_save(PendingSave& save, std::string_view bytes);
 
 // Gives the temporary file the target's permission bits and group (0666 less the
