@@ -306,7 +306,7 @@ ReversalResult reverseAchFile(std::u16string_view text) {
 
 HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines) {
     HeldReversalResult result;
-    if (detail::HeldLines(text, lines).holdsAdvBatch(detail::skipNone)) {
+    if (detail::HeldLines(text, lines).holdsAdvBatch()) {
         result.error = std::u16string(msg::ADV_BATCH_REVERSAL);
         return result;
     }

@@ -358,7 +358,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
 
     WalkCounts counts;
     // A text that holds an ADV batch keeps its control records as they stand.
-    detail::ControlWalker walker(result.warnings, lines.holdsAdvBatch(detail::skipNone));
+    detail::ControlWalker walker(result.warnings, lines.holdsAdvBatch());
     bool fileControlSeen = false;
     int64_t kept = 0;
     int64_t paddingRun = 0;  // padding lines since the last kept record, before any File Control

@@ -18,7 +18,7 @@
 //                   control walk never rewrites) that `accept` takes, one after
 //                   another with the same line break; empty when record i is
 //                   not one
-//   holdsAdvBatch(skip)  whether a record not skipped holds an ADV batch's header
+//   holdsAdvBatch()  whether a record holds an ADV batch's header
 #pragma once
 
 #include <cstddef>
@@ -62,10 +62,9 @@ public:
     PassingRun passingRun(size_t, size_t, const Accept& = {}) const {
         return {};
     }
-    template <class Skip>
-    bool holdsAdvBatch(Skip skip) const {
+    bool holdsAdvBatch() const {
         for (size_t i = 0; i < size(); ++i)
-            if (!skip(i) && holdsAdvHeader(split_.lines[i])) return true;
+            if (holdsAdvHeader(split_.lines[i])) return true;
         return false;
     }
 
@@ -101,15 +100,14 @@ public:
         return run;
     }
     // Read in place: nothing is widened.
-    template <class Skip>
-    bool holdsAdvBatch(Skip skip) const {
+    bool holdsAdvBatch() const {
         const std::string_view bytes = text_.bytes();
         for (size_t i = 0; i < size(); ++i) {
             // On the ASCII road a record that is no Batch Header is passed over at its first byte.
             if (text_.isAscii() && (lines_.start(i) >= bytes.size() || bytes[lines_.start(i)] != '5') &&
                 lines_.start(i + 1) - lines_.start(i) <= WIDTH + 2)
                 continue;
-            if (!skip(i) && holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
+            if (holdsAdvHeader(text_, lines_.start(i), lines_.length(i))) return true;
         }
         return false;
     }
@@ -138,7 +136,5 @@ private:
     const LineTable& lines_;
     mutable std::u16string buffer_;
 };
-
-inline constexpr auto skipNone = [](size_t) { return false; };
 
 }  // namespace quillmere::detail
