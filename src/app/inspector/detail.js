@@ -10,7 +10,7 @@ import { $, fmtDate } from '../dom.js';
 import { acct, accountsMasked } from '../masking.js';
 import { workspace } from '../state/workspace.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
-import { patchElement } from './dom-patch.js';
+import { patchChildren } from './dom-patch.js';
 import { selection } from './selection.js';
 const ADDENDA_TYPES = {
   98: 'Notification of Change (NOC)',
@@ -127,10 +127,5 @@ function detailOf(ln) {
 export function renderDetail() {
   const box = $('rawDetail');
   if (box.contains(document.activeElement)) document.activeElement.blur();
-  patchElement(box, { tag: 'div', attrs: attrsOf(box), kids: detailOf(selection.line) });
-}
-
-// The box's own attributes, kept as they are.
-function attrsOf(el) {
-  return Object.fromEntries(el.getAttributeNames().map((name) => [name, el.getAttribute(name)]));
+  patchChildren(box, detailOf(selection.line));
 }

@@ -25,7 +25,9 @@ function fits(node, desc) {
   return node.nodeType === Node.ELEMENT_NODE && node.localName === desc.tag;
 }
 
-function patchChildren(parent, kids) {
+// Brings the children of `parent` to `kids` (descriptions); `parent` itself
+// stays as it is.
+export function patchChildren(parent, kids) {
   let node = parent.firstChild;
   for (const desc of kids) {
     if (node && fits(node, desc)) {
