@@ -75,16 +75,15 @@ const PIECE_BYTES = 1 << 20;
 const RANGES = 4;
 const RANGE_BYTES = 16 << 20;
 
-// Reads bytes [from, to) of `file` piece by piece, handing each piece and the
-// place where it starts to `take`; gives the count of bytes read. Where the
-// browser lets the page bring its own buffer (a byte stream), one buffer
-// serves every piece, so that reading a large file makes no new memory for
-// each piece, and `breathe` lets the page paint between pieces. A stream
-// without (WebKit's) hands over its pieces back to back and lets a frame
-// through now and then by itself: waiting there for a paint would only hold
-// the reading up, as the frame comes late.
-async function readRange(file, from, to, take, breathe) {
-  const stream = file.slice(from, to).stream();
+// Reads one stream of a file's bytes from byte `at` on, piece by piece,
+// handing each piece and the place where it starts to `take`; gives the count
+// of bytes read. Where the browser lets the page bring its own buffer (a byte
+// stream), one buffer serves every piece, so that reading a large file makes
+// no new memory for each piece, and `breathe` lets the page paint between
+// pieces. A stream without (WebKit's) hands over its pieces back to back and
+// lets a frame through now and then by itself: waiting there for a paint
+// would only hold the reading up, as the frame comes late.
+async function readStream(stream, at, take, breathe) {
   let reader;
   let buffer = null;
   try {
@@ -93,12 +92,11 @@ async function readRange(file, from, to, take, breathe) {
   } catch {
     reader = stream.getReader();
   }
-  let at = from;
-  for (;;) {
+  for (let read = 0; ;) {
     const { done, value } = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
-    if (done) return at - from;
-    take(at, value);
-    at += value.length;
+    if (done) return read;
+    take(at + read, value);
+    read += value.length;
     if (buffer) {
       buffer = value.buffer;
       await breathe();
@@ -106,10 +104,23 @@ async function readRange(file, from, to, take, breathe) {
   }
 }
 
+// Reads bytes [from, to) of `file`. A stream may end before the end of its
+// range without an error (WebKit was seen ending one of four after a
+// megabyte or so): the rest is read again from where it stopped. When that
+// gives nothing, the file has changed or cannot be read, and the read fails:
+// the page never takes part of a file for the whole of it.
+async function readRange(file, from, to, take, breathe) {
+  for (let at = from; at < to;) {
+    const read = await readStream(file.slice(at, to).stream(), at, take, breathe);
+    if (read === 0) throw new Error(`${file.name} could not be read to its end.`);
+    at += read;
+  }
+}
+
 // A file's bytes, read straight into the buffer the core sized once for the
 // file, each piece written where it belongs, while the busy sign shows how
 // far it got. Never more than MAX_FILE_BYTES, even when the file grows while
-// it is read; a file that shrank ends where the first range came short.
+// it is read; a file that cannot be read whole is not read at all.
 // `step` needs progress(done, total) and breathe() of a busy step.
 export async function readBytes(file, step) {
   const size = Math.min(file.size, MAX_FILE_BYTES);
@@ -123,9 +134,8 @@ export async function readBytes(file, step) {
       read += bytes.writeAt(at, piece);
       step.progress(read, size);
     };
-    const counts = await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
-    const short = ranges.findIndex(([from, to], i) => counts[i] < to - from);
-    return bytes.end(short < 0 ? size : ranges[short][0] + counts[short]);
+    await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
+    return bytes.end(size);
   } catch (err) {
     bytes.release();
     throw err;

@@ -69,6 +69,40 @@ test('a drop anywhere loads its first file only; a drop without a file only hide
   await page.close();
 });
 
+test('a read that stops short is taken up where it stopped; one that cannot go on loads nothing', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const clean = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
+  // A file whose streams end early without an error: the first after 100
+  // bytes, the next ones whole (`resumes`) or empty (a file that changed).
+  const open = (name, resumes) => page.evaluate(async ([n, text, whole]) => {
+    const { readFile } = await import('./app/loading.js');
+    const real = new File([text], n);
+    let streams = 0;
+    const flaky = {
+      name: n,
+      size: real.size,
+      slice(from, to) {
+        streams += 1;
+        if (streams === 1) return real.slice(from, Math.min(to, from + 100));
+        return whole ? real.slice(from, to) : real.slice(0, 0);
+      },
+    };
+    await readFile(flaky);
+    return streams;
+  }, [name, clean, resumes]);
+
+  assert.equal(await open('resumed.ach', true), 2);
+  assert.match(await text(page, '#fileName'), /^resumed\.ach · 20 records/);
+  assert.equal(await loaded(page, 'text'), clean);
+
+  assert.equal(await open('changed.ach', false), 2);
+  await waitForToast(page, 'Could not read changed.ach.');
+  assert.match(await text(page, '#fileName'), /^resumed\.ach · 20 records/);
+  assert.equal(await loaded(page, 'text'), clean);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('undo after the repair restores text and name; a new load empties the history', async () => {
   const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'broken-payroll.ach');
