@@ -28,7 +28,8 @@
  *               are (read when the piece's turn comes: keep them unchanged
  *               until the call resolves); call it again only after it resolved
  *               (calls made sooner wait for the one before). A rejection ends
- *               the save and removes the temporary file.
+ *               the save and removes the temporary file, as does a piece
+ *               of bytes that reaches the program shorter than it was sent.
  *           SaveWriter.takesBytes: true     append takes bytes
  *           SaveWriter.finish() -> Promise<null>   writes the target
  *           SaveWriter.abort()  -> Promise<null>   drops the save
@@ -160,7 +161,8 @@
 
   async function sendBytes(token, bytes) {
     for (let i = 0; i < bytes.byteLength; i += SLICE_BYTES) {
-      await settle(await postBytes('append_save', { token }, bytes.subarray(i, i + SLICE_BYTES)));
+      const slice = bytes.subarray(i, i + SLICE_BYTES);
+      await settle(await postBytes('append_save', { token, length: slice.byteLength }, slice));
     }
   }
 

@@ -163,9 +163,20 @@ std::shared_ptr<PendingSave> take_save(Session& session, const std::string& toke
     return save;
 }
 
+// Whether the body is the length the call names, when it names one (a piece
+// sent as bytes does: a request's body comes through WebKit as a stream, and a
+// stream that ends early must not pass for the whole piece).
+bool body_has_named_length(const Call& call) {
+    const auto length = call.options.find("length");
+    if (length == call.options.end()) return true;
+    return length->is_number_unsigned() && length->get<uint64_t>() == call.body.size();
+}
+
 void run_append_save(Env& env, Call call) {
     auto save = take_save(*env.session, call.args[0]);
     if (!save) return call.respond(failure(std::string(msg::unknown_save)));
+    // A piece that did not arrive whole ends the save: its temporary file goes with it.
+    if (!body_has_named_length(call)) return call.respond(failure(std::string(msg::piece_cut_short)));
     env.offload([session = env.session, respond = call.respond, token = call.args[0], save,
                  body = std::move(call.body)]() -> Continuation {
         auto written = std::make_shared<Result<Nothing>>(append_save(*save, body));

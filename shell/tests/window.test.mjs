@@ -266,6 +266,27 @@ test('bytes appended to a save are written as they are, in calls of a bounded si
   const bytes = Buffer.alloc(size, 0x79);
   bytes.write('•', 0);
   assert.ok(fs.readFileSync(target).equals(Buffer.concat([Buffer.from('text then \ufffd'), bytes])));
+
+  // A piece whose body is not the length its call names ends the save; the
+  // target keeps what it held.
+  const cut = await inPage(async (p) => {
+    const token = await window.__QUILLMERE__.invoke('begin_save', { path: p });
+    const send = async (length, body) => {
+      const call = encodeURIComponent(JSON.stringify({ cmd: 'append_save', args: { token, length } }));
+      return JSON.parse(await (await fetch(`/.bridge/call?${call}`, { method: 'POST', body })).text());
+    };
+    const whole = await send(3, new Uint8Array([0x61, 0x62, 0x63]));
+    const short = await send(5, new Uint8Array([0x64, 0x65]));
+    const finished = await window.__QUILLMERE__.invoke('finish_save', { token }).catch((e) => e.message);
+    return { whole, short, finished };
+  }, target);
+  assert.deepEqual(cut, {
+    whole: { ok: null },
+    short: { err: 'A piece of the file did not reach the program whole; nothing was saved.' },
+    finished: 'There is no save under way with this token.',
+  });
+  assert.ok(fs.readFileSync(target).equals(Buffer.concat([Buffer.from('text then \ufffd'), bytes])));
+  assert.deepEqual(fs.readdirSync(shell.workDir).filter((n) => n.endsWith('.tmp')), []);
 });
 
 test('the native save dialog answers the chosen path, and null when cancelled', async () => {
