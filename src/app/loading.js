@@ -34,6 +34,15 @@ export function decodeFileBytes(bytes, { keepBom = false } = {}) {
   return utf8.decode(b);
 }
 
+// A chosen file's text (a CSV list), decoded as Blob.text() decodes it
+// (lenient UTF-8), from bytes checked to be the whole file: a read that came
+// short would drop rows or cut a figure without a word, so it throws instead.
+export async function readWholeText(file) {
+  const bytes = await file.arrayBuffer();
+  if (bytes.byteLength !== file.size) throw new Error(`${file.name} could not be read to its end.`);
+  return utf8.decode(bytes);
+}
+
 // A text that begins, after white space, with "<?xml" or the whole word "<Document".
 const XML_START = /^\s*(?:<\?xml|<document(?![A-Za-z0-9_]))/i;
 

@@ -192,6 +192,19 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
       receiverId: '', addenda: '' },
   ]);
   assert.equal(await page.inputValue('#vaultImportCsvInput'), '');
+
+  // A read that comes short of the file's size (its last row cut to a smaller
+  // amount) imports nothing.
+  const short = await page.evaluate(async () => {
+    const { importPayeesCsv } = await import('./app/vault/payees.js');
+    const text = 'Name,Routing,Account,Amount\ncat,021000021,444,1500.00\n';
+    const cut = new File([text.slice(0, -5)], 'cut.csv');
+    await importPayeesCsv({ name: 'cut.csv', size: text.length, arrayBuffer: () => cut.arrayBuffer(), text: () => cut.text() });
+  });
+  assert.equal(short, undefined);
+  await waitForToast(page, 'Could not read cut.csv.');
+  await settled(page);
+  assert.equal((await storedPayees(page)).length, 7);
   await page.close();
 });
 

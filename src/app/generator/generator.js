@@ -11,7 +11,7 @@ import { SAMPLE_CSV, csvTableToAch, openCsvTable } from '../../core/ach-tools.js
 import { $, esc, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { goHome, showScreen } from '../frame.js';
-import { loadText, MAX_FILE_BYTES } from '../loading.js';
+import { loadText, MAX_FILE_BYTES, readWholeText } from '../loading.js';
 import { answer } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { buildMapping, readMapping } from './mapping.js';
@@ -114,7 +114,7 @@ async function loadPickedFile(input) {
   }
   let text;
   try {
-    text = await file.text();
+    text = await readWholeText(file);
   } catch {
     toast(`Could not read ${file.name}.`);
     return;

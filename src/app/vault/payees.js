@@ -10,6 +10,7 @@ import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
 import { runBusy } from '../busy.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
+import { readWholeText } from '../loading.js';
 import { acct, onMaskChange } from '../masking.js';
 import {
   addPayees, changeRouting, findPayee, removePayee, setGroupFilter, setPayeeAmount, setSelected, visiblePayees,
@@ -150,7 +151,7 @@ export async function importPayeesCsv(file) {
   const taken = await runBusy('Importing payees…', async (step) => {
     let text;
     try {
-      text = await file.text();
+      text = await readWholeText(file);
     } catch {
       toast(`Could not read ${file.name}.`);
       return null;

@@ -4,7 +4,7 @@ import { openCsvTable, parseCsv, SAMPLE_CSV } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
 import { $, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
-import { MAX_FILE_BYTES } from '../loading.js';
+import { MAX_FILE_BYTES, readWholeText } from '../loading.js';
 import { ask } from '../navigation.js';
 import { chosenPayees } from '../state/payees.js';
 import { cellAt, paymentColumns, paymentOfRow, readPaymentRows, validAmount } from '../state/payment-rows.js';
@@ -44,7 +44,7 @@ async function importCsv(file) {
   const taken = await runBusy('Importing recipients…', async (step) => {
     let text;
     try {
-      text = await file.text();
+      text = await readWholeText(file);
     } catch {
       toast(MSG.unreadable(file.name));
       return null;
