@@ -317,7 +317,7 @@ export class FileBytes extends CoreHandle {
   }
 
   // The end of the file: it holds `length` bytes (by default those write()
-  // wrote); the rest (a file that shrank while it was read) is cut off.
+  // wrote); the rest of the buffer, when it was sized for more, is cut off.
   end(length = this.length) {
     this.length = Math.min(length, this.size);
     core.bytesEnd(this._live(), this.length);

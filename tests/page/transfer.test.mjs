@@ -72,7 +72,7 @@ test('a changed text held in the core: analysed there, or read once; a later hol
 test('a file written into the core in pieces is analysed where it is, as its bytes would be', () => {
   const text = sample('valid-payroll.ach');
   const bytes = new TextEncoder().encode(text);
-  // Sized for more than arrives (the file shrank while it was read); pieces
+  // Sized for more than arrives (ended at the length written); pieces
   // read side by side arrive out of order, with other calls and a growth of
   // the core's memory between them.
   const file = new FileBytes(bytes.length + 10);
