@@ -34,12 +34,15 @@ export function decodeFileBytes(bytes, { keepBom = false } = {}) {
   return utf8.decode(b);
 }
 
+// The failure of a read that could not reach the end of `file`.
+const readCutShort = (file) => new Error(`${file.name} could not be read to its end.`);
+
 // A chosen file's text (a CSV list), decoded as Blob.text() decodes it
 // (lenient UTF-8), from bytes checked to be the whole file: a read that came
 // short would drop rows or cut a figure without a word, so it throws instead.
 export async function readWholeText(file) {
   const bytes = await file.arrayBuffer();
-  if (bytes.byteLength !== file.size) throw new Error(`${file.name} could not be read to its end.`);
+  if (bytes.byteLength !== file.size) throw readCutShort(file);
   return utf8.decode(bytes);
 }
 
@@ -121,7 +124,7 @@ async function readStream(stream, at, take, breathe) {
 async function readRange(file, from, to, take, breathe) {
   for (let at = from; at < to;) {
     const read = await readStream(file.slice(at, to).stream(), at, take, breathe);
-    if (read === 0) throw new Error(`${file.name} could not be read to its end.`);
+    if (read === 0) throw readCutShort(file);
     at += read;
   }
 }
