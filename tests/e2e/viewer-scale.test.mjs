@@ -115,7 +115,11 @@ describe('a file of 100,000 broken records', () => {
     assert.ok(box.y >= view.y && box.y + box.height <= view.y + view.height + 1, JSON.stringify({ box, view }));
     // The middle of the list, then the raw view and back: the same cards.
     await page.$eval('#issueScroll', (el) => { el.scrollTop = el.scrollHeight / 2; });
-    await page.waitForFunction(() => document.querySelector('.issue')?.dataset.issue > 1000);
+    // The cards drawn for the end of the list would pass a bare "past 1000", so wait for the middle.
+    await page.waitForFunction((n) => {
+      const first = Number(document.querySelector('.issue')?.dataset.issue);
+      return first > 1000 && first < n - 1000;
+    }, issues);
     const before = { top: await page.$eval('#issueScroll', (el) => el.scrollTop), cards: await cards() };
     await page.click('.tab[data-tab="raw"]');
     await page.click('.tab[data-tab="issues"]');
