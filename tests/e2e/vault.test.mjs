@@ -358,6 +358,8 @@ test('a backup or a stored vault of the wrong shape is refused whole; the stored
   }
   // After a reload the stored vault opens with its passphrase.
   await page.reload();
+  // The load event can come before the page has wired its buttons.
+  await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
   await page.click('#payeesBtn');
   await createVault(page, PASS);
   await waitUnlocked(page);
