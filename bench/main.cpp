@@ -53,14 +53,13 @@ Bytes readFile(const char* path) {
 TextBytes textBytes(std::string_view bytes) { return TextBytes(bytes.begin(), bytes.end()); }
 
 // The text the analysis holds, made from a file's bytes. `Auto` is the page's
-// road: the bytes themselves when every byte is ASCII, else the lenient UTF-8
-// decode (a leading byte-order mark dropped). `Utf16`: decoded and held as
-// UTF-16 whatever it holds.
+// road: the bytes themselves when every byte is ASCII, else the lenient
+// decode (AchText::fromFileBytes). `Utf16`: the same text held as UTF-16
+// whatever it holds.
 AchText heldText(TextBytes&& bytes, TextRoad road) {
-    if (road == TextRoad::Auto) return AchText::fromFileBytes(std::move(bytes));
-    std::u16string units = decodeUtf8Lenient({bytes.data(), bytes.size()}, true);
-    TextBytes().swap(bytes);  // the bytes are given back before the analysis
-    return AchText::fromUnits(std::move(units), road);
+    AchText text = AchText::fromFileBytes(std::move(bytes));
+    if (road == TextRoad::Auto) return text;
+    return AchText::fromUnits(std::move(text).takeStr(), road);
 }
 
 long peakRssKb() {
@@ -239,7 +238,7 @@ int engine(const char* path, int repeats, const std::string& corpusFile) {
 int dump(int64_t unixSeconds, int count, char** paths, TextRoad road) {
     const CalendarDate today = localCalendarDate(unixSeconds);
     for (int i = 0; i < count; ++i) {
-        const AnalysisResult r = analyzeAchOwned(decodeUtf8Lenient(readFile(paths[i]), true), today, road);
+        const AnalysisResult r = analyzeAchText(heldText(readFile<TextBytes>(paths[i]), road), today);
         std::cout << encodeUtf8(u"{\"head\":" + json::head(r) + u",\"issues\":" + json::issues(r) + u"}\n");
     }
     return 0;

@@ -192,8 +192,9 @@ void checkHeld(std::u16string_view in, const FixResult& r) {
         if (writeOver(over, held.change)) require(over.str() == r.text, "written over the text, the same text");
     }
     if (a.lineCount == 0) return;
-    const ReversalResult plain = reverseAchFile(in);
-    const HeldReversalResult reversed = reverseAchFile(*a.text, a.lines);
+    const LocalMoment now{{2026, 11, 27}, 9, 30};  // both sides stamp the File Header alike
+    const ReversalResult plain = reverseAchFile(in, now);
+    const HeldReversalResult reversed = reverseAchFile(*a.text, a.lines, now);
     require(reversed.error == plain.error && reversed.flippedCount == plain.flippedCount,
             "the held reversal gives the same answer");
     if (!reversed.error) require(reversed.text && reversed.text->str() == plain.text, "and the same text");

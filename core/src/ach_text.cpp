@@ -136,12 +136,8 @@ AchText AchText::fromFileBytes(TextBytes&& bytes) {
         TextBytes().swap(bytes);
         return fromUnits(std::move(units));
     }
-    const size_t bom = startsWithBom(view) ? 3 : 0;
-    if (allAscii(view.substr(bom))) {
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bom));
-        return fromAscii(std::move(bytes));
-    }
-    std::u16string units = decodeUtf8Lenient(view, true);
+    if (allAscii(view)) return fromAscii(std::move(bytes));
+    std::u16string units = decodeUtf8Lenient(view, false);
     TextBytes().swap(bytes);
     return fromUnits(std::move(units), TextRoad::Utf16);
 }

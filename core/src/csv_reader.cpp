@@ -20,18 +20,22 @@ namespace {
 
 static_assert(MAX_CSV_COLUMNS == 1000, "the refusal's text names the limit");
 
-std::u16string tooWide(size_t row, size_t cells) {
-    return u"CSV file has too many columns: row " + decimal(static_cast<int64_t>(row)) + u" has " +
+// The row is named by its line in the file, as the generator names rows.
+std::u16string tooWide(uint32_t line, size_t cells) {
+    return u"CSV file has too many columns: row " + decimal(line) + u" has " +
            decimal(static_cast<int64_t>(cells)) + u" cells, and at most 1,000 are allowed.";
 }
 
 // Cells past the limit are counted, not kept: a refused row costs no memory.
 struct Reader {
     std::vector<std::vector<std::u16string>> kept;
+    std::vector<uint32_t> keptLines;  // the line each kept row starts on
     std::vector<std::u16string> row;
     std::u16string cell;
     size_t cells = 0;
     bool anyText = false;
+    uint32_t line = 1;     // the line being read
+    uint32_t rowLine = 1;  // the line the row being read started on
     std::u16string refusal;
 
     void endCell() {
@@ -44,14 +48,22 @@ struct Reader {
     bool endRow() {
         endCell();
         if (anyText && cells > MAX_CSV_COLUMNS) {
-            refusal = tooWide(kept.size() + 1, cells);
+            refusal = tooWide(rowLine, cells);
             return false;
         }
-        if (anyText) kept.push_back(std::move(row));
+        if (anyText) {
+            kept.push_back(std::move(row));
+            keptLines.push_back(rowLine);
+        }
         row = {};
         cells = 0;
         anyText = false;
         return true;
+    }
+    // A line break read at `i`: CR LF counts once, at its LF.
+    void lineBreak(std::u16string_view text, size_t i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') return;
+        ++line;
     }
 };
 
@@ -74,6 +86,7 @@ CsvTable parseCsv(std::u16string_view text) {
                 }
             } else {
                 r.cell.push_back(c);
+                if (c == u'\r' || c == u'\n') r.lineBreak(text, i);
             }
         } else if (c == u'"') {
             quoted = true;
@@ -82,6 +95,8 @@ CsvTable parseCsv(std::u16string_view text) {
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             reading = r.endRow();
+            r.lineBreak(text, i);
+            r.rowLine = r.line;
         } else {
             r.cell.push_back(c);
         }
@@ -97,6 +112,7 @@ CsvTable parseCsv(std::u16string_view text) {
     table.headers = std::move(r.kept.front());
     table.rows.reserve(r.kept.size() - 1);
     for (size_t i = 1; i < r.kept.size(); ++i) table.rows.push_back(std::move(r.kept[i]));
+    table.rowLines.assign(r.keptLines.begin() + 1, r.keptLines.end());
     return table;
 }
 

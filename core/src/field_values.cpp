@@ -135,6 +135,30 @@ int weekday(const CalendarDate& d) {
     return (y + y / 4 - y / 100 + y / 400 + kOffsets[static_cast<size_t>(d.month - 1)] + d.day) % 7;
 }
 
+int64_t daysSinceEpoch(const CalendarDate& d) {
+    // The March-based year, so that a leap day ends its year.
+    const int64_t y = d.month <= 2 ? d.year - 1 : d.year;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (d.month > 2 ? d.month - 3 : d.month + 9) + 2) / 5 + d.day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CalendarDate dateOfDay(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(d)};
+}
+
+CalendarDate addDays(const CalendarDate& d, int64_t days) { return dateOfDay(daysSinceEpoch(d) + days); }
+
 std::u16string isoDate(const CalendarDate& d) {
     std::u16string out;
     appendPadded(out, d.year, 4);

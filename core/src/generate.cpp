@@ -397,7 +397,7 @@ Written writeFile(const RowSource& rows, const ColumnMap& map, const Settings& s
             .text(field(L, u"immediateDestination"), u" " + s.destRouting)
             .cut(field(L, u"immediateOrigin"), s.originId)
             .digits(field(L, u"fileCreationDate"), yymmdd(d))
-            .digits(field(L, u"fileCreationTime"), zeroFilled(now.hour, 2) + zeroFilled(now.minute, 2))
+            .digits(field(L, u"fileCreationTime"), hhmm(now))
             .text(field(L, u"fileIdModifier"), u"A")
             .digits(field(L, u"recordSize"), u"094")
             .digits(field(L, u"blockingFactor"), u"10")
@@ -468,6 +468,8 @@ LocalMoment localMomentAt(int64_t unixSeconds) {
 }
 
 LocalMoment localNow() { return localMomentAt(static_cast<int64_t>(std::time(nullptr))); }
+
+std::u16string hhmm(const LocalMoment& moment) { return zeroFilled(moment.hour, 2) + zeroFilled(moment.minute, 2); }
 
 std::optional<int64_t> parseCents(std::u16string_view input) {
     // One pass over what remains once "$", "," and white space are dropped:
@@ -551,12 +553,12 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
     const Settings settings = readSettings(config, errors);
 
     Tally tally;
-    int64_t rowNo = 1;
     Entry e;
     for (size_t i = 0; i < rows.count; ++i) {
         const std::vector<std::u16string>& row = rows.row(i);
         readRow(row, map, e);
-        checkRow(e, row, map, ++rowNo, tally, errors);
+        const int64_t rowNo = rows.line ? rows.line(i) : static_cast<int64_t>(i) + 2;
+        checkRow(e, row, map, rowNo, tally, errors);
         tally.count(e);
     }
     if (rows.count == 0) errors.add(text::NO_ROWS);
@@ -587,14 +589,22 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
 
 // The rows of a table, read where they are.
 RowSource rowsOf(const CsvRows& rows) {
-    return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }};
+    return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }, {}};
+}
+
+// The rows of a CSV table, named by their lines when it has them.
+RowSource rowsOf(const CsvTable& table) {
+    RowSource source = rowsOf(table.rows);
+    if (table.rowLines.size() == table.rows.size() && !table.rows.empty())
+        source.line = [&table](size_t i) { return static_cast<int64_t>(table.rowLines[i]); };
+    return source;
 }
 
 // generate with every message listed in the result's `errors`.
-GenerateResult generateListed(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
+GenerateResult generateListed(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,
                               const std::optional<LocalMoment>& now) {
     MessageList errors;
-    GenerateResult result = generate(rowsOf(rows), map, config, now, errors);
+    GenerateResult result = generate(rows, map, config, now, errors);
     result.errors = errors.texts();
     return result;
 }
@@ -603,11 +613,20 @@ GenerateResult generateListed(const CsvRows& rows, const ColumnMap& map, const G
 
 GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
                         std::optional<LocalMoment> now) {
-    return generateListed(rows, map, config, now ? *now : localNow());
+    return generateListed(rowsOf(rows), map, config, now ? *now : localNow());
+}
+
+GenerateResult csvToAch(const CsvTable& table, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now) {
+    return generateListed(rowsOf(table), map, config, now ? *now : localNow());
 }
 
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config) {
-    return generateListed(rows, map, config, std::nullopt);
+    return generateListed(rowsOf(rows), map, config, std::nullopt);
+}
+
+GenerateResult previewCsvToAch(const CsvTable& table, const ColumnMap& map, const GeneratorConfig& config) {
+    return generateListed(rowsOf(table), map, config, std::nullopt);
 }
 
 GenerateResult generationFailed(std::u16string_view message) {
@@ -616,9 +635,9 @@ GenerateResult generationFailed(std::u16string_view message) {
     return r;
 }
 
-GenerateResult writePreviewed(GenerateResult preview, const CsvRows& rows, const ColumnMap& map,
+GenerateResult writePreviewed(GenerateResult preview, const CsvTable& table, const ColumnMap& map,
                               const GeneratorConfig& config, LocalMoment now) {
-    return tryWithin(NO_MEMORY_TO_WRITE, [&] { return csvToAch(rows, map, config, now); })
+    return tryWithin(NO_MEMORY_TO_WRITE, [&] { return csvToAch(table, map, config, now); })
         .valueOr([&](std::u16string_view sentence) {
             preview.summaryLabel.reset();
             preview.errors.emplace_back(sentence);

@@ -117,6 +117,10 @@ inline constexpr IssueKind EFFECTIVE_DATE{u"EFFECTIVE_DATE", Severity::Error,
     u"Effective Entry Date \"${h.raw.effectiveEntryDate}\" is not a valid YYMMDD date."};
 inline constexpr IssueKind EFFECTIVE_WEEKEND{u"EFFECTIVE_WEEKEND", Severity::Warning,
     u"Effective Entry Date ${date} falls on a weekend; it will settle on the next banking day."};
+inline constexpr IssueKind EFFECTIVE_HOLIDAY{u"EFFECTIVE_HOLIDAY", Severity::Warning,
+    u"Effective Entry Date ${date} falls on a Federal Reserve holiday (${holiday}${observed}); it will settle on the "
+    u"next banking day."};
+inline constexpr std::u16string_view EFFECTIVE_HOLIDAY_OBSERVED = u", observed";
 inline constexpr IssueKind EFFECTIVE_PAST{u"EFFECTIVE_PAST", Severity::Warning,
     u"Effective Entry Date ${date} is before the file creation date; the bank will treat it as stale-dated."};
 inline constexpr IssueKind EFFECTIVE_BEFORE_TODAY{u"EFFECTIVE_BEFORE_TODAY", Severity::Warning,

@@ -140,6 +140,21 @@ std::optional<std::u16string> firstFileHeader(const HeldFile& file) {
     return header;
 }
 
+// The File Header fields a merge compares across the files.
+constexpr std::u16string_view ADDRESS_FIELDS[] = {u"immediateDestination", u"immediateOrigin"};
+
+// A warning for each address field of `header` (file `fileNo`'s File Header)
+// that differs, trimmed, from the first file's (`first`).
+void noteOtherAddress(const std::u16string& first, const std::u16string& header, int64_t fileNo,
+                      std::vector<std::u16string>& warnings) {
+    for (std::u16string_view key : ADDRESS_FIELDS) {
+        const FieldDef& f = *fieldDef(FILE_HEADER, key);
+        const std::u16string_view mine = trimAll(fieldText(first, f));
+        const std::u16string_view theirs = trimAll(fieldText(header, f));
+        if (mine != theirs) warnings.push_back(fillMessage(msg::OTHER_HEADER, {decimal(fileNo), f.label, theirs, mine}));
+    }
+}
+
 // The merged records before the repair: the first file's File Header, every
 // file's batches (numbered afresh) and the first file's File Control, each
 // record with CR LF; held as bytes while every record is ASCII.
@@ -150,6 +165,7 @@ struct Joined {
     std::vector<std::u16string> errors;
     std::vector<std::u16string> warnings;
     std::optional<std::u16string> fileControl;
+    std::vector<std::pair<int64_t, std::u16string>> headers;  // each file's number and first File Header
 
     void add(std::u16string_view record) {
         text.appendUnits(record);
@@ -158,7 +174,7 @@ struct Joined {
 
     // Takes the batches of file `fileNo`, or names why it cannot be merged.
     void take(const HeldFile& file, int64_t fileNo) {
-        bool header = false;
+        std::optional<std::u16string> header;
         std::optional<std::u16string> control;
         bool open = false;
         bool adv = false;
@@ -166,7 +182,7 @@ struct Joined {
             const char16_t kind = record[0];
             adv = adv || (kind == u'5' && detail::holdsAdvHeader(record));
             const bool keep = kind == u'5' || (open && (kind == u'6' || kind == u'7' || kind == u'8'));
-            header = header || kind == u'1';
+            if (kind == u'1' && !header) header = record;
             if (kind == u'9' && !control && isFileControlRecord(record)) control = record;
             if (!keep) return true;
             if (kind == u'5') ++batches;
@@ -180,6 +196,15 @@ struct Joined {
             errors.push_back(
                 fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
         else if (!fileControl) fileControl = std::move(control);
+        if (header) headers.emplace_back(fileNo, std::move(*header));
+    }
+
+    // The warnings of the files whose addresses differ from the first file's.
+    std::vector<std::u16string> otherAddresses() const {
+        std::vector<std::u16string> out;
+        for (size_t i = 1; i < headers.size(); ++i)
+            noteOtherAddress(headers.front().second, headers[i].second, headers[i].first, out);
+        return out;
     }
 };
 
@@ -218,7 +243,8 @@ HeldMergeResult mergeAchFiles(std::vector<AchText> texts) {
     joined.add(*joined.fileControl);
 
     HeldMergeResult result;
-    result.warnings = std::move(joined.warnings);
+    result.warnings = joined.otherAddresses();
+    result.warnings.insert(result.warnings.end(), joined.warnings.begin(), joined.warnings.end());
     const bool renumber = joined.traces.repeat();
     if (renumber) {
         const int64_t entries = joined.traces.count();
@@ -251,13 +277,26 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
 
 namespace {
 
-// What a reversal does to one record: service classes 220 and 225 change
+// What a reversal does to each record, and what it did.
+struct Reversing {
+    LocalMoment now;
+    int64_t flipped = 0;                  // Entry Details whose transaction code was exchanged
+    std::optional<LocalMoment> created = std::nullopt;  // set once a File Header took `now`
+};
+
+// What a reversal does to one record: a File Header takes the present moment
+// as its File Creation Date and Time, service classes 220 and 225 change
 // places in Batch Headers and Batch Controls, every batch is described as
 // "REVERSAL", and an Entry Detail's transaction code is exchanged by
-// REVERSAL_TX_MAP (counted in `flipped`).
-void reverseRecord(std::u16string& record, int64_t& flipped) {
+// REVERSAL_TX_MAP.
+void reverseRecord(std::u16string& record, Reversing& r) {
     const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
     switch (record[0]) {
+        case u'1':
+            setText(record, FILE_HEADER, u"fileCreationDate", yymmdd(r.now.date));
+            setText(record, FILE_HEADER, u"fileCreationTime", hhmm(r.now));
+            r.created = r.now;
+            break;
         case u'5':
             swapServiceClass(record, BATCH_HEADER);
             setText(record, BATCH_HEADER, u"companyEntryDescription", u"REVERSAL");
@@ -265,7 +304,7 @@ void reverseRecord(std::u16string& record, int64_t& flipped) {
         case u'6':
             if (auto to = reversedCode(fieldText(record, code))) {
                 setText(record, code, *to);
-                ++flipped;
+                ++r.flipped;
             }
             break;
         case u'8': swapServiceClass(record, BATCH_CONTROL); break;
@@ -283,47 +322,50 @@ bool reversalLeaves(std::string_view record) {
 
 }  // namespace
 
-ReversalResult reverseAchFile(std::u16string_view text) {
+ReversalResult reverseAchFile(std::u16string_view text, std::optional<LocalMoment> now) {
     ReversalResult result;
+    Reversing reversing{now ? *now : localNow()};
     detail::CrLfText out;
     out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
     bool adv = false;
     eachRecord(detail::ViewLines(text), result.warnings, 0, true, [&](std::u16string& record) {
         if (isPaddingRecord(record)) return true;
         adv = adv || (record[0] == u'5' && detail::holdsAdvHeader(record));
-        reverseRecord(record, result.flippedCount);
+        reverseRecord(record, reversing);
         out.record(record);
         return true;
     });
     out.end();
-    if (adv) return ReversalResult{std::u16string(text), 0, {}, std::u16string(msg::ADV_BATCH_REVERSAL)};
+    if (adv) return ReversalResult{std::u16string(text), 0, {}, std::u16string(msg::ADV_BATCH_REVERSAL), {}};
     FixResult fixed = autoFixAch(out.out);
     std::u16string().swap(out.out);
+    result.flippedCount = reversing.flipped;
+    result.created = reversing.created;
     result.text = std::move(fixed.text);
     result.warnings.insert(result.warnings.end(), fixed.warnings.begin(), fixed.warnings.end());
     return result;
 }
 
-HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines) {
+HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines, std::optional<LocalMoment> now) {
     HeldReversalResult result;
     if (detail::HeldLines(text, lines).holdsAdvBatch()) {
         result.error = std::u16string(msg::ADV_BATCH_REVERSAL);
         return result;
     }
-    const detail::RecordChange reverse{reversalLeaves,
-                                       [&](std::u16string& record) { reverseRecord(record, result.flippedCount); }};
+    Reversing reversing{now ? *now : localNow()};
+    const detail::RecordChange reverse{reversalLeaves, [&](std::u16string& record) { reverseRecord(record, reversing); }};
     std::optional<detail::RepairedText> fixed = detail::repairChanging(text, lines, reverse);
     if (!fixed) return result;
+    result.flippedCount = reversing.flipped;
+    result.created = reversing.created;
     result.text = std::move(fixed->text);
     result.warnings = std::move(fixed->warnings);
     return result;
 }
 
 AchText mergeFileText(TextBytes&& bytes) {
-    const std::string_view head(bytes.data(), std::min<size_t>(bytes.size(), 2));
-    const bool utf16Marked = head == "\xFF\xFE" || head == "\xFE\xFF";
     AchText text = AchText::fromFileBytes(std::move(bytes));
-    if (!utf16Marked) return text;
+    if (text.empty() || text[0] != u'\uFEFF') return text;
     std::u16string units = std::move(text).takeStr();
     units.erase(0, 1);  // the mark, kept as U+FEFF
     return AchText::fromUnits(std::move(units));

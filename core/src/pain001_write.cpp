@@ -352,19 +352,6 @@ void writeWholeDocument(Sink& s, const AnalysisResult& r, const Pain001Options& 
     writeDocument(s, r, o, createdAt, utcDate, at, steps, [] { return false; });
 }
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-CalendarDate civilFromDays(int64_t z) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(d)};
-}
-
 struct UtcStamp {
     std::u16string date;      // YYYY-MM-DD
     std::u16string dateTime;  // YYYY-MM-DDTHH:MM:SSZ
@@ -374,7 +361,7 @@ UtcStamp utcStamp(int64_t unixSeconds) {
     const int64_t days = (unixSeconds >= 0 ? unixSeconds : unixSeconds - 86399) / 86400;
     const int64_t secs = unixSeconds - days * 86400;
     UtcStamp s;
-    s.date = isoDate(civilFromDays(days));
+    s.date = isoDate(dateOfDay(days));
     s.dateTime = s.date + u"T" + zeroFilled(secs / 3600, 2) + u":" + zeroFilled(secs / 60 % 60, 2) + u":" +
                  zeroFilled(secs % 60, 2) + u"Z";
     return s;

@@ -2,6 +2,7 @@
 #include "validate_headers.hpp"
 
 #include "engine_util.hpp"
+#include "quillmere/banking_days.hpp"
 
 namespace quillmere {
 
@@ -51,6 +52,9 @@ void checkEffectiveDate(const ParsedRecord& header, int32_t line, IssueSink& add
     const int wd = weekday(*date);
     if (wd == 0 || wd == 6) {
         add.add(issue::EFFECTIVE_WEEKEND, {text}, line, &f);
+    } else if (const std::optional<FedHoliday> holiday = federalReserveHoliday(*date)) {
+        const std::u16string_view observed = holiday->observed ? issue::EFFECTIVE_HOLIDAY_OBSERVED : u"";
+        add.add(issue::EFFECTIVE_HOLIDAY, {text, holiday->name, observed}, line, &f);
     }
     if (result.fileHeader) {
         const auto created = parseYYMMDD(result.fileHeader->raw(field<FILE_HEADER, u"fileCreationDate">()));

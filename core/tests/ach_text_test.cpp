@@ -149,20 +149,21 @@ TEST(AchText, FileBytesAreTakenOverWhenAsciiElseDecodedLeniently) {
     const Case cases[] = {
         {"empty", "", true, u""},
         {"ASCII", "101 ACH\r\n5220", true, u"101 ACH\r\n5220"},
-        {"BOM dropped, rest ASCII",
+        // A UTF-8 mark is kept, as a UTF-16 one is, for the analysis to report and the repair to remove.
+        {"BOM kept, rest ASCII",
          "\xEF\xBB\xBF"
          "AB",
-         true, u"AB"},
-        {"only a BOM", "\xEF\xBB\xBF", true, u""},
-        {"a second BOM kept",
+         false, u"\uFEFFAB"},
+        {"only a BOM", "\xEF\xBB\xBF", false, u"\uFEFF"},
+        {"two BOMs kept",
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "A",
          false,
-         u"\uFEFF"
+         u"\uFEFF\uFEFF"
          u"A"},
         {"not ASCII", "caf\xC3\xA9", false, u"caf\u00E9"},
         {"malformed", "A\xFF\xE2\x82", false, u"A\uFFFD\uFFFD"},
-        {"BOM, then not ASCII", "\xEF\xBB\xBF\xC3\xA9", false, u"\u00E9"},
+        {"BOM, then not ASCII", "\xEF\xBB\xBF\xC3\xA9", false, u"\uFEFF\u00E9"},
         // UTF-16 files, their mark kept for the analysis to report; as browsers decode them.
         {"UTF-16 LE",
          "\xFF\xFE"

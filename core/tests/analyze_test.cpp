@@ -427,7 +427,7 @@ TEST(AnalyzeRoads, FileBytesGiveWhatTheirHeldTextGives) {
         {"a tab then a malformed byte in one record", text(controlThenHigh), false},
         {"the same without line breaks", unbroken, false},
         {"a byte from 0x80 on in the last record", text(lastHigh) + "\n\n", false},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + text(cleanFile()), true},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + text(cleanFile()), false},
         {"UTF-16 byte-order mark",
          std::string("\xFF\xFE"
                      "1\0"

@@ -58,6 +58,30 @@ TEST(ParseCsv, SplitsHeaderFromRows) {
     EXPECT_EQ(t.rows[0], (Row{u"v1", u"v2"}));
 }
 
+// Each row is named by the line of the file it starts on: blank lines, rows
+// of empty cells and line breaks inside quotes count, CR LF is one break.
+TEST(ParseCsv, KeepsTheLineEachRowStartsOn) {
+    struct Lines {
+        const char* name;
+        std::u16string_view text;
+        std::vector<uint32_t> lines;
+    };
+    const Lines cases[] = {
+        {"no blank line", u"h\na\nb", {2, 3}},
+        {"blank lines before the header and between rows", u"\n\nh\n\na\n\n\nb\n", {5, 8}},
+        {"a row of empty cells", u"h\n,,\na", {3}},
+        {"CR LF, CR and LF", u"h\r\na\rb\nc\r\n\r\nd", {2, 3, 4, 6}},
+        {"line breaks inside quotes", u"h\n\"a\r\n\nb\",x\ny\n\"q\r\"\nz", {2, 5, 6, 8}},
+        {"a byte-order mark", u"\uFEFFh\n\na", {3}},
+        {"header alone", u"h\n", {}},
+    };
+    for (const auto& c : cases) {
+        const CsvTable t = parseCsv(c.text);
+        EXPECT_EQ(t.rowLines, c.lines) << c.name;
+        EXPECT_EQ(t.rowLines.size(), t.rows.size()) << c.name;
+    }
+}
+
 TEST(SampleCsv, HasSevenColumnsAndFiveValidRows) {
     EXPECT_TRUE(SAMPLE_CSV.starts_with(u"Name,Routing,Account,Amount,Type,ID,Addenda\n"));
     EXPECT_NE(SAMPLE_CSV.back(), u'\n');
@@ -104,8 +128,8 @@ TEST(ParseCsv, RefusesARowOfMoreThanAThousandCells) {
         {"a header of exactly 1,000 cells", ok + u"\n" + ok, u""},
         {"a header of 1,001 cells", wideRow(1001) + u"\nx",
          u"CSV file has too many columns: row 1 has 1001 cells, and at most 1,000 are allowed."},
-        {"a data row of 100,000 cells, after a blank line", u"a,b\n\n1,2\n" + wideRow(100000) + u"\n3,4",
-         u"CSV file has too many columns: row 3 has 100000 cells, and at most 1,000 are allowed."},
+        {"a data row of 100,000 cells on line 4, after a blank line", u"a,b\n\n1,2\n" + wideRow(100000) + u"\n3,4",
+         u"CSV file has too many columns: row 4 has 100000 cells, and at most 1,000 are allowed."},
         {"a wide last row without a line break", u"a\n" + wideRow(2000),
          u"CSV file has too many columns: row 2 has 2000 cells, and at most 1,000 are allowed."},
         {"commas inside quotes are one cell", u"\"" + std::u16string(5000, u',') + u"\",b\nx", u""},

@@ -193,6 +193,32 @@ TEST(CsvToAch, RowChecksReportEveryFaultInOrderAndReadOn) {
     EXPECT_EQ(r.totalDebitCents, 0);
 }
 
+// Rows read from a CSV file are named by the line they start on, blank lines
+// and line breaks inside quotes counted; the preview and the written file
+// agree, and rows given without lines keep their position plus 2.
+TEST(CsvToAch, RowsOfACsvFileAreNamedByTheirLine) {
+    const CsvTable table = parseCsv(
+        u"Name,Routing,Account,Amount\n"
+        u"\n"
+        u"A,021000021,1,1.00\n"
+        u"\r\n"
+        u",,,\n"
+        u"\"B\nC\",021000021,1,1.00\n"
+        u"D,021000021,1,oops\n"
+        u"\n"
+        u"E,21000021,1,2.00\n");
+    const ColumnMap map{0, 1, 2, 3, -1, -1, -1};
+    const std::vector<std::string> named = {
+        "CSV row 8: Invalid amount \"oops\".",
+        "CSV row 10: Invalid routing number \"21000021\".",
+    };
+    EXPECT_EQ(utf8(csvToAch(table, map, defaults(), kNow).errors), named);
+    EXPECT_EQ(utf8(previewCsvToAch(table, map, defaults()).errors), named);
+    EXPECT_EQ(utf8(csvToAch(table.rows, map, defaults(), kNow).errors),
+              (std::vector<std::string>{"CSV row 4: Invalid amount \"oops\".",
+                                        "CSV row 5: Invalid routing number \"21000021\"."}));
+}
+
 TEST(CsvToAch, SettingsMessagesComeFirstAndInOrder) {
     GeneratorConfig c = defaults();
     c.destRouting = u"021000022";

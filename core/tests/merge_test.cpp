@@ -132,6 +132,73 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
               u"File #2 is missing a File Header or File Control record.");
 }
 
+// A chosen file's byte-order mark, UTF-8 or UTF-16, is dropped: the merge
+// rewrites every record, and an ASCII file is held as its bytes again.
+TEST(MergeAchFiles, ChosenFilesLoseTheirByteOrderMark) {
+    const std::string ascii = encodeUtf8(cleanSample());
+    std::string utf16be = "\xFE\xFF";
+    for (char c : ascii) utf16be += std::string{'\0', c};
+    for (const std::string& bytes : {"\xEF\xBB\xBF" + ascii, utf16be}) {
+        const AchText t = mergeFileText(TextBytes(bytes.begin(), bytes.end()));
+        EXPECT_TRUE(t.isAscii());
+        EXPECT_EQ(t.str(), cleanSample());
+    }
+}
+
+// The sample with its File Header's Immediate Destination (columns 4-13) and
+// Immediate Origin (14-23) as given.
+std::u16string addressedTo(std::u16string_view destination, std::u16string_view origin) {
+    std::vector<std::u16string> recs = records(cleanSample());
+    recs[0].replace(3, 10, destination);
+    recs[0].replace(13, 10, origin);
+    return joinCrLf(recs);
+}
+
+// A file for another bank or from another originator is merged under the
+// first file's File Header, with a warning naming both values; padding around
+// the same digits is no difference.
+TEST(MergeAchFiles, FilesOfOtherAddressesAreNamedFirstAmongTheWarnings) {
+    const std::u16string first = addressedTo(u" 021000021", u"1234567890");
+    struct Case {
+        const char* what;
+        std::u16string second;
+        std::vector<std::u16string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"same addresses", addressedTo(u" 021000021", u"1234567890"), {}},
+        {"same digits, padded otherwise", addressedTo(u"021000021 ", u"1234567890"), {}},
+        {"another destination",
+         addressedTo(u" 026009593", u"1234567890"),
+         {u"File #2's Immediate Destination \"026009593\" differs from File #1's \"021000021\"; the merged file goes "
+          u"out under File #1's File Header"}},
+        {"another destination and origin",
+         addressedTo(u" 026009593", u"9876543210"),
+         {u"File #2's Immediate Destination \"026009593\" differs from File #1's \"021000021\"; the merged file goes "
+          u"out under File #1's File Header",
+          u"File #2's Immediate Origin \"9876543210\" differs from File #1's \"1234567890\"; the merged file goes out "
+          u"under File #1's File Header"}},
+        {"a blank origin", addressedTo(u" 021000021", u"          "),
+         {u"File #2's Immediate Origin \"\" differs from File #1's \"1234567890\"; the merged file goes out under "
+          u"File #1's File Header"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MergeResult r = mergeAchFiles({first, c.second});
+        ASSERT_TRUE(r.errors.empty());
+        std::vector<std::u16string> warnings = c.warnings;
+        warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {u"14", u"0000014"}));  // two copies repeat traces
+        EXPECT_EQ(r.warnings, warnings);
+        EXPECT_EQ(records(r.text)[0], records(first)[0]);
+    }
+    // A third file is compared with the first, not with the second.
+    const std::u16string other = addressedTo(u" 026009593", u"1234567890");
+    const MergeResult three = mergeAchFiles({first, other, other});
+    ASSERT_GE(three.warnings.size(), 2u);
+    EXPECT_EQ(three.warnings[1],
+              u"File #3's Immediate Destination \"026009593\" differs from File #1's \"021000021\"; the merged file "
+              u"goes out under File #1's File Header");
+}
+
 // The sample with its second batch made an automated accounting advice (ADV).
 std::u16string withAdvBatch() {
     std::vector<std::u16string> recs = records(cleanSample());
@@ -194,6 +261,36 @@ TEST(ReverseAchFile, FlipsCodesAndClassesAndReversingTwiceRestoresThem) {
     EXPECT_EQ(kindsOf(twice.text, u'6', 2, 3), kindsOf(sample, u'6', 2, 3));
     EXPECT_EQ(kindsOf(twice.text, u'5', 2, 4), kindsOf(sample, u'5', 2, 4));
     EXPECT_EQ(kindsOf(twice.text, u'5', 54, 63), (std::vector<std::u16string>{u"REVERSAL  ", u"REVERSAL  "}));
+}
+
+// The reversal is a new file: its File Header takes the present moment as its
+// File Creation Date and Time, on either road, and says what it wrote; every
+// other column of the header stays.
+TEST(ReverseAchFile, TheFileHeaderTakesTheMomentOfTheReversal) {
+    const std::u16string sample = cleanSample();
+    const LocalMoment now{{2027, 1, 4}, 7, 5};
+    const ReversalResult r = reverseAchFile(sample, now);
+    const std::u16string header = records(r.text)[0];
+    EXPECT_EQ(cols(header, 24, 29), u"270104");
+    EXPECT_EQ(cols(header, 30, 33), u"0705");
+    EXPECT_EQ(cols(header, 1, 23), cols(records(sample)[0], 1, 23));
+    EXPECT_EQ(cols(header, 34, 94), cols(records(sample)[0], 34, 94));
+    ASSERT_TRUE(r.created.has_value());
+    EXPECT_EQ(r.created->date, (CalendarDate{2027, 1, 4}));
+    EXPECT_EQ(r.created->hour, 7);
+    EXPECT_EQ(r.created->minute, 5);
+
+    const AnalysisResult a = analyzeAch(sample);
+    const HeldReversalResult held = reverseAchFile(*a.text, a.lines, now);
+    ASSERT_TRUE(held.text.has_value());
+    EXPECT_EQ(held.text->str(), r.text);
+    ASSERT_TRUE(held.created.has_value());
+    EXPECT_EQ(held.created->date, r.created->date);
+
+    // Without a File Header nothing is stamped; without a moment the clock is read.
+    std::vector<std::u16string> recs = records(sample);
+    EXPECT_FALSE(reverseAchFile(joinCrLf({recs.begin() + 1, recs.end()}), now).created.has_value());
+    EXPECT_TRUE(reverseAchFile(sample).created.has_value());
 }
 
 TEST(ReverseAchFile, CodesOutsideTheMapAndFilesWithoutEntries) {

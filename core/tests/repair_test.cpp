@@ -263,6 +263,29 @@ TEST(AutoFix, MessagesForEachKindOfFault) {
     }
 }
 
+// A file read with a byte-order mark, UTF-8 or UTF-16, keeps it: the analysis
+// warns of it, the repair removes it with its message, and the repaired file
+// analyses without it (held as bytes again when the rest is ASCII).
+TEST(AutoFix, AByteOrderMarkReadFromAFileIsReportedAndRemoved) {
+    const std::string ascii = encodeUtf8(join(cleanRecords()));
+    std::string utf16le = "\xFF\xFE";
+    for (char c : ascii) utf16le += std::string{c, '\0'};
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"UTF-8", "\xEF\xBB\xBF" + ascii},
+                                      std::pair<const char*, std::string>{"UTF-16", utf16le}}) {
+        SCOPED_TRACE(name);
+        const AnalysisResult a = analyzeFileBytes(TextBytes(bytes.begin(), bytes.end()));
+        ASSERT_EQ(a.issues.size(), 1u);
+        EXPECT_EQ(a.issues[0].code, u"BOM");
+        EXPECT_EQ(a.issues[0].line, 1);
+        const FixResult fixed = autoFixAch(a.text->str());
+        EXPECT_EQ(fixed.fixes, std::vector<std::u16string>{std::u16string(m::REMOVED_BOM)});
+        EXPECT_EQ(fixed.text, join(cleanRecords()));
+        const AnalysisResult again = analyzeAch(fixed.text);
+        EXPECT_TRUE(again.text->isAscii());
+        EXPECT_EQ(again.issues.size(), 0u);
+    }
+}
+
 TEST(AutoFix, TextsWithoutRecordsComeBackUnchanged) {
     for (std::u16string text : {std::u16string(), std::u16string(u"\n\r\n\n"), std::u16string(u"\uFEFF")}) {
         const FixResult r = autoFixAch(text);

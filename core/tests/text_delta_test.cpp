@@ -168,8 +168,9 @@ TEST(HeldReversal, SameAsTheUtf16Reversal) {
     for (const auto& [shape, text] : shapes()) {
         SCOPED_TRACE(shape);
         const AnalysisResult a = analyzeAch(text);
-        const ReversalResult plain = reverseAchFile(text);
-        const HeldReversalResult held = reverseAchFile(*a.text, a.lines);
+        const LocalMoment now{{2026, 11, 27}, 9, 30};
+        const ReversalResult plain = reverseAchFile(text, now);
+        const HeldReversalResult held = reverseAchFile(*a.text, a.lines, now);
         ASSERT_FALSE(held.error.has_value());
         ASSERT_TRUE(held.text.has_value());
         EXPECT_EQ(held.flippedCount, plain.flippedCount);

@@ -131,10 +131,30 @@ TEST(ValidateBatchHeader, RowsOfTheBatchHeaderTable) {
              "Effective Entry Date 2026-12-05 falls on a weekend; it will settle on the next banking day."},
             {"effective before creation and today",
              70,
-             "261126",
+             "261125",
              {"EFFECTIVE_PAST", "EFFECTIVE_BEFORE_TODAY"},
-             "Effective Entry Date 2026-11-26 is before the file creation date; the bank will treat it as "
+             "Effective Entry Date 2026-11-25 is before the file creation date; the bank will treat it as "
              "stale-dated."},
+            {"effective on a Friday holiday",
+             70,
+             "261225",
+             {"EFFECTIVE_HOLIDAY"},
+             "Effective Entry Date 2026-12-25 falls on a Federal Reserve holiday (Christmas Day); it will settle on "
+             "the next banking day."},
+            {"effective on Thanksgiving, in the past",
+             70,
+             "261126",
+             {"EFFECTIVE_HOLIDAY", "EFFECTIVE_PAST", "EFFECTIVE_BEFORE_TODAY"},
+             "Effective Entry Date 2026-11-26 falls on a Federal Reserve holiday (Thanksgiving Day); it will settle "
+             "on the next banking day."},
+            {"effective on the Monday after a Sunday holiday",
+             70,
+             "270705",
+             {"EFFECTIVE_HOLIDAY"},
+             "Effective Entry Date 2027-07-05 falls on a Federal Reserve holiday (Independence Day, observed); it "
+             "will settle on the next banking day."},
+            {"effective on a Saturday holiday: a weekend", 70, "271225", {"EFFECTIVE_WEEKEND"}, ""},
+            {"effective on the Friday before a Saturday holiday", 70, "271224", {}, ""},
             {"effective Sunday in the past",
              70,
              "261122",
@@ -189,7 +209,7 @@ TEST(ValidateBatchHeader, EffectiveDateIsStoredOnlyWhenValid) {
 TEST(ValidateBatchHeader, NoStaleDateCheckWithoutAValidCreationDate) {
     std::vector<std::string> f = cleanFile();
     f[0] = put(f[0], 24, "261399");
-    f[1] = put(f[1], 70, "261126");
+    f[1] = put(f[1], 70, "261125");
     EXPECT_EQ(codesOn(analyze(f), 2), Codes{"EFFECTIVE_BEFORE_TODAY"});
     // A batch before any File Header gets no stale-date check either.
     EXPECT_EQ(codesOn(analyze({f[1]}), 1),

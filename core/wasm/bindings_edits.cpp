@@ -128,14 +128,29 @@ uint32_t deleteEntry(const std::string& json) {
     return runEdit(args, [&](const auto&... text) { return deleteAchEntry(text..., line); });
 }
 
-// A tool's answer (json::toolResult) with "flippedCount" and the members of
-// addCarried: the reversal is
+// The File Creation Date (YYMMDD) and Time (HHMM) a reversal wrote, or nulls.
+void addCreated(json::Object& out, const std::optional<LocalMoment>& created) {
+    std::optional<std::u16string> date, time;
+    if (created) {
+        date = yymmdd(created->date);
+        time = hhmm(*created);
+    }
+    out.stringOrNull(u"creationDate", date).stringOrNull(u"creationTime", time);
+}
+
+// { analysis, now } -> a tool's answer (json::toolResult) with "flippedCount",
+// "creationDate" and "creationTime" (addCreated) and the members of
+// addCarried: the File Header takes the page's moment, and the reversal is
 // held (for the page to analyse it where it is) unless it was refused (the
 // page keeps the text it has). It rewrites nearly every record, so no
 // description over the text is kept: its undo is a copy of the text the page
 // asks for (undoCopy). The reversal of an analysed text reads it where it is
 // held, nothing widened as a whole.
-uint32_t reverseText(uint32_t handle) {
+uint32_t reverseText(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const uint32_t handle = args.count("analysis");
+    const std::optional<PageMoment> moment = args.moment();
+    const std::optional<LocalMoment> now = moment ? std::optional<LocalMoment>(moment->local) : std::nullopt;
     TextArgs texts = takeTexts();
     Carried c;
     // `hold()` holds the reversed text and gives its length.
@@ -144,15 +159,16 @@ uint32_t reverseText(uint32_t handle) {
         else c.error = r.error;
         json::Object out = json::toolResult(c.error, r.warnings);
         out.number(u"flippedCount", r.flippedCount);
+        addCreated(out, r.created);
         addCarried(out, c);
         return textOut(out.close());
     };
     const AnalysisResult* a = analysed(handle);
     if (a != nullptr && a->lineCount > 0) {
-        HeldReversalResult r = reverseAchFile(*a->text, a->lines);
+        HeldReversalResult r = reverseAchFile(*a->text, a->lines, now);
         return answer(r, [&] { return holdText(std::move(*r.text)); });
     }
-    ReversalResult r = reverseAchFile(a != nullptr ? std::u16string_view(a->text->str()) : texts[0]);
+    ReversalResult r = reverseAchFile(a != nullptr ? std::u16string_view(a->text->str()) : texts[0], now);
     return answer(r, [&] { return holdText(std::move(r.text)); });
 }
 

@@ -51,7 +51,7 @@ struct Kept {
 
     const std::u16string& text() {
         if (table && result.errors.empty() && result.text.empty()) {
-            result = writePreviewed(std::move(result), table->rows, map, config, now);
+            result = writePreviewed(std::move(result), *table, map, config, now);
             table.reset();
         }
         return result.text;
@@ -184,7 +184,10 @@ uint32_t csvTableSplice(const std::string& json) {
         Table* kept = tables().find(handle);
         if (kept->use_count() > 1) *kept = std::make_shared<CsvTable>(**kept);
         // Every table here is made as a CsvTable (csvTableOpen too), so the one owner may change it.
-        CsvRows& rows = const_cast<CsvTable&>(**kept).rows;
+        // Rows the page sends come from no file: the table names its rows by position.
+        CsvTable& table = const_cast<CsvTable&>(**kept);
+        std::vector<uint32_t>().swap(table.rowLines);
+        CsvRows& rows = table.rows;
         const size_t from = std::min<size_t>(at, rows.size());
         const auto first = rows.begin() + static_cast<std::ptrdiff_t>(from);
         rows.erase(first, first + static_cast<std::ptrdiff_t>(std::min<size_t>(removed, rows.size() - from)));
@@ -207,7 +210,7 @@ uint32_t generateFromTable(const std::string& json) {
     const Table* found = tables().find(args.count("table"));
     Kept kept{{}, found ? *found : none, mapFrom(args), configFrom(args), momentFrom(args)};
     kept.result = tryWithin(NO_MEMORY_TO_CHECK, [&] {
-                      return previewCsvToAch(kept.table->rows, kept.map, kept.config);
+                      return previewCsvToAch(*kept.table, kept.map, kept.config);
                   }).valueOr(generationFailed);
     return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
 }

@@ -4,14 +4,17 @@
 //   addAchEntry(text, entry, batchIndex = 1)     { text, error?, warnings }
 //   updateAchRawLine(text, lineNumber, patches)  { text, error?, warnings }
 //   deleteAchEntry(text, lineNumber)             { text, warnings }
-//   reverseAchFile(text)                         { text, flippedCount, error?, warnings }
+//   reverseAchFile(text)                         { text, flippedCount, created, error?, warnings }
 //   REVERSAL_TX_MAP                              { '22': '27', '27': '22', ... }
 //
 // `text` is the file's text, or the AnalysisResult of ach.js that read it: the
 // core then works on the text it already holds, and nothing is sent again.
 // A patch (EntryPatch) has any of transactionCode, routing, account, amountCents,
 // receiverName, identificationNumber; a FieldPatch is { start, end, value,
-// padChar?, align? } ('right' aligns right). On failure `error` holds the
+// padChar?, align? } ('right' aligns right). The reversal stamps the File
+// Header with the present moment: `created` is the File Creation Date (YYMMDD)
+// and Time (HHMM) it wrote, { date, time }, or null for a text without a File
+// Header. On failure `error` holds the
 // message and `text` is the input text. `warnings` names lines cut with text
 // lost and figures too wide for their fields. A new text stays in the core
 // until `text` is read; workspace.change can analyse it there (`held`, ach.js).
@@ -83,11 +86,12 @@ export function deleteAchEntry(text, lineNumber) {
 }
 
 export function reverseAchFile(text) {
-  const [handle, sent] = sourceOf(text);
+  const [analysis, sent] = sourceOf(text);
   sendTexts(sent);
-  const r = takeToolResult(holdingCall(() => core.reverseAchText(handle)));
+  const r = takeToolResult(holdingCall(() => core.reverseAchText(changeArgs({ analysis }))));
   if (r.error) return editResult(r, text);
-  return carried({ flippedCount: r.flippedCount, warnings: r.warnings }, r, text);
+  const created = r.creationDate === null ? null : { date: r.creationDate, time: r.creationTime };
+  return carried({ flippedCount: r.flippedCount, created, warnings: r.warnings }, r, text);
 }
 
 export const REVERSAL_TX_MAP = Object.freeze(takeJson(core.reversalTxMapJson()));

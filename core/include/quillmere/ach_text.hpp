@@ -30,12 +30,12 @@ public:
     static AchText fromAscii(TextBytes&& bytes);
     // A copy of bytes that are all ASCII (checked by the caller).
     static AchText fromAscii(std::string_view bytes);
-    // Takes over a file's bytes as the viewer reads a file's text: one leading
-    // UTF-8 byte-order mark dropped, then held as they are when the rest is
-    // ASCII; otherwise decoded leniently to UTF-16 (malformed sequences become
-    // U+FFFD) and the bytes given back. A file that begins with a UTF-16 mark
-    // (either byte order) is decoded as UTF-16, the mark kept as U+FEFF for
-    // the analysis to report (banks reject such files).
+    // Takes over a file's bytes as the viewer reads a file's text: held as
+    // they are when they are all ASCII; otherwise decoded leniently to UTF-16
+    // (malformed sequences become U+FFFD) and the bytes given back. A file
+    // that begins with a UTF-16 mark (either byte order) is decoded as
+    // UTF-16. A byte-order mark, UTF-8 or UTF-16, is kept as U+FEFF for the
+    // analysis to report and the repair to remove (banks reject such files).
     static AchText fromFileBytes(TextBytes&& bytes);
     // Whether every byte of `bytes` is below 0x80 (a word at a time).
     static bool allAscii(std::string_view bytes);

@@ -39,11 +39,15 @@ inline constexpr size_t MAX_CSV_COLUMNS = 1000;
 // A CSV text read into its first retained row and the rows after it; every
 // cell is trimmed and rows whose cells are all empty are dropped.
 // A text with a retained row of more than MAX_CSV_COLUMNS cells is refused:
-// `refusal` holds the message naming that row, and `headers` and `rows` are
-// empty. The reading stops at the end of that row.
+// `refusal` holds the message naming that row by its line, and `headers` and
+// `rows` are empty. The reading stops at the end of that row.
 struct CsvTable {
     std::vector<std::u16string> headers;
     std::vector<std::vector<std::u16string>> rows;
+    // The line of the text on which each of `rows` starts: 1-based, every line
+    // counted (blank lines and the lines inside a quoted cell too). Empty for
+    // rows that were not read from a text.
+    std::vector<uint32_t> rowLines;
     std::u16string refusal;
 };
 

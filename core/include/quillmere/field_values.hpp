@@ -107,6 +107,10 @@ struct CalendarDate {
 };
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
 int weekday(const CalendarDate& d);             // 0 = Sunday .. 6 = Saturday
+// Days since 1970-01-01 in the proleptic Gregorian calendar, and back.
+int64_t daysSinceEpoch(const CalendarDate& d);
+CalendarDate dateOfDay(int64_t days);
+CalendarDate addDays(const CalendarDate& d, int64_t days);
 std::u16string isoDate(const CalendarDate& d);  // YYYY-MM-DD
 std::u16string yymmdd(const CalendarDate& d);   // YYMMDD
 

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/csv.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/message_list.hpp"
 
@@ -95,6 +96,8 @@ struct LocalMoment {
 // The moment the machine's local time zone shows at `unixSeconds`, and now.
 LocalMoment localMomentAt(int64_t unixSeconds);
 LocalMoment localNow();
+// Its time of day as a File Creation Time is written: HHMM.
+std::u16string hhmm(const LocalMoment& moment);
 
 using CsvRows = std::vector<std::vector<std::u16string>>;
 
@@ -103,12 +106,17 @@ using CsvRows = std::vector<std::vector<std::u16string>>;
 // messages in the result.
 GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
                         std::optional<LocalMoment> now = std::nullopt);
+// The same for the rows of a CSV table, each named in the messages by the
+// line of the file it starts on (CsvTable::rowLines, when the table has them).
+GenerateResult csvToAch(const CsvTable& table, const ColumnMap& map, const GeneratorConfig& config,
+                        std::optional<LocalMoment> now = std::nullopt);
 
 // What csvToAch reports for the same arguments, without writing the file:
 // the same messages, counts, totals and label, with `text` left empty. One
 // pass over the rows, for a preview that runs on every change of a setting
 // and calls csvToAch only when the file is used.
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config);
+GenerateResult previewCsvToAch(const CsvTable& table, const ColumnMap& map, const GeneratorConfig& config);
 
 // The sentences of a generator that ran out of memory (the WebAssembly heap
 // is bounded): while reading and checking the rows, and while writing the file.
@@ -121,15 +129,19 @@ GenerateResult generationFailed(std::u16string_view message);
 // The file of rows that previewCsvToAch checked (`preview`, without
 // messages), as csvToAch writes it; when memory runs out on the way, the
 // preview with NO_MEMORY_TO_WRITE as its message and no label.
-GenerateResult writePreviewed(GenerateResult preview, const CsvRows& rows, const ColumnMap& map,
+GenerateResult writePreviewed(GenerateResult preview, const CsvTable& table, const ColumnMap& map,
                               const GeneratorConfig& config, LocalMoment now);
 
 // Rows handed over one at a time, for a caller that does not hold them all:
 // `count` rows; `row(i)` gives row `i` (valid until the next call). The rows
 // are read once to check them and, when the file is written, once more.
+// `line(i)`, when given, is the line of the file row `i` starts on, which the
+// messages name it by; without it a row is named by its position plus 2 (as
+// a table's first data row follows its header row).
 struct RowSource {
     size_t count = 0;
     std::function<const std::vector<std::u16string>&(size_t)> row;
+    std::function<int64_t(size_t)> line = nullptr;
 };
 
 // csvToAch (or, without `now`, previewCsvToAch) over rows read one at a

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quillmere/ach_text.hpp"
+#include "quillmere/generate.hpp"
 #include "quillmere/split.hpp"
 
 namespace quillmere {
@@ -24,7 +25,9 @@ struct MergeResult {
 };
 
 // Joins the batches of every text, in order, under the first text's File
-// Header and a File Control, numbering the batches 0000001 upward. Fails when
+// Header and a File Control, numbering the batches 0000001 upward; a later
+// text whose Immediate Destination or Immediate Origin (trimmed) differs from
+// the first text's gets a warning naming both, first among the warnings. Fails when
 // fewer than two texts are given, when a text lacks a File Header or a File
 // Control (one message each) and when no text holds a batch. When the merged
 // file would repeat a trace number, every entry is renumbered: it keeps its
@@ -49,9 +52,9 @@ struct HeldMergeResult {
 HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
 
 // A chosen file's text as the merge reads it: as the viewer reads a file's
-// bytes (AchText::fromFileBytes), except that a UTF-16 byte-order mark is
-// dropped rather than kept for the analysis to report (the merge rewrites
-// every record, and the merged file is analysed anew).
+// bytes (AchText::fromFileBytes), except that a byte-order mark is dropped
+// rather than kept for the analysis to report (the merge rewrites every
+// record, and the merged file is analysed anew).
 AchText mergeFileText(TextBytes&& bytes);
 
 // The transaction codes a reversal exchanges, each pair in both directions.
@@ -65,15 +68,18 @@ struct ReversalResult {
     int64_t flippedCount = 0;              // Entry Details whose transaction code was exchanged
     std::vector<std::u16string> warnings;  // lines cut, figures too wide
     std::optional<std::u16string> error;   // why the reversal was refused
+    std::optional<LocalMoment> created;    // the File Creation Date and Time written; nothing without a File Header
 };
 
 // Every credit becomes a debit and every debit a credit (REVERSAL_TX_MAP),
 // service classes 220 and 225 change places in Batch Headers and Batch
-// Controls, and every batch is described as "REVERSAL". A run of nines after
-// the File Control is padding, as for the edits, whatever its length. Refuses
-// only a text that holds an ADV batch, whose entries and controls have a
-// layout of their own.
-ReversalResult reverseAchFile(std::u16string_view text);
+// Controls, and every batch is described as "REVERSAL". The File Header takes
+// `now` (the machine's clock when not given) as its File Creation Date and
+// Time, so that the bank does not take the reversal for the original file
+// sent again. A run of nines after the File Control is padding, as for the
+// edits, whatever its length. Refuses only a text that holds an ADV batch,
+// whose entries and controls have a layout of their own.
+ReversalResult reverseAchFile(std::u16string_view text, std::optional<LocalMoment> now = std::nullopt);
 
 // The same reversal of a held text (an analysis's text and line table), read
 // where it is held and repaired in the same walk: nothing is widened as a
@@ -84,8 +90,10 @@ struct HeldReversalResult {
     int64_t flippedCount = 0;
     std::vector<std::u16string> warnings;
     std::optional<std::u16string> error;
+    std::optional<LocalMoment> created;
 };
-HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines);
+HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines,
+                                  std::optional<LocalMoment> now = std::nullopt);
 
 // The merge's and the reversal's messages, declared once: templates whose
 // ${...} placeholders are filled, in order, with the values given.
@@ -106,6 +114,10 @@ inline constexpr std::u16string_view RENUMBERED_TRACES =
     u"originating DFI, sequence 0000001 to ${lastSequence}); returns and changes will quote the new trace numbers";
 // A warning about one of the merged texts.
 inline constexpr std::u16string_view IN_FILE = u"File #${fileNo}: ${warning}";
+// A later file addressed to another bank or from another originator than the first, whose File Header leads.
+inline constexpr std::u16string_view OTHER_HEADER =
+    u"File #${fileNo}'s ${field} \"${value}\" differs from File #1's \"${first}\"; the merged file goes out under "
+    u"File #1's File Header";
 }  // namespace merge_messages
 
 }  // namespace quillmere

@@ -3,7 +3,7 @@
 import { reverseAchFile } from '../../core/ach-tools.js';
 import { mergeAchFiles } from '../../core/merge.js';
 import { runBusy } from '../busy.js';
-import { $, errorText, plural, toast } from '../dom.js';
+import { $, errorText, fmtDate, plural, toast } from '../dom.js';
 import { loadText, MAX_FILE_BYTES, readBytes } from '../loading.js';
 import { workspace } from '../state/workspace.js';
 import { renamedWith } from './banner.js';
@@ -76,13 +76,23 @@ function hasLoadedText() {
   return !!a && (a.lineCount > 0 || a.lineEnding !== 'none');
 }
 
+// What the reversal says it did: the entries flipped and, when the file has a
+// File Header, the new File Creation Date and Time it took.
+function reversalMessage(rev) {
+  const made = `Created REVERSAL batch (${rev.flippedCount} entries flipped)`;
+  if (!rev.created) return made;
+  const { date, time } = rev.created;
+  return `${made}, dated ${fmtDate(date)} ${time.slice(0, 2)}:${time.slice(2)} in the File Header's File Creation `
+    + 'Date and Time, so that the bank does not take it for the original file sent again';
+}
+
 // With no loaded text nothing happens: no new name, no undo step.
 function reverseLoaded() {
   if (!hasLoadedText()) return;
   changeLoadedFile('Building the reversal…', {
     compute: () => reverseAchFile(workspace.analysis),
     rename: () => renamedWith(workspace.name, '-reversal.ach'),
-    done: (rev) => toastWithWarnings(`Created REVERSAL batch (${rev.flippedCount} entries flipped)`, rev.warnings),
+    done: (rev) => toastWithWarnings(reversalMessage(rev), rev.warnings),
   });
 }
 

@@ -26,10 +26,11 @@ function purposeOf(batchHeader, collectEntry) {
   return 'payroll';
 }
 
-function effectiveDateOf(batchHeader) {
+// The first batch's six-digit Effective Entry Date as YYYY-MM-DD, else `fallback`.
+function effectiveDateOf(batchHeader, fallback) {
   const raw = text(batchHeader?.raw?.effectiveEntryDate ?? batchHeader?.effectiveEntryDate);
   const m = /^(\d\d)(\d\d)(\d\d)$/.exec(raw);
-  return m ? `20${m[1]}-${m[2]}-${m[3]}` : new Date().toISOString().slice(0, 10);
+  return m ? `20${m[1]}-${m[2]}-${m[3]}` : fallback;
 }
 
 function destRoutingOf(fileHeader) {
@@ -92,7 +93,7 @@ export async function projectFromAnalysis(name, analysis, step) {
     companyId: (trimmed(first?.companyIdentification) || trimmed(fileHeader?.immediateOrigin) || '1234567890').trim(),
     destRouting: destRoutingOf(fileHeader),
     destName: trimmed(fileHeader?.immediateDestinationName) || 'JPMORGAN CHASE',
-    effDate: effectiveDateOf(first),
+    effDate: effectiveDateOf(first, project.effDate),
     recipients,
     updatedAt: new Date().toISOString(),
   };

@@ -18,11 +18,11 @@
 //   presetSettings(key)          what a bank preset writes (destination, the offset's
 //                                routing and the balancing switch), or null for a key
 //                                the presets lack; the wizard's preset list writes the same
-//   defaultEffectiveDate(now)    the UTC calendar date a day after `now`, YYYY-MM-DD
+//   defaultEffectiveDate(now)    the first banking day after the local date of `now`
+//                                (no Saturday, Sunday or Federal Reserve holiday), YYYY-MM-DD
 //   SEC_CHOICES                  the SEC codes the settings offer, with their labels
+import { nextBankingDay } from '../../core/banking-days.js';
 import { BANK_PRESETS } from '../../core/generator.js';
-
-const DAY_MS = 86400000;
 
 export const SEC_CHOICES = Object.freeze([
   Object.freeze({ code: 'PPD', label: 'PPD · Payroll' }),
@@ -35,7 +35,7 @@ export const TEXT_SETTINGS = Object.freeze(['destRouting', 'destName', 'originId
   'companyId', 'secCode', 'entryDesc', 'effectiveDate', 'offsetRouting', 'offsetAccount']);
 
 export function defaultEffectiveDate(now = Date.now()) {
-  return new Date(now + DAY_MS).toISOString().slice(0, 10);
+  return nextBankingDay(now);
 }
 
 const settings = {

@@ -167,8 +167,8 @@ function applyPreset() {
   saveWizardDraft(['preset', 'destRouting', 'destName', 'offsetRouting', 'balanced']);
 }
 
-// Fills the preset list and the default date (the UTC calendar date a day after
-// `now`), and wires the fields: every change goes into the active project.
+// Fills the preset list and the default date (the first banking day after the
+// local date of `now`), and wires the fields: every change goes into the active project.
 export function wireSettings(now = Date.now()) {
   $('wPreset').innerHTML = Object.entries(BANK_PRESETS)
     .map(([key, p]) => `<option value="${esc(key)}">${esc(p.label)}</option>`).join('');
