@@ -151,7 +151,8 @@ void noteOtherAddress(const std::u16string& first, const std::u16string& header,
         const FieldDef& f = *fieldDef(FILE_HEADER, key);
         const std::u16string_view mine = trimAll(fieldText(first, f));
         const std::u16string_view theirs = trimAll(fieldText(header, f));
-        if (mine != theirs) warnings.push_back(fillMessage(msg::OTHER_HEADER, {decimal(fileNo), f.label, theirs, mine}));
+        if (mine != theirs)
+            warnings.push_back(fillMessage(msg::OTHER_HEADER, {decimal(fileNo), f.label, theirs, mine}));
     }
 }
 
@@ -280,7 +281,7 @@ namespace {
 // What a reversal does to each record, and what it did.
 struct Reversing {
     LocalMoment now;
-    int64_t flipped = 0;                  // Entry Details whose transaction code was exchanged
+    int64_t flipped = 0;                                // Entry Details whose transaction code was exchanged
     std::optional<LocalMoment> created = std::nullopt;  // set once a File Header took `now`
 };
 
@@ -353,7 +354,8 @@ HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines, s
         return result;
     }
     Reversing reversing{now ? *now : localNow()};
-    const detail::RecordChange reverse{reversalLeaves, [&](std::u16string& record) { reverseRecord(record, reversing); }};
+    const detail::RecordChange reverse{reversalLeaves,
+                                       [&](std::u16string& record) { reverseRecord(record, reversing); }};
     std::optional<detail::RepairedText> fixed = detail::repairChanging(text, lines, reverse);
     if (!fixed) return result;
     result.flippedCount = reversing.flipped;

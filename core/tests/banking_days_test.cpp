@@ -92,18 +92,15 @@ TEST(BankingDays, NextBankingDaySkipsWeekendsAndHolidays) {
     const Case cases[] = {
         {date(2025, 3, 13), "2025-03-14"},  // Thursday to Friday
         {date(2025, 3, 14), "2025-03-17"},  // Friday to Monday
-        {date(2025, 3, 15), "2025-03-17"},
-        {date(2025, 3, 16), "2025-03-17"},
+        {date(2025, 3, 15), "2025-03-17"},  {date(2025, 3, 16), "2025-03-17"},
         {date(2026, 12, 24), "2026-12-28"},  // Christmas on Friday, then the weekend
         {date(2026, 11, 25), "2026-11-27"},  // over Thanksgiving
         {date(2026, 7, 2), "2026-07-03"},    // Independence Day 2026 on a Saturday: Friday is open
         {date(2027, 7, 2), "2027-07-06"},    // on a Sunday in 2027: closed on the Monday
-        {date(2022, 12, 23), "2022-12-27"},
-        {date(2022, 12, 31), "2023-01-03"},  // New Year's Day 2023 on a Sunday
-        {date(2027, 12, 30), "2027-12-31"},  // New Year's Day 2028 on a Saturday
-        {date(2026, 1, 16), "2026-01-20"},   // the weekend, then Martin Luther King's birthday
-        {date(2028, 2, 28), "2028-02-29"},
-        {date(2099, 12, 31), "2100-01-04"},  // New Year's Day 2100 on a Friday
+        {date(2022, 12, 23), "2022-12-27"}, {date(2022, 12, 31), "2023-01-03"},  // New Year's Day 2023 on a Sunday
+        {date(2027, 12, 30), "2027-12-31"},                                      // New Year's Day 2028 on a Saturday
+        {date(2026, 1, 16), "2026-01-20"},  // the weekend, then Martin Luther King's birthday
+        {date(2028, 2, 28), "2028-02-29"},  {date(2099, 12, 31), "2100-01-04"},  // New Year's Day 2100 on a Friday
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(iso(c.after));

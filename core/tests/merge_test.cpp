@@ -177,7 +177,8 @@ TEST(MergeAchFiles, FilesOfOtherAddressesAreNamedFirstAmongTheWarnings) {
           u"out under File #1's File Header",
           u"File #2's Immediate Origin \"9876543210\" differs from File #1's \"1234567890\"; the merged file goes out "
           u"under File #1's File Header"}},
-        {"a blank origin", addressedTo(u" 021000021", u"          "),
+        {"a blank origin",
+         addressedTo(u" 021000021", u"          "),
          {u"File #2's Immediate Origin \"\" differs from File #1's \"1234567890\"; the merged file goes out under "
           u"File #1's File Header"}},
     };

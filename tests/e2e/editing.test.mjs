@@ -294,6 +294,10 @@ async function chooseForMerge(page, files) {
   await chooser.setFiles(files);
 }
 
+// The reversal's toast on the samples' day (the page's clock reads 2026-11-27 12:00).
+const REVERSED = 'Created REVERSAL batch (7 entries flipped) with a new File Creation Date and Time, 2026-11-27 12:00, '
+  + 'so that the bank does not take it for the original file sent again';
+
 test('merge: one file refused, two merged into a new history; reversal names and undo', async () => {
   const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'valid-payroll.ach');
@@ -302,14 +306,16 @@ test('merge: one file refused, two merged into a new history; reversal names and
   assert.equal(await loadedName(page), 'valid-payroll.ach');
 
   await page.click('#reverseBtn');
-  await waitForToast(page, 'Created REVERSAL batch (7 entries flipped)');
+  await waitForToast(page, REVERSED);
   assert.equal(await loadedName(page), 'valid-payroll-reversal.ach');
   assert.equal((await loadedLine(page, 2)).slice(0, 4), '5225');
+  assert.equal((await loadedLine(page, 1)).slice(23, 33), '2611271200', 'the File Header takes the present moment');
+  assert.notEqual(sampleLines[0].slice(23, 33), '2611271200');
   await undo(page);
   assert.equal(await loadedName(page), 'valid-payroll.ach');
 
   await page.click('#reverseBtn');
-  await waitForToast(page, 'Created REVERSAL batch (7 entries flipped)');
+  await waitForToast(page, REVERSED);
   assert.equal(await canUndo(page), true);
   await chooseForMerge(page, [join(SAMPLES, 'valid-payroll.ach'), join(SAMPLES, 'valid-payroll.ach')]);
   await page.waitForFunction(() => window.shownToasts.at(-1)?.startsWith('Merged 2 files (4 batches)'));
@@ -320,6 +326,21 @@ test('merge: one file refused, two merged into a new history; reversal names and
   // The same payments twice are worth a warning; the renumbered traces raise no error.
   assert.notEqual(await page.getAttribute('#status', 'class'), 'status fail');
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('merge: a file for another bank or from another originator is named with both values', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const other = join(dir, 'other-bank.ach');
+  const header = `${sampleLines[0].slice(0, 3)} 026009593${sampleLines[0].slice(13)}`;
+  writeFileSync(other, [header, ...sampleLines.slice(1)].join('\n'));
+  await chooseForMerge(page, [join(SAMPLES, 'valid-payroll.ach'), other]);
+  await page.waitForFunction(() => window.shownToasts.at(-1)?.startsWith('Merged 2 files (4 batches)'));
+  const said = await page.evaluate(() => window.shownToasts.at(-1));
+  assert.ok(said.includes(`File #2's Immediate Destination "026009593" differs from File #1's "${sampleLines[0].slice(3, 13).trim()}"; `
+    + "the merged file goes out under File #1's File Header"), said);
+  assert.equal(await loadedName(page), 'merged.ach');
+  assert.equal((await loadedLine(page, 1)).slice(3, 13), sampleLines[0].slice(3, 13), 'the first file\'s header leads');
   await page.close();
 });
 

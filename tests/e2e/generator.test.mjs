@@ -71,8 +71,7 @@ test('the sample with the default settings generates and opens in the inspector'
   const header = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(0, 94));
   assert.equal(header.slice(23, 33), '2503142000', 'the file is stamped with the local clock');
   const effective = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(94 + 2 + 69, 94 + 2 + 75));
-  const tomorrowUtc = new Date(DAY.getTime() + 86400000).toISOString().slice(2, 10).replaceAll('-', '');
-  assert.equal(effective, tomorrowUtc, 'the default effective date is the UTC date a day later');
+  assert.equal(effective, '250317', 'on a Friday the default effective date is the next banking day, a Monday');
   await page.close();
 });
 
@@ -199,15 +198,27 @@ test('a failed native save is reported', async () => {
   await page.close();
 });
 
-test('the default effective date is the UTC date a day after start-up', async () => {
-  // 20:00 on 14 March 2025 five hours behind UTC is 01:00 on the 15th in UTC.
+test('the default effective date is the next banking day after the local date at start-up', async () => {
+  // 20:00 on Friday 14 March 2025 five hours behind UTC is already Saturday in UTC: Monday follows.
   const page = await openConverter({
     day: new Date('2025-03-14T20:00:00-05:00'),
     prepare: async (p) => (await web.browser.context.newCDPSession(p))
       .send('Emulation.setTimezoneOverride', { timezoneId: 'America/Bogota' }),
   });
-  assert.equal(await page.inputValue('#cfgEffDate'), '2025-03-16');
+  assert.equal(await page.inputValue('#cfgEffDate'), '2025-03-17');
   assert.equal(await page.evaluate(() => new Date().getHours()), 20);
+  await page.close();
+  // On the Thursday before Christmas (a Friday in 2026), the weekend and the holiday are skipped.
+  const christmas = await openConverter({ day: new Date('2026-12-24T09:00:00') });
+  assert.equal(await christmas.inputValue('#cfgEffDate'), '2026-12-28');
+  await christmas.close();
+});
+
+test('a row is named by its line in the file, blank lines counted', async () => {
+  const page = await openConverter();
+  await pickCsv(page, 'gaps.csv', 'Name,Routing,Account,Amount\n\nA,021000021,1,1.00\r\n\r\n\nB,021000021,1,oops\n');
+  assert.equal(await text(page, '#csvFileLabel'), 'gaps.csv (2 rows)');
+  assert.deepEqual(await status(page), ['1 issue(s) to fix:', 'CSV row 6: Invalid amount "oops".']);
   await page.close();
 });
 

@@ -477,3 +477,21 @@ test('10,000 payees: paged table, quick filter, CSV import with a count', async 
   assert.equal(await lastToast(page), 'Imported 10000 valid payee(s) from ten-thousand.csv');
   await page.close();
 });
+
+test('the vault\'s batch takes the next banking day: a Saturday holiday leaves the Friday before open', async () => {
+  // Thursday 2 July 2026; Independence Day falls on the Saturday after, and the banks keep Friday open.
+  await web.browser.context.clock.setFixedTime(new Date('2026-07-02T10:00:00'));
+  const page = await vaultWith([payee('a')]);
+  await page.selectOption('#vaultOrigSelect', 'orig_chase');
+  await page.click('#vaultClearSelBtn');
+  await page.check('.v-sel[data-id="a"]');
+  assert.equal(await page.textContent('#vsDate'), '2026-07-03');
+  await page.click('#vaultGenBtn');
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('payee-batch.ach ·'));
+  const made = await page.evaluate(async () => {
+    const { workspace } = await import('./app/state/workspace.js');
+    return { effective: workspace.analysis.lines.get(1).slice(69, 75), codes: workspace.analysis.issues.toArray().map((i) => i.code) };
+  });
+  assert.deepEqual(made, { effective: '260703', codes: [] });
+  await page.close();
+});

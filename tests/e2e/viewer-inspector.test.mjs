@@ -356,3 +356,27 @@ for (const scheme of ['light', 'dark']) {
     await page.close();
   });
 }
+
+test('a UTF-8 byte-order mark and a holiday effective date are reported; the repair removes the mark', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const clean = (await import('node:fs')).readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').split('\n').slice(0, 20);
+  clean[1] = `${clean[1].slice(0, 69)}261225${clean[1].slice(75)}`;  // Christmas Day 2026, a Friday
+  const body = `\uFEFF${clean.join('\r\n')}\r\n`;
+  await chooseFile(page, { name: 'marked.ach', mimeType: 'text/plain', buffer: Buffer.from(body, 'utf8') });
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('marked.ach ·'));
+  const cards = () => page.$$eval('.issue', (els) => els.map((e) => [
+    e.querySelector('.issue-code').textContent, e.querySelector('.issue-msg')?.textContent ?? e.textContent]));
+  const codes = async () => (await cards()).map(([code]) => code);
+  assert.deepEqual(await codes(), ['BOM', 'EFFECTIVE_HOLIDAY']);
+  const said = Object.fromEntries(await cards());
+  assert.match(said.BOM, /File starts with a Unicode byte-order mark \(BOM\)\. Many banks reject this/);
+  assert.match(said.EFFECTIVE_HOLIDAY, /Effective Entry Date 2026-12-25 falls on a Federal Reserve holiday \(Christmas Day\); it will settle on the next banking day\./);
+  await page.click('#autoFixBtn');
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('marked-fixed.ach ·'));
+  assert.equal(await page.evaluate(() => window.shownToasts.at(-1)), 'Fixed: Removed UTF-8 BOM');
+  assert.deepEqual(await codes(), ['EFFECTIVE_HOLIDAY']);
+  const first = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.analysis.lines.get(0));
+  assert.equal(first, clean[0]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

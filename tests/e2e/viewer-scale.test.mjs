@@ -295,9 +295,10 @@ describe('hostile and unusual files', () => {
   });
   after(() => page?.close());
 
-  // Banks reject a UTF-16 file: it opens as the same records, with the
-  // byte-order mark warning that the repair mends. A UTF-8 mark is dropped silently.
-  test('a file saved as UTF-16 with a byte-order mark opens as the same records, with the BOM warning', async () => {
+  // Banks reject a file with a byte-order mark: saved as UTF-16 or as UTF-8
+  // with its mark, it opens as the same records, with the byte-order mark
+  // warning that the repair mends.
+  test('a file saved as UTF-16 or UTF-8 with a byte-order mark opens as the same records, with the BOM warning', async () => {
     const sample = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
     const le = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(sample, 'utf16le')]);
     const be = Buffer.from(le);
@@ -308,7 +309,7 @@ describe('hostile and unusual files', () => {
     for (const [name, bytes, text, status, issues] of [
       ['le.ach', le, `\uFEFF${sample}`, 'warn', bom],
       ['be.ach', be, `\uFEFF${sample}`, 'warn', bom],
-      ['utf8.ach', utf8, sample, 'pass', []],
+      ['utf8.ach', utf8, `\uFEFF${sample}`, 'warn', bom],
     ]) {
       await chooseFile(page, file(name, bytes));
       await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);

@@ -9,7 +9,8 @@ import { fileChooserFrom, lastToast, openViewer, text, texts, waitForToast } fro
 import { createVault, notBusy, PROJECTS_KEY, waitUnlocked } from './vault-helpers.mjs';
 
 const web = useBrowser();
-const DAY = new Date('2026-11-27T12:00:00');  // the effective date defaults to 2026-11-28
+// A Friday: the effective date defaults to the next banking day, Monday 2026-11-30.
+const DAY = new Date('2026-11-27T12:00:00');
 
 async function openWizardPage() {
   const page = await openViewer(web.browser, web.server, '', { day: DAY });
@@ -135,7 +136,7 @@ test('from the dashboard through the three steps to an inspected file the engine
   assert.match(await text(page, '#wReviewStatus .status-sub'), / · 94-character NACHA format verified\.$/);
   const cells = await summary(page);
   assert.equal(cells[0], `QUILL & SONS · ${balancedPreset[1].destName}`);
-  assert.equal(cells[1], '2026-11-28');
+  assert.equal(cells[1], '2026-11-30', 'the default effective date skips the weekend');
   assert.equal(cells[4], '1');
   assert.equal(cells[5], '7', 'six recipients and the offset');
   assert.equal(cells[3].split(' · ')[0], '1');
@@ -155,7 +156,7 @@ test('from the dashboard through the three steps to an inspected file the engine
   await page.click('#navCreate');
   await page.click('#wizStepper [data-wstep="3"]');
   await page.click('#wPrenoteBtn');
-  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('prenote-2026-11-28.ach ·'));
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('prenote-2026-11-30.ach ·'));
   assert.equal(await lastToast(page), 'Generated $0.00 Prenote test file (6 accounts)');
   assert.deepEqual(page.errors, []);
 });

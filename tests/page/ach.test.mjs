@@ -159,23 +159,24 @@ test('without a date no effective date is compared with today', () => {
     .filter((i) => i.code === 'EFFECTIVE_BEFORE_TODAY').length, 0, 'the same local day is not in the past');
 });
 
-test('bytes decode as the browser decodes files, across chunk boundaries too', () => {
+test('bytes decode as the browser decodes files, byte-order marks kept, across chunk boundaries too', () => {
   const cases = [
-    Buffer.from('\uFEFF\uFEFF' + VALID),                               // one BOM dropped, the second stays
+    Buffer.from('\uFEFF\uFEFF' + VALID),                               // both marks kept, for the analysis to report
     Buffer.concat([Buffer.from('ab'), Buffer.from([0xe2, 0x82]), Buffer.from('c\xff\n'), Buffer.from([0xf0, 0x9f])]),
     Buffer.from(''),
     // A two-byte, a four-byte and a broken three-byte sequence astride the 16 MiB chunk boundary.
     Buffer.concat([Buffer.alloc((1 << 24) - 1, 0x41), Buffer.from('é😀'), Buffer.alloc((1 << 24) - 2, 0x42),
       Buffer.from([0xe2, 0x82]), Buffer.from('Z')]),
   ];
-  const browser = new TextDecoder('utf-8');
+  const browser = new TextDecoder('utf-8', { ignoreBOM: true });
   for (const bytes of cases) {
     const r = analyzeAchBytes(bytes);
     assert.equal(r.text() === browser.decode(bytes), true);
     assert.equal(r.lineCount, splitRecords(browser.decode(bytes)).lines.length);
     r.release();
   }
-  const r = analyzeAchBytes(cases[0].buffer.slice(cases[0].byteOffset, cases[0].byteOffset + cases[0].length));
+  const marked = Buffer.from('\uFEFF' + VALID);
+  const r = analyzeAchBytes(marked.buffer.slice(marked.byteOffset, marked.byteOffset + marked.length));
   assert.deepEqual(r.issues.map((i) => i.code), ['BOM']);
   r.release();
 });

@@ -91,8 +91,14 @@ test('merge of two copies and the reversal of a reversal', () => {
   analysis.release();
   assert.deepEqual(mergeAchFiles([sample]), { text: '', batchCount: 0, errors: ['Select at least 2 ACH files to merge.'], warnings: [] });
 
+  const before = new Date();
   const once = reverseAchFile(sample);
   assert.equal(once.flippedCount, 7);
+  // A new File Creation Date and Time: the moment of the reversal, on the local clock.
+  assert.equal(line(once.text, 1).slice(23, 33), `${once.created.date}${once.created.time}`);
+  const stamp = (d) => [d.getFullYear() % 100, d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes()]
+    .map((n) => String(n).padStart(2, '0')).join('');
+  assert.ok([stamp(before), stamp(new Date())].includes(line(once.text, 1).slice(23, 33)));
   assert.equal(line(once.text, 2).slice(53, 63), 'REVERSAL  ');
   const twice = reverseAchFile(once.text);
   const codes = (t) => lines(t).filter((l) => l[0] === '6').map((l) => l.slice(1, 3));

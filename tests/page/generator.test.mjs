@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { analyzeAch, analyzeHeld } from '../../src/core/ach.js';
+import { nextBankingDay } from '../../src/core/banking-days.js';
 import { RowTable } from '../../src/core/generator.js';
 import {
   BANK_PRESETS, SAMPLE_CSV, buildPrenoteBatch, csvTableToAch, csvToAch, openCsvTable, parseCsv,
@@ -75,6 +76,26 @@ test('the CSV table path gives what the rows path gives, and reads lazily', () =
   bad.release();
   table.release();
   assert.throws(() => table.rows(), /released/);
+});
+
+test('a table read from a CSV file names its rows by their lines; rows the page sends, by their place', () => {
+  const csv = 'Name,Routing,Account,Amount\n\nA,021000021,1,oops\r\n\r\n,,,\nB,021000021,1,also\n';
+  const table = openCsvTable(csv);
+  const file = csvTableToAch(table, { ...MAP, typeCol: -1, idCol: -1, addendaCol: -1 }, CONFIG, NOW);
+  assert.deepEqual(file.errors, ['CSV row 3: Invalid amount "oops".', 'CSV row 6: Invalid amount "also".']);
+  file.release();
+  table.release();
+  assert.deepEqual(csvToAch(parseCsv(csv).rows, MAP, CONFIG, NOW).errors,
+    ['CSV row 2: Invalid amount "oops".', 'CSV row 3: Invalid amount "also".']);
+});
+
+test('the default effective date is the next banking day after the local date', () => {
+  for (const [now, expected] of [
+    [new Date(2025, 2, 13, 23, 59), '2025-03-14'],  // Thursday to Friday
+    [new Date(2025, 2, 14, 20, 0), '2025-03-17'],   // Friday to Monday
+    [new Date(2026, 11, 24, 9, 0), '2026-12-28'],   // Christmas on a Friday
+    [new Date(2027, 6, 2, 9, 0).getTime(), '2027-07-06'],  // Independence Day on a Sunday, closed on Monday
+  ]) assert.equal(nextBankingDay(now), expected, String(now));
 });
 
 test('rows kept in the core between previews: each update sends the changed middle; the text is held for the analysis', () => {

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch, analyzeAchBytes } from '../../src/core/ach.js';
-import { autoFixAch, autoFixWouldChange, autoFixWouldChangeAnalysis } from '../../src/core/repair.js';
+import { autoFixAch, autoFixAnalysis, autoFixWouldChange, autoFixWouldChangeAnalysis } from '../../src/core/repair.js';
 
 const root = new URL('../../', import.meta.url);
 
@@ -21,11 +21,15 @@ test('the check on the handle gives what the check on the text gives', () => {
   }
 });
 
-test('a file read as bytes is checked as the page decodes it (one BOM dropped)', () => {
+test('a file read as bytes keeps its UTF-8 byte-order mark, and the repair is offered to remove it', () => {
   const settled = autoFixAch(readFileSync(new URL('src/samples/valid-payroll.ach', root), 'utf8')).text;
   const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(settled)]);
   const result = analyzeAchBytes(bytes);
-  assert.equal(result.autoFixWouldChange(), false);
+  assert.equal(result.autoFixWouldChange(), true);
   assert.equal(autoFixWouldChange(`\ufeff${settled}`), true);
+  assert.deepEqual(autoFixAnalysis(result).fixes, ['Removed UTF-8 BOM']);
   result.release();
+  const plain = analyzeAchBytes(new TextEncoder().encode(settled));
+  assert.equal(plain.autoFixWouldChange(), false);
+  plain.release();
 });

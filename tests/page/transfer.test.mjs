@@ -45,7 +45,8 @@ test('an analysed text and its lines come back as they went in, held as bytes or
     r.release();
   }
   const withBom = analyzeAchBytes(new TextEncoder().encode(`\ufeff${ascii}`));
-  assert.equal(withBom.text(), ascii, 'one leading byte-order mark of a file is dropped');
+  assert.equal(withBom.text(), `\ufeff${ascii}`, 'a leading byte-order mark of a file is kept, for the warning');
+  assert.equal(withBom.issues[0].code, 'BOM');
   withBom.release();
 });
 
@@ -89,7 +90,7 @@ test('a file written into the core in pieces is analysed where it is, as its byt
 
   for (const [what, size, pieces, expected] of [
     ['a piece past the size is left out', 3, [[0x41, 0x42], [0x43, 0x44, 0x45]], 'ABC'],
-    ['a mark dropped, the rest not ASCII', 6, [[0xef, 0xbb, 0xbf, 0x63], [0xc3, 0xa9]], 'c\u00e9'],
+    ['a mark kept, the rest not ASCII', 6, [[0xef, 0xbb, 0xbf, 0x63], [0xc3, 0xa9]], '\ufeffc\u00e9'],
     ['a sequence cut between two pieces', 5, [[0x41, 0xe2], [0x82, 0xac, 0x42]], 'A\u20acB'],
   ]) {
     const f = new FileBytes(size);
@@ -122,7 +123,7 @@ test('every tool answers in one shape: its errors and warnings with their counts
     ['repair', call([broken], () => core.autoFixText()), 'changed'],
     ['an edit', call([valid], () => core.updateAchRawLineText(args({ line: 3, patches: [] }))), 'unchanged'],
     ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
-    ['the reversal', call([valid], () => core.reverseAchText(0)), 'flippedCount'],
+    ['the reversal', call([valid], () => core.reverseAchText(args({}))), 'flippedCount'],
     ['the merge', call([valid], () => core.mergeAchFiles(callArgs({ files: [{ bytes: 0 }] }))), 'batchCount'],
     ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
     ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],

@@ -106,7 +106,7 @@ struct CalendarDate {
     auto operator<=>(const CalendarDate&) const = default;
 };
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
-int weekday(const CalendarDate& d);             // 0 = Sunday .. 6 = Saturday
+int weekday(const CalendarDate& d);  // 0 = Sunday .. 6 = Saturday
 // Days since 1970-01-01 in the proleptic Gregorian calendar, and back.
 int64_t daysSinceEpoch(const CalendarDate& d);
 CalendarDate dateOfDay(int64_t days);

@@ -82,8 +82,8 @@ function reversalMessage(rev) {
   const made = `Created REVERSAL batch (${rev.flippedCount} entries flipped)`;
   if (!rev.created) return made;
   const { date, time } = rev.created;
-  return `${made}, dated ${fmtDate(date)} ${time.slice(0, 2)}:${time.slice(2)} in the File Header's File Creation `
-    + 'Date and Time, so that the bank does not take it for the original file sent again';
+  return `${made} with a new File Creation Date and Time, ${fmtDate(date)} ${time.slice(0, 2)}:${time.slice(2)}, `
+    + 'so that the bank does not take it for the original file sent again';
 }
 
 // With no loaded text nothing happens: no new name, no undo step.
