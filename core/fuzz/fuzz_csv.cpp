@@ -1,7 +1,8 @@
 // parseCsv on any text, compared with a plain one-pass reader written here
 // from the reading rules: comma separator, quotes anywhere in a cell, doubled
 // quotes, CR LF / LF / CR row ends, cells trimmed, empty rows dropped, and a
-// text with a retained row wider than MAX_CSV_COLUMNS refused.
+// text with a retained row wider than MAX_CSV_COLUMNS refused; each row's line
+// is 1 plus the line breaks (CR LF counted once) before the place it starts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,9 +29,25 @@ std::u16string trimmed(const std::u16string& s) {
     return s.substr(b, e - b);
 }
 
+// The lines of the text on which the units at `places` (ascending) stand.
+std::vector<uint32_t> linesAt(std::u16string_view text, const std::vector<size_t>& places) {
+    std::vector<uint32_t> out;
+    uint32_t line = 1;
+    size_t i = 0;
+    for (const size_t at : places) {
+        for (; i < at; ++i) {
+            if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) ++line;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 CsvTable referenceCsv(std::u16string_view text) {
     if (!text.empty() && text[0] == 0xFEFF) text.remove_prefix(1);
     std::vector<std::vector<std::u16string>> kept;
+    std::vector<size_t> starts;  // where each kept row starts in `text`
+    size_t rowStart = 0;
     std::vector<std::u16string> row;
     std::u16string cell;
     bool quoted = false;
@@ -42,7 +59,10 @@ CsvTable referenceCsv(std::u16string_view text) {
         endCell();
         bool any = false;
         for (const auto& c : row) any = any || !c.empty();
-        if (any) kept.push_back(row);
+        if (any) {
+            kept.push_back(row);
+            starts.push_back(rowStart);
+        }
         row.clear();
     };
     for (size_t i = 0; i < text.size(); ++i) {
@@ -63,6 +83,7 @@ CsvTable referenceCsv(std::u16string_view text) {
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRow();
+            rowStart = i + 1;
         } else {
             cell += c;
         }
@@ -72,6 +93,8 @@ CsvTable referenceCsv(std::u16string_view text) {
     if (kept.empty()) return t;
     t.headers = kept.front();
     t.rows.assign(kept.begin() + 1, kept.end());
+    t.rowLines = linesAt(text, starts);
+    t.rowLines.erase(t.rowLines.begin());  // the header row's
     return t;
 }
 
@@ -87,6 +110,7 @@ void check(std::u16string_view text) {
     }
     require(got.headers == want.headers, "parseCsv headers match the reference reader");
     require(got.rows == want.rows, "parseCsv rows match the reference reader");
+    require(got.rowLines == want.rowLines, "parseCsv names each row by the line it starts on");
 }
 
 }  // namespace
