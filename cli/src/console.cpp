@@ -1,0 +1,32 @@
+#include "console.hpp"
+
+#include <cstdio>
+
+#include "quillmere/text.hpp"
+
+namespace cli {
+
+void StdoutBuffer::append(std::u16string_view s) { append(quillmere::encodeUtf8(s)); }
+
+void StdoutBuffer::flush() {
+    if (buffer_.empty()) return;
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    std::fflush(stdout);
+    buffer_.clear();
+}
+
+StdoutBuffer& out() {
+    static StdoutBuffer buffer;
+    return buffer;
+}
+
+void note(std::string_view line) {
+    out().flush();
+    std::string text(line);
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void note(std::u16string_view line) { note(quillmere::encodeUtf8(line)); }
+
+}  // namespace cli

@@ -1,0 +1,33 @@
+// What the program prints: results on standard output through one buffer
+// (flushed in large writes, so a file of millions of findings prints at the
+// speed of the disk), messages on standard error a line at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+class StdoutBuffer {
+public:
+    ~StdoutBuffer() { flush(); }
+    void append(std::string_view s) {
+        buffer_.append(s);
+        if (buffer_.size() >= kFlushBytes) flush();
+    }
+    void append(std::u16string_view s);  // as UTF-8
+    void flush();
+
+private:
+    static constexpr size_t kFlushBytes = size_t{1} << 20;
+    std::string buffer_;
+};
+
+// The one buffer of standard output.
+StdoutBuffer& out();
+
+// One line on standard error ("quillmere: " is not added).
+void note(std::string_view line);
+void note(std::u16string_view line);
+
+}  // namespace cli
