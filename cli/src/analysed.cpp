@@ -31,7 +31,10 @@ std::optional<quillmere::CalendarDate> parseDay(const std::string& s) {
 
 std::string decimal(int64_t n) { return std::to_string(n); }
 
-std::string counted(int64_t n, const char* word) { return decimal(n) + " " + word + (n == 1 ? "" : "s"); }
+// "1 error", "2 errors"; `plural` where the word has a form of its own.
+std::string counted(int64_t n, const char* word, const char* plural = nullptr) {
+    return decimal(n) + " " + (n == 1 ? word : plural ? plural : std::string(word) + "s");
+}
 
 void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
     StdoutBuffer& o = out();
@@ -61,7 +64,7 @@ void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
     const quillmere::AnalysisSummary& s = r.summary;
     o.append(name + ": " + quillmere::encodeUtf8(quillmere::statusName(s.status)) + ": " + counted(s.errors, "error") +
              ", " + counted(s.warnings, "warning") + ", " + counted(s.infos, "info") + " (" +
-             counted(s.batchCount, "batch") + ", " + counted(s.entryCount, "entry") + ")\n");
+             counted(s.batchCount, "batch", "batches") + ", " + counted(s.entryCount, "entry", "entries") + ")\n");
 }
 
 // {"file":..,"status":..,"summary":{..},"issues":[..]} on one line, the

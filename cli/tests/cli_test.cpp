@@ -89,7 +89,9 @@ int statusOf(const AnalysisResult& r) {
     return r.summary.status == AnalysisStatus::Fail ? 2 : r.summary.status == AnalysisStatus::Warn ? 1 : 0;
 }
 
-std::string counted(int64_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+std::string counted(int64_t n, const char* word, const char* plural) {
+    return std::to_string(n) + " " + (n == 1 ? word : plural);
+}
 
 // What `check` prints for `r` under `name`, made here from the engine's result.
 std::string expectedLines(const AnalysisResult& r, const std::string& name) {
@@ -108,9 +110,9 @@ std::string expectedLines(const AnalysisResult& r, const std::string& name) {
             " " + encodeUtf8(severityName(i.severity)) + " " + encodeUtf8(i.code) + ": " + encodeUtf8(i.message) + "\n";
     }
     const AnalysisSummary& s = r.summary;
-    out += name + ": " + encodeUtf8(statusName(s.status)) + ": " + counted(s.errors, "error") + ", " +
-           counted(s.warnings, "warning") + ", " + counted(s.infos, "info") + " (" + counted(s.batchCount, "batch") +
-           ", " + counted(s.entryCount, "entry") + ")\n";
+    out += name + ": " + encodeUtf8(statusName(s.status)) + ": " + counted(s.errors, "error", "errors") + ", " +
+           counted(s.warnings, "warning", "warnings") + ", " + counted(s.infos, "info", "infos") + " (" +
+           counted(s.batchCount, "batch", "batches") + ", " + counted(s.entryCount, "entry", "entries") + ")\n";
     return out;
 }
 
