@@ -243,53 +243,79 @@ int engine(const char* path, int repeats, const std::string& corpusFile) {
     return 0;
 }
 
+// The processor time (user and system) in `u`, in seconds.
+double cpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ownCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return cpuSeconds(u);
+}
+
+struct ProgramRun {
+    double wall = -1;
+    double cpu = 0;
+    long peakKb = 0;
+};
+
 // One run of `program check path` with standard output on /dev/null: its wall
-// time, and its peak resident memory in KiB.
-std::pair<double, long> timeProgram(const char* program, const char* path) {
+// time, its processor time and its peak resident memory in KiB.
+ProgramRun timeProgram(const char* program, const char* path) {
     posix_spawn_file_actions_t io;
     posix_spawn_file_actions_init(&io);
     posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>(program), const_cast<char*>("check"), const_cast<char*>(path), nullptr};
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, program, &io, nullptr, argv, environ) != 0) return {-1, 0};
+    if (posix_spawn(&pid, program, &io, nullptr, argv, environ) != 0) return {};
     int status = 0;
     rusage u{};
     wait4(pid, &status, 0, &u);
     const double took = seconds(t0);
     posix_spawn_file_actions_destroy(&io);
-    return {took, u.ru_maxrss};
+    return {took, cpuSeconds(u), u.ru_maxrss};
 }
 
+// Best wall and processor times of each side (processor time tells more on a
+// loaded machine, where wall time is mostly waiting for a processor).
 int cli(const char* program, const char* path, int repeats) {
-    double inProcess = 1e9, read = 1e9, run = 1e9;
-    long programKb = 0;
+    double read = 1e9, inProcess = 1e9, inProcessCpu = 1e9;
+    ProgramRun best{1e9, 1e9, 0};
     size_t size = 0;
     for (int i = 0; i < repeats; ++i) {
+        const double cpu0 = ownCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         TextBytes bytes = readFile<TextBytes>(path);
         const double took = seconds(t0);
         size = bytes.size();
         t0 = std::chrono::steady_clock::now();
-        const AnalysisResult r = analyzeFileBytes(std::move(bytes), localToday());
-        benchmark::DoNotOptimize(r.summary.errors);
+        {
+            const AnalysisResult r = analyzeFileBytes(std::move(bytes), localToday());
+            benchmark::DoNotOptimize(r.summary.errors);
+        }
         if (took + seconds(t0) < read + inProcess) {
             read = took;
             inProcess = seconds(t0);
         }
-        const auto [wall, kb] = timeProgram(program, path);
-        if (wall < 0) return 1;
-        run = std::min(run, wall);
-        programKb = std::max(programKb, kb);
+        inProcessCpu = std::min(inProcessCpu, ownCpuSeconds() - cpu0);
+        const ProgramRun run = timeProgram(program, path);
+        if (run.wall < 0) return 1;
+        best.wall = std::min(best.wall, run.wall);
+        best.cpu = std::min(best.cpu, run.cpu);
+        best.peakKb = std::max(best.peakKb, run.peakKb);
     }
     const double mib = static_cast<double>(size) / (1 << 20);
-    std::printf("| file | MiB | read (ms) | analysis (ms) | read + analysis (ms) | quillmere check (ms) | ratio | "
-                "program peak (MiB) | peak / file |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    std::printf("| %s | %.1f | %.0f | %.0f | %.0f | %.0f | %.2fx | %.0f | %.2fx |\n",
-                std::filesystem::path(path).filename().c_str(), mib, read * 1e3, inProcess * 1e3,
-                (read + inProcess) * 1e3, run * 1e3, run / (read + inProcess), static_cast<double>(programKb) / 1024,
-                static_cast<double>(programKb) / 1024 / mib);
+    std::printf(
+        "| file | MiB | read + analysis in process, wall (ms) | quillmere check, wall (ms) | ratio | "
+        "in process, CPU (ms) | quillmere check, CPU (ms) | ratio | program peak (MiB) | peak / file |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| %s | %.1f | %.0f | %.0f | %.2fx | %.0f | %.0f | %.2fx | %.0f | %.2fx |\n",
+                std::filesystem::path(path).filename().c_str(), mib, (read + inProcess) * 1e3, best.wall * 1e3,
+                best.wall / (read + inProcess), inProcessCpu * 1e3, best.cpu * 1e3, best.cpu / inProcessCpu,
+                static_cast<double>(best.peakKb) / 1024, static_cast<double>(best.peakKb) / 1024 / mib);
     return 0;
 }
 

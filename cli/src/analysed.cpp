@@ -5,6 +5,7 @@
 #include "console.hpp"
 #include "exit_status.hpp"
 #include "files.hpp"
+#include "quillmere/field_values.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"
 
@@ -38,27 +39,33 @@ std::string counted(int64_t n, const char* word, const char* plural = nullptr) {
 
 void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
     StdoutBuffer& o = out();
-    std::string line;
-    for (const quillmere::Issue& i : r.issues) {
-        line = name;
-        line.push_back(':');
+    // Each line is made as UTF-16 and written as UTF-8 in one step.
+    const std::u16string shown = quillmere::decodeUtf8Lenient(name, false);
+    std::u16string line;
+    for (size_t k = 0; k < r.issues.size(); ++k) {
+        const quillmere::Issue i = r.issues[k];
+        line.assign(shown);
+        line.push_back(u':');
         if (i.line) {
-            line += decimal(*i.line);
-            line.push_back(':');
+            quillmere::appendDecimal(line, *i.line);
+            line.push_back(u':');
             if (i.start) {
-                line += decimal(*i.start);
+                quillmere::appendDecimal(line, *i.start);
                 const int32_t end = i.end.value_or(*i.start);
-                if (end != *i.start) line += "-" + decimal(end);
-                line.push_back(':');
+                if (end != *i.start) {
+                    line.push_back(u'-');
+                    quillmere::appendDecimal(line, end);
+                }
+                line.push_back(u':');
             }
         }
-        line.push_back(' ');
-        line += quillmere::encodeUtf8(quillmere::severityName(i.severity));
-        line.push_back(' ');
-        line += quillmere::encodeUtf8(i.code);
-        line += ": ";
-        line += quillmere::encodeUtf8(i.message);
-        line.push_back('\n');
+        line.push_back(u' ');
+        line.append(quillmere::severityName(i.severity));
+        line.push_back(u' ');
+        line.append(i.code);
+        line.append(u": ");
+        line.append(i.message);
+        line.push_back(u'\n');
         o.append(line);
     }
     const quillmere::AnalysisSummary& s = r.summary;
