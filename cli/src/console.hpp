@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/message_list.hpp"
+
 namespace cli {
 
 class StdoutBuffer {
@@ -29,5 +31,9 @@ StdoutBuffer& out();
 // One line on standard error ("quillmere: " is not added).
 void note(std::string_view line);
 void note(std::u16string_view line);
+
+// The messages of a tool's list, each on its own line behind `label`; what
+// the list only counted is said by kind.
+void noteMessages(const quillmere::MessageList& list, std::u16string_view label);
 
 }  // namespace cli

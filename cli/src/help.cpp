@@ -41,8 +41,9 @@ constexpr std::string_view CHECK = R"(quillmere check: analyse ACH files and pri
 Usage:
   quillmere check [--json | --quiet] [--today YYYY-MM-DD] FILE...
 
-Each file is analysed as the desktop window analyses it. For each finding one
-line is printed,
+Each file is analysed as the desktop window opens and analyses it (ISO 20022
+pain.001 XML is converted to ACH first, its messages on standard error). For
+each finding one line is printed,
 
   FILE:LINE:COLUMNS: severity CODE: message
 

@@ -17,6 +17,7 @@
 #include "quillmere/analyze.hpp"
 #include "quillmere/audit_report.hpp"
 #include "quillmere/csv.hpp"
+#include "quillmere/pain001.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"
@@ -344,6 +345,18 @@ TEST(CliConvert, AchToPain001AndBackAndACsvListWithTheScreensSettings) {
     const AnalysisResult original = analysed(f), returned = analysed(s / "back.ach");
     EXPECT_EQ(returned.summary.totalCreditCents, original.summary.totalCreditCents);
     EXPECT_EQ(returned.summary.errors, 0);
+
+    // check converts pain.001 XML first, as the window's open does.
+    const Outcome xml = run({"check", "--json", "--today", kDay, (s / "p.xml").string()});
+    const ConversionResult converted = pain001ToAch(decodeUtf8Lenient(readBytes(s / "p.xml"), true));
+    const AnalysisResult convertedAnalysis = analyzeAch(converted.text, kToday);
+    EXPECT_EQ(xml.status, statusOf(convertedAnalysis));
+    EXPECT_EQ(xml.out, expectedJson(convertedAnalysis, (s / "p.xml").string()));
+    writeBytes(s / "not.xml", "<Document><nothing/></Document>");
+    const Outcome notConverted = run({"check", (s / "not.xml").string(), (s / "p.xml").string()});
+    EXPECT_EQ(notConverted.status, 2);
+    EXPECT_NE(notConverted.err.find("cannot convert " + (s / "not.xml").string()), std::string::npos);
+    EXPECT_NE(notConverted.out.find((s / "p.xml").string() + ": "), std::string::npos);
 
     writeBytes(s / "list.csv", encodeUtf8(SAMPLE_CSV));
     writeBytes(s / "settings.json", R"({"preset":"wells_balanced","originId":"1234567890","companyName":"ACME",)"
