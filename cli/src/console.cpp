@@ -10,8 +10,8 @@ void StdoutBuffer::append(std::u16string_view s) { append(quillmere::encodeUtf8(
 
 void StdoutBuffer::flush() {
     if (buffer_.empty()) return;
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size() || std::fflush(stdout) != 0)
+        failed_ = true;
     buffer_.clear();
 }
 

@@ -19,10 +19,13 @@ public:
     }
     void append(std::u16string_view s);  // as UTF-8
     void flush();
+    // Whether a write to standard output failed (a full disk, a closed file).
+    bool failed() const { return failed_; }
 
 private:
     static constexpr size_t kFlushBytes = size_t{1} << 20;
     std::string buffer_;
+    bool failed_ = false;
 };
 
 // The one buffer of standard output.

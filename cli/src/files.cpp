@@ -114,7 +114,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(const std::string& what) {
     const int err = errno;
-    throw Failure("cannot write " + shownName(target_) + ": " + what + systemReason(err));
+    throw Failure("cannot write " + (toStdout_ ? std::string("to standard output") : target_) + ": " + what +
+                  systemReason(err));
 }
 
 void OutputFile::write(std::string_view bytes) {

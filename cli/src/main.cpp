@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
             throw usageError("unknown command '" + name + "': check, fix, export or convert (see 'quillmere --help')");
         const int status = it->second(Args(all.begin() + 1, all.end()));
         out().flush();
+        if (out().failed()) throw Failure("cannot write to standard output");
         return status;
     } catch (const Failure& f) {
         note("quillmere: " + std::string(f.what()));
