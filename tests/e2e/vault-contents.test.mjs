@@ -154,8 +154,8 @@ test('groups and selection: clearing the vendors keeps payroll ticked; other gro
   assert.equal(await page.textContent('#vsTotal'), '1', 'a hidden payee still counts');
   assert.equal(await page.textContent('#vaultRunHidden'),
     '1 chosen payee is hidden by the group filter "Payroll" and still goes into the batch.');
-  await page.selectOption('#vaultGroupFilter', 'Ops');
-  assert.equal(await page.isVisible('#vaultRunHidden'), false, 'the chosen payee is in view');
+  await page.selectOption('#vaultGroupFilter', 'all');
+  assert.equal(await page.isVisible('#vaultRunHidden'), false, 'every chosen payee is in view');
   await page.selectOption('#vaultGroupFilter', 'Payroll');
   await page.click('#vaultSelectAllBtn');
   await page.selectOption('#vaultGroupFilter', 'all');

@@ -457,6 +457,7 @@ test('a save that finishes late never brings back a reset vault or overwrites an
   await waitUnlocked(page);
   await changeThenLock(page);
   await importBackup(page, backup, PASS);
+  await page.click('#confirmOkBtn');  // it replaces the vault just made
   await waitForToast(page, 'Encrypted vault backup imported and unlocked.');
   await page.waitForTimeout(1800);
   assert.equal(await stored(page, VAULT_KEY), backupText, 'the backup stands');
