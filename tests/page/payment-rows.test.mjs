@@ -172,3 +172,26 @@ test('a balanced file\'s offset entry is counted once its checks pass', () => {
   assert.deepEqual(withOffset(t, failed), t);
   assert.deepEqual(withOffset(t, null), t);
 });
+
+// A payee the group filter hides still goes into the batch; the run bar counts them.
+test('the chosen payees a group filter hides', async () => {
+  const { hiddenChosenCount } = await import('../../src/app/state/payees.js');
+  const { vaultState } = await import('../../src/app/state/vault.js');
+  const p = (id, group) => ({ id, group });
+  vaultState.payees = [p('a', 'Payroll'), p('b', 'Vendors'), p('c', 'Ops'), p('d', 'Vendors')];
+  const cases = [
+    ['all', ['a', 'b', 'c'], 0],
+    ['Vendors', ['a', 'b', 'c'], 2],
+    ['Vendors', ['b', 'd'], 0],
+    ['Payroll', [], 0],
+    ['vendors', ['b'], 1],  // a group is compared exactly
+  ];
+  for (const [filter, chosen, hidden] of cases) {
+    vaultState.groupFilter = filter;
+    vaultState.selected = new Set(chosen);
+    assert.equal(hiddenChosenCount(), hidden, `${filter} ${chosen}`);
+  }
+  vaultState.payees = [];
+  vaultState.selected = new Set();
+  vaultState.groupFilter = 'all';
+});
