@@ -242,9 +242,8 @@ uint32_t generateFromTable(const std::string& json) {
     MessageList errors(limit == UINT32_MAX ? MessageList::kUnbounded : limit);
     kept.result = tryWithin(NO_MEMORY_TO_CHECK, [&] {
                       const CsvRows& rows = kept.table->rows;
-                      const RowSource source{rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& {
-                                                 return rows[i];
-                                             }};
+                      const RowSource source{
+                          rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }};
                       return csvToAch(source, kept.map, kept.config, std::nullopt, errors);
                   }).valueOr(generationFailed);
     if (!errors.empty()) kept.result.errors = errors.texts();
