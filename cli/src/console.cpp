@@ -33,7 +33,7 @@ void noteMessages(const quillmere::MessageList& list, std::u16string_view label)
     for (const std::u16string& text : list.texts()) note(std::u16string(label) + text);
     for (const quillmere::MessageList::Unlisted& more : list.unlisted())
         note(std::u16string(label) + u"and " + quillmere::widen(std::to_string(more.count)) + u" more: " +
-             std::u16string(more.kind));
+             quillmere::kindLabel(more.kind));
 }
 
 }  // namespace cli
