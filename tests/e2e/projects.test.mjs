@@ -347,6 +347,8 @@ test('work made while the vault is locked is kept beside the stored projects at 
   const after = await waitStored(page, (p) => p.projects.length === 4);
   assert.deepEqual(after.projects.map((p) => p.projectName), ['from file', 'locked work', 'saved', 'other']);
   assert.equal(after.activeId, ids[0]);
+  // Opened again without a lock between, the projects shown are the stored ones, not work to keep.
+  assert.deepEqual(await inPage(page, 'await m.unlockVault(arg); return m.allProjects().map((p) => p.id);', PASS), ids);
 
   // Nothing made while locked: unlocking shows the stored projects alone, with no word.
   await page.click('#vaultLockBtn');

@@ -390,10 +390,15 @@ function acceptStored(payload) {
   return { accepted, refused, activeId: payload.activeId };
 }
 
-// The work in memory when the vault opens: every project but an untouched
-// default one. It is kept beside the stored projects, never dropped.
+// Whether the list holds what the store held when the vault opened (until it
+// locks): then nothing in memory is work made while it was locked.
+let storeLoaded = false;
+
+// The work in memory when the vault opens: every project made, changed or
+// opened while it was locked, that is all but an untouched default one. It is
+// kept beside the stored projects, never dropped.
 function workInMemory() {
-  return list.filter((project) => !untouchedFresh(project));
+  return storeLoaded ? [] : list.filter((project) => !untouchedFresh(project));
 }
 
 // Gives each project of `work` whose id a stored project (or an earlier one of
@@ -417,6 +422,7 @@ function reidentifyTaken(stored, work) {
 // stored active one (or the first) is shown. Tells the user what was kept.
 function showLoaded(accepted, storedActive) {
   const work = workInMemory();
+  storeLoaded = true;
   const current = activeProject();
   const reidentified = reidentifyTaken(accepted, work);
   if (!work.length && !accepted.length) {
@@ -456,6 +462,7 @@ export async function loadWizardDraft() {
   if (!read) return false;
   const { text } = read;
   if (!text) {
+    storeLoaded = true;
     if (list.length) return persistProjects();
     startFresh();
     return false;
@@ -492,6 +499,7 @@ export async function loadWizardDraft() {
 // locked notice may show again with the next change.
 export function clearProjectMemoryForVaultLock() {
   dropPending();
+  storeLoaded = false;
   unreadableText = null;
   projectLockNoticeShown = false;
   startFresh();
