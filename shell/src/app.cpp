@@ -45,7 +45,7 @@ struct AppState {
     bool automation = false;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    PageLoads loads;       // the page loads the bridge's calls are stamped with
+    PageLoads loads{};     // the page loads the bridge's calls are stamped with
     bool closing = false;  // the page agreed to close (or cannot be asked)
 };
 
@@ -392,18 +392,19 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
                   std::move(read->respond));
 }
 
-// The request's own origin (its Origin header), when it names one.
-std::optional<std::string_view> request_origin(WebKitURISchemeRequest* request) {
+// A header of the request, when it has one.
+std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, const char* name) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-    if (!origin) return std::nullopt;
-    return std::string_view(origin);
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (!value) return std::nullopt;
+    return std::string_view(value);
 }
 
 // Stamps a request with the page it came from, then reads its call and its
 // body and runs it.
 void on_call_request(AppState& app, WebKitURISchemeRequest* request) {
-    const CallStamp stamp = stamp_request(app.loads, request_origin(request));
+    const CallStamp stamp =
+        stamp_request(app.loads, {request_header(request, "Referer"), request_header(request, "Origin")});
     Responder respond = responder_for(std::make_shared<RequestReply>(request, app.env.session));
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* query = uri ? std::strchr(uri, '?') : nullptr;

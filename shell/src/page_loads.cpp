@@ -20,8 +20,10 @@ bool is_local_address(std::string_view uri) {
 
 CallStamp stamp_message(const PageLoads& loads) { return {loads.generation, loads.local}; }
 
-CallStamp stamp_request(const PageLoads& loads, std::optional<std::string_view> origin) {
-    return {loads.generation, loads.local && origin == kOrigin};
+CallStamp stamp_request(const PageLoads& loads, const RequestSource& source) {
+    const bool from_page = source.referrer && is_local_address(*source.referrer);
+    const bool origin_fits = !source.origin || *source.origin == kOrigin;
+    return {loads.generation, loads.local && from_page && origin_fits};
 }
 
 CallCheck check_call(const PageLoads& now, const CallStamp& stamp) {

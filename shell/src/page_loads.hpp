@@ -31,12 +31,19 @@ struct CallStamp {
     bool local;
 };
 
+// What a request says of the page that made it: its Referer, the address of that
+// page (the browser sets it, and a page cannot name another origin's), and its
+// Origin header (WebKit gives a request of the page's own scheme none).
+struct RequestSource {
+    std::optional<std::string_view> referrer, origin;
+};
+
 // A call of the message channel, which reaches the shell from the committed page.
 CallStamp stamp_message(const PageLoads& loads);
-// A call that came as a request: it must also carry the page's own origin (its
-// Origin header, `origin`), since a request may reach the shell after the page
-// that made it was left.
-CallStamp stamp_request(const PageLoads& loads, std::optional<std::string_view> origin);
+// A call that came as a request: since a request may reach the shell after the
+// page that made it was left, it must also come from the page by its own
+// source: a Referer under the page's origin, and no other Origin.
+CallStamp stamp_request(const PageLoads& loads, const RequestSource& source);
 
 enum class CallCheck { served, remote, page_left };
 // Whether the call stamped `stamp` is served now: `remote` when it did not come

@@ -52,12 +52,14 @@ test('another origin\'s page reaches no command, also when it posts a large body
   }, target);
   assert.deepEqual(channel, { err: 'Command save_text_file is not allowed for remote content' });
 
-  // The call path, its body large enough to be still on its way when the page
-  // goes back; the answer never reaches the page that left.
+  // The call path, with a large body, the page going back at once; the answer
+  // never reaches the page that left. (Here WebKitGTK starts the navigation
+  // only once the body has been read; the calls that reach the shell later,
+  // or whose page was left before they ran, are the unit tests' cases.)
   const call = encodeURIComponent(JSON.stringify({ cmd: 'save_text_file', args: { path: target, contents: 'overwritten' } }));
   await run(`const url = arguments[0];
     fetch(url, { method: 'POST', mode: 'no-cors', body: new Uint8Array(96 << 20) }).catch(() => {});
-    setTimeout(() => history.back(), 30);`, `quillmere://localhost/.bridge/call?${call}`);
+    history.back();`, `quillmere://localhost/.bridge/call?${call}`);
   await showing(page);
   await sleep(3000);  // the body read and the call, had it run
   assert.equal(fs.readFileSync(target, 'utf8'), 'kept');

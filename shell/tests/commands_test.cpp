@@ -541,23 +541,23 @@ TEST_F(Dispatch, APieceOfBytesNamesItsLengthOrEndsTheSave) {
     const std::string unnamed = "A piece of the file sent as bytes did not name its length; nothing was saved.";
     struct Case {
         BodyKind kind;
-        nlohmann::json length;  // null: the call names none
+        nlohmann::json length;  // null: the call names none (a length read from JSON is unsigned)
         const char* body;
         std::string error;  // empty: written
     };
     const Case cases[] = {
-        {BodyKind::bytes, 3, "abc", ""},
-        {BodyKind::bytes, 0, "", ""},
+        {BodyKind::bytes, 3u, "abc", ""},
+        {BodyKind::bytes, 0u, "", ""},
         {BodyKind::bytes, nullptr, "abc", unnamed},
         {BodyKind::bytes, nullptr, "", unnamed},
-        {BodyKind::bytes, 5, "abc", cut},
-        {BodyKind::bytes, 2, "abc", cut},
+        {BodyKind::bytes, 5u, "abc", cut},
+        {BodyKind::bytes, 2u, "abc", cut},
         {BodyKind::bytes, "3", "abc", cut},
         {BodyKind::bytes, -3, "abc", cut},
         {BodyKind::bytes, 3.0, "abc", cut},
         {BodyKind::text, nullptr, "abc", ""},
-        {BodyKind::text, 3, "abc", ""},
-        {BodyKind::text, 4, "abc", cut},
+        {BodyKind::text, 3u, "abc", ""},
+        {BodyKind::text, 4u, "abc", cut},
     };
     write("piece.csv", "old");
     Bridge bridge;

@@ -4,8 +4,7 @@
 
 #include <functional>
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "page_loads.hpp"
 
@@ -16,7 +15,7 @@ namespace {
 constexpr const char* kPage = "quillmere://localhost/index.html";
 constexpr const char* kRemote = "http://127.0.0.1:8080/page.html";
 
-// The window's loads from the first one: the embedded page started and committed.
+// The window's loads from the first one: `uri` started and committed.
 PageLoads showing(const char* uri) {
     PageLoads loads;
     note_load_started(loads);
@@ -54,8 +53,8 @@ TEST(PageLoads, KnowsTheEmbeddedPageByItsOriginAndAPathUnderIt) {
 }
 
 // Each case: the page shown when the call arrives, how the call came (a message
-// of the channel, or a request with its Origin header), what happens to the
-// window's loads before the call runs, and the decision.
+// of the channel, or a request with its Referer and Origin headers), what
+// happens to the window's loads before the call runs, and the decision.
 TEST(PageLoads, ServesOnlyTheEmbeddedPagesCallsWhileItsLoadIsShown) {
     using Step = std::function<void(PageLoads&)>;
     const Step nothing = [](PageLoads&) {};
@@ -69,37 +68,39 @@ TEST(PageLoads, ServesOnlyTheEmbeddedPagesCallsWhileItsLoadIsShown) {
     };
     const Step load_started = [](PageLoads& l) { note_load_started(l); };
 
+    using Header = std::optional<std::string_view>;
+    const Header none = std::nullopt, page_origin = "quillmere://localhost";
     struct Case {
         const char* what;
         const char* shown;
         bool request;
-        std::optional<std::string> origin;
+        Header referrer, origin;
         Step meanwhile;
         CallCheck expected;
     };
     const Case cases[] = {
-        {"the page's message", kPage, false, std::nullopt, nothing, CallCheck::served},
-        {"the page's request", kPage, true, "quillmere://localhost", nothing, CallCheck::served},
-        {"a remote page's message", kRemote, false, std::nullopt, nothing, CallCheck::remote},
-        {"a remote page's request", kRemote, true, "http://127.0.0.1:8080", nothing, CallCheck::remote},
+        {"the page's message", kPage, false, none, none, nothing, CallCheck::served},
+        {"the page's request", kPage, true, kPage, none, nothing, CallCheck::served},
+        {"the page's request with its origin", kPage, true, kPage, page_origin, nothing, CallCheck::served},
+        {"a remote page's message", kRemote, false, none, none, nothing, CallCheck::remote},
+        {"a remote page's request", kRemote, true, kRemote, none, nothing, CallCheck::remote},
         // The attack: a remote page posts a large body and goes back to the page.
-        {"a remote page's request, then back", kRemote, true, "http://127.0.0.1:8080", back_to_page, CallCheck::remote},
+        {"a remote page's request, then back", kRemote, true, kRemote, none, back_to_page, CallCheck::remote},
         // The same request reaching the shell only after the page came back.
-        {"a remote origin's request while the page shows", kPage, true, "http://127.0.0.1:8080", nothing,
+        {"a remote page's request while the page shows", kPage, true, kRemote, none, nothing, CallCheck::remote},
+        {"a request without a referrer", kPage, true, none, none, nothing, CallCheck::remote},
+        {"a request of a look-alike referrer", kPage, true, "quillmere://localhost.evil/index.html", none, nothing,
          CallCheck::remote},
-        {"a request of origin null", kPage, true, "null", nothing, CallCheck::remote},
-        {"a request without an origin", kPage, true, std::nullopt, nothing, CallCheck::remote},
-        {"a request of a look-alike origin", kPage, true, "quillmere://localhost.evil", nothing, CallCheck::remote},
-        {"the page's request, then a remote page", kPage, true, "quillmere://localhost", to_remote,
-         CallCheck::page_left},
-        {"the page's request, then a reload", kPage, true, "quillmere://localhost", back_to_page, CallCheck::page_left},
-        {"the page's request while a load starts", kPage, true, "quillmere://localhost", load_started,
-         CallCheck::page_left},
-        {"the page's message while a load starts", kPage, false, std::nullopt, load_started, CallCheck::page_left},
+        {"a request of another origin", kPage, true, kPage, "http://127.0.0.1:8080", nothing, CallCheck::remote},
+        {"a request of origin null", kPage, true, kPage, "null", nothing, CallCheck::remote},
+        {"the page's request, then a remote page", kPage, true, kPage, none, to_remote, CallCheck::page_left},
+        {"the page's request, then a reload", kPage, true, kPage, none, back_to_page, CallCheck::page_left},
+        {"the page's request while a load starts", kPage, true, kPage, none, load_started, CallCheck::page_left},
+        {"the page's message while a load starts", kPage, false, none, none, load_started, CallCheck::page_left},
     };
     for (const auto& c : cases) {
         PageLoads loads = showing(c.shown);
-        const CallStamp stamp = c.request ? stamp_request(loads, c.origin) : stamp_message(loads);
+        const CallStamp stamp = c.request ? stamp_request(loads, {c.referrer, c.origin}) : stamp_message(loads);
         c.meanwhile(loads);
         EXPECT_STREQ(name_of(check_call(loads, stamp)), name_of(c.expected)) << c.what;
     }
@@ -109,8 +110,8 @@ TEST(PageLoads, ALoadThatStartedButDidNotCommitLeavesThePageItsLaterCalls) {
     PageLoads loads = showing(kPage);
     note_load_started(loads);  // a navigation away that is then refused or fails
     EXPECT_EQ(check_call(loads, stamp_message(loads)), CallCheck::served);
-    // While a remote page is committed, even the page's address in the loading
-    // bar (a provisional load back to it) does not make its calls local.
+    // While a remote page is committed, a provisional load back to the page
+    // does not make its calls local.
     PageLoads remote = showing(kRemote);
     note_load_started(remote);
     EXPECT_EQ(check_call(remote, stamp_message(remote)), CallCheck::remote);
