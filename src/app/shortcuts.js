@@ -2,6 +2,7 @@
 // are compared without regard to case, so Shift makes no difference.
 import { $ } from './dom.js';
 import { performUndo } from './history.js';
+import { chooseFileToOpen } from './loading.js';
 import { ask } from './navigation.js';
 import { workspace } from './state/workspace.js';
 
@@ -32,7 +33,7 @@ function onKey(e) {
   switch (e.key.toLowerCase()) {
     case 'o':
       e.preventDefault();
-      $('fileInput').click();
+      chooseFileToOpen();
       break;
     case 's':
       if ($('createWizard').hidden) return;
