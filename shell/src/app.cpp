@@ -432,8 +432,7 @@ void on_file_request(AppState& app, WebKitURISchemeRequest* request) {
         opened = failure(msg::not_for_remote("file"));
     else if (auto chosen = chosen_path(*app.env.session, path ? path : ""); !chosen)
         opened = failure(std::move(chosen));
-    else
-        opened = open_for_reading(*chosen.value);
+    else opened = open_for_reading(*chosen.value);
     g_free(path);
 
     if (!opened) {
