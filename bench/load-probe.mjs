@@ -4,22 +4,15 @@
 // module's scope), and, in node, the memory of a process and the report.
 import { readdirSync, readFileSync } from 'node:fs';
 
-// Stamps the moments of one load in the page: the file chosen (the file
-// input's change event, seen by a window listener in the capture phase before
-// the page's own; in the desktop window, the page asking the shell for the
-// bytes of the file its open dialog returned), the busy sign's "Checking"
-// label, and the paint after the inspector is drawn. Toasts are kept.
+// Stamps the moments of one load in the page: the change event (a window
+// listener in the capture phase runs before the page's own), the busy sign's
+// "Checking" label, and the paint after the inspector is drawn. Toasts are kept.
 export function watchLoad(fileName) {
   const t = { change: 0, checking: 0, drawn: 0, seen: false, toasts: [] };
   window.loadBench = t;
   window.addEventListener('change', (e) => {
     if (e.target.id === 'fileInput' && !t.change) t.change = performance.now();
   }, { capture: true });
-  const pageFetch = window.fetch;
-  window.fetch = function stamped(resource, ...rest) {
-    if (String(resource).startsWith('/.bridge/file?') && !t.change) t.change = performance.now();
-    return pageFetch.call(this, resource, ...rest);
-  };
   const title = document.getElementById('fileName');
   new MutationObserver((records) => {
     for (const r of records) {

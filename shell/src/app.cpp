@@ -3,7 +3,6 @@
 #include "app.hpp"
 
 #include <gdk/gdkx.h>
-#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -400,55 +399,6 @@ void on_call_request(AppState& app, WebKitURISchemeRequest* request) {
     dispatch_text(app, read->call.c_str(), {}, std::move(read->respond));
 }
 
-// ------------------------------------------------------------------ a chosen file's bytes
-
-// GET kFilePath?<path, URI-encoded>: the bytes of a file that a native dialog
-// returned in this run, streamed from the file itself with its length, so that
-// the page reads them straight into the core's buffer (WebKit's stream of a
-// chosen File copies every piece through the network process). Served only to
-// the window's own page; any other path is refused with the reason.
-constexpr std::string_view kFilePath = "/.bridge/file";
-
-void finish_file_request(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, int status,
-                         const char* type) {
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, type);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    soup_message_headers_set_content_length(headers, length);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-}
-
-void on_file_request(AppState& app, WebKitURISchemeRequest* request) {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const char* query = uri ? std::strchr(uri, '?') : nullptr;
-    gchar* path = query ? g_uri_unescape_string(query + 1, nullptr) : nullptr;
-    Result<OpenedFile> opened = failure(std::string(msg::not_chosen));
-    if (webkit_uri_scheme_request_get_web_view(request) != app.view || !is_local(app.view))
-        opened = failure(msg::not_for_remote("file"));
-    else if (auto chosen = chosen_path(*app.env.session, path ? path : ""); !chosen)
-        opened = failure(std::move(chosen));
-    else opened = open_for_reading(*chosen.value);
-    g_free(path);
-
-    if (!opened) {
-        GBytes* bytes = g_bytes_new(opened.error.data(), opened.error.size());
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        finish_file_request(request, stream, static_cast<gint64>(opened.error.size()), 403,
-                            "text/plain; charset=utf-8");
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
-        return;
-    }
-    GInputStream* stream = g_unix_input_stream_new(opened.value->fd, TRUE);  // closes the file when done
-    finish_file_request(request, stream, static_cast<gint64>(opened.value->size), 200, "application/octet-stream");
-    g_object_unref(stream);
-}
-
 // ------------------------------------------------------------------ the page
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -458,8 +408,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (request_path == kCallPath && method && std::strcmp(method, "POST") == 0)
         return on_call_request(*static_cast<AppState*>(data), request);
-    if (request_path == kFilePath && method && std::strcmp(method, "GET") == 0)
-        return on_file_request(*static_cast<AppState*>(data), request);
     const std::string key = key_for_path(request_path);
 
     auto bytes = asset_bytes(key);

@@ -18,13 +18,6 @@
  *         "dialog|save"); a service command outside the window's permissions,
  *         such as "dialog|message", is refused, and any other unknown name
  *         rejects with "Command <cmd> not found".
- *     fileBytes(path: string): Promise<Response>
- *         The bytes of a file that dialog.open or dialog.save returned during
- *         this run, as a response whose body streams them from the file and
- *         whose Content-Length is their count (read by the page straight
- *         into its own buffer, without WebKit's stream of a chosen File). The
- *         path is checked as read_text_file checks it; a refusal rejects with
- *         the shell's message.
  *     beginSave(path: string): Promise<SaveWriter>
  *         Starts saving a text that is made piece by piece (an export too large
  *         to hold as one string). The pieces go to a private temporary file
@@ -141,19 +134,6 @@
       pieces.push(piece.text);
       if (piece.last) return pieces.length === 1 ? pieces[0] : pieces.join('');
     }
-  }
-
-  // ---- a chosen file's bytes
-
-  async function fileBytes(path) {
-    let response;
-    try {
-      response = await fetch(`/.bridge/file?${encodeURIComponent(String(path))}`, { cache: 'no-store' });
-    } catch (e) {
-      throw asError(e);
-    }
-    if (!response.ok) throw new Error(await response.text());
-    return response;
   }
 
   // ---- saving in pieces
@@ -274,7 +254,6 @@
 
   const bridge = {};
   Object.defineProperty(bridge, 'invoke', { value: invoke, enumerable: true });
-  Object.defineProperty(bridge, 'fileBytes', { value: fileBytes, enumerable: true });
   Object.defineProperty(bridge, 'beginSave', { value: beginSave, enumerable: true });
   Object.defineProperty(bridge, 'busy', { get: () => running > 0, enumerable: true });
   Object.defineProperty(window, '__QUILLMERE__', {

@@ -324,11 +324,11 @@ Result<std::string> read_at_most(int fd, std::uint64_t limit) {
     return Result<std::string>::ok(std::move(bytes));
 }
 
-Result<OpenedFile> open_for_reading(std::string_view path) {
+Result<std::string> read_text_file(std::string_view path) {
     const auto valid = validate_path(path);
-    if (!valid) return failure(std::move(valid));
+    if (!valid) return valid;
     const auto real = canonical(*valid.value);
-    if (!real) return failure(std::move(real));
+    if (!real) return real;
     // A link's target must pass the rule of the name.
     if (auto ext = check_extension(components(*real.value)); !ext) return failure(std::move(ext));
 
@@ -347,14 +347,8 @@ Result<OpenedFile> open_for_reading(std::string_view path) {
         ::close(fd);
         return failure(std::string(msg::not_regular));
     }
-    return Result<OpenedFile>::ok(OpenedFile{fd, static_cast<std::uint64_t>(opened.st_size)});
-}
-
-Result<std::string> read_text_file(std::string_view path) {
-    auto opened = open_for_reading(path);
-    if (!opened) return failure(std::move(opened));
-    auto bytes = read_at_most(opened.value->fd, kMaxReadBytes);
-    ::close(opened.value->fd);
+    auto bytes = read_at_most(fd, kMaxReadBytes);
+    ::close(fd);
     if (!bytes) return bytes;
     return decode_text(std::move(*bytes.value));
 }

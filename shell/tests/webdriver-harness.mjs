@@ -64,24 +64,6 @@ export const focusWindow = (name, what) => waitFor(() => {
   return xdotool('getwindowfocus').stdout.trim() === id ? id : '';
 }, what);
 
-// Answers the open dialog titled `title`, which the page has asked for, with the
-// absolute path `file`, typed as a location. The dialog may take the keys
-// before its folder has loaded: one still open after Return is answered again.
-export async function answerOpenDialog(file, title = 'Open File') {
-  for (let attempt = 1; ; attempt++) {
-    await focusWindow(`^${title}$`, 'the open dialog');
-    xdotool('key', 'ctrl+l');
-    xdotool('type', '--delay', '10', file);
-    xdotool('key', 'Return');
-    try {
-      await waitFor(() => findWindow(`^${title}$`, '--onlyvisible') === '', 'the open dialog to close', 4000);
-      return;
-    } catch (e) {
-      if (attempt === 3) throw e;
-    }
-  }
-}
-
 // The capabilities of a new WebDriver session that starts the program `exe`.
 export const sessionCapabilities = (exe) =>
   ({ alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } });

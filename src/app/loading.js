@@ -34,15 +34,15 @@ export function decodeFileBytes(bytes, { keepBom = false } = {}) {
   return utf8.decode(b);
 }
 
-// The failure of a read that could not reach the end of the file `name`.
-const readCutShort = (name) => new Error(`${name} could not be read to its end.`);
+// The failure of a read that could not reach the end of `file`.
+const readCutShort = (file) => new Error(`${file.name} could not be read to its end.`);
 
 // A chosen file's text (a CSV list), decoded as Blob.text() decodes it
 // (lenient UTF-8), from bytes checked to be the whole file: a read that came
 // short would drop rows or cut a figure without a word, so it throws instead.
 export async function readWholeText(file) {
   const bytes = await file.arrayBuffer();
-  if (bytes.byteLength !== file.size) throw readCutShort(file.name);
+  if (bytes.byteLength !== file.size) throw readCutShort(file);
   return utf8.decode(bytes);
 }
 
@@ -124,52 +124,34 @@ async function readStream(stream, at, take, breathe) {
 async function readRange(file, from, to, take, breathe) {
   for (let at = from; at < to;) {
     const read = await readStream(file.slice(at, to).stream(), at, take, breathe);
-    if (read === 0) throw readCutShort(file.name);
+    if (read === 0) throw readCutShort(file);
     at += read;
   }
 }
 
-// `size` bytes read by `read(take)` straight into the buffer the core sized
-// once for them: `take(at, piece)` writes each piece where it belongs while
-// the busy sign shows how far the reading got. A read that fails releases the
-// buffer. `step` needs progress(done, total) of a busy step.
-async function intoFileBytes(size, step, read) {
+// A file's bytes, read straight into the buffer the core sized once for the
+// file, each piece written where it belongs, while the busy sign shows how
+// far it got. Never more than MAX_FILE_BYTES, even when the file grows while
+// it is read; a file that cannot be read whole is not read at all.
+// `step` needs progress(done, total) and breathe() of a busy step.
+export async function readBytes(file, step) {
+  const size = Math.min(file.size, MAX_FILE_BYTES);
   const bytes = new FileBytes(size);
-  let done = 0;
-  const take = (at, piece) => {
-    done += bytes.writeAt(at, piece);
-    step.progress(done, size);
-  };
+  const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));
+  const span = Math.ceil(size / count);
+  const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
+  let read = 0;
   try {
-    await read(take);
+    const take = (at, piece) => {
+      read += bytes.writeAt(at, piece);
+      step.progress(read, size);
+    };
+    await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
     return bytes.end(size);
   } catch (err) {
     bytes.release();
     throw err;
   }
-}
-
-// A file's bytes, read into the core (several ranges side by side for a
-// large file). Never more than MAX_FILE_BYTES, even when the file grows while
-// it is read; a file that cannot be read whole is not read at all. `step`
-// needs progress(done, total) and breathe() of a busy step.
-export function readBytes(file, step) {
-  const size = Math.min(file.size, MAX_FILE_BYTES);
-  const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));
-  const span = Math.ceil(size / count);
-  const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
-  return intoFileBytes(size, step, (take) =>
-    Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe))));
-}
-
-// The bytes of the file `name` as the shell serves them (`response`, whose
-// length is `size`), read into the core as one stream: the shell reads them
-// from the file itself, so the page's copy into the core is their one write
-// in the page. A stream that ends short fails the read.
-function readServedBytes(name, response, size, step) {
-  return intoFileBytes(size, step, async (take) => {
-    if (await readStream(response.body, 0, take, step.breathe) < size) throw readCutShort(name);
-  });
 }
 
 // Runs `load` (which analyses the text of `name`) under the busy sign; a
@@ -186,83 +168,26 @@ async function checkText(name, step, load) {
   }
 }
 
-const TOO_LARGE = 'File is larger than 200 MB, which is too big for an ACH file.';
-
-// Reads the file `name` under the busy sign (`read(step)` gives its bytes in
-// the core), then routes and loads it.
-function readAndRoute(name, read) {
-  return runBusy(`Reading ${name}…`, async (step) => {
+// Routes and loads one file that the user opened or dropped.
+export async function readFile(file) {
+  if (file.size > MAX_FILE_BYTES) {
+    toast('File is larger than 200 MB, which is too big for an ACH file.');
+    return;
+  }
+  await runBusy(`Reading ${file.name}…`, async (step) => {
     let content;
     try {
-      content = new FileContent(await read(step));
+      content = new FileContent(await readBytes(file, step));
     } catch {
-      toast(`Could not read ${name}.`);
+      toast(`Could not read ${file.name}.`);
       return;
     }
     try {
-      await checkText(name, step, () => routeFile(name, content, step));
+      await checkText(file.name, step, () => routeFile(file.name, content, step));
     } finally {
       content.release();
     }
   });
-}
-
-// Routes and loads one file that the user opened or dropped.
-export async function readFile(file) {
-  if (file.size > MAX_FILE_BYTES) {
-    toast(TOO_LARGE);
-    return;
-  }
-  await readAndRoute(file.name, (step) => readBytes(file, step));
-}
-
-// The files the open dialog offers: those the file input accepts.
-const OPEN_EXTENSIONS = ['ach', 'txt', 'dat', 'nacha', 'xml', 'quillset'];
-
-// The shell bridge when it offers the open dialog and a chosen file's bytes.
-function openingBridge() {
-  const bridge = window.__QUILLMERE__;
-  if (bridge && typeof bridge.fileBytes === 'function' && typeof bridge.dialog?.open === 'function') return bridge;
-  return null;
-}
-
-// Loads the file at `path`, chosen in the shell's open dialog, from the bytes
-// the shell serves.
-async function readChosenPath(bridge, path) {
-  const name = path.slice(path.lastIndexOf('/') + 1);
-  let response;
-  try {
-    response = await bridge.fileBytes(path);
-  } catch (err) {
-    toast(`Could not read ${name}: ${errorText(err)}`);
-    return;
-  }
-  const size = Number(response.headers.get('content-length'));
-  if (!(size <= MAX_FILE_BYTES)) {
-    response.body?.cancel().catch(() => {});
-    toast(TOO_LARGE);
-    return;
-  }
-  await readAndRoute(name, (step) => readServedBytes(name, response, size, step));
-}
-
-// Lets the user choose a file and loads it: in the desktop window through the
-// native open dialog, its bytes served by the shell; elsewhere through the
-// page's file input.
-export async function chooseFileToOpen() {
-  const bridge = openingBridge();
-  if (!bridge) {
-    $('fileInput').click();
-    return;
-  }
-  let path;
-  try {
-    path = await bridge.dialog.open({ filters: [{ name: 'ACH files', extensions: OPEN_EXTENSIONS }] });
-  } catch (err) {
-    toast(`Could not open a file: ${errorText(err)}`);
-    return;
-  }
-  if (path) await readChosenPath(bridge, path);
 }
 
 async function routeFile(name, content, step) {
@@ -361,7 +286,7 @@ export function installDragAndDrop() {
 // The two Open buttons, the file chooser and every element with data-sample.
 export function wireLoading() {
   const input = $('fileInput');
-  for (const id of ['openBtn', 'openBtn2']) $(id).addEventListener('click', chooseFileToOpen);
+  for (const id of ['openBtn', 'openBtn2']) $(id).addEventListener('click', () => input.click());
   input.addEventListener('change', () => {
     const file = input.files?.[0];
     input.value = '';

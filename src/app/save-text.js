@@ -133,6 +133,33 @@ async function pickTarget(defaultName, filterName, extension) {
   }
 }
 
+// The browser's writable stream takes each write in a round trip of its own:
+// parts are joined into writes of about this many bytes.
+const WRITE_BYTES = 16 << 20;
+
+// The parts of `contents` joined into pieces of up to `size` bytes (a larger
+// part goes alone); a text part goes alone, after the bytes before it. Each
+// piece is a view of one buffer, used again for the next piece: it is to be
+// read when taken, as sendParts does.
+async function* batched(contents, size) {
+  let buffer = new Uint8Array(size);
+  let used = 0;
+  for await (const part of contents) {
+    if (typeof part === 'string' || used + part.length > size) {
+      if (used) yield buffer.subarray(0, used);
+      used = 0;
+    }
+    if (typeof part === 'string') {
+      yield part;
+      continue;
+    }
+    if (part.length > buffer.length) buffer = new Uint8Array(part.length);
+    buffer.set(part, used);
+    used += part.length;
+  }
+  if (used) yield buffer.subarray(0, used);
+}
+
 // Writes `contents` to the picked file through the browser's writable stream,
 // which writes it in place of the file when closed; a failure leaves the file
 // as it was.
@@ -140,7 +167,7 @@ async function writePicked(handle, contents) {
   const writable = await handle.createWritable();
   try {
     if (typeof contents === 'string') await writable.write(contents);
-    else await sendParts(contents, (part) => writable.write(part));
+    else await sendParts(batched(contents, WRITE_BYTES), (part) => writable.write(part));
     await writable.close();
   } catch (err) {
     await writable.abort().catch(() => {});

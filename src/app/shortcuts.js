@@ -2,7 +2,6 @@
 // are compared without regard to case, so Shift makes no difference.
 import { $ } from './dom.js';
 import { performUndo } from './history.js';
-import { chooseFileToOpen } from './loading.js';
 import { ask } from './navigation.js';
 import { workspace } from './state/workspace.js';
 
@@ -33,7 +32,7 @@ function onKey(e) {
   switch (e.key.toLowerCase()) {
     case 'o':
       e.preventDefault();
-      chooseFileToOpen();
+      $('fileInput').click();
       break;
     case 's':
       if ($('createWizard').hidden) return;
