@@ -22,20 +22,20 @@ static_assert(MAX_CSV_COLUMNS == 1000, "the refusal's text names the limit");
 
 // The row is named by its line in the file, as the generator names rows.
 std::u16string tooWide(uint32_t line, size_t cells) {
-    return u"CSV file has too many columns: row " + decimal(line) + u" has " + decimal(static_cast<int64_t>(cells)) +
-           u" cells, and at most 1,000 are allowed.";
+    return u"CSV file has too many columns: row " + decimal(line) + u" has " +
+           decimal(static_cast<int64_t>(cells)) + u" cells, and at most 1,000 are allowed.";
 }
 
 // Cells past the limit are counted, not kept: a refused row costs no memory.
 struct Reader {
     std::vector<std::vector<std::u16string>> kept;
     std::vector<uint32_t> keptLines;  // the line each kept row starts on
+    uint32_t line = 1;                // the line being read
+    uint32_t rowLine = 1;             // the line the row being read starts on
     std::vector<std::u16string> row;
     std::u16string cell;
     size_t cells = 0;
     bool anyText = false;
-    uint32_t line = 1;     // the line being read
-    uint32_t rowLine = 1;  // the line the row being read started on
     std::u16string refusal;
 
     void endCell() {
@@ -55,15 +55,11 @@ struct Reader {
             kept.push_back(std::move(row));
             keptLines.push_back(rowLine);
         }
+        rowLine = line;
         row = {};
         cells = 0;
         anyText = false;
         return true;
-    }
-    // A line break read at `i`: CR LF counts once, at its LF.
-    void lineBreak(std::u16string_view text, size_t i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') return;
-        ++line;
     }
 };
 
@@ -77,6 +73,7 @@ CsvTable parseCsv(std::u16string_view text) {
     for (size_t i = 0; reading && i < text.size(); ++i) {
         const char16_t c = text[i];
         if (quoted) {
+            if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) ++r.line;
             if (c == u'"') {
                 if (i + 1 < text.size() && text[i + 1] == u'"') {
                     r.cell.push_back(u'"');
@@ -86,7 +83,6 @@ CsvTable parseCsv(std::u16string_view text) {
                 }
             } else {
                 r.cell.push_back(c);
-                if (c == u'\r' || c == u'\n') r.lineBreak(text, i);
             }
         } else if (c == u'"') {
             quoted = true;
@@ -94,9 +90,8 @@ CsvTable parseCsv(std::u16string_view text) {
             r.endCell();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            ++r.line;
             reading = r.endRow();
-            r.lineBreak(text, i);
-            r.rowLine = r.line;
         } else {
             r.cell.push_back(c);
         }

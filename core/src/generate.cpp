@@ -592,13 +592,6 @@ RowSource rowsOf(const CsvRows& rows) {
     return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }, {}};
 }
 
-// The rows of a CSV table, named by their lines when it has them.
-RowSource rowsOf(const CsvTable& table) {
-    RowSource source = rowsOf(table.rows);
-    if (table.rowLines.size() == table.rows.size() && !table.rows.empty())
-        source.line = [&table](size_t i) { return static_cast<int64_t>(table.rowLines[i]); };
-    return source;
-}
 
 // generate with every message listed in the result's `errors`.
 GenerateResult generateListed(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,
@@ -611,6 +604,13 @@ GenerateResult generateListed(const RowSource& rows, const ColumnMap& map, const
 
 }  // namespace
 
+RowSource rowSourceOf(const CsvTable& table) {
+    RowSource source = rowsOf(table.rows);
+    if (table.rowLines.size() == table.rows.size() && !table.rows.empty())
+        source.line = [&table](size_t i) { return static_cast<int64_t>(table.rowLines[i]); };
+    return source;
+}
+
 GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config,
                         std::optional<LocalMoment> now) {
     return generateListed(rowsOf(rows), map, config, now ? *now : localNow());
@@ -618,7 +618,7 @@ GenerateResult csvToAch(const CsvRows& rows, const ColumnMap& map, const Generat
 
 GenerateResult csvToAch(const CsvTable& table, const ColumnMap& map, const GeneratorConfig& config,
                         std::optional<LocalMoment> now) {
-    return generateListed(rowsOf(table), map, config, now ? *now : localNow());
+    return generateListed(rowSourceOf(table), map, config, now ? *now : localNow());
 }
 
 GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const GeneratorConfig& config) {
@@ -626,7 +626,7 @@ GenerateResult previewCsvToAch(const CsvRows& rows, const ColumnMap& map, const 
 }
 
 GenerateResult previewCsvToAch(const CsvTable& table, const ColumnMap& map, const GeneratorConfig& config) {
-    return generateListed(rowsOf(table), map, config, std::nullopt);
+    return generateListed(rowSourceOf(table), map, config, std::nullopt);
 }
 
 GenerateResult generationFailed(std::u16string_view message) {

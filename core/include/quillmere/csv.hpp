@@ -41,12 +41,13 @@ inline constexpr size_t MAX_CSV_COLUMNS = 1000;
 // A text with a retained row of more than MAX_CSV_COLUMNS cells is refused:
 // `refusal` holds the message naming that row by its line, and `headers` and
 // `rows` are empty. The reading stops at the end of that row.
+// `rowLines` holds the line of the file on which each row starts (1-based,
+// blank lines and line breaks inside quoted cells counted), for messages that
+// name a row by where the user finds it; it is empty for rows that were not
+// read from a text (rows the page sends).
 struct CsvTable {
     std::vector<std::u16string> headers;
     std::vector<std::vector<std::u16string>> rows;
-    // The line of the text on which each of `rows` starts: 1-based, every line
-    // counted (blank lines and the lines inside a quoted cell too). Empty for
-    // rows that were not read from a text.
     std::vector<uint32_t> rowLines;
     std::u16string refusal;
 };

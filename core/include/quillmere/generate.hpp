@@ -144,6 +144,10 @@ struct RowSource {
     std::function<int64_t(size_t)> line = nullptr;
 };
 
+// The rows of a CSV table, read where they are, each named by the line it
+// starts on when the table has them (CsvTable::rowLines).
+RowSource rowSourceOf(const CsvTable& table);
+
 // csvToAch (or, without `now`, previewCsvToAch) over rows read one at a
 // time, every message going to `errors`, which keeps as many texts as its
 // limit allows and counts the rest by kind; the result's `errors` stays empty.
