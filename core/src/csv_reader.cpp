@@ -22,8 +22,8 @@ static_assert(MAX_CSV_COLUMNS == 1000, "the refusal's text names the limit");
 
 // The row is named by its line in the file, as the generator names rows.
 std::u16string tooWide(uint32_t line, size_t cells) {
-    return u"CSV file has too many columns: row " + decimal(line) + u" has " +
-           decimal(static_cast<int64_t>(cells)) + u" cells, and at most 1,000 are allowed.";
+    return u"CSV file has too many columns: row " + decimal(line) + u" has " + decimal(static_cast<int64_t>(cells)) +
+           u" cells, and at most 1,000 are allowed.";
 }
 
 // Cells past the limit are counted, not kept: a refused row costs no memory.

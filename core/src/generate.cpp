@@ -592,7 +592,6 @@ RowSource rowsOf(const CsvRows& rows) {
     return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }, {}};
 }
 
-
 // generate with every message listed in the result's `errors`.
 GenerateResult generateListed(const RowSource& rows, const ColumnMap& map, const GeneratorConfig& config,
                               const std::optional<LocalMoment>& now) {
