@@ -7,6 +7,7 @@
 import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable } from '../../core/generator.js';
 import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
+import { HEADER_NAMES } from '../csv-headers.js';
 import { runBusy } from '../busy.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
@@ -16,7 +17,7 @@ import {
   addPayees, changeRouting, findPayee, removePayee, setGroupFilter, setPayeeAmount, setSelected, visiblePayees,
 } from '../state/payees.js';
 import {
-  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentOfRow, readPaymentRows, strippedAmount,
+  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentOfRow, readPaymentRows, validAmount,
 } from '../state/payment-rows.js';
 import { vaultState } from '../state/vault.js';
 import { updateVaultBatchSummary } from './run-bar.js';
@@ -82,6 +83,8 @@ const MSG = {
   ...ENTRY_MSG,
   amount: 'Enter a valid non-negative dollar amount (e.g. 1250.00).',
   csvEmpty: 'CSV has no rows to import.',
+  imported: (n, name) => `Imported ${n} valid payee(s) from ${name}`,
+  noAmount: (n, rows) => `Refused ${fmtCount(n)} row(s) whose amount is not an amount: ${rows}`,
   abaOld: 'Enter a valid 9-digit old routing number.',
   abaNew: 'New routing number fails the ABA check digit.',
 };
@@ -130,16 +133,39 @@ export function deletePayee(id) {
 }
 
 // The group column, beside the columns every payment list has.
-const GROUP_COLUMN = [['group', ['group', 'dept', 'cat'], -1]];
+const GROUP_COLUMN = [{ key: 'group', exact: HEADER_NAMES.group, words: ['group', 'dept', 'cat'], fallback: -1 }];
+
+// How many refused rows the import's message names; the rest are counted.
+const NAMED_REFUSALS = 5;
+
+// The rows refused for their amount: 'row 3 ("CarolDavis")', counted from the
+// header row as the generator's messages count them.
+function amountRefusals() {
+  const named = [];
+  let count = 0;
+  return {
+    add(rowNo, cell) {
+      count += 1;
+      if (named.length < NAMED_REFUSALS) named.push(`row ${fmtCount(rowNo)} ("${cell}")`);
+    },
+    get count() { return count; },
+    words: () => named.join(', ') + (count > named.length ? `, …and ${fmtCount(count - named.length)} more` : ''),
+  };
+}
 
 // The list's rows as payees: ids "p_<ms>_<n>", n counting the payees taken;
-// the group "Payroll" when the row has none.
-async function payeesOfTable(table, step) {
+// the group "Payroll" when the row has none. A row without a name, an account
+// or a valid routing number is left out; one whose amount is not an amount is
+// refused and told to `refused`.
+async function payeesOfTable(table, step, refused) {
   const cols = paymentColumns(table.headers, GROUP_COLUMN);
   const stamp = Date.now();
   const taken = [];
+  let rowNo = 1;
   await readPaymentRows(table, step, (row) => {
-    const payment = paymentOfRow(row, cols, strippedAmount);
+    rowNo += 1;
+    const { payment, fault } = paymentOfRow(row, cols, validAmount);
+    if (fault === 'amount') refused.add(rowNo, cellAt(row, cols.amount));
     if (!payment) return;
     const { id: receiverId, ...rest } = payment;
     taken.push({ id: `p_${stamp}_${taken.length}`, group: cellAt(row, cols.group) || 'Payroll', ...rest, receiverId, addenda: '' });
@@ -148,6 +174,7 @@ async function payeesOfTable(table, step) {
 }
 
 export async function importPayeesCsv(file) {
+  const refused = amountRefusals();
   const taken = await runBusy('Importing payees…', async (step) => {
     let text;
     try {
@@ -168,7 +195,7 @@ export async function importPayeesCsv(file) {
       return null;
     }
     try {
-      return await payeesOfTable(table, step);
+      return await payeesOfTable(table, step, refused);
     } finally {
       table.release();
     }
@@ -176,7 +203,10 @@ export async function importPayeesCsv(file) {
   if (!taken) return;
   addPayees(taken);
   renderVaultRows();
-  if (await saveChange()) toast(`Imported ${taken.length} valid payee(s) from ${file.name}`);
+  if (!(await saveChange())) return;
+  const words = [MSG.imported(taken.length, file.name)];
+  if (refused.count) words.push(MSG.noAmount(refused.count, refused.words()));
+  toast(words.join(' · '), { keep: refused.count > 0 });
 }
 
 function openAbaDialog() {

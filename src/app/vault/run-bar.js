@@ -12,7 +12,7 @@ import { $, esc, toast } from '../dom.js';
 import { loadText } from '../loading.js';
 import { saveText } from '../save-text.js';
 import { addOriginator, chosenPayees, findOriginator, setActiveOrigin } from '../state/payees.js';
-import { emptyTally, followTally, looseCents, paymentRow, withOffset } from '../state/payment-rows.js';
+import { paymentRow } from '../state/payment-rows.js';
 import {
   changeSettings, generatorSettings, profileSettings, settingsOfProfile,
 } from '../state/settings.js';
@@ -114,7 +114,6 @@ const BATCH_NAME = 'payee-batch.ach';
 
 let batch = null;         // the run bar's batch: a GeneratedFile (generator.js) of the checks
 let chosenRows = null;    // the chosen payees' rows as the core keeps them (a RowTable)
-let chosenTally = null;   // the counts and sums of those rows by class
 
 function releaseBatch() {
   batch?.release();
@@ -126,7 +125,6 @@ function dropBatch() {
   releaseBatch();
   chosenRows?.release();
   chosenRows = null;
-  chosenTally = null;
 }
 
 // The batch of the chosen payees with the settings and the clock as they
@@ -140,8 +138,7 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
   releaseBatch();  // first, so that the rows it was made from can change in place
   const rows = chosen.map((p) => rowOf(p));
   chosenRows ??= new RowTable();
-  // The kept rows' tally follows each update, so a tick reads one row, not every row.
-  if (chosenRows.update(rows)) chosenTally = followTally(chosenTally, chosenRows.lastChange, rows, looseCents);
+  chosenRows.update(rows);  // sends only the rows that changed
   batch = csvTableToAch(chosenRows, null, generatorSettings(), Date.now(), 1);
   return batch;
 }
@@ -150,6 +147,8 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
 // passed; writing may still refuse a value, which turns it into a failure).
 const isReady = (result) => !!result && result.errorCount === 0 && result.summaryLabel !== undefined;
 
+const NO_BATCH = Object.freeze({ debitCount: 0, totalDebitCents: 0, creditCount: 0, totalCreditCents: 0, prenoteCount: 0 });
+
 // Draws the run bar for the chosen payees and the batch just built of them
 // (null when none is chosen).
 function drawRunBar(chosen, result) {
@@ -157,10 +156,10 @@ function drawRunBar(chosen, result) {
   $('vaultPrenoteBtn').disabled = chosen.length === 0;
   $('vaultGenBtn').disabled = !ready;
   $('vaultSaveAchBtn').disabled = !ready;
-  const t = withOffset(chosenTally ?? emptyTally(), result);
-  $('vsDebits').textContent = `${t.debit} · ${formatMoney(t.debitCents)}`;
-  $('vsCredits').textContent = `${t.credit} · ${formatMoney(t.creditCents)}`;
-  $('vsPrenotes').textContent = String(t.prenote);
+  const t = result ?? NO_BATCH;  // the core's counts and sums of the batch, by transaction code
+  $('vsDebits').textContent = `${t.debitCount} · ${formatMoney(t.totalDebitCents)}`;
+  $('vsCredits').textContent = `${t.creditCount} · ${formatMoney(t.totalCreditCents)}`;
+  $('vsPrenotes').textContent = String(t.prenoteCount);
   $('vsTotal').textContent = String(result ? result.entryCount : chosen.length);
   $('vsDate').textContent = generatorSettings().effectiveDate || '—';
   const line = $('vaultRunSummary');

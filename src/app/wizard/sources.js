@@ -2,6 +2,7 @@
 // sample list and the payee vault. Each appends to the active project's list.
 import { openCsvTable, parseCsv, SAMPLE_CSV } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
+import { HEADER_NAMES } from '../csv-headers.js';
 import { $, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { MAX_FILE_BYTES, readWholeText } from '../loading.js';
@@ -22,7 +23,7 @@ const MSG = Object.freeze({
 });
 
 // The memo column, beside the columns every payment list has.
-const MEMO_COLUMN = [['memo', ['addenda', 'memo', 'note'], -1]];
+const MEMO_COLUMN = [{ key: 'memo', exact: HEADER_NAMES.memo, words: ['addenda', 'memo', 'note'], fallback: -1 }];
 
 // The list's rows as recipients: rows without a name, an account, a valid
 // amount or a valid routing number are left out.
@@ -30,7 +31,7 @@ async function recipientsFromTable(table, step) {
   const cols = paymentColumns(table.headers, MEMO_COLUMN);
   const taken = [];
   await readPaymentRows(table, step, (row) => {
-    const payment = paymentOfRow(row, cols, validAmount);
+    const { payment } = paymentOfRow(row, cols, validAmount);
     if (payment) taken.push({ ...payment, addenda: (cellAt(row, cols.memo) ?? '').toUpperCase() });
   });
   return taken;
