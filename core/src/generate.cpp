@@ -23,9 +23,9 @@ namespace quillmere {
 namespace {
 
 // Limits the generator checks itself instead of cutting.
-constexpr int64_t kMaxEntryCents = 9'999'999'999;         // 10 digits
-constexpr int64_t kMaxTotalCents = 999'999'999'999;       // 12 digits
-constexpr int64_t kMaxBatchRecords = 999'999;             // 6 digits in the Batch Control
+constexpr int64_t kMaxEntryCents = 9'999'999'999;    // 10 digits
+constexpr int64_t kMaxTotalCents = 999'999'999'999;  // 12 digits
+constexpr int64_t kMaxBatchRecords = 999'999;        // 6 digits in the Batch Control
 
 // Every message the generator gives, declared once.
 namespace text {

@@ -280,10 +280,14 @@ TEST(CsvToAch, CountsEntriesByTheirTransactionCodes) {
     };
     const Case cases[] = {
         {"a debit written DR", {{u"DR", u"10.00"}}, false, {0, 0, 1, 1000, 0}},
-        {"words and codes", {{u"credit", u"1"}, {u"22", u"2"}, {u"Savings Debit", u"3"}, {u"27", u"4"}},
-         false, {2, 300, 2, 700, 0}},
-        {"prenote words and codes", {{u"prenote", u"0"}, {u"28", u"0"}, {u"debit prenote", u"0"}},
-         false, {0, 0, 0, 0, 3}},
+        {"words and codes",
+         {{u"credit", u"1"}, {u"22", u"2"}, {u"Savings Debit", u"3"}, {u"27", u"4"}},
+         false,
+         {2, 300, 2, 700, 0}},
+        {"prenote words and codes",
+         {{u"prenote", u"0"}, {u"28", u"0"}, {u"debit prenote", u"0"}},
+         false,
+         {0, 0, 0, 0, 3}},
         {"the offset entry", {{u"credit", u"100.00"}, {u"debit", u"30.00"}}, true, {1, 10000, 2, 10000, 0}},
         {"an offset credit", {{u"DR", u"10.00"}}, true, {1, 1000, 1, 1000, 0}},
         // A row refused for its type or amount is neither counted nor summed.
@@ -297,7 +301,7 @@ TEST(CsvToAch, CountsEntriesByTheirTransactionCodes) {
         for (const auto& [type, amount] : c.rows) rows.push_back(row(u"A", u"021000021", u"1", amount, type));
         for (const GenerateResult& r : {run(rows, config), previewCsvToAch(rows, ColumnMap{}, config)}) {
             EXPECT_EQ((std::array<int64_t, 5>{r.creditCount, r.totalCreditCents, r.debitCount, r.totalDebitCents,
-                                               r.prenoteCount}),
+                                              r.prenoteCount}),
                       c.figures)
                 << c.what;
         }

@@ -21,25 +21,16 @@ TEST(DollarText, CommasOnlyAsThousandsSeparators) {
         std::optional<int64_t> cents;
     };
     const Case cases[] = {
-        {u"1,250", 125000},
-        {u"1,234.50", 123450},
-        {u"$2,450.75", 245075},
-        {u"1,234,567.8", 123456780},
-        {u"12,345,678", 1234567800},
-        {u"1234,567", 123456700},  // each comma is followed by three digits
-        {u"1, 250", 125000},       // blanks go first
-        {u"12,50", std::nullopt},
-        {u"12,5", std::nullopt},
-        {u"1,2345", std::nullopt},
-        {u"1,23,456.00", std::nullopt},
-        {u"1,234,56", std::nullopt},
-        {u",250", std::nullopt},
-        {u"1,", std::nullopt},
-        {u"1,,250", std::nullopt},
-        {u"1,250,", std::nullopt},
-        {u"1,.50", std::nullopt},
-        {u"1.234,50", std::nullopt},
-        {u"1.50,", std::nullopt},
+        {u"1,250", 125000},          {u"1,234.50", 123450},
+        {u"$2,450.75", 245075},      {u"1,234,567.8", 123456780},
+        {u"12,345,678", 1234567800}, {u"1234,567", 123456700},  // each comma is followed by three digits
+        {u"1, 250", 125000},                                    // blanks go first
+        {u"12,50", std::nullopt},    {u"12,5", std::nullopt},
+        {u"1,2345", std::nullopt},   {u"1,23,456.00", std::nullopt},
+        {u"1,234,56", std::nullopt}, {u",250", std::nullopt},
+        {u"1,", std::nullopt},       {u"1,,250", std::nullopt},
+        {u"1,250,", std::nullopt},   {u"1,.50", std::nullopt},
+        {u"1.234,50", std::nullopt}, {u"1.50,", std::nullopt},
         {u"-,100", std::nullopt},
     };
     for (const auto& c : cases) {

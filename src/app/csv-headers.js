@@ -9,9 +9,9 @@
 //   1. a header that is one of the target's exact names (letter case, blanks
 //      and marks such as "#" or "." aside);
 //   2. the first header, by position, that contains one of its words;
-//   3. the fallback column, or, when another target has it, the first column
-//      no target has; a target without a fallback gets none. Only when every
-//      column is taken does a fallback share one (the checks then refuse the rows).
+//   3. the fallback column, or, when another target has it (or the headers
+//      end before it), the first column no target has; none (-1) when every
+//      column is taken or the target has no fallback.
 
 // A header as the exact names are written: lower case, each run of characters
 // other than letters and digits one blank, no blank at the ends.
@@ -59,8 +59,7 @@ export function headerColumns(headers, targets) {
   pass((t) => {
     if (t.fallback < 0) return -1;
     if (!taken.has(t.fallback) && t.fallback < headers.length) return t.fallback;
-    const free = firstFree(headers.length, taken, () => true);
-    return free >= 0 ? free : t.fallback;
+    return firstFree(headers.length, taken, () => true);
   });
   for (const t of targets) if (!(t.key in out)) out[t.key] = -1;
   return out;

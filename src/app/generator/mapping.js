@@ -24,9 +24,13 @@ export const MAP_FIELDS = Object.freeze([
 
 // The ColumnMap the headers suggest (csv-headers.js): no column for two
 // fields; without a header for it, a required field takes column 0 (or the
-// first column no field has) and an optional one -1 ("(none)").
+// first column no field has) and an optional one -1 ("(none)"). A required
+// field finds no free column only in a table narrower than the required
+// fields: it then shows column 0, and the checks refuse the rows.
 export function autoMapHeaders(headers) {
-  return headerColumns(headers, MAP_FIELDS.map((f) => ({ ...f, fallback: f.required ? 0 : -1 })));
+  const map = headerColumns(headers, MAP_FIELDS.map((f) => ({ ...f, fallback: f.required ? 0 : -1 })));
+  for (const f of MAP_FIELDS) if (f.required && map[f.key] < 0) map[f.key] = 0;
+  return map;
 }
 
 function selectMarkup(field, headers) {
