@@ -46,6 +46,8 @@ test('CSV payment lists: exact header names first, then header words, one column
     [['a', 'b', 'c', 'd'], [], { name: 0, routing: 1, account: 2, amount: 3, type: -1, id: -1 }, 'by position'],
     [['Amount', 'Name', 'x', 'y'], [], { name: 1, routing: 2, account: 3, amount: 0, type: -1, id: -1 },
       'a taken position gives the first free column'],
+    [['Payee', 'ABA', 'Acct', 'Dept'], group.map((g) => ({ ...g, exact: ['dept'] })),
+      { name: 0, routing: 1, account: 2, amount: -1, type: -1, id: -1, group: 3 }, 'no column left: none'],
   ];
   for (const [headers, extra, cols, what] of cases) assert.deepEqual(paymentColumns(headers, extra), cols, what);
 });
