@@ -7,8 +7,8 @@
 import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable } from '../../core/generator.js';
 import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
-import { HEADER_NAMES } from '../csv-headers.js';
 import { runBusy } from '../busy.js';
+import { HEADER_NAMES } from '../csv-headers.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { readWholeText } from '../loading.js';
@@ -135,8 +135,12 @@ export function deletePayee(id) {
 // The group column, beside the columns every payment list has.
 const GROUP_COLUMN = [{ key: 'group', exact: HEADER_NAMES.group, words: ['group', 'dept', 'cat'], fallback: -1 }];
 
-// How many refused rows the import's message names; the rest are counted.
+// How many refused rows the import's message names (the rest are counted), and
+// how much of each one's cell it shows.
 const NAMED_REFUSALS = 5;
+const SHOWN_CELL = 40;
+
+const shownCell = (cell) => (cell.length > SHOWN_CELL ? `${cell.slice(0, SHOWN_CELL)}…` : cell);
 
 // The rows refused for their amount: 'row 3 ("CarolDavis")', counted from the
 // header row as the generator's messages count them.
@@ -146,7 +150,7 @@ function amountRefusals() {
   return {
     add(rowNo, cell) {
       count += 1;
-      if (named.length < NAMED_REFUSALS) named.push(`row ${fmtCount(rowNo)} ("${cell}")`);
+      if (named.length < NAMED_REFUSALS) named.push(`row ${fmtCount(rowNo)} ("${shownCell(cell)}")`);
     },
     get count() { return count; },
     words: () => named.join(', ') + (count > named.length ? `, …and ${fmtCount(count - named.length)} more` : ''),
