@@ -140,7 +140,12 @@ const GROUP_COLUMN = [{ key: 'group', exact: HEADER_NAMES.group, words: ['group'
 const NAMED_REFUSALS = 5;
 const SHOWN_CELL = 40;
 
-const shownCell = (cell) => (cell.length > SHOWN_CELL ? `${cell.slice(0, SHOWN_CELL)}…` : cell);
+// The cell cut to SHOWN_CELL code units, never between the two halves of a character.
+function shownCell(cell) {
+  if (cell.length <= SHOWN_CELL) return cell;
+  const split = /[\uD800-\uDBFF]/.test(cell[SHOWN_CELL - 1]);
+  return `${cell.slice(0, split ? SHOWN_CELL - 1 : SHOWN_CELL)}…`;
+}
 
 // The rows refused for their amount: 'row 3 ("CarolDavis")', counted from the
 // header row as the generator's messages count them.
