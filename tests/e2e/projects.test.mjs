@@ -548,13 +548,17 @@ test('native road: the dialog until a path is chosen in this run, then that path
   await p.close();
 });
 
-test('Edit as Project: the clean sample becomes a project of its entries', async () => {
+test('Edit as Project: the clean sample becomes a project of its entries, and the toast says what it does not keep', async () => {
   const page = await unlockedPage();
   const sample = readFileSync(join(ROOT, 'src/samples/valid-payroll.ach'), 'utf8');
   await page.evaluate(async (t) => (await import('./app/state/workspace.js')).workspace.load('valid-payroll.ach', t), sample);
   await waitForLoaded(page, 'valid-payroll.ach');
   await page.click('#editAsProjectBtn');
-  await waitForToast(page, 'Loaded 7 entry/entries into project "valid-payroll"');
+  // Its two batches (PPD PAYROLL and CCD VENDOR PMT) become one PPD COLLECT batch.
+  await waitForToast(page, 'Loaded 7 entry/entries into project "valid-payroll" · 2 batches joined into one PPD '
+    + 'COLLECT batch; batch 1 (PPD PAYROLL): its description is not kept; batch 2 (CCD VENDOR PMT): its SEC code '
+    + 'and description are not kept.');
+  assert.equal(await page.isVisible('.toast .toast-close'), true, 'the word stays until dismissed');
   const p = await inPage(page, 'return m.activeProject();');
   const { id, updatedAt, recipients, ...settings } = p;
   assert.match(id, /^proj_\d+_\d+$/);

@@ -3,9 +3,10 @@
 // figures the core gives of the file built of them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { RowTable, csvTableToAch, csvToAch } from '../../src/core/generator.js';
+import { ImportReport } from '../../src/app/import-report.js';
+import { RowTable, csvTableToAch, csvToAch, openCsvTable } from '../../src/core/generator.js';
 import {
-  checkAmountEdit, checkNewRow, paymentColumns, paymentOfRow, paymentRow, readPaymentRows, validAmount,
+  cellAt, checkAmountEdit, checkNewRow, paymentColumns, paymentOfRow, paymentRow, readPaymentRows, validAmount,
 } from '../../src/app/state/payment-rows.js';
 
 test('a new row: routing digits checked first, then the amount, then a prenote\'s $0.00', () => {
@@ -66,6 +67,7 @@ test('CSV payment rows: checked, amounts read as typed amounts', () => {
     [['', '021000021', '1', 'x'], { fault: 'name' }],
     [['X', '021000021', ' ', '5'], { fault: 'account' }],
     [['X', '021000022', '1', '5'], { fault: 'routing' }],
+    [['', '021000022', '', 'x'], { fault: 'name' }],
   ];
   for (const [bad, answer] of cases) assert.deepEqual(paymentOfRow(bad, byPosition, validAmount), answer, JSON.stringify(bad));
   assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, validAmount).payment.amount, '0.00', 'a short row counts 0');
@@ -73,15 +75,63 @@ test('CSV payment rows: checked, amounts read as typed amounts', () => {
   assert.equal(paymentOfRow(['X', '021000021', '1', '5'], byPosition, validAmount).payment.type, 'credit');
 });
 
+// A payroll row dropped or repeated must be told: the count alone hides it.
+test('an import names its skipped rows by line and reason, and its possible duplicates', async () => {
+  const csv = [
+    'Name,Routing,Account,Amount',
+    'ANA,021000021,111,10.00',    // line 2: repeats the list's ANA
+    '',                           // blank lines count
+    'BEN,021000022,222,5',        // line 4: check digit
+    'CARL,021000021,333,abc',     // line 5: amount
+    ',021000021,444,1',           // line 6: name
+    'DORA,021000021,,1',          // line 7: account
+    'EVA,021000021,555,1',        // line 8: taken
+    '"FRED\nJR",021000021,666,x', // line 9, spans two lines
+    'GUS,021000021,777,2',        // line 11: taken
+    'EVA TWO,021000021,555,$1.00', // line 12: repeats EVA of this file
+  ].join('\n');
+  const table = openCsvTable(csv);
+  const cols = paymentColumns(table.headers);
+  const report = new ImportReport([{ name: 'ANA', routing: '021000021', account: ' 111 ', amount: '10' }]);
+  const taken = [];
+  const step = { progress: () => {}, breathe: async () => {} };
+  await readPaymentRows(table, step, (row, line) => {
+    const { payment, fault } = paymentOfRow(row, cols, validAmount);
+    if (fault) report.skip(line, fault, cellAt(row, cols.amount));
+    else {
+      report.take(payment, line);
+      taken.push(payment.name);
+    }
+  });
+  table.release();
+  assert.deepEqual(taken, ['ANA', 'EVA', 'GUS', 'EVA TWO'], 'duplicates are imported');
+  assert.equal(report.anything, true);
+  assert.deepEqual(report.words(), [
+    'Skipped 5 rows — line 4: invalid routing number; line 5: no valid amount ("abc"); line 6: no name; '
+      + 'line 7: no account number; line 9: no valid amount ("x")',
+    'Imported 2 possible duplicates (same routing, account and amount as another row of the list) — '
+      + 'line 2: ANA; line 12: EVA TWO',
+  ]);
+  const many = new ImportReport([]);
+  for (let line = 2; line < 10; line++) many.skip(line, 'name');
+  assert.equal(many.words()[0], 'Skipped 8 rows — line 2: no name; line 3: no name; line 4: no name; '
+    + 'line 5: no name; line 6: no name; …and 3 more');
+  assert.equal(new ImportReport([]).anything, false);
+});
+
 test('rows are read in chunks, with the progress told', async () => {
   const rows = Array.from({ length: 4500 }, (_, i) => [String(i)]);
-  const table = { rowCount: rows.length, rows: (from, count) => rows.slice(from, from + count) };
+  const table = {
+    rowCount: rows.length,
+    rows: (from, count) => rows.slice(from, from + count),
+    lines: (from, count) => rows.slice(from, from + count).map((_, k) => 2 * (from + k) + 2),
+  };
   const told = [];
   const step = { progress: (done, total) => told.push([done, total]), breathe: async () => {} };
   const seen = [];
-  await readPaymentRows(table, step, (row) => seen.push(row[0]));
+  await readPaymentRows(table, step, (row, line) => seen.push([row[0], line]));
   assert.equal(seen.length, 4500);
-  assert.equal(seen[4499], '4499');
+  assert.deepEqual(seen[4499], ['4499', 9000]);
   assert.deepEqual(told, [[0, 4500], [2000, 4500], [4000, 4500]]);
 });
 
@@ -115,4 +165,27 @@ test('the counts and sums of a batch are the core\'s, by the transaction codes i
     preview.release();
     table.release();
   }
+});
+
+// A payee the group filter hides still goes into the batch; the run bar counts them.
+test('the chosen payees a group filter hides', async () => {
+  const { hiddenChosenCount } = await import('../../src/app/state/payees.js');
+  const { vaultState } = await import('../../src/app/state/vault.js');
+  const p = (id, group) => ({ id, group });
+  vaultState.payees = [p('a', 'Payroll'), p('b', 'Vendors'), p('c', 'Ops'), p('d', 'Vendors')];
+  const cases = [
+    ['all', ['a', 'b', 'c'], 0],
+    ['Vendors', ['a', 'b', 'c'], 2],
+    ['Vendors', ['b', 'd'], 0],
+    ['Payroll', [], 0],
+    ['vendors', ['b'], 1],  // a group is compared exactly
+  ];
+  for (const [filter, chosen, hidden] of cases) {
+    vaultState.groupFilter = filter;
+    vaultState.selected = new Set(chosen);
+    assert.equal(hiddenChosenCount(), hidden, `${filter} ${chosen}`);
+  }
+  vaultState.payees = [];
+  vaultState.selected = new Set();
+  vaultState.groupFilter = 'all';
 });

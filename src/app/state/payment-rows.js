@@ -17,8 +17,10 @@
 //                                     type and ID, or { fault } ('name', 'account', 'amount'
 //                                     or 'routing') when it is no payment
 //   validAmount                       how a list's amount cell is read
+//   paymentKey(payment)               what makes two payments the same for the imports
 //   readPaymentRows(table, step, take)
-//                                     every row of a CsvTable through take(row), in chunks
+//                                     every row of a CsvTable through take(row, line), in
+//                                     chunks; line: the line of the file the row starts on
 //   paymentRow(payment)               the seven cells the generator reads
 import { isValidRouting } from '../../core/ach.js';
 import { HEADER_NAMES, headerColumns } from '../csv-headers.js';
@@ -94,6 +96,12 @@ export function paymentOfRow(row, cols, readAmount) {
   };
 }
 
+// What makes two payments the same for the imports' duplicate word: routing,
+// account and amount (as the core reads it, however it is written; an amount
+// that is none as it stands, trimmed).
+export const paymentKey = (p) =>
+  `${text(p.routing)}|${text(p.account).trim()}|${parseValidDollarInput(p.amount) ?? text(p.amount).trim()}`;
+
 const CSV_CHUNK = 2000;
 
 // Gives every row of `table` to `take`, in chunks that report to the busy
@@ -102,7 +110,9 @@ export async function readPaymentRows(table, step, take) {
   for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
     step.progress(from, table.rowCount);
     await step.breathe();
-    for (const row of table.rows(from, Math.min(CSV_CHUNK, table.rowCount - from))) take(row);
+    const count = Math.min(CSV_CHUNK, table.rowCount - from);
+    const lines = table.lines(from, count);
+    table.rows(from, count).forEach((row, k) => take(row, lines[k]));
   }
 }
 

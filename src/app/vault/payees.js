@@ -11,6 +11,7 @@ import { runBusy } from '../busy.js';
 import { HEADER_NAMES } from '../csv-headers.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
+import { ImportReport } from '../import-report.js';
 import { readWholeText } from '../loading.js';
 import { acct, onMaskChange } from '../masking.js';
 import {
@@ -83,8 +84,6 @@ const MSG = {
   ...ENTRY_MSG,
   amount: 'Enter a valid non-negative dollar amount (e.g. 1250.00).',
   csvEmpty: 'CSV has no rows to import.',
-  imported: (n, name) => `Imported ${n} valid payee(s) from ${name}`,
-  noAmount: (n, rows) => `Refused ${fmtCount(n)} row(s) whose amount is not an amount: ${rows}`,
   abaOld: 'Enter a valid 9-digit old routing number.',
   abaNew: 'New routing number fails the ABA check digit.',
 };
@@ -135,47 +134,20 @@ export function deletePayee(id) {
 // The group column, beside the columns every payment list has.
 const GROUP_COLUMN = [{ key: 'group', exact: HEADER_NAMES.group, words: ['group', 'dept', 'cat'], fallback: -1 }];
 
-// How many refused rows the import's message names (the rest are counted), and
-// how much of each one's cell it shows.
-const NAMED_REFUSALS = 5;
-const SHOWN_CELL = 40;
-
-// The cell cut to SHOWN_CELL code units, never between the two halves of a character.
-function shownCell(cell) {
-  if (cell.length <= SHOWN_CELL) return cell;
-  const split = /[\uD800-\uDBFF]/.test(cell[SHOWN_CELL - 1]);
-  return `${cell.slice(0, split ? SHOWN_CELL - 1 : SHOWN_CELL)}…`;
-}
-
-// The rows refused for their amount: 'row 3 ("CarolDavis")', counted from the
-// header row as the generator's messages count them.
-function amountRefusals() {
-  const named = [];
-  let count = 0;
-  return {
-    add(rowNo, cell) {
-      count += 1;
-      if (named.length < NAMED_REFUSALS) named.push(`row ${fmtCount(rowNo)} ("${shownCell(cell)}")`);
-    },
-    get count() { return count; },
-    words: () => named.join(', ') + (count > named.length ? `, …and ${fmtCount(count - named.length)} more` : ''),
-  };
-}
-
 // The list's rows as payees: ids "p_<ms>_<n>", n counting the payees taken;
-// the group "Payroll" when the row has none. A row without a name, an account
-// or a valid routing number is left out; one whose amount is not an amount is
-// refused and told to `refused`.
-async function payeesOfTable(table, step, refused) {
+// the group "Payroll" when the row has none. `report` hears of every row
+// skipped and every payee that repeats one of the vault.
+async function payeesOfTable(table, step, report) {
   const cols = paymentColumns(table.headers, GROUP_COLUMN);
   const stamp = Date.now();
   const taken = [];
-  let rowNo = 1;
-  await readPaymentRows(table, step, (row) => {
-    rowNo += 1;
+  await readPaymentRows(table, step, (row, line) => {
     const { payment, fault } = paymentOfRow(row, cols, validAmount);
-    if (fault === 'amount') refused.add(rowNo, cellAt(row, cols.amount));
-    if (!payment) return;
+    if (fault) {
+      report.skip(line, fault, cellAt(row, cols.amount));
+      return;
+    }
+    report.take(payment, line);
     const { id: receiverId, ...rest } = payment;
     taken.push({ id: `p_${stamp}_${taken.length}`, group: cellAt(row, cols.group) || 'Payroll', ...rest, receiverId, addenda: '' });
   });
@@ -183,7 +155,7 @@ async function payeesOfTable(table, step, refused) {
 }
 
 export async function importPayeesCsv(file) {
-  const refused = amountRefusals();
+  const report = new ImportReport(vaultState.payees);
   const taken = await runBusy('Importing payees…', async (step) => {
     let text;
     try {
@@ -204,7 +176,7 @@ export async function importPayeesCsv(file) {
       return null;
     }
     try {
-      return await payeesOfTable(table, step, refused);
+      return await payeesOfTable(table, step, report);
     } finally {
       table.release();
     }
@@ -213,9 +185,8 @@ export async function importPayeesCsv(file) {
   addPayees(taken);
   renderVaultRows();
   if (!(await saveChange())) return;
-  const words = [MSG.imported(taken.length, file.name)];
-  if (refused.count) words.push(MSG.noAmount(refused.count, refused.words()));
-  toast(words.join(' · '), { keep: refused.count > 0 });
+  const head = `Imported ${taken.length} valid payee(s) from ${file.name}`;
+  toast([head, ...report.words()].join(' · '), { keep: report.anything });
 }
 
 function openAbaDialog() {
