@@ -178,14 +178,8 @@ describe('names, line ends, reports of odd files, printing', () => {
   });
 
   test('a report without issues says so', async () => {
-    const clean = await page.evaluate(async () => {
-      const { workspace } = await import('./app/state/workspace.js');
-      const { buildReport } = await import('./app/inspector/report.js');
-      const analysis = new Proxy(workspace.analysis, {
-        get: (t, p) => (p === 'issues' ? { length: 0, get: () => undefined } : Reflect.get(t, p, t)),
-      });
-      return buildReport(new Date(), { name: workspace.name, analysis });
-    });
+    await loadText(page, 'clean.ach', readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8'));
+    const clean = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
     assert.ok(clean.includes('Issues (0)</h2>\n<p>No issues found.</p>'));
   });
 
