@@ -656,6 +656,12 @@ void on_activate(GApplication* application, gpointer data) {
                                      "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
     g_object_unref(context);
+    // Drawn without GPU compositing: the page is text and tables, which WebKitGTK
+    // paints as fast without it, and its compositor made every frame cost 50 to
+    // 100 ms more where the GPU is emulated (a 2 MiB file opened in about half the
+    // time without it) and held about 100 MiB more in the web process.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(app.view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
     g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), &app);
