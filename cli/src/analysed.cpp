@@ -23,9 +23,8 @@ std::optional<quillmere::CalendarDate> parseDay(const std::string& s) {
         !twoDigits(s, 8))
         return std::nullopt;
     const quillmere::CalendarDate d{std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2))};
-    // The date written back from YYMMDD must be the same day (so 2026-02-30 is refused).
-    const auto back = quillmere::parseYYMMDD(quillmere::yymmdd(d));
-    if (d.month < 1 || d.month > 12 || d.day < 1 || !back || back->day != d.day || back->month != d.month)
+    // Only a day that exists: 2026-02-30 and 2100-02-29 are refused.
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > quillmere::daysInMonth(d.year, d.month))
         return std::nullopt;
     return d;
 }
