@@ -38,8 +38,10 @@ std::string counted(int64_t n, const char* word, const char* plural = nullptr) {
 
 void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
     StdoutBuffer& o = out();
-    // Each line is made as UTF-16 and written as UTF-8 in one step.
-    const std::u16string shown = quillmere::decodeUtf8Lenient(name, false);
+    // Each line is made as UTF-16 and written as UTF-8 in one step; the file's name and the
+    // messages (which quote what the file holds) with their control characters made printable.
+    std::u16string shown;
+    appendPrintable(shown, quillmere::decodeUtf8Lenient(name, false));
     std::u16string line;
     for (size_t k = 0; k < r.issues.size(); ++k) {
         const quillmere::Issue i = r.issues[k];
@@ -63,14 +65,15 @@ void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
         line.push_back(u' ');
         line.append(i.code);
         line.append(u": ");
-        line.append(i.message);
+        appendPrintable(line, i.message);
         line.push_back(u'\n');
         o.append(line);
     }
     const quillmere::AnalysisSummary& s = r.summary;
-    o.append(name + ": " + quillmere::encodeUtf8(quillmere::statusName(s.status)) + ": " + counted(s.errors, "error") +
-             ", " + counted(s.warnings, "warning") + ", " + counted(s.infos, "info") + " (" +
-             counted(s.batchCount, "batch", "batches") + ", " + counted(s.entryCount, "entry", "entries") + ")\n");
+    o.append(quillmere::encodeUtf8(shown) + ": " + quillmere::encodeUtf8(quillmere::statusName(s.status)) + ": " +
+             counted(s.errors, "error") + ", " + counted(s.warnings, "warning") + ", " + counted(s.infos, "info") +
+             " (" + counted(s.batchCount, "batch", "batches") + ", " + counted(s.entryCount, "entry", "entries") +
+             ")\n");
 }
 
 // {"file":..,"status":..,"summary":{..},"issues":[..]} on one line, the

@@ -1,5 +1,6 @@
 #include "console.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "quillmere/text.hpp"
@@ -15,6 +16,34 @@ void StdoutBuffer::flush() {
     buffer_.clear();
 }
 
+namespace {
+
+bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+void appendPrintable(std::u16string& out, std::u16string_view text) {
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (const char16_t c : text) {
+        if (!isControl(c)) {
+            out.push_back(c);
+            continue;
+        }
+        out.append(u"\\u00");
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+}
+
+std::string printable(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return isControl(static_cast<unsigned char>(c)) || (c & 0x80); }))
+        return std::string(text);
+    std::u16string shown;
+    appendPrintable(shown, quillmere::decodeUtf8Lenient(text, false));
+    return quillmere::encodeUtf8(shown);
+}
+
 StdoutBuffer& out() {
     static StdoutBuffer buffer;
     return buffer;
@@ -22,7 +51,7 @@ StdoutBuffer& out() {
 
 void note(std::string_view line) {
     out().flush();
-    std::string text(line);
+    std::string text = printable(line);
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), stderr);
 }

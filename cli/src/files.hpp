@@ -48,8 +48,8 @@ public:
 
 private:
     void fail(const std::string& what);
-    std::string target_;    // as given
-    std::string file_;      // the file renamed over: the target, or where its symbolic link leads
+    std::string target_;  // as given
+    std::string file_;    // the file renamed over: the target, or where its symbolic link leads
     std::string temporary_;
     int fd_ = -1;
     mode_t mode_ = 0600;    // the mode the file gets at the rename

@@ -24,7 +24,10 @@ read as the desktop window reads them (UTF-8, or UTF-16 after its byte-order
 mark; at most 200 MB) and analysed by the same engine, with the same findings
 and wording. Output files are written in full to a temporary file beside the
 target and then renamed into place, so a failed command leaves no half-written
-file.
+file. A file replaced keeps its permissions, a symbolic link keeps leading to
+the new file, and a device or a pipe (/dev/null, /dev/stdout) is written in
+place. In the lines printed, control characters of file names and of what a
+file holds are written as \u001b.
 
 Exit status: 0 when everything passed or was written, 1 when the worst finding
 is a warning, 2 when a file has an error or a repair or conversion could not be
