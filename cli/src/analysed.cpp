@@ -17,18 +17,6 @@ bool twoDigits(const std::string& s, size_t at) {
     return s[at] >= '0' && s[at] <= '9' && s[at + 1] >= '0' && s[at + 1] <= '9';
 }
 
-// YYYY-MM-DD of a day that exists, or nothing.
-std::optional<quillmere::CalendarDate> parseDay(const std::string& s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !twoDigits(s, 0) || !twoDigits(s, 2) || !twoDigits(s, 5) ||
-        !twoDigits(s, 8))
-        return std::nullopt;
-    const quillmere::CalendarDate d{std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2))};
-    // Only a day that exists: 2026-02-30 and 2100-02-29 are refused.
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > quillmere::daysInMonth(d.year, d.month))
-        return std::nullopt;
-    return d;
-}
-
 std::string decimal(int64_t n) { return std::to_string(n); }
 
 // "1 error", "2 errors"; `plural` where the word has a form of its own.
@@ -100,6 +88,17 @@ void printJson(const quillmere::AnalysisResult& r, const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<quillmere::CalendarDate> parseDay(const std::string& s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !twoDigits(s, 0) || !twoDigits(s, 2) || !twoDigits(s, 5) ||
+        !twoDigits(s, 8))
+        return std::nullopt;
+    const quillmere::CalendarDate d{std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2))};
+    // Only a day that exists: 2026-02-30 and 2100-02-29 are refused.
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > quillmere::daysInMonth(d.year, d.month))
+        return std::nullopt;
+    return d;
+}
 
 quillmere::CalendarDate dayOf(const ParsedOptions& options, const std::string& command) {
     const auto given = options.value("--today");

@@ -10,6 +10,9 @@
 
 namespace cli {
 
+// YYYY-MM-DD of a day that exists, or nothing.
+std::optional<quillmere::CalendarDate> parseDay(const std::string& text);
+
 // The day of --today (YYYY-MM-DD), or today on the local clock.
 quillmere::CalendarDate dayOf(const ParsedOptions& options, const std::string& command);
 

@@ -498,3 +498,42 @@ TEST(CliFix, EachKindOfTargetIsWrittenAsItMustBe) {
     for (const auto& e : fs::directory_iterator(s.dir()))
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
+
+TEST(CliConvert, WrongSettingsAreNamedInOneLineAndNothingIsWritten) {
+    Scratch s;
+    writeBytes(s / "list.csv", encodeUtf8(SAMPLE_CSV));
+    const std::string good = R"("preset":"standard","originId":"1234567890","companyName":"ACME")";
+    const struct {
+        std::string json;
+        std::string says;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {"", "not valid JSON"},
+        {"[]", "it must hold one JSON object"},
+        {"{" + good + R"(,"companyName":5})", "\"companyName\" must be a text"},
+        {"{" + good + R"(,"balancedOffset":"yes"})", "\"balancedOffset\" must be true or false"},
+        {"{" + good + R"(,"colour":"red"})", "unknown setting \"colour\""},
+        {"{" + good + R"(,"mapping":{"amountCol":null}})", "\"mapping\".\"amountCol\" is required"},
+        {"{" + good + R"(,"mapping":{"nameCol":1.5}})", "must be a header or a column number"},
+        {"{" + good + R"(,"effectiveDate":"2026-02-30"})", "\"effectiveDate\" must be a day from 2000 to 2099"},
+        {"{" + good + R"(,"effectiveDate":"2026-13-01"})", "not \"2026-13-01\""},
+        {"{" + good + R"(,"effectiveDate":"2100-03-01"})", "not \"2100-03-01\""},
+        {"{" + good + R"(,"effectiveDate":"260105"})", "not \"260105\""},
+    };
+    for (const auto& c : cases) {
+        writeBytes(s / "settings.json", c.json);
+        const Outcome r = run({"convert", (s / "list.csv").string(), "--config", (s / "settings.json").string(), "-o",
+                               (s / "out.ach").string()});
+        EXPECT_EQ(r.status, 3) << c.json;
+        EXPECT_EQ(r.err.rfind("quillmere: settings " + (s / "settings.json").string() + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(s / "out.ach")) << c.json;
+    }
+    // The same settings with a day that exists convert.
+    writeBytes(s / "settings.json", "{" + good + R"(,"effectiveDate":"2028-02-29"})");
+    const Outcome ok = run({"convert", (s / "list.csv").string(), "--config", (s / "settings.json").string(), "-o",
+                            (s / "out.ach").string()});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(readBytes(s / "out.ach").find("280229"), std::string::npos);
+}

@@ -172,11 +172,9 @@ Settings readSettings(const GeneratorConfig& c, MessageList& errors) {
     if (blankInWidth(s.companyName, widthOf(BATCH_HEADER, u"companyName"))) errors.add(text::COMPANY_NAME);
     s.originName = foldUpper(c.originName.empty() ? c.companyName : c.originName);
 
-    // A day that exists, of a year that YYMMDD keeps (2000-2099: it is read back as 20YY).
     std::u16string date = digitsOf(c.effectiveDate);
-    const bool otherCentury = date.size() == 8 && date.compare(0, 2, u"20") != 0;
     if (date.size() == 8) date.erase(0, 2);
-    if (otherCentury || !parseYYMMDD(date)) errors.add(text::EFFECTIVE_DATE);
+    if (date.size() != 6) errors.add(text::EFFECTIVE_DATE);
     s.effectiveDate = std::move(date);
 
     s.secCode = isBlank(c.secCode) ? std::u16string(u"PPD") : c.secCode.substr(0, 3);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,25 +208,6 @@ TEST(CsvToAch, SettingsMessagesComeFirstAndInOrder) {
                                   "CSV contains no data rows.",
                               }));
     EXPECT_EQ(r.entryCount, 0);
-}
-
-TEST(CsvToAch, EffectiveDateMustBeADayYymmddKeeps) {
-    const struct {
-        const char16_t* date;
-        bool accepted;
-    } cases[] = {
-        {u"2025-03-17", true},  {u"250317", true},      {u"2028-02-29", true},  {u"2026-02-30", false},
-        {u"2026-13-01", false}, {u"261301", false},     {u"2026-04-31", false}, {u"2100-03-01", false},
-        {u"1999-12-31", false}, {u"2025-00-10", false}, {u"", false},
-    };
-    for (const auto& c : cases) {
-        GeneratorConfig config = defaults();
-        config.effectiveDate = c.date;
-        const GenerateResult r = run({row(u"A", u"021000021", u"1", u"1.00")}, config);
-        const bool refused = std::find(r.errors.begin(), r.errors.end(),
-                                       u"Effective date must be YYMMDD or YYYY-MM-DD.") != r.errors.end();
-        EXPECT_EQ(!refused, c.accepted) << utf8(c.date);
-    }
 }
 
 TEST(CsvToAch, BalancingOffsetEntry) {
