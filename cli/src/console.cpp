@@ -18,21 +18,25 @@ void StdoutBuffer::flush() {
 
 namespace {
 
-bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// U+0000-U+001F and U+007F-U+009F, each range in one unsigned comparison.
+bool isControl(char16_t c) { return c < 0x20 || static_cast<char16_t>(c - 0x7F) <= 0x20; }
 
 }  // namespace
 
 void appendPrintable(std::u16string& out, std::u16string_view text) {
     static constexpr char16_t kHex[] = u"0123456789abcdef";
-    for (const char16_t c : text) {
-        if (!isControl(c)) {
-            out.push_back(c);
-            continue;
-        }
+    // The text between control characters is appended in one piece.
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (!isControl(c)) continue;
+        out.append(text.substr(from, i - from));
         out.append(u"\\u00");
         out.push_back(kHex[c >> 4]);
         out.push_back(kHex[c & 15]);
+        from = i + 1;
     }
+    out.append(text.substr(from));
 }
 
 std::string printable(std::string_view text) {
