@@ -90,7 +90,8 @@ nothing to repair is written as it was read.
 Options:
   -o OUT               the file to write ("-": standard output)
   --check              then analyse the repaired file and print its findings
-                       as 'quillmere check' does
+                       as 'quillmere check' does (with -o -, only with --quiet:
+                       the file takes standard output)
   --json, --quiet      with --check: print as 'quillmere check --json' or
                        nothing
   --today YYYY-MM-DD   the day effective dates are compared with (default:

@@ -263,6 +263,7 @@ TEST(CliUsage, AWrongCommandLineGivesOneLineAndStatusThree) {
         {{"check", "-", "-"}, "standard input (-) can be read only once"},
         {{"fix", f}, "fix needs an output file: -o OUT"},
         {{"fix", f, f, "-o", "x.ach"}, "fix takes one file, not several"},
+        {{"fix", f, "-o", "-", "--check"}, "--check prints on standard output, where -o - writes the file"},
         {{"export", "payees", f, "-o", "x.csv"}, "unknown export 'payees'"},
         {{"export", "entries", f, "-o", "x.csv", "--json"}, "unknown option --json for 'export'"},
         {{"convert", f, "--to", "csv", "-o", "x"}, "--to takes ach or pain001"},
