@@ -141,7 +141,8 @@ other file is read as ACH and becomes pain.001 XML. The conversion's errors and
 warnings are said on standard error.
 
 pain.001 export writes only the entries that pay their receiver (live credits
-above $0.00) and says how many it left out.
+above $0.00) and says how many it left out; a file without one (a CSV list
+given without --config, a file of debits only) writes nothing.
 
 A CSV payment list is converted with the settings of the window's CSV screen,
 read from a JSON file:
@@ -174,7 +175,7 @@ Options:
 
 Exit status: 0 when OUT is written; 2 when the conversion found errors (a
 pain.001 document is still written when some of its blocks converted; a CSV
-list with errors writes nothing); 3 when a file cannot be read, OUT cannot be
+list with errors, or an ACH file without an entry that pays, writes nothing); 3 when a file cannot be read, OUT cannot be
 written, the settings are wrong or the command line is wrong.
 )";
 

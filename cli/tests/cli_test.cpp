@@ -538,3 +538,17 @@ TEST(CliConvert, WrongSettingsAreNamedInOneLineAndNothingIsWritten) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(readBytes(s / "out.ach").find("280229"), std::string::npos);
 }
+
+TEST(CliConvert, AFileWithoutAnEntryThatPaysBecomesNoPain001) {
+    Scratch s;
+    writeBytes(s / "list.csv", encodeUtf8(SAMPLE_CSV));
+    const struct { fs::path input; } cases[] = {{s / "list.csv"}, {"/dev/null"}};
+    for (const auto& c : cases) {
+        const Outcome r = run({"convert", c.input.string(), "-o", (s / "out.xml").string()});
+        EXPECT_EQ(r.status, 2) << c.input;
+        EXPECT_EQ(r.err,
+                  "Error: " + c.input.string() +
+                      " holds no entry that pays its receiver (a live credit above $0.00).\nNothing was written.\n");
+        EXPECT_FALSE(fs::exists(s / "out.xml"));
+    }
+}
