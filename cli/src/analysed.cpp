@@ -4,7 +4,9 @@
 
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_kind.hpp"
 #include "files.hpp"
+#include "quillmere/pain001.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"
@@ -115,6 +117,18 @@ quillmere::AnalysisResult analyseBytes(quillmere::TextBytes&& bytes, const std::
     quillmere::AnalysisAttempt a = quillmere::tryAnalyzeFileBytes(std::move(bytes), today);
     if (!a.result) throw Failure("cannot check " + shownName(path) + ": " + quillmere::encodeUtf8(a.failure));
     return std::move(*a.result);
+}
+
+quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::CalendarDate today, bool tell) {
+    quillmere::TextBytes bytes = readFileBytes(path);
+    if (!looksLikeXml(path, headText(bytes))) return analyseBytes(std::move(bytes), path, today);
+    quillmere::ConversionResult c = quillmere::pain001ToAch(fileText(std::move(bytes)));
+    if (tell) {
+        noteMessages(c.errors, u"Error: ");
+        noteMessages(c.warnings, u"Warning: ");
+    }
+    if (c.text.empty()) throw Failure("cannot convert " + shownName(path) + " from ISO 20022 pain.001 XML", kFail);
+    return quillmere::analyzeAchOwned(std::move(c.text), today);
 }
 
 CheckOutput checkOutputOf(const ParsedOptions& options, const std::string& command) {

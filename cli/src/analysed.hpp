@@ -21,6 +21,11 @@ quillmere::CalendarDate dayOf(const ParsedOptions& options, const std::string& c
 quillmere::AnalysisResult analyseBytes(quillmere::TextBytes&& bytes, const std::string& path,
                                        quillmere::CalendarDate today);
 
+// The analysis of the file at `path` as the window opens it: pain.001 XML is
+// converted first (its messages on standard error when `tell`), anything else
+// is ACH. A Failure names the file that cannot be read or converted.
+quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::CalendarDate today, bool tell);
+
 // How `check` prints one analysis.
 enum class CheckOutput { Lines, Json, Quiet };
 CheckOutput checkOutputOf(const ParsedOptions& options, const std::string& command);

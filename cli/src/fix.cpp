@@ -29,7 +29,7 @@ int runFix(const Args& args) {
             "--quiet (see 'quillmere fix --help')");
     const quillmere::CalendarDate today = dayOf(o, "fix");
 
-    const quillmere::AnalysisResult r = analyseBytes(readFileBytes(path), path, today);
+    const quillmere::AnalysisResult r = analyseFile(path, today, true);
     quillmere::HeldFixResult fix = quillmere::autoFixAch(*r.text, r.lines, r.lineEnding);
     quillmere::AchText repaired = fix.changed ? quillmere::written(*r.text, fix.change) : *r.text;
     writeText(target, repaired);

@@ -115,6 +115,8 @@ Usage:
   report    the HTML audit report: status, key figures, batches, findings and
             lines for signatures (it shows no account number)
 
+pain.001 XML is converted to ACH first, as the window opens it.
+
 Options:
   -o OUT               the file to write ("-": standard output)
   --mask               write account numbers masked but for their last four

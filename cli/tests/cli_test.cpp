@@ -552,3 +552,23 @@ TEST(CliConvert, AFileWithoutAnEntryThatPaysBecomesNoPain001) {
         EXPECT_FALSE(fs::exists(s / "out.xml"));
     }
 }
+
+TEST(CliExport, Pain001XmlIsConvertedFirstAsTheWindowOpensIt) {
+    Scratch s;
+    ASSERT_EQ(
+        run({"convert", (kSamples / "valid-payroll.ach").string(), "--to", "pain001", "-o", (s / "p.xml").string()})
+            .status,
+        0);
+    const ConversionResult converted = pain001ToAch(decodeUtf8Lenient(readBytes(s / "p.xml"), true));
+    const AnalysisResult r = analyzeAch(converted.text, kToday);
+    ASSERT_GT(r.summary.entryCount, 0);
+    const struct {
+        std::string kind;
+        std::string want;
+    } cases[] = {{"entries", encodeUtf8(entriesToCsv(r))}, {"issues", encodeUtf8(issuesToCsv(r))}};
+    for (const auto& c : cases) {
+        const Outcome out = run({"export", c.kind, (s / "p.xml").string(), "-o", "-", "--today", kDay});
+        EXPECT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(out.out, c.want) << c.kind;
+    }
+}
