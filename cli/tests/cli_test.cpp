@@ -451,6 +451,11 @@ TEST(CliFix, EachKindOfTargetIsWrittenAsItMustBe) {
     EXPECT_EQ(run({"fix", f.string(), "-o", (s / "new.ach").string()}).status, 0);
     EXPECT_EQ(modeOf(s / "new.ach"), 0666u & ~mask);
 
+    // A name of 255 bytes, the most a file's name may have (its temporary file's is shorter).
+    const std::string longest = std::string(251, 'n') + ".ach";
+    EXPECT_EQ(run({"fix", f.string(), "-o", (s / longest).string()}).status, 0);
+    EXPECT_EQ(readBytes(s / longest), repaired);
+
     // The input itself: read whole before it is replaced.
     writeBytes(s / "self.ach", readBytes(f));
     EXPECT_EQ(run({"fix", (s / "self.ach").string(), "-o", (s / "self.ach").string()}).status, 0);
