@@ -106,6 +106,8 @@ struct CalendarDate {
     auto operator<=>(const CalendarDate&) const = default;
 };
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
+// The days of `month` (1-12) in `year` of the Gregorian calendar: 28 to 31.
+int daysInMonth(int year, int month);
 int weekday(const CalendarDate& d);  // 0 = Sunday .. 6 = Saturday
 // Days since 1970-01-01 in the proleptic Gregorian calendar, and back.
 int64_t daysSinceEpoch(const CalendarDate& d);
