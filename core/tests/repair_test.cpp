@@ -721,3 +721,37 @@ TEST(AutoFixAndEngine, CorpusFilesKeepNoMendedFinding) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string iatFixture() {
+    return decodeUtf8Lenient(readFile(QUILLMERE_SOURCE_DIR "/tests/fixtures/iat-credits.ach"), true);
+}
+
+}  // namespace
+
+// An IAT entry's columns 40-74 hold the foreign receiver's account, which the
+// upper-casing leaves as written (as it leaves every account), also when the
+// batch's SEC code is written in lower case and upper-cased in the same
+// repair; the engine raises no lower-case warning for it either.
+TEST(AutoFix, IatAccountsKeepTheirCase) {
+    const std::u16string iat = iatFixture();
+    std::vector<std::u16string> lowerSec = lines(iat);
+    lowerSec[1].replace(50, 3, u"iat");
+    std::vector<std::u16string> lowerText = lines(iat);
+    lowerText[1].replace(53, 10, u"tradepaymt");
+    const std::vector<Case> cases = {
+        {"the fixture", join(lines(iat)), {}},
+        {"its SEC code in lower case", join(lowerSec), {fillMessage(m::UPPERCASED, {u"1"})}},
+        {"its entry description in lower case", join(lowerText), {fillMessage(m::UPPERCASED, {u"1"})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FixResult r = autoFixAch(c.input);
+        EXPECT_EQ(r.fixes, c.fixes);
+        EXPECT_EQ(r.text, join(lines(iat)));
+        EXPECT_EQ(col(lines(r.text)[2], 40, 61), u"gb29nwbk60161331926819");
+        expectSettled(c.input, r);
+    }
+    for (const Issue& i : analyzeAch(iat).issues) EXPECT_NE(i.code, u"LOWERCASE");
+}
