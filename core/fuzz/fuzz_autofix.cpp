@@ -165,7 +165,7 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
         for (size_t p = 0; p < pieces; ++p) {
             std::u16string rec(line.substr(p * 94, 94));
             rec.resize(94, u' ');
-            if (onlyNines(rec)) continue;
+            if (onlyNines(rec) || (fileControlSeen && ninesAndBlanks(rec))) continue;
             if (rec[0] == u'9') fileControlSeen = true;
             kept.push_back(std::move(rec));
         }
@@ -218,9 +218,8 @@ void checkNoErrorAdded(std::u16string_view in, const FixResult& r) {
         if (mark && body.empty()) continue;
         if (body.size() != 94) return;
         if (!std::all_of(body.begin(), body.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7E; })) return;
-        if (body[0] == u'5' && std::any_of(body.begin() + 50, body.begin() + 53, [](char16_t c) {
-                return c >= u'a' && c <= u'z';
-            }))
+        if (body[0] == u'5' &&
+            std::any_of(body.begin() + 50, body.begin() + 53, [](char16_t c) { return c >= u'a' && c <= u'z'; }))
             return;
     }
     const AnalysisResult before = analyzeAch(in);

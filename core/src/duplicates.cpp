@@ -166,7 +166,8 @@ public:
     // units: then so are their keys (the amount is read from columns 30-39),
     // without trimming either. Not for IAT entries, whose account lies beyond.
     bool sameColumns(const ParsedEntry& a, const ParsedEntry& b) const {
-        return !a.iat && !b.iat && std::char_traits<Char>::compare(text_ + startOf(a) + 1, text_ + startOf(b) + 1, 38) == 0;
+        return !a.iat && !b.iat &&
+               std::char_traits<Char>::compare(text_ + startOf(a) + 1, text_ + startOf(b) + 1, 38) == 0;
     }
 
     // Asks for the record of `e` to be fetched into the cache ahead of its use.

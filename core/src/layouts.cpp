@@ -159,7 +159,7 @@ const RecordLayout FILE_CONTROL{u"FILE_CONTROL", {
 
 const std::vector<const RecordLayout*>& allLayouts() {
     static const std::vector<const RecordLayout*> all{
-        &FILE_HEADER, &BATCH_HEADER,    &ENTRY_DETAIL,  &ENTRY_DETAIL_CTX, &ENTRY_DETAIL_IAT,
+        &FILE_HEADER, &BATCH_HEADER,   &ENTRY_DETAIL,    &ENTRY_DETAIL_CTX, &ENTRY_DETAIL_IAT,
         &ADDENDA_05,  &ADDENDA_RETURN, &ADDENDA_GENERIC, &BATCH_CONTROL,    &FILE_CONTROL};
     return all;
 }

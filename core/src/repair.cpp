@@ -189,7 +189,8 @@ struct UpperColumns {
 
 std::vector<UpperColumns> repairUpperColumns() {
     std::vector<UpperColumns> plans;
-    for (const RecordLayout* layout : {&FILE_HEADER, &BATCH_HEADER, &ENTRY_DETAIL, &ENTRY_DETAIL_CTX, &ENTRY_DETAIL_IAT}) {
+    for (const RecordLayout* layout :
+         {&FILE_HEADER, &BATCH_HEADER, &ENTRY_DETAIL, &ENTRY_DETAIL_CTX, &ENTRY_DETAIL_IAT}) {
         UpperColumns plan{layout, {}};
         for (const FieldDef& f : layout->fields)
             if (f.type == FieldType::AN && f.key != u"dfiAccountNumber") plan.ranges.emplace_back(f.start, f.end);
@@ -416,6 +417,11 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
             change(record);
             if (foldToAscii(record, sec)) ++counts.asciiFixed;
             if (record[0] == u'5') sec = std::u16string(trimAll(fieldText(record, field<BATCH_HEADER, u"secCode">())));
+            // After the File Control, a record that folding made a line of nines and blanks is padding found.
+            if (fileControlSeen && isNinesAndBlanks(record)) {
+                counts.existingTrailingPad += !isPaddingRecord(record);
+                continue;
+            }
             if (isPaddingRecord(record)) {
                 if (!fileControlSeen) ++paddingRun;
                 continue;
@@ -443,8 +449,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     auto& fixes = result.fixes;
     if (bom) fixes.push_back(std::u16string(m::REMOVED_BOM));
     if (eofMarkLine != SIZE_MAX) fixes.push_back(std::u16string(m::REMOVED_EOF_MARK));
-    if (lineEnding != LineEnding::CRLF && records >= 2)
-        fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
+    if (lineEnding != LineEnding::CRLF && records >= 2) fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
     if (counts.asciiFixed) fixes.push_back(fillMessage(m::CONVERTED_NON_ASCII, {decimal(counts.asciiFixed)}));
     if (counts.splitLines)
         fixes.push_back(fillMessage(m::SPLIT_LINES, {decimal(counts.splitLines), decimal(counts.splitRecords)}));

@@ -209,8 +209,9 @@ TEST(EntriesCsv, IatRowsShowTheForeignAccount) {
 
     const auto full = rows(entriesToCsv(r));
     ASSERT_EQ(full.size(), 2u);
-    const std::string row = "0000001,,IAT,2026-12-01,3,22,Checking credit,credit,021000021,gb29nwbk60161331926819,1250.00,,,"
-                            "021000020000001,";
+    const std::string row =
+        "0000001,,IAT,2026-12-01,3,22,Checking credit,credit,021000021,gb29nwbk60161331926819,1250.00,,,"
+        "021000020000001,";
     EXPECT_TRUE(full[0].starts_with(row)) << full[0];
     const auto masked = rows(entriesToCsv(r, {true}));
     EXPECT_NE(masked[1].find("5432,1250.00,"), std::string::npos) << masked[1];

@@ -167,5 +167,5 @@ TEST(DuplicateGrouping, IatEntriesAreKeyedByTheirForeignAccount) {
     for (const ParsedEntry& e : r.entries) entries.push_back(&e);
     EXPECT_EQ(groupByKey(r, entries, oneHash), (std::vector<uint32_t>{0, 1, 0}));
     EXPECT_EQ(duplicateGroups(r), (std::vector<std::string>{"Possible duplicate payment: same routing, account, "
-                                                             "amount and transaction code on lines 3, 5."}));
+                                                            "amount and transaction code on lines 3, 5."}));
 }

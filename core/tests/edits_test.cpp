@@ -334,9 +334,8 @@ TEST(UpdateAchRawLine, TypedAmountsAreDigitsOrDollars) {
                 ASSERT_FALSE(r.error.has_value()) << encodeUtf8(*r.error);
                 EXPECT_EQ(cols(lineOf(r.text, 3), 30, 39), c.written);
             } else {
-                const std::u16string message = c.error == msg::AMOUNT_TOO_WIDE
-                                                   ? fillMessage(c.error, {c.typed, u"10"})
-                                                   : fillMessage(c.error, {c.typed});
+                const std::u16string message = c.error == msg::AMOUNT_TOO_WIDE ? fillMessage(c.error, {c.typed, u"10"})
+                                                                               : fillMessage(c.error, {c.typed});
                 expectRefused(input, r, message);
             }
         }

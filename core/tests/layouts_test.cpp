@@ -63,8 +63,8 @@ TEST(Layouts, IatEntryHoldsTheForeignAccountInColumns40To74) {
     EXPECT_EQ(addenda->type, FieldType::N);
     EXPECT_EQ(fieldDef(ENTRY_DETAIL_IAT, u"receiverName"), nullptr);
     EXPECT_EQ(fieldDef(ENTRY_DETAIL_IAT, u"identificationNumber"), nullptr);
-    for (std::u16string_view key : {u"transactionCode", u"rdfiId", u"checkDigit", u"amount", u"addendaIndicator",
-                                    u"traceNumber"}) {
+    for (std::u16string_view key :
+         {u"transactionCode", u"rdfiId", u"checkDigit", u"amount", u"addendaIndicator", u"traceNumber"}) {
         const FieldDef* iat = fieldDef(ENTRY_DETAIL_IAT, key);
         const FieldDef* standard = fieldDef(ENTRY_DETAIL, key);
         ASSERT_NE(iat, nullptr) << encodeUtf8(key);

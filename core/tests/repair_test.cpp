@@ -564,10 +564,7 @@ TEST(AutoFix, EdgesOfTheText) {
         std::u16string repaired;  // the repaired text, when it is not the clean file
     };
     const std::vector<Edge> cases = {
-        {"nines filled with blanks after the File Control",
-         join(with(clean, 15, Rec{}.at(1, u"999999999"))),
-         {},
-         u""},
+        {"nines filled with blanks after the File Control", join(with(clean, 15, Rec{}.at(1, u"999999999"))), {}, u""},
         {"a single nine and blanks, and a short run",
          join(with(with(clean, 14, Rec{}.at(1, u"9")), 16, u"9999  ")),
          {},
@@ -582,10 +579,7 @@ TEST(AutoFix, EdgesOfTheText) {
          {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"1", u"6"})},
          u""},
         {"DOS end-of-file mark alone on the last line", cleanText + u"\x1A", {eof}, u""},
-        {"DOS end-of-file mark at the end of the last record",
-         join(clean, u"\r\n", false) + u"\x1A",
-         {eof},
-         u""},
+        {"DOS end-of-file mark at the end of the last record", join(clean, u"\r\n", false) + u"\x1A", {eof}, u""},
         {"DOS end-of-file mark after LF line ends",
          join(clean, u"\n") + u"\x1A",
          {eof, std::u16string(m::NORMALIZED_LINE_ENDINGS)},
