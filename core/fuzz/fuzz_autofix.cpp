@@ -20,6 +20,7 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
+#include "quillmere/layouts.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
