@@ -11,7 +11,7 @@
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
-#include "quillmere/generate.hpp"
+#include "quillmere/money.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
