@@ -1,8 +1,10 @@
-// autoFixAch on any text: never crashes; the repaired text is whole blocks of
-// ten 94-unit printable-ASCII records, each ended by CR LF (a text without
-// records comes back as it was, one of padding lines alone as a single CR LF);
-// repairing it again changes nothing; the preview and the offer check agree
-// with the repair; the engine finds the repaired controls and blocking sound.
+// autoFixAch on any text: never crashes; the repaired text is 94-unit
+// printable-ASCII records, each ended by CR LF, in whole blocks of ten when it
+// has a File Control (a text without records comes back as it was, one of
+// padding lines alone as a single CR LF); repairing it again changes nothing;
+// the preview and the offer check agree with the repair; the engine finds the
+// repaired controls and blocking sound, and, where the repair only rewrites
+// controls and padding, no error the input did not have.
 // The repair of the text as an analysis holds it (and the reversal) gives the
 // same answer and text, written anew or over the text where it is held, and
 // the repair's undo gives the text back.
@@ -18,6 +20,7 @@
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
+#include "quillmere/layouts.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
@@ -39,13 +42,15 @@ void checkShape(std::u16string_view in, const FixResult& r) {
     if (r.text == u"\r\n") return;  // nothing but padding lines
     require(r.text.size() % 96 == 0, "output is whole 94-unit records with CR LF");
     const size_t records = r.text.size() / 96;
-    require(records % 10 == 0, "output is whole blocks of ten records");
+    bool fileControl = false;
     for (size_t i = 0; i < records; ++i) {
         const std::u16string_view rec = std::u16string_view(r.text).substr(i * 96, 96);
         require(rec[94] == u'\r' && rec[95] == u'\n', "every record ends with CR LF");
         require(std::all_of(rec.begin(), rec.begin() + 94, [](char16_t c) { return c >= 0x20 && c <= 0x7E; }),
                 "records hold printable ASCII only");
+        fileControl = fileControl || isFileControlRecord(rec.substr(0, 94));
     }
+    require(!fileControl || records % 10 == 0, "output with a File Control is whole blocks of ten records");
 }
 
 bool hasCode(const AnalysisResult& a, std::u16string_view code) {
@@ -64,8 +69,8 @@ void checkRepairedAnalysis(std::u16string_view in, const FixResult& r) {
     const AnalysisResult a = analyzeAch(r.text);
     for (std::u16string_view code : {u"LINE_LENGTH", u"BAD_CHAR", u"BOM", u"NOT_BLOCKED"})
         requireNo(a, code, "repaired text has no length, character, BOM or blocking finding");
-    // Without a File Control the appended padding stands before none, as the repair leaves it.
-    if (a.fileControl) requireNo(a, u"PADDING_BEFORE_CONTROL", "repaired text has no padding before its File Control");
+    // Without a File Control no padding is kept or added: it would stand before one.
+    requireNo(a, u"PADDING_BEFORE_CONTROL", "repaired text has no padding before a File Control");
     // The repair counts an addenda record with no entry before it, the engine ignores it;
     // an unclosed batch or records after the File Control are counted differently too.
     for (std::u16string_view code : {u"MISSING_BATCH_CONTROL", u"AFTER_FILE_CONTROL", u"ADDENDA_ORPHAN"})
@@ -80,6 +85,7 @@ void checkRepairedAnalysis(std::u16string_view in, const FixResult& r) {
 // The position of a message in the repair's fixed order of kinds; -1 for none.
 int messageRank(std::u16string_view m) {
     static const std::u16string_view starts[] = {u"Removed UTF-8 BOM",
+                                                 u"Removed the DOS end-of-file mark",
                                                  u"Normalized line endings",
                                                  u"Converted non-ASCII",
                                                  u"Split ",
@@ -90,10 +96,10 @@ int messageRank(std::u16string_view m) {
                                                  u"Recalculated File Control",
                                                  u"Adjusted block-padding"};
     const auto countFollows = [&](size_t at) { return m.size() > at && m[at] >= u'0' && m[at] <= u'9'; };
-    for (int k : {0, 1, 2, 3, 4, 5, 8, 9})
+    for (int k : {0, 1, 2, 3, 4, 5, 6, 9, 10})
         if (m.starts_with(starts[k])) return k;
-    if (m.starts_with(starts[6]) && countFollows(starts[6].size())) return 6;
     if (m.starts_with(starts[7]) && countFollows(starts[7].size())) return 7;
+    if (m.starts_with(starts[8]) && countFollows(starts[8].size())) return 8;
     return -1;
 }
 
@@ -110,12 +116,20 @@ void checkMessages(std::u16string_view in, const FixResult& r) {
         return std::any_of(r.fixes.begin(), r.fixes.end(), [&](const auto& m) { return messageRank(m) == rank; });
     };
     require(has(0) == (in[0] == u'\uFEFF'), "the BOM message exactly when the text starts with U+FEFF");
-    require(has(1) == (split.lineEnding != LineEnding::CRLF && split.lines.size() >= 2),
+    require(has(1) == (in.back() == u'\x1A'), "the end-of-file mark's message exactly when it ends the text");
+    // A last line of the mark alone goes with it.
+    const size_t records = split.lines.size() - (split.lines.back() == u"\x1A" && in.back() == u'\x1A' ? 1 : 0);
+    require(has(2) == (split.lineEnding != LineEnding::CRLF && records >= 2),
             "the line-ending message exactly for two or more records not ended by CR LF");
 }
 
 bool onlyNines(std::u16string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u'9'; });
+}
+
+bool ninesAndBlanks(std::u16string_view s) {
+    return s.find(u'9') != std::u16string_view::npos &&
+           std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u'9' || c == u' '; });
 }
 
 bool sameColumns(std::u16string_view a, std::u16string_view b, int first, int last) {
@@ -144,7 +158,7 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
     std::vector<std::u16string> kept;
     bool fileControlSeen = false;
     for (std::u16string_view line : split.lines) {
-        if (fileControlSeen && onlyNines(line)) continue;
+        if (fileControlSeen && ninesAndBlanks(line)) continue;
         // A line of several whole records with text past column 94 is split into them; any other is cut.
         const bool textBeyond =
             line.size() > 94 && line.substr(94).find_first_not_of(u' ') != std::u16string_view::npos;
@@ -152,7 +166,7 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
         for (size_t p = 0; p < pieces; ++p) {
             std::u16string rec(line.substr(p * 94, 94));
             rec.resize(94, u' ');
-            if (onlyNines(rec)) continue;
+            if (onlyNines(rec) || (fileControlSeen && ninesAndBlanks(rec))) continue;
             if (rec[0] == u'9') fileControlSeen = true;
             kept.push_back(std::move(rec));
         }
@@ -176,6 +190,47 @@ void checkKeptRecords(std::u16string_view in, const FixResult& r) {
             default: ok = ok && now == was;
         }
         require(ok, "a kept record changes only where the repair may change it");
+    }
+}
+
+std::vector<std::u16string> errorCodes(const AnalysisResult& a) {
+    std::vector<std::u16string> codes;
+    for (const Issue& i : a.issues)
+        if (i.severity == Severity::Error) codes.emplace_back(i.code);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// Where the repair rewrites controls and padding only (it fits no line and
+// folds nothing: every line 94 units of printable ASCII, or a closing DOS
+// end-of-file mark; it upper-cases no SEC code, which would make a batch of
+// another kind; no figure too wide) and the engine walks the records as the
+// recalculation does (no addenda without its entry, every batch closed, no
+// record after the File Control), the repaired text raises no error code that
+// the input did not.
+void checkNoErrorAdded(std::u16string_view in, const FixResult& r) {
+    if (!r.changed || !r.warnings.empty()) return;
+    const SplitResult split = splitRecords(in);
+    for (size_t k = 0; k < split.lines.size(); ++k) {
+        const std::u16string_view line = split.lines[k];
+        const bool mark = k + 1 == split.lines.size() && in.back() == u'\x1A';
+        const std::u16string_view body = mark ? line.substr(0, line.size() - 1) : line;
+        if (mark && body.empty()) continue;
+        if (body.size() != 94) return;
+        if (!std::all_of(body.begin(), body.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7E; })) return;
+        if (body[0] == u'5' &&
+            std::any_of(body.begin() + 50, body.begin() + 53, [](char16_t c) { return c >= u'a' && c <= u'z'; }))
+            return;
+    }
+    const AnalysisResult before = analyzeAch(in);
+    for (std::u16string_view code : {u"ADDENDA_ORPHAN", u"MISSING_BATCH_CONTROL", u"AFTER_FILE_CONTROL"})
+        if (hasCode(before, code)) return;
+    const std::vector<std::u16string> was = errorCodes(before);
+    for (const std::u16string& code : errorCodes(analyzeAch(r.text))) {
+        if (std::binary_search(was.begin(), was.end(), code)) continue;
+        std::fprintf(stderr, "error added: %s\n", encodeUtf8(code).c_str());
+        require(false, "the repair adds no error code the input did not have");
     }
 }
 
@@ -216,6 +271,7 @@ void checkText(std::u16string_view in) {
     require(!again.changed, "repairing the repaired text reports no change");
     require(again.text == r.text, "repairing the repaired text gives the same text");
     checkRepairedAnalysis(in, r);
+    checkNoErrorAdded(in, r);
     checkHeld(in, r);
 }
 

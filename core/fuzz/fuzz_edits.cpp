@@ -18,6 +18,7 @@
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
+#include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
@@ -78,9 +79,13 @@ void checkShape(const std::u16string& text) {
     if (text == u"\r\n") return;
     require(text.size() % 96 == 0, "output is whole 94-unit records with CR LF");
     const size_t records = text.size() / 96;
-    require(records % 10 == 0, "output is whole blocks of ten records");
-    for (size_t i = 0; i < records; ++i)
+    bool fileControl = false;
+    for (size_t i = 0; i < records; ++i) {
         require(text[i * 96 + 94] == u'\r' && text[i * 96 + 95] == u'\n', "every record ends with CR LF");
+        fileControl = fileControl || isFileControlRecord(std::u16string_view(text).substr(i * 96, 94));
+    }
+    // Without a File Control no padding is added: it would stand before one.
+    require(!fileControl || records % 10 == 0, "output with a File Control is whole blocks of ten records");
 }
 
 void checkHeld(const std::u16string& text, const EditResult& r, const AnalysisResult& a, const HeldEditResult& held) {

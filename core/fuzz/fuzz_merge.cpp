@@ -1,7 +1,7 @@
 // The merge and the reversal on any texts: never crash; a failed merge gives
-// empty text and at least one message; every result is whole blocks of ten
-// 94-unit records ended by CR LF that the repair leaves as they are, and a
-// merge repeats no trace number.
+// empty text and at least one message; every result is 94-unit records ended
+// by CR LF, in whole blocks of ten when it has a File Control, that the repair
+// leaves as they are, and a merge repeats no trace number.
 //
 // Input: byte 0 picks the operation; for the merge the rest is cut at byte
 // 0x1E into up to four texts (UTF-8).
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "quillmere/layouts.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text.hpp"
@@ -25,9 +26,13 @@ namespace {
 void checkSettled(const std::u16string& text) {
     if (text == u"\r\n") return;
     require(text.size() % 96 == 0, "output is whole 94-unit records with CR LF");
-    require((text.size() / 96) % 10 == 0, "output is whole blocks of ten records");
-    for (size_t i = 0; i < text.size(); i += 96)
+    bool fileControl = false;
+    for (size_t i = 0; i < text.size(); i += 96) {
         require(text[i + 94] == u'\r' && text[i + 95] == u'\n', "every record ends with CR LF");
+        fileControl = fileControl || isFileControlRecord(std::u16string_view(text).substr(i, 94));
+    }
+    // A text without a File Control (a reversal's) gets no padding: it would stand before one.
+    require(!fileControl || (text.size() / 96) % 10 == 0, "output with a File Control is whole blocks of ten records");
     require(!autoFixAch(text).changed, "repairing the result changes nothing");
 }
 

@@ -259,6 +259,7 @@ private:
         ParsedEntry row;
         row.line = line;
         row.ctx = context_.ctx;
+        row.iat = context_.iat;
         ParsedEntry& e = r_.entries.emplace_back(row);
         state_ = State::AfterEntry;
         const FieldDef& indicator = field<ENTRY_DETAIL, u"addendaIndicator">();

@@ -94,13 +94,21 @@ constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"com
 
 }  // namespace
 
-bool isAdvSec(std::u16string_view sec) {
-    constexpr std::u16string_view ADV = u"ADV";
-    if (sec.size() != ADV.size()) return false;
-    for (size_t i = 0; i < ADV.size(); ++i)
-        if ((sec[i] & ~0x20) != ADV[i]) return false;  // ASCII letters in either case
+namespace {
+
+// Whether `sec` reads `code` (upper-case letters) in any case.
+bool readsInAnyCase(std::u16string_view sec, std::u16string_view code) {
+    if (sec.size() != code.size()) return false;
+    for (size_t i = 0; i < code.size(); ++i)
+        if ((sec[i] & ~0x20) != code[i]) return false;  // ASCII letters in either case
     return true;
 }
+
+}  // namespace
+
+bool isAdvSec(std::u16string_view sec) { return readsInAnyCase(sec, u"ADV"); }
+
+bool isIatSec(std::u16string_view sec) { return readsInAnyCase(sec, u"IAT"); }
 
 bool holdsAdvBatch(const std::vector<std::u16string_view>& lines) {
     for (std::u16string_view line : lines)

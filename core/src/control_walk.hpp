@@ -59,6 +59,9 @@ inline std::u16string cutWarning(int64_t lineNumber, const Fitted& fit) {
 
 // Whether a SEC code reads "ADV", in any case (the repair upper-cases it).
 bool isAdvSec(std::u16string_view sec);
+// Whether a SEC code reads "IAT", in any case: an international batch, whose
+// entries hold the foreign receiver's account in columns 40-74.
+bool isIatSec(std::u16string_view sec);
 
 // Whether a line, `length` units from `start` of `text` (anything indexable by
 // position: a view, or a held text), holds the Batch Header of an ADV batch:
@@ -155,9 +158,9 @@ struct CrLfText {
 // The control recalculation over a stream of lines: each line is fitted to
 // records of 94 units, every control record is rewritten (unless
 // `keepControls`: see ControlWalker) and padding lines are appended at the
-// end. With `stripTrailingPadFirst`, a run of nines that stands after the
-// first File Control (a padding line, or a shorter run) is dropped, as the
-// repair drops it, and rebuilt as padding.
+// end, when there is a File Control. With `stripTrailingPadFirst`, a line of
+// nines (and blanks) that stands after the first File Control (a padding line,
+// or a shorter run) is dropped, as the repair drops it, and rebuilt as padding.
 template <class Sink>
 class RecalcStream {
 public:
@@ -169,7 +172,7 @@ public:
 
     // `lineNumber` names the line in warnings.
     void add(std::u16string_view line, int64_t lineNumber) {
-        if (strip_ && fileControlKept_ && isNinesOnly(line)) return;
+        if (strip_ && fileControlKept_ && isNinesAndBlanks(line)) return;
         const Fitted fit = fitLine(line);
         if (fit.kind == FitKind::Cut) warnings_.push_back(cutWarning(lineNumber, fit));
         for (size_t i = 0; i < fit.records; ++i) {
@@ -191,9 +194,10 @@ public:
         sink_.verbatim(run);
     }
 
-    // Appends the padding; returns how many padding lines were added.
+    // Appends the padding; returns how many padding lines were added (none
+    // without a File Control, where padding would stand before it).
     int64_t finish() {
-        const int64_t added = paddingNeeded(written_);
+        const int64_t added = fileControlKept_ ? paddingNeeded(written_) : 0;
         for (int64_t i = 0; i < added; ++i) sink_.record(paddingLine());
         walker_.noteKept();
         return added;

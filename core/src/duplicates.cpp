@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -30,8 +31,10 @@ namespace {
 
 // An entry's key read in place from the held text (bytes or UTF-16 units, as
 // `Char`): the trimmed routing (RDFI and check digit written together), the
-// trimmed account and transaction code, and the amount. An entry with an
-// amount has at least 39 units, so columns 2-39 lie inside its record.
+// trimmed account (columns 13-29, or 40-74 in an IAT entry) and transaction
+// code, and the amount. An entry with an amount has at least 39 units, so
+// columns 2-39 lie inside its record; an IAT entry's account may reach past
+// its record's end (the record is then read as blank-filled).
 template <class Char>
 struct EntryKey {
     using View = std::basic_string_view<Char>;
@@ -121,32 +124,50 @@ struct KeyTrim<char> {
     uint32_t solid = 0;
 };
 
+// The account of an IAT entry: the units of columns 40-74 that its record
+// holds, trimmed as trimAll trims.
+template <class Char>
+std::basic_string_view<Char> iatAccount(const Char* rec, uint32_t length) {
+    const FieldDef& f = field<ENTRY_DETAIL_IAT, u"dfiAccountNumber">();
+    const auto from = std::min<size_t>(static_cast<size_t>(f.start - 1), length);
+    const auto to = std::min<size_t>(static_cast<size_t>(f.end), length);
+    size_t first = from, last = to;
+    while (first < last && isTrimSpace(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(rec[first]))))
+        ++first;
+    while (last > first && isTrimSpace(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(rec[last - 1]))))
+        --last;
+    return {rec + first, last - first};
+}
+
 template <class Char>
 class KeyReader {
 public:
     using View = std::basic_string_view<Char>;
     KeyReader(const Char* text, const LineTable& lines) : text_(text), lines_(lines) {}
 
-    EntryKey<Char> operator()(const ParsedEntry& e) const { return key(startOf(e), e.amount); }
+    EntryKey<Char> operator()(const ParsedEntry& e) const { return key(e); }
 
-    // The key of the entry whose record starts at `start` and whose amount is `amount`.
-    EntryKey<Char> key(uint32_t start, int64_t amount) const {
+    // The key of the entry `e`, read from its record.
+    EntryKey<Char> key(const ParsedEntry& e) const {
+        const uint32_t start = startOf(e);
         const Char* rec = text_ + start;
         const KeyTrim<Char> trim(rec);
         const auto part = [&](const FieldDef& f) { return trim(rec, f); };
+        const View account = e.iat ? iatAccount(rec, lines_.length(static_cast<size_t>(e.line - 1)))
+                                   : part(field<ENTRY_DETAIL, u"dfiAccountNumber">());
         return EntryKey<Char>(part(field<ENTRY_DETAIL, u"rdfiId">()), part(field<ENTRY_DETAIL, u"checkDigit">()),
-                              part(field<ENTRY_DETAIL, u"dfiAccountNumber">()),
-                              part(field<ENTRY_DETAIL, u"transactionCode">()), amount);
+                              account, part(field<ENTRY_DETAIL, u"transactionCode">()), e.amount);
     }
 
     // Where the entry's record starts in the text.
     uint32_t startOf(const ParsedEntry& e) const { return lines_.start(static_cast<size_t>(e.line - 1)); }
 
-    // Whether the columns 2-39 of the records starting at `a` and `b` are the
-    // same units: then so are their keys (the amount is read from columns
-    // 30-39), without trimming either.
-    bool sameColumns(uint32_t a, uint32_t b) const {
-        return std::char_traits<Char>::compare(text_ + a + 1, text_ + b + 1, 38) == 0;
+    // Whether the columns 2-39 of the records of `a` and `b` are the same
+    // units: then so are their keys (the amount is read from columns 30-39),
+    // without trimming either. Not for IAT entries, whose account lies beyond.
+    bool sameColumns(const ParsedEntry& a, const ParsedEntry& b) const {
+        return !a.iat && !b.iat &&
+               std::char_traits<Char>::compare(text_ + startOf(a) + 1, text_ + startOf(b) + 1, 38) == 0;
     }
 
     // Asks for the record of `e` to be fetched into the cache ahead of its use.
@@ -246,14 +267,17 @@ KeyWords columnWords(const char* columns) {
     return w;
 }
 
+// The width of a standard entry's account (an IAT entry's is longer).
+constexpr size_t kAccountWidth = 17;
+
 // Whether a key of bytes has the shape of one read from a record of digits
 // where its numbers stand and a left-justified account: a routing of 9, a code
 // of 2, an account of 1 to 17. Such a key is hashed as those columns would be
 // written (cleanEntryKeyHash reads them straight from the record); any other
 // key, which no such record holds, by its parts and their lengths.
 bool columnShaped(const EntryKey<char>& k) {
-    return k.routing.size() == 9 && k.code.size() == 2 && !k.account.empty() && k.amount >= 0 &&
-           k.amount <= 9'999'999'999;
+    return k.routing.size() == 9 && k.code.size() == 2 && !k.account.empty() && k.account.size() <= kAccountWidth &&
+           k.amount >= 0 && k.amount <= 9'999'999'999;
 }
 
 // Columns 2-39 as a record of that shape writes the key: code, routing, the
@@ -277,11 +301,16 @@ uint64_t keyHash(const EntryKey<char>& k) {
     bytes[11] = static_cast<char>(k.routing.size());
     bytes[12] = static_cast<char>(k.code.size());
     bytes[13] = static_cast<char>(k.account.size());
-    std::copy(k.account.begin(), k.account.end(), bytes.begin() + 16);
+    // The account's first 17 bytes go into the words; the rest of a longer
+    // one (an IAT entry's) is mixed in after them.
+    const size_t head = std::min(k.account.size(), kAccountWidth);
+    std::copy(k.account.begin(), k.account.begin() + static_cast<std::ptrdiff_t>(head), bytes.begin() + 16);
     KeyWords w;
     std::memcpy(w.data(), bytes.data(), bytes.size());
     w[4] |= static_cast<uint64_t>(k.amount) << 8;
-    return wordsHash(w);
+    uint64_t h = wordsHash(w);
+    for (size_t i = head; i < k.account.size(); ++i) h = mix(h, static_cast<unsigned char>(k.account[i]));
+    return h;
 }
 
 uint32_t folded(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
@@ -369,9 +398,8 @@ void groupRun(const Reader& read, const std::vector<ParsedEntry>& entries, std::
     const auto row = [](uint64_t item) { return static_cast<uint32_t>(item); };
     const auto entry = [&](uint64_t item) -> const ParsedEntry& { return entries[row(item)]; };
     const auto compare = [&](uint64_t a, uint64_t b) {
-        const uint32_t startA = read.startOf(entry(a)), startB = read.startOf(entry(b));
-        if (read.sameColumns(startA, startB)) return 0;
-        return compareKey(read.key(startA, entry(a).amount), read.key(startB, entry(b).amount));
+        if (read.sameColumns(entry(a), entry(b))) return 0;
+        return compareKey(read.key(entry(a)), read.key(entry(b)));
     };
     // Marked items repeat the run's first item (DuplicateKeys); the others are read.
     constexpr uint64_t kMarked = uint64_t{1} << 32;
@@ -463,6 +491,7 @@ std::vector<uint32_t> groupByKey(const AnalysisResult& r, const std::vector<cons
 }
 
 std::optional<uint32_t> DuplicateKeys::firstWith(uint32_t hash, uint32_t start) {
+    // `start` kNoColumns takes a slot as any start does, and marks no later entry.
     if (slots_.empty()) slots_.assign(size_t{1} << kSlotBits, 0);
     uint64_t& slot = slots_[hash >> (32 - kSlotBits)];
     if (slot == 0) {
@@ -478,13 +507,15 @@ void DuplicateKeys::addClean(const char* record, const ParsedEntry& e) {
     const uint32_t hash = cleanEntryKeyHash(record) & ~1u;
     const char* text = r_.text->bytes().data();
     const std::optional<uint32_t> first = firstWith(hash, static_cast<uint32_t>(record - text));
-    values_.push_back(hash | (first && std::memcmp(text + *first + 1, record + 1, 38) == 0 ? 1u : 0u));
+    const bool same = first && *first != kNoColumns && std::memcmp(text + *first + 1, record + 1, 38) == 0;
+    values_.push_back(hash | (same ? 1u : 0u));
 }
 
 void DuplicateKeys::addChecked(const ParsedEntry& e) {
     if (!hasDuplicateKey(e)) return;
     const uint32_t hash = duplicateKeyHash(r_, e) & ~1u;
-    firstWith(hash, r_.lines.start(static_cast<size_t>(e.line - 1)));
+    // An IAT entry's columns 2-39 do not hold its key: no entry is marked as repeating them.
+    firstWith(hash, e.iat ? kNoColumns : r_.lines.start(static_cast<size_t>(e.line - 1)));
     values_.push_back(hash);
 }
 

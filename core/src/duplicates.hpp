@@ -41,6 +41,8 @@ private:
     // holds it; otherwise the record at `start` takes the slot if it is empty.
     std::optional<uint32_t> firstWith(uint32_t hash, uint32_t start);
     static constexpr unsigned kSlotBits = 11;
+    // The start a slot holds for an entry whose columns 2-39 are not its key.
+    static constexpr uint32_t kNoColumns = UINT32_MAX - 1;
     const AnalysisResult& r_;
     std::vector<uint32_t> values_;
     std::vector<uint64_t> slots_;  // hash << 32 | (record start + 1); 0 while empty

@@ -11,6 +11,7 @@
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
+#include "quillmere/money.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
@@ -196,6 +197,15 @@ Check checkAmount(double cents) {
     return std::nullopt;
 }
 
+// Entries whose layout the edits do not write: those of an ADV batch (12-digit
+// amounts) and of an IAT batch (the foreign account in columns 40-74). `sec`
+// is the SEC code of the entry's batch, trimmed, in any case.
+Check checkEntryLayout(std::u16string_view sec) {
+    if (detail::isAdvSec(sec)) return std::u16string(msg::ADV_ENTRY);
+    if (detail::isIatSec(sec)) return std::u16string(msg::IAT_ENTRY);
+    return std::nullopt;
+}
+
 // ---- Writing an entry's fields ----------------------------------------------------
 
 void writeRouting(std::u16string& record, std::u16string_view routing) {
@@ -223,8 +233,6 @@ std::u16string secBefore(const Lines& lines, size_t index) {
     }
     return {};
 }
-
-const RecordLayout& entryLayout(std::u16string_view sec) { return sec == u"CTX" ? ENTRY_DETAIL_CTX : ENTRY_DETAIL; }
 
 Check patchEntry(std::u16string& record, const EntryPatch& patch, const RecordLayout& layout) {
     if (patch.transactionCode) {
@@ -322,6 +330,38 @@ std::u16string newEntry(const EntryPatch& entry, const NewEntryValues& values, c
 
 // ---- Raw column patches -------------------------------------------------------------
 
+// Whether the patch writes exactly the columns of an Amount field (type
+// "AMOUNT") of `layout`.
+bool writesAmount(const RecordLayout* layout, const FieldPatch& p) {
+    if (layout == nullptr) return false;
+    return std::any_of(layout->fields.begin(), layout->fields.end(), [&](const FieldDef& f) {
+        return f.type == FieldType::AMOUNT && f.start == p.start && f.end == p.end;
+    });
+}
+
+// What an Amount field of `width` digits takes from the typed `value`, blanks
+// around it dropped: digits as they stand (cents, as the field holds them), or
+// a dollar amount ("900.00", "$900") converted exactly to cents; zero-filled
+// on the left. Anything else, or more than the field holds, is refused.
+Check typedAmount(std::u16string_view value, size_t width, std::u16string& digits) {
+    const std::u16string_view typed = trimAll(value);
+    const bool plainDigits =
+        !typed.empty() && std::all_of(typed.begin(), typed.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    std::u16string_view cents = typed;
+    std::u16string converted;
+    if (!plainDigits) {
+        const std::optional<int64_t> parsed = parseCents(typed);
+        if (!parsed) return fillMessage(msg::AMOUNT_TYPED, {value});
+        converted = decimal(*parsed);
+        cents = converted;
+    }
+    cents.remove_prefix(std::min(cents.find_first_not_of(u'0'), cents.size()));
+    if (cents.size() > width) return fillMessage(msg::AMOUNT_TOO_WIDE, {value, decimal(static_cast<int64_t>(width))});
+    digits.assign(width - cents.size(), u'0');
+    digits += cents;
+    return std::nullopt;
+}
+
 // The patch's value fitted to its width: folded to ASCII, then its first
 // (left) or last (right) units, filled on the other side.
 std::u16string patchValue(const FieldPatch& p, size_t width) {
@@ -343,7 +383,7 @@ Plan planUpdateEntry(const Lines& lines, int64_t lineNumber, const EntryPatch& p
     const std::optional<size_t> at = indexOf(lines, lineNumber);
     if (!at || !isKind(lines[*at], u'6')) return refused(std::u16string(msg::NOT_ENTRY_DETAIL));
     const std::u16string sec = secBefore(lines, *at);
-    if (detail::isAdvSec(sec)) return refused(std::u16string(msg::ADV_ENTRY));
+    if (Check c = checkEntryLayout(sec)) return refused(*c);
     // The writer fills a short record to 94 units and keeps anything past column 94 for the fit.
     std::u16string record(lines[*at]);
     if (Check c = patchEntry(record, patch, entryLayout(sec))) return refused(*c);
@@ -356,7 +396,7 @@ Plan planAddEntry(const Lines& lines, const EntryPatch& entry, int64_t batchInde
     if (Check c = checkNewEntry(entry, values)) return refused(*c);
     const AddTarget target = findTarget(lines, batchIndex);
     if (!target.insertAt) return refused(std::u16string(msg::NO_BATCH));
-    if (detail::isAdvSec(target.sec)) return refused(std::u16string(msg::ADV_ENTRY));
+    if (Check c = checkEntryLayout(target.sec)) return refused(*c);
     if (target.highestSequence >= MAX_TRACE_SEQUENCE) return refused(std::u16string(msg::NO_TRACE_LEFT));
     return changing(*target.insertAt, 0, newEntry(entry, values, target, target.highestSequence + 1));
 }
@@ -366,11 +406,23 @@ Plan planRawLine(const Lines& lines, int64_t lineNumber, const std::vector<Field
     const std::optional<size_t> at = indexOf(lines, lineNumber);
     if (!at) return refused(fillMessage(msg::LINE_MISSING, {decimal(lineNumber)}));
     std::u16string record(lines[*at]);
+    if (isKind(record, u'6'))
+        if (Check c = checkEntryLayout(secBefore(lines, *at))) return refused(*c);
     if (record.size() < static_cast<size_t>(RECORD_LENGTH)) record.resize(RECORD_LENGTH, u' ');
+    // The record's fields as it stands (an Amount is the same in every entry layout).
+    const RecordLayout* layout = layoutForLine(record);
+    std::u16string amount;
     for (const FieldPatch& p : patches) {
         if (p.start < 1 || p.end > RECORD_LENGTH || p.end < p.start) continue;
         const FieldDef columns{u"", u"", p.start, p.end, FieldType::AN};
-        setText(record, columns, patchValue(p, static_cast<size_t>(columns.width())));
+        const auto width = static_cast<size_t>(columns.width());
+        if (!writesAmount(layout, p)) {
+            setText(record, columns, patchValue(p, width));
+        } else if (Check c = typedAmount(p.value, width, amount)) {
+            return refused(*c);
+        } else {
+            setText(record, columns, amount);
+        }
     }
     return changing(*at, 1, std::move(record));
 }

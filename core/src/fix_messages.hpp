@@ -22,6 +22,9 @@ inline constexpr std::u16string_view RECALCULATED_BATCH_CONTROLS = u"Recalculate
 inline constexpr std::u16string_view RECALCULATED_FILE_CONTROL = u"Recalculated File Control totals and block count";
 inline constexpr std::u16string_view ADJUSTED_BLOCK_PADDING =
     u"Adjusted block-padding lines (${found} \u2192 ${added}) to reach a multiple of 10";
+// A DOS end-of-file mark (U+001A, Ctrl+Z) ended the text; reported after the
+// byte-order mark, before the line endings.
+inline constexpr std::u16string_view REMOVED_EOF_MARK = u"Removed the DOS end-of-file mark (Ctrl+Z) at the end";
 
 // Warnings.
 // A line cut to 94 lost characters that were not blanks.

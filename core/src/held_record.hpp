@@ -57,9 +57,20 @@ private:
 // Identification and its check digit), for appendRaw.
 inline constexpr FieldDef ENTRY_ROUTING{u"routing", u"Routing", 4, 12, FieldType::AN};
 
-// A field of an entry's own layout (ENTRY_DETAIL, or ENTRY_DETAIL_CTX in a CTX batch).
+// The field of `Layout` with `Key`, or, when the layout has none (an IAT
+// entry has no receiver name), a field of no columns, which reads as empty.
+template <const RecordLayout& Layout, FieldKey Key>
+const FieldDef& fieldOrNone() {
+    static const FieldDef none{Key.view(), u"", RECORD_LENGTH + 1, RECORD_LENGTH, FieldType::AN};
+    static const FieldDef& f = fieldDef(Layout, Key.view()) ? *fieldDef(Layout, Key.view()) : none;
+    return f;
+}
+
+// A field of an entry's own layout (ENTRY_DETAIL, ENTRY_DETAIL_CTX in a CTX
+// batch, ENTRY_DETAIL_IAT in an IAT batch).
 template <FieldKey Key>
 const FieldDef& entryField(const ParsedEntry& e) {
+    if (e.iat) return fieldOrNone<ENTRY_DETAIL_IAT, Key>();
     return e.ctx ? field<ENTRY_DETAIL_CTX, Key>() : field<ENTRY_DETAIL, Key>();
 }
 

@@ -23,6 +23,24 @@ RecordLayout deriveEntryDetailCtx(const RecordLayout& entry) {
     return ctx;
 }
 
+// The IAT entry shares the standard entry's routing, amount, indicator and
+// trace definitions. Its columns 13-29 hold the number of addenda records,
+// and the foreign receiver's account takes columns 40-74, under the key every
+// reader of a parsed entry finds the account by.
+RecordLayout deriveEntryDetailIat(const RecordLayout& entry) {
+    RecordLayout iat{u"ENTRY_DETAIL_IAT", {}};
+    iat.fields.assign(entry.fields.begin(), entry.fields.begin() + 4);
+    iat.fields.push_back(field(u"numberOfAddenda", u"Number of Addenda Records", 13, 16, T::N));
+    iat.fields.push_back(field(u"reserved", u"Reserved", 17, 29, T::AN));
+    iat.fields.push_back(entry.fields[5]);  // the Amount, 30-39
+    iat.fields.push_back(field(u"dfiAccountNumber", u"Foreign Receiver's Account Number", 40, 74, T::AN));
+    iat.fields.push_back(field(u"reserved2", u"Reserved", 75, 76, T::AN));
+    iat.fields.push_back(field(u"gatewayOfacIndicator", u"Gateway Operator OFAC Screening Indicator", 77, 77, T::AN));
+    iat.fields.push_back(field(u"secondaryOfacIndicator", u"Secondary OFAC Screening Indicator", 78, 78, T::AN));
+    iat.fields.insert(iat.fields.end(), entry.fields.end() - 2, entry.fields.end());
+    return iat;
+}
+
 }  // namespace
 
 std::u16string_view fieldTypeName(FieldType type) {
@@ -87,6 +105,7 @@ const RecordLayout ENTRY_DETAIL{u"ENTRY_DETAIL", {
 }};
 
 const RecordLayout ENTRY_DETAIL_CTX = deriveEntryDetailCtx(ENTRY_DETAIL);
+const RecordLayout ENTRY_DETAIL_IAT = deriveEntryDetailIat(ENTRY_DETAIL);
 
 const RecordLayout ADDENDA_05{u"ADDENDA_05", {
     RECORD_TYPE,
@@ -139,9 +158,9 @@ const RecordLayout FILE_CONTROL{u"FILE_CONTROL", {
 // clang-format on
 
 const std::vector<const RecordLayout*>& allLayouts() {
-    static const std::vector<const RecordLayout*> all{&FILE_HEADER,      &BATCH_HEADER,  &ENTRY_DETAIL,
-                                                      &ENTRY_DETAIL_CTX, &ADDENDA_05,    &ADDENDA_RETURN,
-                                                      &ADDENDA_GENERIC,  &BATCH_CONTROL, &FILE_CONTROL};
+    static const std::vector<const RecordLayout*> all{
+        &FILE_HEADER, &BATCH_HEADER,   &ENTRY_DETAIL,    &ENTRY_DETAIL_CTX, &ENTRY_DETAIL_IAT,
+        &ADDENDA_05,  &ADDENDA_RETURN, &ADDENDA_GENERIC, &BATCH_CONTROL,    &FILE_CONTROL};
     return all;
 }
 
@@ -167,7 +186,7 @@ const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u
     switch (line[0]) {
         case u'1': return &FILE_HEADER;
         case u'5': return &BATCH_HEADER;
-        case u'6': return secCode && *secCode == u"CTX" ? &ENTRY_DETAIL_CTX : &ENTRY_DETAIL;
+        case u'6': return &entryLayout(secCode.value_or(u""));
         case u'7': {
             const std::u16string_view type = line.substr(1, 2);
             if (type == u"05") return &ADDENDA_05;
@@ -178,6 +197,12 @@ const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u
         case u'9': return isNinesOnly(line) ? nullptr : &FILE_CONTROL;
         default: return nullptr;
     }
+}
+
+const RecordLayout& entryLayout(std::u16string_view secCode) {
+    if (secCode == u"CTX") return ENTRY_DETAIL_CTX;
+    if (secCode == u"IAT") return ENTRY_DETAIL_IAT;
+    return ENTRY_DETAIL;
 }
 
 std::u16string_view fieldText(std::u16string_view line, const FieldDef& f) {

@@ -32,9 +32,9 @@ HeldMergeResult failure(std::vector<std::u16string> errors) {
 
 // Walks the records of `lines` (ViewLines or HeldLines of text_lines.hpp)
 // fitted to 94 units; `each(record)` may change the record and returns
-// whether to go on. With `dropTrailingNines`, a line of nines only that
-// follows a File Control is left out, as the edits leave it (it is padding,
-// rebuilt by the repair), whatever its length.
+// whether to go on. With `dropTrailingNines`, a line of nines (and blanks)
+// that follows a File Control is left out, as the edits leave it (it is
+// padding, rebuilt by the repair), whatever its length.
 template <class Lines, class Each>
 void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64_t fileNo, bool dropTrailingNines,
                 Each&& each) {
@@ -42,7 +42,7 @@ void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64
     bool fileControlSeen = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::u16string_view line = lines[i];
-        if (dropTrailingNines && fileControlSeen && isNinesOnly(line)) continue;
+        if (dropTrailingNines && fileControlSeen && isNinesAndBlanks(line)) continue;
         const detail::Fitted fit = detail::fitLine(line);
         if (fit.kind == detail::FitKind::Cut) {
             const std::u16string cut = detail::cutWarning(static_cast<int64_t>(i + 1), fit);

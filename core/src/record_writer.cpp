@@ -12,7 +12,7 @@ namespace {
 char16_t recordTypeCode(const RecordLayout& layout) {
     if (&layout == &FILE_HEADER) return u'1';
     if (&layout == &BATCH_HEADER) return u'5';
-    if (&layout == &ENTRY_DETAIL || &layout == &ENTRY_DETAIL_CTX) return u'6';
+    if (&layout == &ENTRY_DETAIL || &layout == &ENTRY_DETAIL_CTX || &layout == &ENTRY_DETAIL_IAT) return u'6';
     if (&layout == &ADDENDA_05 || &layout == &ADDENDA_RETURN || &layout == &ADDENDA_GENERIC) return u'7';
     if (&layout == &BATCH_CONTROL) return u'8';
     if (&layout == &FILE_CONTROL) return u'9';

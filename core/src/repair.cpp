@@ -169,11 +169,14 @@ bool foldToAscii(std::u16string& record, std::u16string_view sec) {
     return record != before;
 }
 
+// The layout a record is upper-cased with. An entry of a batch whose SEC code
+// reads "IAT" in any case (its header is upper-cased in the same repair) takes
+// the IAT layout, so that its foreign account in columns 40-74 keeps its case.
 const RecordLayout* uppercaseLayout(char16_t kind, std::u16string_view sec) {
     switch (kind) {
         case u'1': return &FILE_HEADER;
         case u'5': return &BATCH_HEADER;
-        case u'6': return sec == u"CTX" ? &ENTRY_DETAIL_CTX : &ENTRY_DETAIL;
+        case u'6': return detail::isIatSec(sec) ? &ENTRY_DETAIL_IAT : &entryLayout(sec);
         default: return nullptr;
     }
 }
@@ -186,7 +189,8 @@ struct UpperColumns {
 
 std::vector<UpperColumns> repairUpperColumns() {
     std::vector<UpperColumns> plans;
-    for (const RecordLayout* layout : {&FILE_HEADER, &BATCH_HEADER, &ENTRY_DETAIL, &ENTRY_DETAIL_CTX}) {
+    for (const RecordLayout* layout :
+         {&FILE_HEADER, &BATCH_HEADER, &ENTRY_DETAIL, &ENTRY_DETAIL_CTX, &ENTRY_DETAIL_IAT}) {
         UpperColumns plan{layout, {}};
         for (const FieldDef& f : layout->fields)
             if (f.type == FieldType::AN && f.key != u"dfiAccountNumber") plan.ranges.emplace_back(f.start, f.end);
@@ -342,6 +346,16 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
     }
 }
 
+// Whether the text of `lines` ends with a DOS end-of-file mark (U+001A): the
+// last unit of its last record, with no line break after it.
+template <class Lines>
+bool endsWithEofMark(const Lines& lines) {
+    if (lines.size() == 0) return false;
+    const size_t last = lines.size() - 1;
+    if (lines.end(last) == lines.start(last) || lines.lineEnd(last) != lines.end(last)) return false;
+    return lines[last].back() == u'\x1A';
+}
+
 // The repair's one walk. Returns false when the text holds no record.
 // `lines` (the records, read by index) and `lineEnding` are those the split
 // gives for the text; `bom` tells whether the text began with U+FEFF.
@@ -357,6 +371,10 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     if (lines.size() == 0) return false;
 
     WalkCounts counts;
+    // A DOS end-of-file mark that ends the text goes; a line of nothing else goes with it.
+    const size_t eofMarkLine = endsWithEofMark(lines) ? lines.size() - 1 : SIZE_MAX;
+    const bool eofMarkAlone = eofMarkLine != SIZE_MAX && lines.end(eofMarkLine) - lines.start(eofMarkLine) == 1;
+    const size_t records = lines.size() - (eofMarkAlone ? 1 : 0);
     // A text that holds an ADV batch keeps its control records as they stand.
     detail::ControlWalker walker(result.warnings, lines.holdsAdvBatch());
     bool fileControlSeen = false;
@@ -380,9 +398,14 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
             lineNumber += static_cast<int64_t>(run.count) - 1;
             continue;
         }
-        const std::u16string_view line = lines[i];
+        std::u16string_view line = lines[i];
         sink.lineBegin(i, line);
-        if (fileControlSeen && isNinesOnly(line)) {
+        if (i == eofMarkLine && eofMarkAlone) {
+            sink.lineDone();
+            continue;
+        }
+        if (i == eofMarkLine) line.remove_suffix(1);
+        if (fileControlSeen && isNinesAndBlanks(line)) {
             ++counts.existingTrailingPad;
             sink.lineDone();
             continue;
@@ -394,6 +417,11 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
             change(record);
             if (foldToAscii(record, sec)) ++counts.asciiFixed;
             if (record[0] == u'5') sec = std::u16string(trimAll(fieldText(record, field<BATCH_HEADER, u"secCode">())));
+            // After the File Control, a record that folding made a line of nines and blanks is padding found.
+            if (fileControlSeen && isNinesAndBlanks(record)) {
+                counts.existingTrailingPad += !isPaddingRecord(record);
+                continue;
+            }
             if (isPaddingRecord(record)) {
                 if (!fileControlSeen) ++paddingRun;
                 continue;
@@ -409,20 +437,19 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
         }
         sink.lineDone();
     }
-    // A closing run of padding in a text without a File Control is its block
-    // padding, found and rebuilt like padding after a File Control; counting it
-    // as misplaced would report the same padding as changed on every run.
-    (kept > 0 ? counts.existingTrailingPad : counts.removedEarlyPadding) += paddingRun;
+    // Without a File Control every padding line stands before it: all go, and
+    // none is added (padding there is an error).
+    counts.removedEarlyPadding += paddingRun;
 
-    const int64_t padAdded = paddingNeeded(kept);
+    const int64_t padAdded = fileControlSeen ? paddingNeeded(kept) : 0;
     sink.padding(padAdded);
     sink.end();
 
     namespace m = fix_messages;
     auto& fixes = result.fixes;
     if (bom) fixes.push_back(std::u16string(m::REMOVED_BOM));
-    if (lineEnding != LineEnding::CRLF && lines.size() >= 2)
-        fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
+    if (eofMarkLine != SIZE_MAX) fixes.push_back(std::u16string(m::REMOVED_EOF_MARK));
+    if (lineEnding != LineEnding::CRLF && records >= 2) fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
     if (counts.asciiFixed) fixes.push_back(fillMessage(m::CONVERTED_NON_ASCII, {decimal(counts.asciiFixed)}));
     if (counts.splitLines)
         fixes.push_back(fillMessage(m::SPLIT_LINES, {decimal(counts.splitLines), decimal(counts.splitRecords)}));

@@ -123,9 +123,11 @@ void checkRouting(const ParsedRecord& rec, EntryRun& run, IssueSink& add) {
     }
 }
 
-// The DFI Account Number: present, of usual characters, left-justified.
+// The account number of the entry's layout (columns 40-74 of an IAT entry,
+// else the DFI Account Number): present, of usual characters, left-justified.
 void checkAccount(const ParsedRecord& rec, IssueSink& add) {
-    const FieldDef& f = field<ENTRY_DETAIL, u"dfiAccountNumber">();
+    const FieldDef& f = rec.layout == &ENTRY_DETAIL_IAT ? field<ENTRY_DETAIL_IAT, u"dfiAccountNumber">()
+                                                        : field<ENTRY_DETAIL, u"dfiAccountNumber">();
     const int32_t line = rec.line;
     const std::u16string_view raw = rec.raw(f);
     if (trimsToEmpty(raw)) {
@@ -347,12 +349,12 @@ void validateEntry(const ParsedRecord& rec, ParsedEntry& e, const BatchContext& 
     }
     checkIndicator(rec, tx, add);
     checkTrace(rec, e, context, run, add);
-    checkLowercase(rec, context.ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL, rec.line, add,
-                   {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
+    checkLowercase(rec, entryLayout(context.sec), rec.line, add, {field<ENTRY_DETAIL, u"dfiAccountNumber">().key});
 }
 
 bool acceptCleanEntry(const char* rec, ParsedEntry& e, const BatchContext& context, EntryRun& run) {
-    if (!hasCleanForm(rec, context.nameBits)) return false;
+    // The form below is the standard entry's; an IAT entry's account lies elsewhere.
+    if (context.iat || !hasCleanForm(rec, context.nameBits)) return false;
     const char indicator = rec[78];
     if (indicator != '0' && indicator != '1') return false;
     const uint64_t rdfi = wordAt(rec + 3);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine_fixture.hpp"
 #include "quillmere/csv.hpp"
+#include "quillmere/entry_search.hpp"
 
 using namespace quillmere;
 using namespace fixture;
@@ -187,4 +191,32 @@ TEST(PlainDollars, WritesEveryAmount) {
         {INT64_MAX, "92233720368547758.07"},
     };
     for (const auto& [cents, text] : cases) EXPECT_EQ(utf8(plainDollars(cents)), text) << cents;
+}
+
+// The IAT fixture: two credits of one amount through one gateway to different
+// foreign accounts (columns 40-74; columns 13-16 hold "0007", the number of
+// addenda). Each row, and the entry search, reads the foreign account; an IAT
+// entry has no receiver name or identification number in its record.
+TEST(EntriesCsv, IatRowsShowTheForeignAccount) {
+    std::ifstream in(QUILLMERE_SOURCE_DIR "/tests/fixtures/iat-credits.ach", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const AnalysisResult r = analyzeAch(decodeUtf8Lenient(bytes, true), kToday);
+    EXPECT_EQ(found(r), (std::vector<std::string>{"IAT_LIMITED@2"}));
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(r.record(r.entries[0]).value(u"dfiAccountNumber"), u"gb29nwbk60161331926819");
+    EXPECT_EQ(r.record(r.entries[1]).value(u"dfiAccountNumber"), u"GB82WEST12345698765432");
+
+    const auto full = rows(entriesToCsv(r));
+    ASSERT_EQ(full.size(), 2u);
+    const std::string row =
+        "0000001,,IAT,2026-12-01,3,22,Checking credit,credit,021000021,gb29nwbk60161331926819,1250.00,,,"
+        "021000020000001,";
+    EXPECT_TRUE(full[0].starts_with(row)) << full[0];
+    const auto masked = rows(entriesToCsv(r, {true}));
+    EXPECT_NE(masked[1].find("5432,1250.00,"), std::string::npos) << masked[1];
+    EXPECT_EQ(masked[1].find("GB82WEST"), std::string::npos) << masked[1];
+
+    EXPECT_EQ(searchEntries(r, u"gb82west").size(), 1u);
+    EXPECT_EQ(searchEntries(r, u"0007").size(), 0u);
 }

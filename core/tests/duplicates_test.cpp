@@ -91,3 +91,81 @@ TEST(DuplicateGrouping, KeyHashOfTheBytesAgreesAndSpreads) {
     }
     EXPECT_GE(hashes.size(), r.entries.size() - 3);
 }
+
+namespace {
+
+// An IAT batch of entries (code, foreign account, amount), each with the
+// number of its addenda (0000) in columns 13-16, as make-fixtures.py writes
+// them; the routing and the amount of all of them are one.
+std::vector<std::string> iatEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::string> records = {fileHeader(), batchHeader("220", "IAT")};
+    int seq = 0;
+    for (const auto& [code, account] : entries) {
+        char trace[16];
+        std::snprintf(trace, sizeof trace, "02100002%07d", ++seq);
+        records.push_back("6" + code + "021000021" + "0000" + std::string(13, ' ') + "0000125000" + pad(account, 35) +
+                          "  " + "  " + "0" + trace);
+    }
+    return records;
+}
+
+// The lines the check names as one payment's repeats, one text per finding.
+std::vector<std::string> duplicateGroups(const AnalysisResult& r) {
+    std::vector<std::string> out;
+    for (const Issue& i : r.issues)
+        if (i.code == u"POSSIBLE_DUPLICATE") out.push_back(utf8(i.message));
+    return out;
+}
+
+}  // namespace
+
+// An IAT entry's account is its foreign receiver's account in columns 40-74
+// (columns 13-16 count its addenda): credits of one amount to different
+// foreign accounts are not repeats, to one account they are. Alike on both
+// roads (the text held as bytes, and as UTF-16), and exact when every key
+// shares one hash.
+TEST(DuplicateGrouping, IatEntriesAreKeyedByTheirForeignAccount) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        size_t groups;  // POSSIBLE_DUPLICATE findings
+    };
+    const std::string longA = "GB29NWBK60161331926819", longB = "GB82WEST12345698765432";
+    std::vector<std::string> beside = iatEntries({{"22", longA}});
+    beside.push_back(batchControl("220", "000001", "0002100002", "000000000000", "000000125000"));
+    beside.push_back(batchHeader("220", "PPD", "0000002"));
+    // A PPD entry whose columns 2-39 are those of the IAT entry: its account is "0000".
+    beside.push_back(entry("22", "021000021", "0000", "0000125000", "021000020000009"));
+    const Case cases[] = {
+        {"two foreign accounts", iatEntries({{"22", longA}, {"22", longB}}), 0},
+        {"one foreign account twice", iatEntries({{"22", longA}, {"22", longA}}), 1},
+        {"accounts of 17 units or fewer", iatEntries({{"22", "DE89370400440532"}, {"22", "DE89370400440533"}}), 0},
+        {"differing past column 56", iatEntries({{"22", longA + "0000001"}, {"22", longA + "0000002"}}), 0},
+        {"lower and upper case", iatEntries({{"22", "gb29nwbk60161331926819"}, {"22", longA}}), 0},
+        {"an IAT entry beside a PPD entry of the same columns 2-39", beside, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> wide = [&] {
+            std::vector<std::string> w = c.records;
+            w[0] = put(w[0], 87, "\xE9");  // U+00E9 in the File Header's Reference Code: the UTF-16 road
+            return w;
+        }();
+        for (const std::vector<std::string>* records : {&c.records, &wide}) {
+            const AnalysisResult r = analyze(*records);
+            EXPECT_EQ(r.text->isAscii(), records == &c.records);
+            EXPECT_EQ(duplicateGroups(r).size(), c.groups) << ::testing::PrintToString(found(r));
+            std::vector<const ParsedEntry*> entries;
+            for (const ParsedEntry& e : r.entries)
+                if (e.amountCents()) entries.push_back(&e);
+            EXPECT_EQ(groupByKey(r, entries, oneHash), groupByKey(r, entries, duplicateKeyHash));
+        }
+    }
+    // The grouping's answer for two IAT entries that differ only beyond column 39.
+    const AnalysisResult r = analyze(iatEntries({{"22", longA}, {"22", longB}, {"22", longA}}));
+    std::vector<const ParsedEntry*> entries;
+    for (const ParsedEntry& e : r.entries) entries.push_back(&e);
+    EXPECT_EQ(groupByKey(r, entries, oneHash), (std::vector<uint32_t>{0, 1, 0}));
+    EXPECT_EQ(duplicateGroups(r), (std::vector<std::string>{"Possible duplicate payment: same routing, account, "
+                                                            "amount and transaction code on lines 3, 5."}));
+}

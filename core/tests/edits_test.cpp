@@ -295,6 +295,95 @@ TEST(UpdateAchRawLine, PatchesColumnsAndTheRecalculationWins) {
     EXPECT_EQ(fillMessage(msg::LINE_MISSING, {u"21"}), u"Line 21 does not exist.");
 }
 
+// A patch of exactly an Amount field's columns takes digits (cents, as the
+// field holds them) or a dollar amount converted exactly, zero-filled to the
+// field's width however the caller aligns and fills it; anything else, or an
+// amount too wide for the field, refuses the edit and writes nothing.
+TEST(UpdateAchRawLine, TypedAmountsAreDigitsOrDollars) {
+    struct Case {
+        std::u16string typed;
+        std::u16string written;  // columns 30-39 of line 3; empty when refused
+        std::u16string_view error = {};
+    };
+    const std::vector<Case> cases = {
+        {u"900", u"0000000900"},
+        {u"0000090000", u"0000090000"},
+        {u" 900 ", u"0000000900"},
+        {u"00000000000900", u"0000000900"},
+        {u"0", u"0000000000"},
+        {u"900.00", u"0000090000"},
+        {u"$900", u"0000090000"},
+        {u"900.5", u"0000090050"},
+        {u"$1,250.00", u"0000125000"},
+        {u"99999999.99", u"9999999999"},
+        {u"900.5x", u"", msg::AMOUNT_TYPED},
+        {u"", u"", msg::AMOUNT_TYPED},
+        {u"1e3", u"", msg::AMOUNT_TYPED},
+        {u"-5", u"", msg::AMOUNT_TYPED},
+        {u"12.345", u"", msg::AMOUNT_TYPED},
+        {u"0x10", u"", msg::AMOUNT_TYPED},
+        {u"12345678901", u"", msg::AMOUNT_TOO_WIDE},
+        {u"$100,000,000.00", u"", msg::AMOUNT_TOO_WIDE},
+    };
+    const std::u16string input = cleanSample();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(encodeUtf8(c.typed));
+        for (const FieldPatch& patch : {FieldPatch{30, 39, c.typed, u'0', Align::Right}, FieldPatch{30, 39, c.typed}}) {
+            const EditResult r = updateAchRawLine(input, 3, {patch});
+            if (c.error.empty()) {
+                ASSERT_FALSE(r.error.has_value()) << encodeUtf8(*r.error);
+                EXPECT_EQ(cols(lineOf(r.text, 3), 30, 39), c.written);
+            } else {
+                const std::u16string message = c.error == msg::AMOUNT_TOO_WIDE ? fillMessage(c.error, {c.typed, u"10"})
+                                                                               : fillMessage(c.error, {c.typed});
+                expectRefused(input, r, message);
+            }
+        }
+    }
+    EXPECT_EQ(fillMessage(msg::AMOUNT_TYPED, {u"900.5x"}),
+              u"Amount \"900.5x\" must be digits (cents) or a dollar amount such as 900.00.");
+    // A Batch Control's totals (12 digits) are amounts too; a refused patch
+    // refuses the edit with the line's other patches.
+    expectRefused(input, updateAchRawLine(input, 8, {{21, 32, u"900.5x", u'0', Align::Right}}),
+                  fillMessage(msg::AMOUNT_TYPED, {u"900.5x"}));
+    expectRefused(input, updateAchRawLine(input, 3, {{55, 60, u"NEW"}, {30, 39, u"1.2.3"}}),
+                  fillMessage(msg::AMOUNT_TYPED, {u"1.2.3"}));
+    // Columns that are not exactly an Amount field are written as typed.
+    EXPECT_EQ(cols(lineOf(updateAchRawLine(input, 3, {{30, 35, u"9.5", u'0', Align::Right}}).text, 3), 30, 35),
+              u"0009.5");
+}
+
+// The IAT fixture (tests/fixtures/iat-credits.ach): its entries hold the
+// foreign account in columns 40-74, a layout that the entry editor, the record
+// detail's field edits and the check-digit fix (updateAchRawLine) do not
+// write: they refuse, whatever the patch. The batch's other records, and the
+// deletion of an entry with its addenda, go as in any batch.
+TEST(EditFrame, EntriesOfAnIatBatchAreRefused) {
+    const std::u16string iat = readText(QUILLMERE_SOURCE_DIR "/tests/fixtures/iat-credits.ach");
+    ASSERT_EQ(records(iat).size(), 20u);
+    std::vector<std::u16string> lower = records(iat);
+    lower[1].replace(50, 3, u"iat");
+    const std::u16string refusal(msg::IAT_ENTRY);
+    EntryPatch entry{
+        .transactionCode = u"22", .routing = u"021000021", .account = u"1", .amountCents = 100, .receiverName = u"NEW"};
+    for (const std::u16string& text : {iat, joinCrLf(lower)}) {
+        expectRefused(text, updateAchEntry(text, 3, {.receiverName = u"JANE"}), refusal);
+        expectRefused(text, updateAchEntry(text, 11, {}), refusal);
+        expectRefused(text, updateAchRawLine(text, 3, {{55, 76, u"JANE"}}), refusal);
+        expectRefused(text, updateAchRawLine(text, 11, {{12, 12, u"1", u'0', Align::Right}}), refusal);
+        expectRefused(text, addAchEntry(text, entry, 1), refusal);
+    }
+    const EditResult header = updateAchRawLine(iat, 2, {{54, 63, u"INVOICES"}});
+    ASSERT_FALSE(header.error.has_value());
+    EXPECT_EQ(cols(lineOf(header.text, 2), 54, 63), u"INVOICES  ");
+    const EditResult addenda = updateAchRawLine(iat, 4, {{47, 81, u"OLIVIA SMITH"}});
+    ASSERT_FALSE(addenda.error.has_value());
+    const EditResult deleted = deleteAchEntry(iat, 3);
+    EXPECT_EQ(records(deleted.text).size(), 20u);  // eight records gone, the padding rebuilt
+    EXPECT_EQ(cols(lineOf(deleted.text, 3), 40, 74), u"GB82WEST12345698765432             ");
+    EXPECT_EQ(cols(lineOf(deleted.text, 11), 1, 10), u"8220000008");
+}
+
 TEST(DeleteAchEntry, RemovesTheEntryAndItsAddenda) {
     std::vector<std::u16string> recs = records(cleanSample());
     recs.insert(recs.begin() + 11, u"705SECOND" + std::u16string(74, u' ') + u"00020000006");
@@ -354,6 +443,7 @@ TEST(EditFrame, AFileWithAnAdvBatchKeepsItsControls) {
 
     expectRefused(adv, updateAchEntry(adv, 10, {.amountCents = 1}), std::u16string(msg::ADV_ENTRY));
     expectRefused(adv, addAchEntry(adv, entry, 2), std::u16string(msg::ADV_ENTRY));
+    expectRefused(adv, updateAchRawLine(adv, 10, {{55, 60, u"NEW"}}), std::u16string(msg::ADV_ENTRY));
 
     // A raw edit that makes a batch ADV keeps the controls; one that leaves none recalculates them.
     const EditResult toAdv = updateAchRawLine(changed.text, 2, {{.start = 51, .end = 53, .value = u"ADV"}});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "quillmere/layouts.hpp"
 #include "quillmere/text.hpp"
@@ -46,6 +47,32 @@ TEST(Layouts, CtxEntrySharesTheStandardEntryApartFromTheReceiverName) {
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(ENTRY_DETAIL_CTX.fields[13 - i].key, ENTRY_DETAIL.fields[11 - i].key);
 }
 
+// An IAT entry keeps the number of its addenda in columns 13-16 and the
+// foreign receiver's account in 40-74, under the key every reader finds the
+// account by; routing, amount, indicator and trace are the standard entry's.
+TEST(Layouts, IatEntryHoldsTheForeignAccountInColumns40To74) {
+    const FieldDef* account = fieldDef(ENTRY_DETAIL_IAT, u"dfiAccountNumber");
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->start, 40);
+    EXPECT_EQ(account->end, 74);
+    EXPECT_EQ(account->type, FieldType::AN);
+    const FieldDef* addenda = fieldDef(ENTRY_DETAIL_IAT, u"numberOfAddenda");
+    ASSERT_NE(addenda, nullptr);
+    EXPECT_EQ(addenda->start, 13);
+    EXPECT_EQ(addenda->end, 16);
+    EXPECT_EQ(addenda->type, FieldType::N);
+    EXPECT_EQ(fieldDef(ENTRY_DETAIL_IAT, u"receiverName"), nullptr);
+    EXPECT_EQ(fieldDef(ENTRY_DETAIL_IAT, u"identificationNumber"), nullptr);
+    for (std::u16string_view key :
+         {u"transactionCode", u"rdfiId", u"checkDigit", u"amount", u"addendaIndicator", u"traceNumber"}) {
+        const FieldDef* iat = fieldDef(ENTRY_DETAIL_IAT, key);
+        const FieldDef* standard = fieldDef(ENTRY_DETAIL, key);
+        ASSERT_NE(iat, nullptr) << encodeUtf8(key);
+        EXPECT_EQ(std::make_pair(iat->start, iat->end), std::make_pair(standard->start, standard->end));
+        EXPECT_EQ(iat->label, standard->label);
+    }
+}
+
 TEST(Layouts, LayoutForLineChoosesByFirstCharacterAndSubtype) {
     const std::u16string nines94(94, u'9');
     const std::u16string nines100(100, u'9');
@@ -59,6 +86,7 @@ TEST(Layouts, LayoutForLineChoosesByFirstCharacterAndSubtype) {
         {u"1", std::nullopt, &FILE_HEADER},         {u"5200", std::nullopt, &BATCH_HEADER},
         {u"622", u"CTX", &ENTRY_DETAIL_CTX},        {u"622", u"ctx", &ENTRY_DETAIL},
         {u"622", u" CTX", &ENTRY_DETAIL},           {u"622", std::nullopt, &ENTRY_DETAIL},
+        {u"622", u"IAT", &ENTRY_DETAIL_IAT},        {u"622", u"iat", &ENTRY_DETAIL},
         {u"705x", std::nullopt, &ADDENDA_05},       {u"798", std::nullopt, &ADDENDA_RETURN},
         {u"799", std::nullopt, &ADDENDA_RETURN},    {u"702", std::nullopt, &ADDENDA_GENERIC},
         {u"75 ", std::nullopt, &ADDENDA_GENERIC},   {u"7", std::nullopt, &ADDENDA_GENERIC},

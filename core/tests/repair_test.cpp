@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "../src/fix_messages.hpp"
@@ -112,9 +113,10 @@ std::u16string col(std::u16string_view record, int first, int last) {
     return std::u16string(record.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1)));
 }
 
-// Every repaired text: 94-unit records ended by CR LF in whole blocks, and a
-// second repair changes nothing. The preview and the offer check, on the text
-// and on its analysis, agree with the full repair.
+// Every repaired text: 94-unit records ended by CR LF, in whole blocks when
+// it has a File Control (without one it gets no padding), and a second repair
+// changes nothing. The preview and the offer check, on the text and on its
+// analysis, agree with the full repair.
 void expectSettled(std::u16string_view input, const FixResult& fixed) {
     const FixResult preview = autoFixPreview(input);
     EXPECT_EQ(preview.fixes, fixed.fixes);
@@ -124,7 +126,8 @@ void expectSettled(std::u16string_view input, const FixResult& fixed) {
     EXPECT_EQ(autoFixWouldChange(analyzeAch(input)), fixed.changed);
     if (splitRecords(input).lines.empty()) return;
     const auto records = lines(fixed.text);
-    EXPECT_EQ(records.size() % 10, 0u);
+    if (std::any_of(records.begin(), records.end(), [](const auto& r) { return isFileControlRecord(r); }))
+        EXPECT_EQ(records.size() % 10, 0u);
     EXPECT_EQ(fixed.text, records.empty() ? u"\r\n" : join(records));
     for (const auto& r : records) EXPECT_EQ(r.size(), 94u);
     const FixResult again = autoFixAch(fixed.text);
@@ -246,7 +249,7 @@ TEST(AutoFix, MessagesForEachKindOfFault) {
         {"too much padding after the File Control",
          join(clean) + join({NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
          {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"16", u"6"})}},
-        {"single record", fileHeader() + u"\r\n", {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"0", u"9"})}},
+        {"single record: no File Control, no padding", fileHeader() + u"\r\n", {}},
         {"nothing but padding", join({NINES, NINES, NINES}), {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"3"})}},
         {"stale Batch Control and File Control",
          join(with(clean, 4,
@@ -439,7 +442,7 @@ TEST(Recalc, EachFileControlTakesTheBatchesClosedBeforeIt) {
         entry(u"22", u"021000021", u"1", u"0000000100", u"", u"X", u"0", u"021000020000001"),
         Rec{}.at(1, u"9"),
         Rec{}.at(1, u"8"),
-        Rec{}.at(1, u"9")};
+        Rec{}.at(1, u"90")};  // "9" and blanks alone would be padding after the first
     const RecalcResult r = recalcControlsAndPad(records);
     EXPECT_EQ(col(r.body[3], 2, 55), u"000000000001000000000000000000000000000000000000000000");
     EXPECT_EQ(col(r.body[4], 5, 44),
@@ -516,29 +519,111 @@ TEST(Recalc, CountsThatDoNotFitAreNeverCut) {
     EXPECT_EQ(r.warnings[0], fillMessage(m::FIGURE_TOO_WIDE, {u"1000003", u"Entry/Addenda Count", u"1000000", u"6"}));
 }
 
-// A text without a File Control, or of one record, keeps its closing block
-// padding as found: repairing it a second time changes nothing.
-TEST(AutoFix, PaddingWithoutAFileControlIsNotLostAndReAdded) {
+// The error codes of the engine's findings on a text.
+std::set<std::u16string> errorCodes(std::u16string_view text) {
+    std::set<std::u16string> codes;
+    for (const Issue& i : analyzeAch(text).issues)
+        if (i.severity == Severity::Error) codes.emplace(i.code);
+    return codes;
+}
+
+// The error codes the engine finds in the repaired text but not in the input:
+// none, for every case of the repair's edges.
+std::vector<std::u16string> errorsAdded(std::u16string_view input, std::u16string_view repaired) {
+    const std::set<std::u16string> before = errorCodes(input);
+    std::vector<std::u16string> added;
+    for (const std::u16string& code : errorCodes(repaired))
+        if (!before.count(code)) added.push_back(code);
+    return added;
+}
+
+// A text without a File Control gets no padding, which would stand before the
+// File Control it lacks (PADDING_BEFORE_CONTROL): every padding line in it is
+// misplaced and goes. Repairing it a second time changes nothing.
+TEST(AutoFix, PaddingWithoutAFileControlIsRemovedAndNoneIsAdded) {
     const auto clean = cleanRecords();
     auto noControl = without(clean, 13, 14);  // 13 records then 6 padding lines
-    noControl.push_back(NINES);               // 20 in all: already whole blocks
+    noControl.push_back(NINES);               // 20 in all: whole blocks
     const std::vector<Case> cases = {
+        {"single record", join({fileHeader()}), {}},
         {"single record with its padding",
          join({fileHeader(), NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
-         {}},
-        {"no File Control, whole blocks", join(noControl), {}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"9"})}},
+        {"no File Control, whole blocks", join(noControl), {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"7"})}},
         {"no File Control, padding short",
          join(without(noControl, 15, 20)),
-         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"7"})}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"2"})}},
         {"no File Control, padding between records",
          join(inserted(without(noControl, 13, 20), 5, NINES)),
-         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"}), fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"0", u"7"})}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"})}},
+        {"no File Control, no padding", join(without(noControl, 13, 20)), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FixResult r = autoFixAch(c.input);
         EXPECT_EQ(r.fixes, c.fixes);
         expectSettled(c.input, r);
+        const auto records = lines(r.text);
+        EXPECT_EQ(std::count(records.begin(), records.end(), NINES), 0);
+        EXPECT_FALSE(errorCodes(r.text).count(u"PADDING_BEFORE_CONTROL"));
+        EXPECT_EQ(errorsAdded(c.input, r.text), std::vector<std::u16string>{});
+    }
+}
+
+// After the File Control, a line of nines and blanks (a run of nines filled
+// with blanks, or cut short) is block padding, rebuilt as such: never a second
+// File Control. A DOS end-of-file mark (U+001A) that ends the text goes, with
+// its message; one anywhere else is folded to a blank as any control
+// character is. The repair adds no error of its own.
+TEST(AutoFix, EdgesOfTheText) {
+    const auto clean = cleanRecords();
+    const auto upToControl = std::vector<std::u16string>(clean.begin(), clean.begin() + 14);
+    const std::u16string cleanText = join(clean);
+    const std::u16string eof = std::u16string(m::REMOVED_EOF_MARK);
+    struct Edge {
+        const char* name;
+        std::u16string input;
+        std::vector<std::u16string> fixes;
+        std::u16string repaired;  // the repaired text, when it is not the clean file
+    };
+    const std::vector<Edge> cases = {
+        {"nines filled with blanks after the File Control", join(with(clean, 15, Rec{}.at(1, u"999999999"))), {}, u""},
+        {"a single nine and blanks, and a short run",
+         join(with(with(clean, 14, Rec{}.at(1, u"9")), 16, u"9999  ")),
+         {},
+         u""},
+        {"blanks before nines", join(with(clean, 19, u"   99999999")), {}, u""},
+        {"every padding line blank-filled",
+         join(upToControl) + join({u"999 ", u"99 ", u"9999999999 ", u"9 ", u"999999 ", u"9  "}),
+         {},
+         u""},
+        {"nines and blanks, too few",
+         join(upToControl) + join({u"9999   "}),
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"1", u"6"})},
+         u""},
+        {"DOS end-of-file mark alone on the last line", cleanText + u"\x1A", {eof}, u""},
+        {"DOS end-of-file mark at the end of the last record", join(clean, u"\r\n", false) + u"\x1A", {eof}, u""},
+        {"DOS end-of-file mark after LF line ends",
+         join(clean, u"\n") + u"\x1A",
+         {eof, std::u16string(m::NORMALIZED_LINE_ENDINGS)},
+         u""},
+        {"DOS end-of-file mark ending a File Header alone", fileHeader() + u"\x1A", {eof}, join({fileHeader()})},
+        {"a mark that does not end the text is a blank",
+         join(upToControl) + join({u"\x1A" + std::u16string(93, u' ')}) + join({NINES, NINES, NINES, NINES, NINES}),
+         {fillMessage(m::CONVERTED_NON_ASCII, {u"1"})},
+         join(upToControl) + join({std::u16string(94, u' '), NINES, NINES, NINES, NINES, NINES})},
+    };
+    for (const Edge& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FixResult r = autoFixAch(c.input);
+        EXPECT_EQ(r.fixes, c.fixes);
+        EXPECT_EQ(r.text, c.repaired.empty() ? cleanText : c.repaired);
+        expectSettled(c.input, r);
+        EXPECT_EQ(errorsAdded(c.input, r.text), std::vector<std::u16string>{});
+        // The held repair, the one the page takes, agrees.
+        const AnalysisResult analysed = analyzeAch(c.input);
+        const HeldFixResult held = autoFixAch(*analysed.text, analysed.lines, analysed.lineEnding);
+        EXPECT_EQ(held.fixes, r.fixes);
     }
 }
 
@@ -653,3 +738,37 @@ TEST(AutoFixAndEngine, CorpusFilesKeepNoMendedFinding) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string iatFixture() {
+    return decodeUtf8Lenient(readFile(QUILLMERE_SOURCE_DIR "/tests/fixtures/iat-credits.ach"), true);
+}
+
+}  // namespace
+
+// An IAT entry's columns 40-74 hold the foreign receiver's account, which the
+// upper-casing leaves as written (as it leaves every account), also when the
+// batch's SEC code is written in lower case and upper-cased in the same
+// repair; the engine raises no lower-case warning for it either.
+TEST(AutoFix, IatAccountsKeepTheirCase) {
+    const std::u16string iat = iatFixture();
+    std::vector<std::u16string> lowerSec = lines(iat);
+    lowerSec[1].replace(50, 3, u"iat");
+    std::vector<std::u16string> lowerText = lines(iat);
+    lowerText[1].replace(53, 10, u"tradepaymt");
+    const std::vector<Case> cases = {
+        {"the fixture", join(lines(iat)), {}},
+        {"its SEC code in lower case", join(lowerSec), {fillMessage(m::UPPERCASED, {u"1"})}},
+        {"its entry description in lower case", join(lowerText), {fillMessage(m::UPPERCASED, {u"1"})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FixResult r = autoFixAch(c.input);
+        EXPECT_EQ(r.fixes, c.fixes);
+        EXPECT_EQ(r.text, join(lines(iat)));
+        EXPECT_EQ(col(lines(r.text)[2], 40, 61), u"gb29nwbk60161331926819");
+        expectSettled(c.input, r);
+    }
+    for (const Issue& i : analyzeAch(iat).issues) EXPECT_NE(i.code, u"LOWERCASE");
+}

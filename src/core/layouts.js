@@ -1,4 +1,4 @@
-// The NACHA record model for the page, served from the core module: the nine
+// The NACHA record model for the page, served from the core module: the ten
 // layouts, RECORD_NAMES and the operations on them.
 import { callArgs, core, sendTexts, takeJson } from './wasm-loader.js';
 
@@ -10,16 +10,17 @@ const table = takeJson(core.layoutsTable());
 const layouts = {};
 for (const { name, fields } of table) layouts[name] = Object.freeze(fields.map(Object.freeze));
 
-// Fields that the CTX entry shares with the standard entry are the same objects.
+// Fields that the CTX and IAT entries share with the standard entry are the same objects.
 const byColumns = new Map(layouts.ENTRY_DETAIL.map((f) => [`${f.key}:${f.start}:${f.end}`, f]));
-layouts.ENTRY_DETAIL_CTX = Object.freeze(
-  layouts.ENTRY_DETAIL_CTX.map((f) => byColumns.get(`${f.key}:${f.start}:${f.end}`) ?? f),
-);
+for (const name of ['ENTRY_DETAIL_CTX', 'ENTRY_DETAIL_IAT']) {
+  layouts[name] = Object.freeze(layouts[name].map((f) => byColumns.get(`${f.key}:${f.start}:${f.end}`) ?? f));
+}
 
 export const FILE_HEADER = layouts.FILE_HEADER;
 export const BATCH_HEADER = layouts.BATCH_HEADER;
 export const ENTRY_DETAIL = layouts.ENTRY_DETAIL;
 export const ENTRY_DETAIL_CTX = layouts.ENTRY_DETAIL_CTX;
+export const ENTRY_DETAIL_IAT = layouts.ENTRY_DETAIL_IAT;
 export const ADDENDA_05 = layouts.ADDENDA_05;
 export const ADDENDA_RETURN = layouts.ADDENDA_RETURN;
 export const ADDENDA_GENERIC = layouts.ADDENDA_GENERIC;

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { useBrowser, WAIT_MS } from './harness.mjs';
 import {
-  chooseFile, fileChooserFrom, FIXTURES, loadGoingAhead, loadSample, openViewer, SAMPLES, text, waitForToast,
+  chooseFile, fileChooserFrom, FIXTURES, loadGoingAhead, loadSample, openViewer, SAMPLES, text, texts, waitForToast,
 } from './viewer-helpers.mjs';
 
 const web = useBrowser();
@@ -408,6 +408,75 @@ test('an edit of a large file shows the busy sign first and keeps the raw view o
   assert.equal(await page.$eval('#rawScroll', (s) => s.scrollTop), before);
   await page.waitForSelector(`#rawRows .raw-row.selected[data-line="${line}"]`);
   assert.equal((await loadedLine(page, line)).slice(54, 60), 'EDITED');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+const IAT_REFUSAL = "Entries of an IAT batch have a layout of their own (the foreign receiver's account stands in columns "
+  + '40-74), which the editor does not write.';
+
+test('IAT entries: the entry table shows the foreign account, and every edit of an entry is refused', async () => {
+  const page = await openViewer(web.browser, web.server);
+  // The fixture with CR LF line ends and the second entry's check digit broken, so that the fix is offered.
+  const lines = readFileSync(join(FIXTURES, 'iat-credits.ach'), 'utf8').split('\n');
+  lines[10] = `${lines[10].slice(0, 11)}5${lines[10].slice(12)}`;
+  await openAs(page, 'iat.ach', lines.join('\r\n'));
+  await page.uncheck('#maskToggle');
+  await page.click('.tab[data-tab="entries"]');
+  await page.waitForSelector('tr.entry-row[data-line="11"]');
+  assert.deepEqual(await texts(page, 'tr.entry-row td:nth-child(4)'), ['gb29nwbk60161331926819', 'GB82WEST12345698765432']);
+  assert.equal(await page.$('#autoFixBtn'), null, 'the lower-case foreign account is no fault to repair');
+  const issues = await page.evaluate(async () => {
+    const { workspace } = await import('./app/state/workspace.js');
+    const list = workspace.analysis.issues;
+    return Array.from({ length: list.length }, (_, i) => list.get(i).code);
+  });
+  assert.equal(issues.includes('POSSIBLE_DUPLICATE'), false);
+
+  // The entry editor refuses inside the dialog.
+  await page.click('tr.entry-row[data-line="3"] .e-edit');
+  assert.equal(await page.inputValue('#edAccount'), 'gb29nwbk60161331926819');
+  await fillEditor(page, { edName: 'OLIVER SMITH' });
+  await submitEditor(page);
+  await editorError(page, IAT_REFUSAL);
+  await page.click('#editCancelBtn2');
+
+  // The record detail shows the entry's own fields; its save and the check-digit fix are refused.
+  await selectLine(page, 11);
+  assert.deepEqual(await texts(page, '#rawDetail .rd-pos'), ['1–1', '2–3', '4–11', '12–12', '13–16', '17–29', '30–39',
+    '40–74', '75–76', '77–77', '78–78', '79–79', '80–94']);
+  await page.fill('#rawDetail .raw-edit-inp[data-start="40"]', 'GB00WEST00000000000000');
+  await page.click('#rawSaveBtn');
+  await waitForToast(page, IAT_REFUSAL);
+  await page.click('#rawDetail .raw-fix-cd');
+  await waitForToast(page, IAT_REFUSAL);
+  assert.equal(await loadedLine(page, 11), lines[10], 'nothing was written');
+  assert.equal(await canUndo(page), false);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("the record detail's Amount takes digits or a dollar amount and refuses anything else", async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'valid-payroll.ach');
+  const before = await loadedLine(page, 3);
+  await selectLine(page, 3);
+  const amount = '#rawDetail .raw-edit-inp[data-start="30"]';
+  for (const typed of ['900.5x', '1e3', '12.345']) {
+    await page.fill(amount, typed);
+    await page.click('#rawSaveBtn');
+    await waitForToast(page, `Amount "${typed}" must be digits (cents) or a dollar amount such as 900.00.`);
+  }
+  assert.equal(await loadedLine(page, 3), before, 'no refused amount changed the file');
+  assert.equal(await canUndo(page), false);
+  for (const typed of ['900.00', '$900']) {
+    await selectLine(page, 3);
+    await page.fill(amount, typed);
+    await page.press(amount, 'Enter');
+    await waitForToast(page, 'Updated line 3 & recalculated totals');
+    assert.equal((await loadedLine(page, 3)).slice(29, 39), '0000090000', typed);
+  }
+  assert.equal(await page.inputValue(amount), '0000090000');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

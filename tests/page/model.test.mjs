@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ADDENDA_05, ADDENDA_GENERIC, ADDENDA_RETURN, BATCH_CONTROL, BATCH_HEADER, BLOCKING_FACTOR,
-  ENTRY_DETAIL, ENTRY_DETAIL_CTX, FILE_CONTROL, FILE_HEADER, RECORD_LENGTH, RECORD_NAMES,
+  ENTRY_DETAIL, ENTRY_DETAIL_CTX, ENTRY_DETAIL_IAT, FILE_CONTROL, FILE_HEADER, RECORD_LENGTH, RECORD_NAMES,
   extract, fieldDef, layoutForLine,
 } from '../../src/core/layouts.js';
 import {
@@ -10,7 +10,7 @@ import {
   TRANSACTION_CODES,
 } from '../../src/core/codes.js';
 
-const ALL = [FILE_HEADER, BATCH_HEADER, ENTRY_DETAIL, ENTRY_DETAIL_CTX, ADDENDA_05,
+const ALL = [FILE_HEADER, BATCH_HEADER, ENTRY_DETAIL, ENTRY_DETAIL_CTX, ENTRY_DETAIL_IAT, ADDENDA_05,
   ADDENDA_RETURN, ADDENDA_GENERIC, BATCH_CONTROL, FILE_CONTROL];
 
 test('layouts come from the core and cover columns 1 to 94', () => {
@@ -30,6 +30,10 @@ test('layouts come from the core and cover columns 1 to 94', () => {
   assert.equal(ENTRY_DETAIL_CTX[0], ENTRY_DETAIL[0], 'CTX shares the standard definitions');
   assert.equal(fieldDef(ENTRY_DETAIL_CTX, 'receiverName').label, 'Receiving Company Name');
   assert.equal(fieldDef(ENTRY_DETAIL, 'numberOfAddenda'), null);
+  assert.equal(fieldDef(ENTRY_DETAIL_IAT, 'amount'), fieldDef(ENTRY_DETAIL, 'amount'), 'IAT shares the amount');
+  assert.deepEqual(fieldDef(ENTRY_DETAIL_IAT, 'dfiAccountNumber'), {
+    key: 'dfiAccountNumber', label: "Foreign Receiver's Account Number", start: 40, end: 74, type: 'AN',
+  });
   assert.equal(RECORD_NAMES['8'], 'Batch Control');
   assert.equal(RECORD_NAMES['2'], undefined);
 });
@@ -37,6 +41,7 @@ test('layouts come from the core and cover columns 1 to 94', () => {
 test('layoutForLine and extract agree with the native model', () => {
   const cases = [
     ['622', 'CTX', ENTRY_DETAIL_CTX], ['622', 'ctx', ENTRY_DETAIL], ['622', undefined, ENTRY_DETAIL],
+    ['622', 'IAT', ENTRY_DETAIL_IAT], ['622', 'iat', ENTRY_DETAIL],
     ['705', undefined, ADDENDA_05], ['799', undefined, ADDENDA_RETURN], ['7', undefined, ADDENDA_GENERIC],
     ['9'.repeat(94), undefined, null], ['9'.repeat(50) + ' '.repeat(44), undefined, FILE_CONTROL],
     ['', undefined, null], [' 1', undefined, null],

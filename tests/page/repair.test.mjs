@@ -82,11 +82,13 @@ test('the clean sample with LF line ends only needs CR LF', () => {
   assert.equal(fixed.text, read('src/samples/valid-payroll.ach').replaceAll('\n', '\r\n'));
 });
 
-test('a file without a File Control keeps its padding: the second repair changes nothing', () => {
-  const once = autoFixAch(`${rec([[1, '101']])}\n`);
-  assert.deepEqual(once.fixes, ['Adjusted block-padding lines (0 → 9) to reach a multiple of 10']);
+test('a file without a File Control gets no padding and loses what it had: the second repair changes nothing', () => {
+  const header = rec([[1, '101']]);
+  assert.deepEqual(autoFixAch(`${header}\n`), { text: `${header}\r\n`, fixes: [], changed: false, warnings: [] });
+  const once = autoFixAch(crlf([header, NINES, NINES]));
+  assert.deepEqual(once.fixes, ['Removed 2 misplaced padding line(s)']);
+  assert.equal(once.text, `${header}\r\n`);
   assert.equal(autoFixWouldChange(once.text), false);
-  assert.deepEqual(autoFixAch(once.text).fixes, []);
 });
 
 test('text without records comes back unchanged; all padding repairs to one CR LF', () => {

@@ -66,13 +66,14 @@ struct ParsedEntry {
     static constexpr uint8_t kUnlisted = 0xFF;
 
     // 16 bytes an entry: the amount (at most 9,999,999,999, 34 bits), the code's
-    // row and the layout share one word.
+    // row and the layout (ctx, iat) share one word.
     int32_t line = 0;                 // line of the Entry Detail
     uint32_t addendaCount = 0;        // its addenda: mostly the records on lines line + 1 .. line + addendaCount
                                       // (see AnalysisResult::spreadEntries for the rest)
     int64_t amount : 48 = kNoAmount;  // cents, when the Amount is exactly 10 digits
     int64_t txIndex : 9 = kUnlisted;  // index in transactionCodes() of the code as written
     int64_t ctx : 2 = 0;              // 1: cut with ENTRY_DETAIL_CTX (its batch is "CTX"), 0: ENTRY_DETAIL
+    int64_t iat : 2 = 0;              // 1: cut with ENTRY_DETAIL_IAT (its batch is "IAT")
 
     // TRANSACTION_CODES row of the code as written; null when unlisted.
     const TransactionCodeInfo* tx() const;
@@ -80,7 +81,7 @@ struct ParsedEntry {
     std::optional<int64_t> amountCents() const {
         return amount == kNoAmount ? std::nullopt : std::optional<int64_t>(amount);
     }
-    const RecordLayout& layout() const { return ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL; }
+    const RecordLayout& layout() const { return iat ? ENTRY_DETAIL_IAT : ctx ? ENTRY_DETAIL_CTX : ENTRY_DETAIL; }
 };
 static_assert(sizeof(ParsedEntry) == 16, "an entry row is 16 bytes");
 

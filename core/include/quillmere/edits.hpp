@@ -11,8 +11,9 @@
 //
 // A text that holds an ADV batch keeps its Batch and File Controls as they
 // stand (their layout is not the one the recalculation writes; `warnings`
-// says so), and the entries of an ADV batch, whose layout differs too, are
-// neither changed nor added to by updateAchEntry and addAchEntry.
+// says so). The entries of an ADV or an IAT batch, whose layouts differ from
+// the one these edits write, are neither changed nor added to by
+// updateAchEntry, addAchEntry and updateAchRawLine.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +65,10 @@ EditResult updateAchEntry(std::u16string_view text, int64_t lineNumber, const En
 EditResult addAchEntry(std::u16string_view text, const EntryPatch& entry, int64_t batchIndex = 1);
 
 // Writes each patch into the record at `lineNumber`, in order. A patch whose
-// range is empty or reaches outside columns 1-94 is skipped.
+// range is empty or reaches outside columns 1-94 is skipped. A patch of
+// exactly an Amount field's columns takes digits (cents) or a dollar amount
+// ("900.00", "$900": converted to cents), zero-filled to the field's width;
+// any other value refuses the whole edit.
 EditResult updateAchRawLine(std::u16string_view text, int64_t lineNumber, const std::vector<FieldPatch>& patches);
 
 // Removes the Entry Detail at `lineNumber` and the addenda right behind it.
@@ -107,6 +111,12 @@ inline constexpr std::u16string_view NO_TRACE_LEFT =
     u"No trace number is left: the file already uses the highest trace sequence, 9999999.";
 inline constexpr std::u16string_view ADV_ENTRY =
     u"Entries of an ADV batch have a layout of their own, which the entry editor does not write.";
+inline constexpr std::u16string_view IAT_ENTRY =
+    u"Entries of an IAT batch have a layout of their own (the foreign receiver's account stands in columns 40-74), "
+    u"which the editor does not write.";
+inline constexpr std::u16string_view AMOUNT_TYPED =
+    u"Amount \"${value}\" must be digits (cents) or a dollar amount such as 900.00.";
+inline constexpr std::u16string_view AMOUNT_TOO_WIDE = u"Amount \"${value}\" does not fit the field's ${width} digits.";
 inline constexpr std::u16string_view LINE_MISSING = u"Line ${lineNumber} does not exist.";
 }  // namespace edit_messages
 

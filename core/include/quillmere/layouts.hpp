@@ -1,6 +1,8 @@
-// The NACHA record model: record width, blocking factor, the nine field
+// The NACHA record model: record width, blocking factor, the ten field
 // layouts of the six record kinds and the operations that pick a layout for a
-// record, cut a record into field values and find a field by key.
+// record, cut a record into field values and find a field by key. Besides
+// the standard and the CTX entry, an IAT batch's entries have a layout of
+// their own: the foreign receiver's account stands in columns 40-74.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +42,14 @@ extern const RecordLayout FILE_HEADER;
 extern const RecordLayout BATCH_HEADER;
 extern const RecordLayout ENTRY_DETAIL;
 extern const RecordLayout ENTRY_DETAIL_CTX;
+extern const RecordLayout ENTRY_DETAIL_IAT;
 extern const RecordLayout ADDENDA_05;
 extern const RecordLayout ADDENDA_RETURN;
 extern const RecordLayout ADDENDA_GENERIC;
 extern const RecordLayout BATCH_CONTROL;
 extern const RecordLayout FILE_CONTROL;
 
-// All nine layouts, in the order above.
+// All ten layouts, in the order above.
 const std::vector<const RecordLayout*>& allLayouts();
 // The layout at `index` of allLayouts(), or nullptr outside it.
 const RecordLayout* layoutAt(int32_t index);
@@ -58,6 +61,10 @@ std::optional<std::u16string_view> recordName(char16_t firstChar);
 // The layout that describes one record, or nullptr. `secCode` is the SEC code
 // of the batch holding the record (compared exactly, no trimming).
 const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u16string_view> secCode = std::nullopt);
+
+// The layout of an Entry Detail in a batch of the SEC code `secCode` (compared
+// exactly): ENTRY_DETAIL_CTX for "CTX", ENTRY_DETAIL_IAT for "IAT", else ENTRY_DETAIL.
+const RecordLayout& entryLayout(std::u16string_view secCode);
 
 // Each field's untrimmed columns of `line` by key, in layout order. Fields that
 // lie beyond the end of `line` give what exists (possibly empty text).
@@ -92,6 +99,17 @@ inline bool isNinesOnly(std::u16string_view record) {
     for (char16_t c : record)
         if (c != u'9') return false;
     return true;
+}
+// A line of "9" characters and blanks, at least one "9" (a run of nines that
+// was blank-filled, or cut short): after the File Control the repair, the
+// edits and the reversal take it for padding and rebuild it.
+inline bool isNinesAndBlanks(std::u16string_view line) {
+    bool nine = false;
+    for (char16_t c : line) {
+        if (c != u'9' && c != u' ') return false;
+        nine = nine || c == u'9';
+    }
+    return nine;
 }
 // A padding record: exactly 94 "9" characters. A record that begins with "9"
 // and is not one is a File Control. The engine, the repair and the edits agree on this.

@@ -71,7 +71,8 @@ export function applyRawDetailEdits() {
   return saveLine(ln, patches, `Saving line ${ln}…`, `Updated line ${ln} & recalculated totals`);
 }
 
-// Writes the check digit into column 12; a failure does nothing.
+// Writes the check digit into column 12; a refusal (an entry of an IAT or
+// ADV batch, whose layout the edits do not write) is shown in a toast.
 function fixCheckDigit(cd) {
   const ln = selection.line;
   if (!ln || !workspace.loaded) return;
@@ -79,7 +80,6 @@ function fixCheckDigit(cd) {
   const scrollTop = viewOf(ln);
   changeLoadedFile(`Fixing line ${ln}…`, {
     compute: () => updateAchRawLine(workspace.analysis, ln, [patch]),
-    refused: () => {},
     done: () => {
       showLineAgain(ln, scrollTop);
       toast(`Fixed routing check digit on line ${ln}`);
