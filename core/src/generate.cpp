@@ -35,19 +35,21 @@ constexpr std::u16string_view DEST_ROUTING =
 constexpr std::u16string_view ORIGIN_ID = u"Originator ID / Tax ID is required.";
 constexpr std::u16string_view COMPANY_NAME = u"Company Name is required.";
 constexpr std::u16string_view EFFECTIVE_DATE = u"Effective date must be YYMMDD or YYYY-MM-DD.";
-constexpr std::u16string_view ROW_NAME = u"CSV row ${rowNo}: Receiver Name is blank.";
-constexpr std::u16string_view ROW_ROUTING = u"CSV row ${rowNo}: Invalid routing number \"${routingCell}\".";
-constexpr std::u16string_view ROW_ACCOUNT = u"CSV row ${rowNo}: Account number is blank.";
+constexpr std::u16string_view ROW_NAME = u"${row}: Receiver Name is blank.";
+constexpr std::u16string_view ROW_ROUTING = u"${row}: Invalid routing number \"${routingCell}\".";
+constexpr std::u16string_view ROW_ACCOUNT = u"${row}: Account number is blank.";
 constexpr std::u16string_view ROW_ACCOUNT_LONG =
-    u"CSV row ${rowNo}: Account number \"${account}\" is longer than 17 characters.";
-constexpr std::u16string_view ROW_AMOUNT = u"CSV row ${rowNo}: Invalid amount \"${amountCell}\".";
+    u"${row}: Account number \"${account}\" is longer than 17 characters.";
+constexpr std::u16string_view ROW_AMOUNT = u"${row}: Invalid amount \"${amountCell}\".";
 constexpr std::u16string_view ROW_AMOUNT_LARGE =
-    u"CSV row ${rowNo}: Amount \"${amountCell}\" is too large for one entry (at most $99,999,999.99).";
-constexpr std::u16string_view ROW_TYPE = u"CSV row ${rowNo}: Unrecognized transaction type \"${typeCell}\".";
+    u"${row}: Amount \"${amountCell}\" is too large for one entry (at most $99,999,999.99).";
+constexpr std::u16string_view ROW_TYPE = u"${row}: Unrecognized transaction type \"${typeCell}\".";
 constexpr std::u16string_view ROW_PRENOTE_AMOUNT =
-    u"CSV row ${rowNo}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
+    u"${row}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
 constexpr std::u16string_view ROW_ZERO_ADDENDA =
-    u"CSV row ${rowNo}: Zero-dollar transaction code ${tc} needs an addenda note.";
+    u"${row}: Zero-dollar transaction code ${tc} needs an addenda note.";
+// How a row is named when its caller gives no name.
+constexpr std::u16string_view CSV_ROW = u"CSV row ${rowNo}";
 constexpr std::u16string_view NO_ROWS = u"CSV contains no data rows.";
 constexpr std::u16string_view OFFSET_ROUTING =
     u"Balancing offset routing number must be a valid 9-digit routing number.";
@@ -125,13 +127,19 @@ bool blankInWidth(std::u16string_view s, size_t width) { return isBlank(s.substr
 
 bool contains(std::u16string_view s, std::u16string_view word) { return s.find(word) != std::u16string_view::npos; }
 
-std::u16string rowMessage(std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
-    return fillMessage(tmpl, {decimal(rowNo), value});
-}
+// Which row a message is about: its place among the rows and its number as named.
+struct RowAt {
+    const RowSource& rows;
+    size_t index;
+    int64_t rowNo;
+    std::u16string name() const {
+        return rows.rowName ? rows.rowName(index) : fillMessage(text::CSV_ROW, {decimal(rowNo)});
+    }
+};
 
 // Adds one message about a row; its text is made only when the list keeps it.
-void rowError(MessageList& errors, std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
-    errors.add(tmpl, [&] { return rowMessage(tmpl, rowNo, value); });
+void rowError(MessageList& errors, std::u16string_view tmpl, const RowAt& row, std::u16string_view value = {}) {
+    errors.add(tmpl, [&] { return fillMessage(tmpl, {row.name(), value}); });
 }
 
 // Adds one message with one value; its text is made only when the list keeps it.
@@ -233,8 +241,8 @@ struct Tally {
 };
 
 // The checks of one row, in their order; adds its amount to the totals.
-void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, int64_t rowNo, Tally& tally,
-              MessageList& errors) {
+void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, const RowAt& rowNo,
+              Tally& tally, MessageList& errors) {
     if (isBlank(e.name)) rowError(errors, text::ROW_NAME, rowNo);
     if (!isValidRouting(e.routing)) rowError(errors, text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol));
     if (isBlank(e.account)) rowError(errors, text::ROW_ACCOUNT, rowNo);
@@ -556,7 +564,7 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
     for (size_t i = 0; i < rows.count; ++i) {
         const std::vector<std::u16string>& row = rows.row(i);
         readRow(row, map, e);
-        checkRow(e, row, map, ++rowNo, tally, errors);
+        checkRow(e, row, map, RowAt{rows, i, ++rowNo}, tally, errors);
         tally.count(e);
     }
     if (rows.count == 0) errors.add(text::NO_ROWS);
@@ -587,7 +595,7 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
 
 // The rows of a table, read where they are.
 RowSource rowsOf(const CsvRows& rows) {
-    return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }};
+    return {rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }, {}};
 }
 
 // generate with every message listed in the result's `errors`.

@@ -127,9 +127,12 @@ GenerateResult writePreviewed(GenerateResult preview, const CsvRows& rows, const
 // Rows handed over one at a time, for a caller that does not hold them all:
 // `count` rows; `row(i)` gives row `i` (valid until the next call). The rows
 // are read once to check them and, when the file is written, once more.
+// `rowName(i)`, when given, is how messages about row `i` name it (in place
+// of "CSV row" and its number).
 struct RowSource {
     size_t count = 0;
     std::function<const std::vector<std::u16string>&(size_t)> row;
+    std::function<std::u16string(size_t)> rowName;
 };
 
 // csvToAch (or, without `now`, previewCsvToAch) over rows read one at a
