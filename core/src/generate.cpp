@@ -38,16 +38,14 @@ constexpr std::u16string_view EFFECTIVE_DATE = u"Effective date must be YYMMDD o
 constexpr std::u16string_view ROW_NAME = u"${row}: Receiver Name is blank.";
 constexpr std::u16string_view ROW_ROUTING = u"${row}: Invalid routing number \"${routingCell}\".";
 constexpr std::u16string_view ROW_ACCOUNT = u"${row}: Account number is blank.";
-constexpr std::u16string_view ROW_ACCOUNT_LONG =
-    u"${row}: Account number \"${account}\" is longer than 17 characters.";
+constexpr std::u16string_view ROW_ACCOUNT_LONG = u"${row}: Account number \"${account}\" is longer than 17 characters.";
 constexpr std::u16string_view ROW_AMOUNT = u"${row}: Invalid amount \"${amountCell}\".";
 constexpr std::u16string_view ROW_AMOUNT_LARGE =
     u"${row}: Amount \"${amountCell}\" is too large for one entry (at most $99,999,999.99).";
 constexpr std::u16string_view ROW_TYPE = u"${row}: Unrecognized transaction type \"${typeCell}\".";
 constexpr std::u16string_view ROW_PRENOTE_AMOUNT =
     u"${row}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
-constexpr std::u16string_view ROW_ZERO_ADDENDA =
-    u"${row}: Zero-dollar transaction code ${tc} needs an addenda note.";
+constexpr std::u16string_view ROW_ZERO_ADDENDA = u"${row}: Zero-dollar transaction code ${tc} needs an addenda note.";
 // How a row is named when its caller gives no name.
 constexpr std::u16string_view CSV_ROW = u"CSV row ${rowNo}";
 constexpr std::u16string_view NO_ROWS = u"CSV contains no data rows.";

@@ -278,6 +278,8 @@ public:
         }
     }
 
+    int64_t entries() const { return entries_; }
+
     AchText finish() {
         if (records_ == 0) return {};
         record_ = control_;
@@ -439,8 +441,8 @@ private:
         if (currency_ && *currency_ != u"USD") {
             blockFailed_ = true;
             errors.add(text::NOT_USD, [&] {
-                return fillMessage(text::NOT_USD,
-                                   {decimal(batchNo), transactionName(blockTransactions_), *currency_, tx_[AMOUNT].text});
+                return fillMessage(text::NOT_USD, {decimal(batchNo), transactionName(blockTransactions_), *currency_,
+                                                   tx_[AMOUNT].text});
             });
         }
     }
@@ -474,7 +476,8 @@ private:
             if (!block_[p].repeated) continue;
             blockFailed_ = true;
             convert_->result.errors.add(text::REPEATED, [&] {
-                return fillMessage(text::REPEATED, {fillMessage(text::IN_BATCH, {decimal(batchNo)}), BLOCK_PLACES[p].shown});
+                return fillMessage(text::REPEATED,
+                                   {fillMessage(text::IN_BATCH, {decimal(batchNo)}), BLOCK_PLACES[p].shown});
             });
         }
     }
@@ -575,8 +578,9 @@ private:
 void checkDeclaredTotals(const Survey& s, MessageList& errors) {
     const std::u16string& count = s.group[NB_OF_TXS].text;
     if (s.group[NB_OF_TXS].given && wholeNumber(count) != s.transactions) {
-        errors.add(text::COUNT_MISMATCH,
-                   [&] { return fillMessage(text::COUNT_MISMATCH, {count, decimal(s.transactions)}); });
+        errors.add(text::COUNT_MISMATCH, [&] {
+            return fillMessage(text::COUNT_MISMATCH, {count, decimal(s.transactions)});
+        });
     }
     const std::u16string& sum = s.group[CTRL_SUM].text;
     if (!s.group[CTRL_SUM].given || !s.allAmountsRead) return;
@@ -592,7 +596,8 @@ bool surveyAllows(const Survey& s, ConversionResult& r) {
         r.errors.add(text::NOT_PAIN001);
         return false;
     }
-    if (s.initiations > 1) r.errors.add(text::REPEATED, [] { return fillMessage(text::REPEATED, {u"", u"CstmrCdtTrfInitn"}); });
+    if (s.initiations > 1)
+        r.errors.add(text::REPEATED, [] { return fillMessage(text::REPEATED, {u"", u"CstmrCdtTrfInitn"}); });
     for (size_t p = 0; p < GROUP_VALUES; ++p) {
         if (!s.group[p].repeated) continue;
         r.errors.add(text::REPEATED, [&] { return fillMessage(text::REPEATED, {u"", GROUP_PLACES[p].shown}); });
@@ -649,7 +654,10 @@ ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment
     readXml(xml, second.events());
     AchText text = file.finish();
     for (std::u16string& p : joinProblems) r.errors.add(text::JOIN, [&] { return std::move(p); });
-    if (joinProblems.empty()) r.text = std::move(text);
+    if (joinProblems.empty()) {
+        r.text = std::move(text);
+        r.meta.converted = file.entries();
+    }
     return r;
 }
 

@@ -370,7 +370,9 @@ private:
         for (const XmlAttribute& a : attrs_) {
             const auto [prefix, local] = split(a.name);
             const bool declaration = prefix == u"xmlns" || (prefix.empty() && local == u"xmlns");
-            keys_.push_back({declaration ? a.name : prefix.empty() ? std::u16string_view{} : uriOf(prefix, tagAt),
+            keys_.push_back({declaration      ? a.name
+                             : prefix.empty() ? std::u16string_view{}
+                                              : uriOf(prefix, tagAt),
                              declaration ? std::u16string_view{} : local, declaration});
         }
         std::sort(keys_.begin(), keys_.end());
@@ -449,8 +451,8 @@ private:
 };
 
 int64_t lineAt(std::u16string_view s, size_t at) {
-    return 1 + static_cast<int64_t>(std::count(s.begin(), s.begin() + static_cast<ptrdiff_t>(std::min(at, s.size())),
-                                               u'\n'));
+    return 1 + static_cast<int64_t>(
+                   std::count(s.begin(), s.begin() + static_cast<ptrdiff_t>(std::min(at, s.size())), u'\n'));
 }
 
 }  // namespace

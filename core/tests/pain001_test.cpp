@@ -54,7 +54,8 @@ TEST(XmlReader, WellFormedDocumentsAreTold) {
              {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a xmlns=\"urn:x\">t</a>\n", "<a>t/"},
              {"\xEF\xBB\xBF<a xmlns='urn:x'/>", "<a>/"},
              {"<p:a xmlns:p=\"urn:x\"><b xmlns=\"urn:x\"/><q:c xmlns:q=\"urn:y\"/></p:a>", "<a><b>/<?c>//"},
-             {"<a xmlns='urn:x'>1 &lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;</a>", "<a>1 <>&\"' AB\xF0\x9F\x98\x80/"},
+             {"<a xmlns='urn:x'>1 &lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;</a>",
+              "<a>1 <>&\"' AB\xF0\x9F\x98\x80/"},
              {"<a xmlns='urn:x'>x<!-- c -->y<?pi z?><![CDATA[<b>&amp;]]>\r\nz\r</a>", "<a>xy<b>&amp;\nz\n/"},
              {"<a xmlns='urn:x'><b Ccy=\"U&#x53;D\" x:Ccy='EUR' xmlns:x='urn:z'/></a>", "<a><b Ccy=USD>//"},
              {"<a xmlns='urn:x'><b ccy='USD'/></a >", "<a><b>//"},
@@ -79,17 +80,18 @@ TEST(XmlReader, FaultsAreRefusedWithTheirLine) {
              {"<?xml version=\"1.1\"?><a/>", "line 1: only XML version 1.0 is read"},
              {" <?xml version=\"1.0\"?><a/>", "line 1: the XML declaration is malformed or not at the very start"},
              {"<a note=\"<\"><b/></a>", "line 1: \"<\" inside an attribute value"},
-             {"<a><b x=/></b></a>",
-              "line 1: a malformed attribute (each needs a name, \"=\" and a quoted value)"},
+             {"<a><b x=/></b></a>", "line 1: a malformed attribute (each needs a name, \"=\" and a quoted value)"},
              {"<a Ccy='USD' Ccy='EUR'/>", "line 1: an attribute given twice in one tag"},
              {"<a xmlns:p='u' xmlns:q='u' p:c='1' q:c='2'/>", "line 1: an attribute given twice in one tag"},
              {"<a x:Ccy='USD'/>", "line 1: a namespace prefix that is not declared"},
              {"<p:a/>", "line 1: a namespace prefix that is not declared"},
              {"<a xmlns:p=''/>", "line 1: a namespace declaration that XML does not allow"},
-             {"<a>&nbsp;</a>", "line 1: a reference other than &lt; &gt; &amp; &quot; &apos; or a character "
-                               "reference to an allowed character"},
-             {"<a>&#0;</a>", "line 1: a reference other than &lt; &gt; &amp; &quot; &apos; or a character "
-                             "reference to an allowed character"},
+             {"<a>&nbsp;</a>",
+              "line 1: a reference other than &lt; &gt; &amp; &quot; &apos; or a character "
+              "reference to an allowed character"},
+             {"<a>&#0;</a>",
+              "line 1: a reference other than &lt; &gt; &amp; &quot; &apos; or a character "
+              "reference to an allowed character"},
              {"<a>\n<b>\n</a></b>", "line 3: a closing tag that does not match the element it closes"},
              {"<a><b></b>", "line 1: the text ends before every element is closed"},
              {"<a/><b/>", "line 1: text outside the root element"},
@@ -501,9 +503,9 @@ std::string trimmed(std::string s) {
 }
 
 TEST(Pain001Read, OneBlockBecomesOneBatch) {
-    const ConversionResult r = read(doc::document(
-        doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "1000.50", "SVGS", "E2E-1", "INV 7") +
-                           doc::tx("", "111000614", "999", "2")})));
+    const ConversionResult r = read(
+        doc::document(doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "1000.50", "SVGS", "E2E-1", "INV 7") +
+                                         doc::tx("", "111000614", "999", "2")})));
     EXPECT_EQ(strings(r.errors), std::vector<std::string>{});
     EXPECT_EQ(strings(r.warnings), std::vector<std::string>{});
     EXPECT_EQ(r.meta.batches, 1);
@@ -689,7 +691,8 @@ TEST(Pain001Read, DocumentLevelErrors) {
               0},
              {"bad transaction",
               doc::document(doc::block({.txs = doc::tx("A", "21000021", "", "x")})),
-              {"Batch 1: Transaction 1: Invalid amount \"x\" (an amount is digits with an optional point and at most two "
+              {"Batch 1: Transaction 1: Invalid amount \"x\" (an amount is digits with an optional point and at most "
+               "two "
                "decimals).",
                "Batch 1: Transaction 1: Invalid routing number \"21000021\".",
                "Batch 1: Transaction 1: Account number is blank."},
@@ -724,8 +727,10 @@ TEST(Pain001Read, TwoBlocksJoinWithUniqueTraceNumbers) {
 
     const ConversionResult bad =
         read(doc::document(doc::block({}) + doc::block({.txs = doc::kTx + doc::tx("A", "021000021", "1", "")})));
-    EXPECT_EQ(strings(bad.errors), std::vector<std::string>{"Batch 2: Transaction 2: Invalid amount \"\" (an amount is digits with an optional "
-                                       "point and at most two decimals)."});
+    EXPECT_EQ(
+        strings(bad.errors),
+        std::vector<std::string>{"Batch 2: Transaction 2: Invalid amount \"\" (an amount is digits with an optional "
+                                 "point and at most two decimals)."});
     EXPECT_EQ(bad.meta.entries, 3);
     EXPECT_EQ(col(bad, '9', 2, 7), "000001");
     EXPECT_EQ(col(bad, '5', 1, 1, 1), "<none>");
@@ -945,8 +950,9 @@ TEST(Pain001Read, AttackDocuments) {
         return tx.substr(0, tx.size() - 14) + supplementary;
     };
     const std::string notXml = "The file is not well-formed XML (line 1: ";
-    const std::string doctype = notXml + "a DOCTYPE or other declaration, which a payment message does not carry); "
-                                         "nothing was converted.";
+    const std::string doctype = notXml +
+                                "a DOCTYPE or other declaration, which a payment message does not carry); "
+                                "nothing was converted.";
     const std::string amountRule = " (an amount is digits with an optional point and at most two decimals).";
     struct Case {
         std::string name, xml;
@@ -954,8 +960,9 @@ TEST(Pain001Read, AttackDocuments) {
     };
     for (const Case& c : std::vector<Case>{
              {"instruction in a DOCTYPE holding ]>",
-              "<!DOCTYPE Document [<?x ]>" + doc::document(doc::block({.txs = doc::tx("M", "021000021", "666", "9500")})) +
-                  "?>]>" + doc::document(doc::block({.txs = alice})),
+              "<!DOCTYPE Document [<?x ]>" +
+                  doc::document(doc::block({.txs = doc::tx("M", "021000021", "666", "9500")})) + "?>]>" +
+                  doc::document(doc::block({.txs = alice})),
               {doctype}},
              {"entity in a DOCTYPE",
               "<!DOCTYPE Document [<!ENTITY a \"666\">]>" +
@@ -963,7 +970,8 @@ TEST(Pain001Read, AttackDocuments) {
               {doctype}},
              {"default attribute in a DOCTYPE",
               "<!DOCTYPE Document [<!ATTLIST InstdAmt Ccy CDATA \"EUR\">]>" +
-                  doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "")})),
+                  doc::document(
+                      doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "")})),
               {doctype}},
              {"ISO-8859-1 declared",
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc::document(doc::block({.txs = alice})).substr(21),
@@ -975,8 +983,8 @@ TEST(Pain001Read, AttackDocuments) {
               doc::document(doc::block({.txs = withSupplement(alice, "<Amt>", "<Amt x=\"/>\">")})),
               {}},
              {"ccy and Ccy",
-              doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "E1", "",
-                                                       "EUR\" ccy=\"USD")})),
+              doc::document(doc::block(
+                  {.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "E1", "", "EUR\" ccy=\"USD")})),
               {"Batch 1: Transaction 1 (E1) has the amount EUR 1.00; only amounts in USD can be converted to ACH."}},
              {"x:Ccy and Ccy",
               doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "",
@@ -986,28 +994,29 @@ TEST(Pain001Read, AttackDocuments) {
               doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "usd")})),
               {"Batch 1: Transaction 1 has the amount usd 1.00; only amounts in USD can be converted to ACH."}},
              {"Ccy given twice",
-              doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "",
-                                                       "USD\" Ccy=\"EUR")})),
+              doc::document(doc::block(
+                  {.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "USD\" Ccy=\"EUR")})),
               {notXml + "an attribute given twice in one tag); nothing was converted."}},
              {"amounts that are not decimals",
               doc::document(doc::block({.txs = doc::tx("A", "021000021", "1", "12,50", "CACC", "E-1") +
-                                                doc::tx("B", "021000021", "2", "1 000.00") +
-                                                doc::tx("C", "021000021", "3", "$100") +
-                                                doc::tx("D", "021000021", "4", "1.005")})),
+                                               doc::tx("B", "021000021", "2", "1 000.00") +
+                                               doc::tx("C", "021000021", "3", "$100") +
+                                               doc::tx("D", "021000021", "4", "1.005")})),
               {"Batch 1: Transaction 1 (E-1): Invalid amount \"12,50\"" + amountRule,
                "Batch 1: Transaction 2: Invalid amount \"1 000.00\"" + amountRule,
                "Batch 1: Transaction 3: Invalid amount \"$100\"" + amountRule,
                "Batch 1: Transaction 4: Invalid amount \"1.005\"" + amountRule}},
              {"account given twice",
-              doc::document(doc::block({.txs = withSupplement(
-                                            alice, "</CdtrAcct>",
-                                            "</CdtrAcct><CdtrAcct><Id><Othr><Id>666</Id></Othr></Id></CdtrAcct>")})),
+              doc::document(doc::block(
+                  {.txs = withSupplement(alice, "</CdtrAcct>",
+                                         "</CdtrAcct><CdtrAcct><Id><Othr><Id>666</Id></Othr></Id></CdtrAcct>")})),
               {"Batch 1: Transaction 1: CdtrAcct/Id/Othr/Id is given more than once."}},
              {"a second group header",
-              doc::document(doc::block({.txs = alice})).insert(
-                  doc::document("").find("<PmtInf>") == std::string::npos ? doc::document("").find("</CstmrCdtTrfInitn>")
-                                                                           : 0,
-                  "<GrpHdr><NbOfTxs>1</NbOfTxs></GrpHdr><GrpHdr><NbOfTxs>1</NbOfTxs></GrpHdr>"),
+              doc::document(doc::block({.txs = alice}))
+                  .insert(doc::document("").find("<PmtInf>") == std::string::npos
+                              ? doc::document("").find("</CstmrCdtTrfInitn>")
+                              : 0,
+                          "<GrpHdr><NbOfTxs>1</NbOfTxs></GrpHdr><GrpHdr><NbOfTxs>1</NbOfTxs></GrpHdr>"),
               {"GrpHdr/NbOfTxs is given more than once."}},
          }) {
         const ConversionResult r = read(c.xml);

@@ -24,8 +24,9 @@ namespace quillmere {
 // ---- Reading ---------------------------------------------------------------
 
 struct ConversionMeta {
-    int64_t batches = 0;  // payment information blocks found
-    int64_t entries = 0;  // transactions in the blocks that hold any, converted or not
+    int64_t batches = 0;    // payment information blocks found
+    int64_t entries = 0;    // transactions in the blocks that hold any, converted or not
+    int64_t converted = 0;  // the entries of the ACH file (transactions paid)
 };
 
 // How many messages of each list a conversion keeps with their text; later
@@ -34,8 +35,8 @@ struct ConversionMeta {
 inline constexpr size_t PAIN001_LISTED_MESSAGES = 100;
 
 struct ConversionResult {
-    AchText text;                                   // the ACH file (CR LF records, ASCII); empty when no block converted
-    MessageList errors{PAIN001_LISTED_MESSAGES};    // in the order found
+    AchText text;                                 // the ACH file (CR LF records, ASCII); empty when no block converted
+    MessageList errors{PAIN001_LISTED_MESSAGES};  // in the order found
     MessageList warnings{PAIN001_LISTED_MESSAGES};  // values replaced by defaults, in the order found
     ConversionMeta meta;
 };
