@@ -1,6 +1,7 @@
 #include "xml_reader.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -437,7 +438,10 @@ private:
     struct Key {
         std::u16string_view uri, local;
         bool declaration;
-        auto operator<=>(const Key&) const = default;
+        bool operator<(const Key& o) const {
+            return std::tie(uri, local, declaration) < std::tie(o.uri, o.local, o.declaration);
+        }
+        bool operator==(const Key& o) const { return uri == o.uri && local == o.local && declaration == o.declaration; }
     };
 
     std::u16string_view s_;
