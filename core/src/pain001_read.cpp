@@ -348,30 +348,45 @@ public:
     }
 
 private:
-    bool under(std::initializer_list<std::u16string_view> names) const {
-        return path_.size() >= names.size() && std::equal(names.begin(), names.end(), path_.begin());
+    // Where an open element lies in the message, decided once when it opens
+    // from its parent's zone and its name.
+    enum Zone : uint8_t { OUTSIDE, ROOT, INITIATION, GROUP, BLOCK, TRANSACTION };
+
+    Zone zoneOf(std::u16string_view name) const {
+        const Zone parent = zones_.empty() ? OUTSIDE : zones_.back();
+        switch (zones_.size()) {
+            case 0: return name == u"Document" ? ROOT : OUTSIDE;
+            case 1: return parent == ROOT && name == u"CstmrCdtTrfInitn" ? INITIATION : OUTSIDE;
+            case 2:
+                if (parent != INITIATION) return OUTSIDE;
+                return name == u"PmtInf" ? BLOCK : name == u"GrpHdr" ? GROUP : OUTSIDE;
+            case 3: return parent == BLOCK && name == u"CdtTrfTxInf" ? TRANSACTION : parent;
+            default: return parent;
+        }
     }
-    bool inBlock() const { return under({u"Document", u"CstmrCdtTrfInitn", u"PmtInf"}); }
-    bool inTransaction() const { return inBlock() && path_.size() >= 4 && path_[3] == u"CdtTrfTxInf"; }
 
     void open(const XmlOpenTag& tag) {
         if (path_.empty()) uri_ = tag.uri;
         path_.push_back(tag.uri == uri_ ? tag.local : std::u16string_view{});
-        if (path_.size() == 2 && under({u"Document", u"CstmrCdtTrfInitn"})) ++survey_.initiations;
-        if (path_.size() == 3 && inBlock()) beginBlock();
-        if (path_.size() == 4 && inTransaction()) beginTransaction();
-        if (inTransaction()) {
+        const Zone zone = zoneOf(path_.back());
+        const size_t depth = path_.size();
+        zones_.push_back(zone);
+        if (zone == INITIATION) ++survey_.initiations;
+        if (zone == BLOCK && depth == 3) beginBlock();
+        if (zone == TRANSACTION && depth == 4) beginTransaction();
+        if (zone == TRANSACTION) {
             capture(TX_PLACES, tx_, 4);
             if (captured_ == &tx_[AMOUNT]) currency_ = xmlAttributeValue(tag, u"Ccy");
-        } else if (inBlock()) {
+        } else if (zone == BLOCK) {
             capture(BLOCK_PLACES, block_, 3);
-        } else if (path_.size() > 3 && under({u"Document", u"CstmrCdtTrfInitn", u"GrpHdr"})) {
+        } else if (zone == GROUP) {
             capture(GROUP_PLACES, survey_.group, 3);
         }
     }
 
     template <size_t N>
     void capture(const std::array<ValuePlace, N>& places, Values<N>& values, size_t from) {
+        if (path_.size() <= from) return;
         const int p = placeOf(places, path_, from);
         if (p < 0) return;
         Value& v = values[static_cast<size_t>(p)];
@@ -393,9 +408,10 @@ private:
             captured_->given = true;
             captured_ = nullptr;
         }
-        if (path_.size() == 4 && inTransaction()) endTransaction();
-        if (path_.size() == 3 && inBlock()) endBlock();
+        if (zones_.back() == TRANSACTION && path_.size() == 4) endTransaction();
+        if (zones_.back() == BLOCK && path_.size() == 3) endBlock();
         path_.pop_back();
+        zones_.pop_back();
     }
 
     void beginBlock() {
@@ -558,8 +574,9 @@ private:
 
     Survey& survey_;
     Convert* convert_;
-    std::u16string_view uri_;
+    std::u16string uri_;  // the root's namespace (a copy: the reader's bindings move)
     ElementPath path_;
+    std::vector<Zone> zones_;  // of each open element
     Value* captured_ = nullptr;
     size_t capturedDepth_ = 0;
     std::u16string piece_;

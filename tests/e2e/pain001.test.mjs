@@ -63,9 +63,13 @@ describe('the XML road of an opened file', () => {
   test('a .txt that holds XML converts by its first characters; "<Documents" is not XML', async () => {
     // The last toast of the test before says the same: forget it first.
     await page.evaluate(() => { window.shownToasts.length = 0; });
-    await chooseFile(page, file('pay.txt', `  \n\t<?xml version="1.0"?>${GOOD}`));
+    await chooseFile(page, file('pay.txt', `  \n\t${GOOD}`));
     await waitForToast(page, 'Converted ISO 20022 pain.001 XML (2 entry/entries)');
     assert.equal((await shown(page)).name, 'pay.txt.ach');
+    // An XML declaration must open the text: after white space, an XML reader refuses it.
+    await chooseFile(page, file('late.txt', `  \n\t<?xml version="1.0"?>${GOOD}`));
+    await waitForToast(page, 'The file is not well-formed XML (line 2: the XML declaration is malformed or not at the'
+      + ' very start); nothing was converted.');
     await chooseFile(page, file('notes.txt', '<Documents>'));
     await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('notes.txt ·'));
   });

@@ -25,7 +25,7 @@ test('an exported file reads back with its credits, amounts and masked accounts;
   assert.match(xml, /<NbOfTxs>5<\/NbOfTxs>\n {12}<CtrlSum>20935.40<\/CtrlSum>/);  // the offset debit left out
   const conv = pain001ToAch(xml);
   assert.deepEqual({ errors: conv.errors, errorCount: conv.errorCount }, { errors: [], errorCount: 0 });
-  assert.deepEqual(conv.meta, { batches: 2, entries: 5 });
+  assert.deepEqual(conv.meta, { batches: 2, entries: 5, converted: 5 });
   const back = analyzeAch(conv.text);
   const amounts = (r, keep) => r.batches.toArray().flatMap((b) => b.entries.filter(keep).map((e) => e.amountCents));
   const paysReceiver = (e) => e.tx.direction === 'credit' && e.tx.kind === 'live';
