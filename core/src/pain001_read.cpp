@@ -256,7 +256,11 @@ private:
 // bytes (the generator writes ASCII).
 class JoinedFile {
 public:
-    explicit JoinedFile(std::vector<std::u16string>& problems) : walker_(problems) {}
+    // `records`: at most how many records the file takes (its bytes are set
+    // aside at once, so the text never moves to a larger buffer as it grows).
+    JoinedFile(std::vector<std::u16string>& problems, int64_t records) : walker_(problems) {
+        bytes_.reserve(static_cast<size_t>(records) * (detail::WIDTH + 2));
+    }
 
     void add(std::u16string_view file) {
         for (size_t at = 0; at + detail::WIDTH <= file.size(); at += detail::WIDTH + 2) {
@@ -664,7 +668,7 @@ ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment
     const std::u16string& groupId = survey.group[INITIATOR_ID].text;
     const std::u16string defaultCompanyId = foldedUpper(groupId.empty() ? DEFAULT_COMPANY_ID : groupId, 10);
     std::vector<std::u16string> joinProblems;
-    JoinedFile file(joinProblems);
+    JoinedFile file(joinProblems, survey.records + detail::paddingNeeded(survey.records));
     Survey again;
     MessageWalk::Convert convert{defaultCompanyId, now ? *now : localNow(), r, file};
     MessageWalk second(again, &convert);
