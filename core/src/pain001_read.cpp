@@ -22,6 +22,7 @@
 #include "quillmere/field_values.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/pain001.hpp"
+#include "quillmere/text.hpp"
 #include "xml_reader.hpp"
 
 namespace quillmere {
@@ -220,30 +221,34 @@ int placeOf(const std::array<ValuePlace, N>& places, const ElementPath& path, si
 // ---- Rows kept until their block ends ---------------------------------------------
 
 // A block's rows, eight cells each (the generator's seven, then the raw
-// EndToEndId for messages), in one text: a few bytes a row beside its cells.
+// EndToEndId for messages), kept as UTF-8 in one buffer, each cell ended by a
+// NUL (which XML text never holds): the cells' bytes and eight more a row.
 class RowStore {
 public:
     static constexpr size_t CELLS = 8;
     void add(const std::array<std::u16string, CELLS>& cells) {
-        for (const std::u16string& c : cells) {
-            chars_ += c;
-            ends_.push_back(static_cast<uint32_t>(chars_.size()));
+        for (const std::u16string& c : cells) bytes_ += encodeUtf8(c) + '\0';
+        ends_.push_back(bytes_.size());
+    }
+    size_t size() const { return ends_.size(); }
+    // Row `i`'s cells into `out` (CELLS of them).
+    void row(size_t i, std::vector<std::u16string>& out) const {
+        out.resize(CELLS);
+        size_t from = i == 0 ? 0 : ends_[i - 1];
+        for (std::u16string& cell : out) {
+            const size_t nul = bytes_.find('\0', from);
+            cell = decodeUtf8Lenient(std::string_view(bytes_).substr(from, nul - from), false);
+            from = nul + 1;
         }
     }
-    size_t size() const { return ends_.size() / CELLS; }
-    std::u16string_view cell(size_t row, size_t c) const {
-        const size_t k = row * CELLS + c;
-        const size_t from = k == 0 ? 0 : ends_[k - 1];
-        return std::u16string_view(chars_).substr(from, ends_[k] - from);
-    }
     void clear() {
-        chars_.clear();
+        bytes_.clear();
         ends_.clear();
     }
 
 private:
-    std::u16string chars_;
-    std::vector<uint32_t> ends_;
+    std::string bytes_;
+    std::vector<uint64_t> ends_;
 };
 
 // ---- The joined file --------------------------------------------------------------
@@ -557,18 +562,19 @@ private:
         }
         blockFaults(batchNo);
         MessageList generated(r.errors.room());
-        std::vector<std::u16string> cells(7);
-        const RowSource rows{
-            rows_.size(),
-            [&](size_t i) -> const std::vector<std::u16string>& {
-                for (size_t c = 0; c < cells.size(); ++c) cells[c].assign(rows_.cell(i, c));
-                return cells;
-            },
-            [&](size_t i) {
-                const std::u16string_view id = rows_.cell(i, 7);
-                const std::u16string n = decimal(static_cast<int64_t>(i) + 1);
-                return id.empty() ? fillMessage(text::TRANSACTION, {n}) : fillMessage(text::TRANSACTION_ID, {n, id});
-            }};
+        std::vector<std::u16string> cells;
+        const RowSource rows{rows_.size(),
+                             [&](size_t i) -> const std::vector<std::u16string>& {
+                                 rows_.row(i, cells);
+                                 return cells;
+                             },
+                             [&](size_t i) {  // its own cells: the generator may hold views of the row's
+                                 std::vector<std::u16string> named;
+                                 rows_.row(i, named);
+                                 const std::u16string n = decimal(static_cast<int64_t>(i) + 1);
+                                 return named[7].empty() ? fillMessage(text::TRANSACTION, {n})
+                                                         : fillMessage(text::TRANSACTION_ID, {n, named[7]});
+                             }};
         GenerateResult g = csvToAch(rows, ColumnMap{0, 1, 2, 3, 4, 5, 6}, config,
                                     blockFailed_ ? std::nullopt : std::optional(convert_->moment), generated);
         r.errors.append(generated, fillMessage(text::IN_BATCH, {decimal(batchNo)}));
