@@ -11,6 +11,7 @@
 // the first of each list with their text, the rest counted.
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -221,34 +222,48 @@ int placeOf(const std::array<ValuePlace, N>& places, const ElementPath& path, si
 // ---- Rows kept until their block ends ---------------------------------------------
 
 // A block's rows, eight cells each (the generator's seven, then the raw
-// EndToEndId for messages), kept as UTF-8 in one buffer, each cell ended by a
-// NUL (which XML text never holds): the cells' bytes and eight more a row.
+// EndToEndId for messages), kept as UTF-8, each cell ended by a NUL (which XML
+// text never holds): the cells' bytes and eight more a row. The bytes lie in
+// pieces of a megabyte or more that never move, so a block of millions of
+// rows grows without copying what it holds.
 class RowStore {
 public:
     static constexpr size_t CELLS = 8;
+    static constexpr size_t PIECE = size_t{1} << 20;
+
     void add(const std::array<std::u16string, CELLS>& cells) {
-        for (const std::u16string& c : cells) bytes_ += encodeUtf8(c) + '\0';
-        ends_.push_back(bytes_.size());
+        scratch_.clear();
+        for (const std::u16string& c : cells) scratch_ += encodeUtf8(c) + '\0';
+        if (pieces_.empty() || pieces_.back().size() + scratch_.size() > pieces_.back().capacity()) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(std::max(PIECE, scratch_.size()));
+        }
+        rows_.push_back({static_cast<uint32_t>(pieces_.size() - 1), static_cast<uint32_t>(pieces_.back().size())});
+        pieces_.back() += scratch_;
     }
-    size_t size() const { return ends_.size(); }
+    size_t size() const { return rows_.size(); }
     // Row `i`'s cells into `out` (CELLS of them).
     void row(size_t i, std::vector<std::u16string>& out) const {
         out.resize(CELLS);
-        size_t from = i == 0 ? 0 : ends_[i - 1];
+        const std::string_view piece = pieces_[rows_[i].first];
+        size_t from = rows_[i].second;
         for (std::u16string& cell : out) {
-            const size_t nul = bytes_.find('\0', from);
-            cell = decodeUtf8Lenient(std::string_view(bytes_).substr(from, nul - from), false);
+            const size_t nul = piece.find('\0', from);
+            cell = decodeUtf8Lenient(piece.substr(from, nul - from), false);
             from = nul + 1;
         }
     }
+    // Empty; the first piece is kept for the next block.
     void clear() {
-        bytes_.clear();
-        ends_.clear();
+        if (pieces_.size() > 1) pieces_.resize(1);
+        if (!pieces_.empty()) pieces_.front().clear();
+        rows_.clear();
     }
 
 private:
-    std::string bytes_;
-    std::vector<uint64_t> ends_;
+    std::vector<std::string> pieces_;
+    std::deque<std::pair<uint32_t, uint32_t>> rows_;  // each row's piece and where in it it begins
+    std::string scratch_;
 };
 
 // ---- The joined file --------------------------------------------------------------
