@@ -1,6 +1,10 @@
 // pain.001: the XML text helpers, the writer and the reader.
 #include <gtest/gtest.h>
 
+#ifdef QUILLMERE_TEST_EXPAT
+#include <expat.h>
+#endif
+
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -108,6 +112,62 @@ TEST(XmlReader, FaultsAreRefusedWithTheirLine) {
         EXPECT_EQ(walked(c.xml), c.fault) << c.xml;
     }
 }
+
+#ifdef QUILLMERE_TEST_EXPAT
+// Whether libexpat, with namespaces, reads `xml` as well-formed.
+bool expatAccepts(const std::string& xml) {
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+// The fixed documents through a conforming reader: what the core reads as
+// well-formed, expat does too, and what it refuses as malformed (DOCTYPEs,
+// other encodings and very deep nesting aside, which the core refuses by
+// choice), expat refuses as well.
+TEST(XmlReader, AgreesWithExpat) {
+    const std::vector<std::string> wellFormed{
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a xmlns=\"urn:x\">t</a>\n",
+        "<p:a xmlns:p=\"urn:x\"><b xmlns=\"urn:x\"/><q:c xmlns:q=\"urn:y\"/></p:a>",
+        "<a xmlns='urn:x'>1 &lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;</a>",
+        "<a xmlns='urn:x'>x<!-- c -->y<?pi z?><![CDATA[<b>&amp;]]>\r\nz\r</a>",
+        "<a xmlns='urn:x'><b Ccy=\"U&#x53;D\" x:Ccy='EUR' xmlns:x='urn:z'/></a>",
+        "<a note=\"/>\"><b/></a>",
+        "<!-- before --><?pi?><a xmlns='urn:x'/><!-- after -->",
+    };
+    for (const std::string& xml : wellFormed) {
+        EXPECT_EQ(walked(xml).substr(0, 5) == "line ", false) << xml;
+        EXPECT_TRUE(expatAccepts(xml)) << xml;
+    }
+    const std::vector<std::string> malformed{
+        "<a note=\"<\"><b/></a>",
+        "<a><b x=/></b></a>",
+        "<a Ccy='USD' Ccy='EUR'/>",
+        "<a xmlns:p='u' xmlns:q='u' p:c='1' q:c='2'/>",
+        "<a x:Ccy='USD'/>",
+        "<p:a/>",
+        "<a xmlns:p=''/>",
+        "<a>&nbsp;</a>",
+        "<a>&#0;</a>",
+        "<a>\n<b>\n</a></b>",
+        "<a><b></b>",
+        "<a/><b/>",
+        "x<a/>",
+        "",
+        "<a>]]></a>",
+        "<a><!-- a -- b --></a>",
+        "<a><?xml version='1.0'?></a>",
+        "<a>\x01</a>",
+        "<a b='1'c='2'/>",
+        " <?xml version=\"1.0\"?><a/>",
+    };
+    for (const std::string& xml : malformed) {
+        EXPECT_EQ(walked(xml).substr(0, 5), "line ") << xml;
+        EXPECT_FALSE(expatAccepts(xml)) << xml;
+    }
+}
+#endif
 
 // The reader holds only the open elements: hostile shapes end in one pass.
 TEST(XmlReader, HostileShapesScanOnce) {
@@ -1025,6 +1085,9 @@ TEST(Pain001Read, AttackDocuments) {
             EXPECT_TRUE(r.text.empty()) << c.name;
             continue;
         }
+#ifdef QUILLMERE_TEST_EXPAT
+        EXPECT_TRUE(expatAccepts(c.xml)) << c.name;
+#endif
         EXPECT_EQ(records(r).size(), 10u) << c.name;
         EXPECT_EQ(col(r, '6', 13, 29), "12345            ") << c.name;
         EXPECT_EQ(col(r, '6', 30, 39), "0000000100") << c.name;
