@@ -276,13 +276,14 @@ private:
 // bytes (the generator writes ASCII).
 class JoinedFile {
 public:
-    // `records`: at most how many records the file takes (its bytes are set
-    // aside at once, so the text never moves to a larger buffer as it grows).
-    JoinedFile(std::vector<std::u16string>& problems, int64_t records) : walker_(problems) {
-        bytes_.reserve(static_cast<size_t>(records) * (detail::WIDTH + 2));
-    }
+    // `records`: at most how many records the file takes. Their bytes are set
+    // aside when the first batch comes (a document none of whose blocks
+    // converts sets nothing aside), so the text never moves to a larger
+    // buffer as it grows.
+    JoinedFile(std::vector<std::u16string>& problems, int64_t records) : walker_(problems), most_(records) {}
 
     void add(std::u16string_view file) {
+        if (records_ == 0) bytes_.reserve(static_cast<size_t>(most_) * (detail::WIDTH + 2));
         for (size_t at = 0; at + detail::WIDTH <= file.size(); at += detail::WIDTH + 2) {
             record_.assign(file.substr(at, detail::WIDTH));
             const char16_t kind = record_[0];
@@ -335,6 +336,7 @@ private:
     TextBytes bytes_;
     std::u16string record_;
     std::u16string control_;
+    int64_t most_;
     int64_t records_ = 0;
     int64_t batches_ = 0;
     int64_t entries_ = 0;
