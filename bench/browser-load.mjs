@@ -3,7 +3,8 @@
 // of the file until the inspector has been drawn and painted, then what the
 // tab holds in memory. Every repeat runs in a fresh browser, so that each peak
 // is its own load's. Prints one markdown table.
-//   node bench/browser-load.mjs <file.ach> [repeats=3] [--root <page root>]
+//   node bench/browser-load.mjs <file.ach> [repeats=3] [--root <page root>] [--settle <seconds>]
+// (--settle: the page is left that long after its start before the file is chosen)
 // (--root serves another copy of the page, so that two builds can be measured
 // side by side; by default the page root src/.)
 //
@@ -34,6 +35,8 @@ import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
 import { largestProcess, loadEnded, loadOutcome, measureFloor, printRuns, watchLoad } from './load-probe.mjs';
 
 const args = process.argv.slice(2);
+const settleAt = args.indexOf('--settle');
+const settleMs = settleAt >= 0 ? Number(args.splice(settleAt, 2)[1]) * 1000 : 0;
 const rootAt = args.indexOf('--root');
 const root = rootAt >= 0 ? resolve(args.splice(rootAt, 2)[1]) : undefined;
 const [fileArg, repeatsArg] = args;
@@ -66,6 +69,7 @@ async function measureOnce(server) {
     await cdp.send('Performance.enable');
     await page.evaluate(watchLoad, name);
     const t0 = performance.now();
+    if (settleMs) await new Promise((ok) => { setTimeout(ok, settleMs); });
     await page.setInputFiles('#fileInput', file);
     const handle = await page.waitForFunction(loadEnded, null, { polling: 100, timeout: LOAD_TIMEOUT_MS });
     const outcome = await handle.jsonValue();

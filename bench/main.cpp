@@ -10,13 +10,20 @@
 //       same bytes, in one process; then the corpus file's batches repeated to 50 MiB (repeated
 //       payees) against the same file with an account of its own on every entry (skipped
 //       when the corpus file is missing); prints a table, the two side by side
+//   core_bench cli <quillmere-binary> <file> [repeats]   `quillmere check FILE` (its lines to
+//       /dev/null) as a process against one read of the file plus the analysis in this
+//       process, taking turns; prints the best times, their ratio and the program's peak memory
 //   core_bench dump <unix-seconds> <file>...   per file one JSON line: summary and issues
 //   core_bench dump-utf16 <unix-seconds> <file>...   the same, every text held as UTF-16
 // Each measuring subcommand prints one JSON line with its best time and the
 // process's peak resident memory. Without a subcommand, the Google Benchmark
 // cases below run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -236,6 +243,82 @@ int engine(const char* path, int repeats, const std::string& corpusFile) {
     return 0;
 }
 
+// The processor time (user and system) in `u`, in seconds.
+double cpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ownCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return cpuSeconds(u);
+}
+
+struct ProgramRun {
+    double wall = -1;
+    double cpu = 0;
+    long peakKb = 0;
+};
+
+// One run of `program check path` with standard output on /dev/null: its wall
+// time, its processor time and its peak resident memory in KiB.
+ProgramRun timeProgram(const char* program, const char* path) {
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>("check"), const_cast<char*>(path), nullptr};
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, &io, nullptr, argv, environ) != 0) return {};
+    int status = 0;
+    rusage u{};
+    wait4(pid, &status, 0, &u);
+    const double took = seconds(t0);
+    posix_spawn_file_actions_destroy(&io);
+    return {took, cpuSeconds(u), u.ru_maxrss};
+}
+
+// Best wall and processor times of each side (processor time tells more on a
+// loaded machine, where wall time is mostly waiting for a processor).
+int cli(const char* program, const char* path, int repeats) {
+    double read = 1e9, inProcess = 1e9, inProcessCpu = 1e9;
+    ProgramRun best{1e9, 1e9, 0};
+    size_t size = 0;
+    for (int i = 0; i < repeats; ++i) {
+        const double cpu0 = ownCpuSeconds();
+        auto t0 = std::chrono::steady_clock::now();
+        TextBytes bytes = readFile<TextBytes>(path);
+        const double took = seconds(t0);
+        size = bytes.size();
+        t0 = std::chrono::steady_clock::now();
+        {
+            const AnalysisResult r = analyzeFileBytes(std::move(bytes), localToday());
+            benchmark::DoNotOptimize(r.summary.errors);
+        }
+        if (took + seconds(t0) < read + inProcess) {
+            read = took;
+            inProcess = seconds(t0);
+        }
+        inProcessCpu = std::min(inProcessCpu, ownCpuSeconds() - cpu0);
+        const ProgramRun run = timeProgram(program, path);
+        if (run.wall < 0) return 1;
+        best.wall = std::min(best.wall, run.wall);
+        best.cpu = std::min(best.cpu, run.cpu);
+        best.peakKb = std::max(best.peakKb, run.peakKb);
+    }
+    const double mib = static_cast<double>(size) / (1 << 20);
+    std::printf(
+        "| file | MiB | read + analysis in process, wall (ms) | quillmere check, wall (ms) | ratio | "
+        "in process, CPU (ms) | quillmere check, CPU (ms) | ratio | program peak (MiB) | peak / file |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| %s | %.1f | %.0f | %.0f | %.2fx | %.0f | %.0f | %.2fx | %.0f | %.2fx |\n",
+                std::filesystem::path(path).filename().c_str(), mib, (read + inProcess) * 1e3, best.wall * 1e3,
+                best.wall / (read + inProcess), inProcessCpu * 1e3, best.cpu * 1e3, best.cpu / inProcessCpu,
+                static_cast<double>(best.peakKb) / 1024, static_cast<double>(best.peakKb) / 1024 / mib);
+    return 0;
+}
+
 int dump(int64_t unixSeconds, int count, char** paths, TextRoad road) {
     const CalendarDate today = localCalendarDate(unixSeconds);
     for (int i = 0; i < count; ++i) {
@@ -337,6 +420,7 @@ int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     if (cmd == "generate") return generate(argc, argv);
+    if (cmd == "cli" && argc > 3) return cli(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 1);
     if (cmd == "scan" && argc > 2) return scan(argv[2], repeats);
     if (cmd == "analyze" && argc > 2)
         return analyze(argv[2], repeats,

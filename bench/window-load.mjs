@@ -4,7 +4,8 @@
 // the inspector has been drawn and painted, the floor F measured in the same
 // page afterwards, and the web process's memory. Every repeat starts the
 // program afresh. Needs an X display (xvfb-run). Prints one markdown table.
-//   xvfb-run -a node bench/window-load.mjs <file.ach> [repeats=3] [--exe <ach-quillmere>]
+//   xvfb-run -a node bench/window-load.mjs <file.ach> [repeats=3] [--exe <ach-quillmere>] [--settle <seconds>]
+// (--settle: the page is left that long after its start before the file is chosen)
 // (--exe: another build of the program; by default build/native/shell/ach-quillmere)
 import { spawn } from 'node:child_process';
 import { copyFileSync, chmodSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -14,6 +15,8 @@ import { builtExe, freePort, sessionCapabilities, sleep, waitFor } from '../shel
 import { largestProcess, loadEnded, loadOutcome, measureFloor, printRuns, watchLoad } from './load-probe.mjs';
 
 const args = process.argv.slice(2);
+const settleAt = args.indexOf('--settle');
+const settleMs = settleAt >= 0 ? Number(args.splice(settleAt, 2)[1]) * 1000 : 0;
 const exeAt = args.indexOf('--exe');
 const exe = exeAt >= 0 ? resolve(args.splice(exeAt, 2)[1]) : builtExe;
 const [fileArg, repeatsArg] = args;
@@ -90,6 +93,7 @@ async function measureOnce(driver) {
     await waitFor(() => inPage(() => document.documentElement.dataset.core).catch(() => ''), 'the core', 60000)
       .then((core) => { if (core !== 'ready') throw new Error(`the page did not start (core ${core})`); });
     await inPage(watchLoad, name);
+    if (settleMs) await new Promise((ok) => { setTimeout(ok, settleMs); });
     const input = await wd('POST', s('/element'), { using: 'css selector', value: '#fileInput' });
     await wd('POST', s(`/element/${input[ELEMENT]}/value`), { text: file });
     const outcome = await waitFor(() => inPage(loadEnded), `the load of ${name}`, LOAD_TIMEOUT_MS);

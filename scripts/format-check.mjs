@@ -1,17 +1,17 @@
 #!/usr/bin/env node
-// Checks that the C++ files of core/, shell/ and bench/ are written as the
+// Checks that the C++ files of core/, shell/, bench/ and cli/ are written as the
 // repository's .clang-format says (clang-format 14, check mode: nothing is
 // changed). Lists each file that differs, with the number of places; exits 1
 // when any does, 0 when none does, 2 when clang-format cannot be run.
 // The same style applied in place:
-//   clang-format-14 -i $(find core shell bench -name '*.cpp' -o -name '*.hpp' -o -name '*.h')
+//   clang-format-14 -i $(find core shell bench cli -name '*.cpp' -o -name '*.hpp' -o -name '*.h')
 import { spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const FOLDERS = ['core', 'shell', 'bench'];
+const FOLDERS = ['core', 'shell', 'bench', 'cli'];
 const SOURCE = /\.(cpp|hpp|h)$/;
 const BATCH = 50;  // files per clang-format run, to keep command lines short
 

@@ -28,6 +28,9 @@ std::u16string tooWide(size_t row, size_t cells) {
 // Cells past the limit are counted, not kept: a refused row costs no memory.
 struct Reader {
     std::vector<std::vector<std::u16string>> kept;
+    std::vector<uint32_t> keptLines;  // the line each kept row starts on
+    uint32_t line = 1;                // the line being read
+    uint32_t rowLine = 1;             // the line the row being read starts on
     std::vector<std::u16string> row;
     std::u16string cell;
     size_t cells = 0;
@@ -47,7 +50,11 @@ struct Reader {
             refusal = tooWide(kept.size() + 1, cells);
             return false;
         }
-        if (anyText) kept.push_back(std::move(row));
+        if (anyText) {
+            kept.push_back(std::move(row));
+            keptLines.push_back(rowLine);
+        }
+        rowLine = line;
         row = {};
         cells = 0;
         anyText = false;
@@ -65,6 +72,7 @@ CsvTable parseCsv(std::u16string_view text) {
     for (size_t i = 0; reading && i < text.size(); ++i) {
         const char16_t c = text[i];
         if (quoted) {
+            if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) ++r.line;
             if (c == u'"') {
                 if (i + 1 < text.size() && text[i + 1] == u'"') {
                     r.cell.push_back(u'"');
@@ -81,6 +89,7 @@ CsvTable parseCsv(std::u16string_view text) {
             r.endCell();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            ++r.line;
             reading = r.endRow();
         } else {
             r.cell.push_back(c);
@@ -97,6 +106,7 @@ CsvTable parseCsv(std::u16string_view text) {
     table.headers = std::move(r.kept.front());
     table.rows.reserve(r.kept.size() - 1);
     for (size_t i = 1; i < r.kept.size(); ++i) table.rows.push_back(std::move(r.kept[i]));
+    table.rowLines.assign(r.keptLines.begin() + 1, r.keptLines.end());
     return table;
 }
 

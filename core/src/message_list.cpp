@@ -26,4 +26,16 @@ void MessageList::countUnlisted(std::u16string_view kind, int64_t n) {
     unlisted_.push_back({kind, n});
 }
 
+std::u16string kindLabel(std::u16string_view kind) {
+    std::u16string out;
+    size_t at = 0;
+    for (size_t open = kind.find(u"${"); open != std::u16string_view::npos; open = kind.find(u"${", at)) {
+        const size_t close = kind.find(u'}', open);
+        if (close == std::u16string_view::npos) break;
+        out.append(kind.substr(at, open - at)).append(u"…");
+        at = close + 1;
+    }
+    return out.append(kind.substr(at));
+}
+
 }  // namespace quillmere

@@ -58,6 +58,24 @@ TEST(ParseCsv, SplitsHeaderFromRows) {
     EXPECT_EQ(t.rows[0], (Row{u"v1", u"v2"}));
 }
 
+// Each row's line in the file, as a text editor counts lines: blank lines and
+// line breaks inside quoted cells count, CR LF is one break.
+TEST(ParseCsv, KnowsTheLineEachRowStartsOn) {
+    struct Case {
+        const char* name;
+        std::u16string_view text;
+        std::vector<uint32_t> lines;
+    };
+    const Case cases[] = {
+        {"one row a line", u"h\na\nb", {2, 3}},
+        {"blank lines before and between", u"\n\nh\n\na\n\n\nb\n", {5, 8}},
+        {"a row of empty cells is a line too", u"h\n,,\na", {3}},
+        {"CR LF, CR and LF alike", u"h\r\na\rb\nc", {2, 3, 4}},
+        {"a quoted break moves the next row down", u"h\n\"x\r\ny\",1\nb", {2, 4}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseCsv(c.text).rowLines, c.lines) << c.name;
+}
+
 TEST(SampleCsv, HasSevenColumnsAndFiveValidRows) {
     EXPECT_TRUE(SAMPLE_CSV.starts_with(u"Name,Routing,Account,Amount,Type,ID,Addenda\n"));
     EXPECT_NE(SAMPLE_CSV.back(), u'\n');

@@ -13,6 +13,12 @@ using namespace quillmere;
 constexpr std::u16string_view KIND_A = u"A ${n}";
 constexpr std::u16string_view KIND_B = u"B";
 
+TEST(KindLabel, ShowsEachPlaceholderAsAnEllipsis) {
+    EXPECT_EQ(kindLabel(u"CSV row ${rowNo}: Invalid amount \"${amountCell}\"."), u"CSV row …: Invalid amount \"…\".");
+    EXPECT_EQ(kindLabel(KIND_B), u"B");
+    EXPECT_EQ(kindLabel(u"open ${end"), u"open ${end");
+}
+
 TEST(MessageList, KeepsTheFirstAndCountsTheRestByKind) {
     MessageList list(3);
     int made = 0;

@@ -8,6 +8,8 @@
 #include "analyses.hpp"
 #include "export_run.hpp"
 #include "registry.hpp"
+#include "call_args.hpp"
+#include "quillmere/audit_report.hpp"
 #include "quillmere/csv_parts.hpp"
 #include "transfer.hpp"
 
@@ -72,6 +74,32 @@ uint32_t analysisIssuesCsvBegin(uint32_t handle) {
     });
 }
 
+// Starts the audit report: { analysis, fileName, generatedAt, errorCount,
+// warningCount } (the last three as the page's locale writes them).
+uint32_t analysisReportBegin(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    ReportOptions options{args.text("fileName"), args.text("generatedAt"), args.text("errorCount"),
+                          args.text("warningCount")};
+    return beginExport(args.count("analysis"), [at = ReportCursor{}, options = std::move(options)](
+                                                   const AnalysisResult& r, size_t maxBytes) mutable {
+        return auditReportPart(r, options, at, maxBytes);
+    });
+}
+
+// The report's status line for { status ("pass", "warn" or "fail"), errors,
+// warnings, errorCount, warningCount }.
+uint32_t reportStatusOf(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const std::u16string status = args.text("status");
+    AnalysisSummary s;
+    s.status = status == u"fail"   ? AnalysisStatus::Fail
+               : status == u"warn" ? AnalysisStatus::Warn
+                                   : AnalysisStatus::Pass;
+    s.errors = static_cast<int64_t>(args.number("errors"));
+    s.warnings = static_cast<int64_t>(args.number("warnings"));
+    return textOut(reportStatusText(s, args.text("errorCount"), args.text("warningCount")));
+}
+
 }  // namespace
 
 uint32_t beginExport(uint32_t handle, ExportWriter writer) {
@@ -86,6 +114,8 @@ EMSCRIPTEN_BINDINGS(quillmere_export) {
     emscripten::function("exportFinished", &exportFinished);
     emscripten::function("analysisEntriesCsvBegin", &analysisEntriesCsvBegin);
     emscripten::function("analysisIssuesCsvBegin", &analysisIssuesCsvBegin);
+    emscripten::function("analysisReportBegin", &analysisReportBegin);
+    emscripten::function("reportStatusText", &reportStatusOf);
 }
 
 }  // namespace quillmere::wasm

@@ -122,12 +122,26 @@ CsvRows unpackRows(std::u16string_view packed) {
     return rows;
 }
 
+// The messages past those a list keeps, by kind: [{ kind, count }], each
+// kind named by kindLabel.
+std::u16string unlistedJson(const MessageList& errors) {
+    std::u16string out = u"[";
+    for (const MessageList::Unlisted& u : errors.unlisted()) {
+        if (out.size() > 1) out += u',';
+        out += json::Object().string(u"kind", kindLabel(u.kind)).number(u"count", u.count).close();
+    }
+    return out + u"]";
+}
+
 // Keeps the result and puts its small parts in the out slot: a tool's answer
 // (json::toolResult, with the first `errorLimit` messages and the count of
-// all) with the handle, the counts and totals and the label (null on failure).
-uint32_t keep(Kept kept, uint32_t errorLimit) {
+// all; when `listed` counted them, the first it kept and "unlisted", the rest
+// by kind) with the handle, the counts and totals and the label (null on failure).
+uint32_t keep(Kept kept, uint32_t errorLimit, const MessageList* listed = nullptr) {
     const GenerateResult& r = kept.result;
-    json::Object out = json::toolResult(r.errors, {}, errorLimit);
+    const bool counted = listed && !listed->empty();
+    json::Object out = counted ? json::toolResult(*listed, MessageList{}) : json::toolResult(r.errors, {}, errorLimit);
+    out.raw(u"unlisted", counted ? unlistedJson(*listed) : u"[]");
     out.number(u"entryCount", r.entryCount)
         .number(u"totalCreditCents", r.totalCreditCents)
         .number(u"totalDebitCents", r.totalDebitCents)
@@ -165,6 +179,21 @@ uint32_t csvTableRows(const std::string& json) {
     return textOut(out + u"]");
 }
 
+// The lines of the file on which rows `from` to `from + count` of a kept table
+// start, as a JSON list: { table, from, count }.
+uint32_t csvTableLines(const std::string& json) {
+    const CallArgs args = CallArgs::parse(json);
+    const uint32_t from = args.count("from"), count = args.count("count");
+    const Table* kept = tables().find(args.count("table"));
+    const CsvTable* t = kept ? kept->get() : nullptr;
+    std::u16string out = u"[";
+    for (size_t i = from; t && i < t->rowLines.size() && i - from < count; ++i) {
+        if (out.size() > 1) out += u',';
+        out += decimal(t->rowLines[i]);
+    }
+    return textOut(out + u"]");
+}
+
 void csvTableRelease(uint32_t handle) { tables().release(handle); }
 
 // Rows the page holds, kept here between previews: { table, at, removed }
@@ -191,6 +220,7 @@ uint32_t csvTableSplice(const std::string& json) {
         CsvRows added = unpackRows(packed);
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(from), std::make_move_iterator(added.begin()),
                     std::make_move_iterator(added.end()));
+        const_cast<CsvTable&>(**kept).rowLines.clear();  // rows the page sent have no line in a file
     });
     if (done) return handle;
     tables().release(handle);
@@ -200,16 +230,24 @@ uint32_t csvTableSplice(const std::string& json) {
 
 // ---- Generating --------------------------------------------------------------
 
-// The preview over a kept table (previewCsvToAch): { table, map, config, now, errorLimit }.
+// The preview over a kept table (previewCsvToAch): { table, map, config, now,
+// errorLimit }. Its messages past `errorLimit` are only counted, by kind, so
+// that a table of many faulty rows makes no text for each.
 uint32_t generateFromTable(const std::string& json) {
     const CallArgs args = CallArgs::parse(json);
     static const Table none = std::make_shared<const CsvTable>();
     const Table* found = tables().find(args.count("table"));
     Kept kept{{}, found ? *found : none, mapFrom(args), configFrom(args), momentFrom(args)};
+    const uint32_t limit = args.count("errorLimit", UINT32_MAX);
+    MessageList errors(limit == UINT32_MAX ? MessageList::kUnbounded : limit);
     kept.result = tryWithin(NO_MEMORY_TO_CHECK, [&] {
-                      return previewCsvToAch(kept.table->rows, kept.map, kept.config);
+                      const CsvRows& rows = kept.table->rows;
+                      const RowSource source{
+                          rows.size(), [&rows](size_t i) -> const std::vector<std::u16string>& { return rows[i]; }};
+                      return csvToAch(source, kept.map, kept.config, std::nullopt, errors);
                   }).valueOr(generationFailed);
-    return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
+    if (!errors.empty()) kept.result.errors = errors.texts();
+    return keep(std::move(kept), limit, &errors);
 }
 
 // csvToAch (or, with "prenote", buildPrenoteBatch) over the packed rows sent:
@@ -275,6 +313,7 @@ EMSCRIPTEN_BINDINGS(quillmere_generate) {
     using emscripten::function;
     function("csvTableOpen", &csvTableOpen);
     function("csvTableRows", &csvTableRows);
+    function("csvTableLines", &csvTableLines);
     function("csvTableRelease", &csvTableRelease);
     function("csvTableSplice", &csvTableSplice);
     function("generateFromTable", &generateFromTable);

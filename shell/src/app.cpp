@@ -13,6 +13,7 @@
 #include "assets.hpp"
 #include "embedded.hpp"
 #include "messages.hpp"
+#include "page_loads.hpp"
 
 namespace quillmere::shell {
 
@@ -44,6 +45,7 @@ struct AppState {
     bool automation = false;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    PageLoads loads{};     // the page loads the bridge's calls are stamped with
     bool closing = false;  // the page agreed to close (or cannot be asked)
 };
 
@@ -277,20 +279,19 @@ CommandTable command_table(AppState& app) {
 
 // ------------------------------------------------------------------ the bridge
 
-bool is_local(WebKitWebView* view) {
-    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-    const std::string prefix = cstr(kScheme) + ":";
-    return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
-}
-
-// One page call. Only local
-// content calls anything; a shell service's command ("<service>|<command>")
-// must pass the permission table; then the command table runs it.
-void dispatch_call(AppState& app, const std::string& cmd, const nlohmann::json& args, std::string body,
-                   Responder respond) {
+// One page call, stamped when it reached the shell. Only the embedded page's
+// calls run, and only while the load that made them is still shown; a shell
+// service's command ("<service>|<command>") must pass the permission table;
+// then the command table runs it.
+void dispatch_call(AppState& app, const CallStamp& stamp, const std::string& cmd, const nlohmann::json& args,
+                   std::string body, BodyKind kind, Responder respond) {
     const std::string_view window = app.context.window.label;
-    const bool local = is_local(app.view);
-    if (!local) return respond(failure(msg::not_for_remote(cmd)));
+    switch (check_call(app.loads, stamp)) {
+        case CallCheck::remote: return respond(failure(msg::not_for_remote(cmd)));
+        case CallCheck::page_left: return respond(failure(std::string(msg::page_left)));
+        case CallCheck::served: break;
+    }
+    const bool local = true;  // checked above
 
     const auto bar = cmd.find('|');
     if (bar != std::string::npos) {
@@ -301,16 +302,18 @@ void dispatch_call(AppState& app, const std::string& cmd, const nlohmann::json& 
             case Access::allowed: break;
         }
     }
-    if (!dispatch(app.commands, app.env, cmd, args, std::move(body), respond)) respond(failure(msg::not_found(cmd)));
+    if (!dispatch(app.commands, app.env, cmd, args, std::move(body), respond, kind))
+        respond(failure(msg::not_found(cmd)));
 }
 
 // Runs the call whose JSON text {"cmd", "args"} is `text`, with `body`.
-void dispatch_text(AppState& app, const char* text, std::string body, Responder respond) {
+void dispatch_text(AppState& app, const CallStamp& stamp, const char* text, std::string body, BodyKind kind,
+                   Responder respond) {
     const nlohmann::json message = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
     if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string())
         return respond(failure(std::string(msg::malformed_message)));
     const nlohmann::json args = message.contains("args") ? message["args"] : nlohmann::json::object();
-    dispatch_call(app, message["cmd"].get<std::string>(), args, std::move(body), std::move(respond));
+    dispatch_call(app, stamp, message["cmd"].get<std::string>(), args, std::move(body), kind, std::move(respond));
 }
 
 // A call is its JSON text {"cmd", "args"}, or an object {call: that text, text: a
@@ -319,6 +322,7 @@ void dispatch_text(AppState& app, const char* text, std::string body, Responder 
 // members. Bytes come as the body of a request, on_call_request.)
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto& app = *static_cast<AppState*>(data);
+    const CallStamp stamp = stamp_message(app.loads);
     Responder respond =
         responder_for(std::make_shared<ChannelReply>(reply, jsc_value_get_context(value), app.env.session));
     JSCValue* call = value;
@@ -339,7 +343,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     }
     gchar* text = jsc_value_is_string(call) ? jsc_value_to_string(call) : nullptr;
     g_object_unref(call);
-    dispatch_text(app, text, std::move(body), std::move(respond));
+    dispatch_text(app, stamp, text, std::move(body), BodyKind::text, std::move(respond));
     g_free(text);
     return TRUE;
 }
@@ -352,6 +356,7 @@ constexpr gsize kBodyReadBytes = 16u << 20;  // per read: the bridge's pieces (a
 
 struct BodyRead {
     AppState* app;
+    CallStamp stamp;   // taken when the request arrived
     std::string call;  // the call's JSON text
     std::string body;
     Responder respond;
@@ -383,20 +388,32 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
         g_clear_error(&error);
         return;
     }
-    dispatch_text(*read->app, read->call.c_str(), std::move(read->body), std::move(read->respond));
+    dispatch_text(*read->app, read->stamp, read->call.c_str(), std::move(read->body), BodyKind::bytes,
+                  std::move(read->respond));
 }
 
-// Reads the call of a request and its body, then runs it.
+// A header of the request, when it has one.
+std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, const char* name) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (!value) return std::nullopt;
+    return std::string_view(value);
+}
+
+// Stamps a request with the page it came from, then reads its call and its
+// body and runs it.
 void on_call_request(AppState& app, WebKitURISchemeRequest* request) {
+    const CallStamp stamp =
+        stamp_request(app.loads, {request_header(request, "Referer"), request_header(request, "Origin")});
     Responder respond = responder_for(std::make_shared<RequestReply>(request, app.env.session));
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* query = uri ? std::strchr(uri, '?') : nullptr;
     gchar* call = query ? g_uri_unescape_string(query + 1, nullptr) : nullptr;
-    auto read = std::make_unique<BodyRead>(
-        BodyRead{&app, call ? call : "", {}, std::move(respond), webkit_uri_scheme_request_get_http_body(request)});
+    auto read = std::make_unique<BodyRead>(BodyRead{
+        &app, stamp, call ? call : "", {}, std::move(respond), webkit_uri_scheme_request_get_http_body(request)});
     g_free(call);
     if (read->stream) return read_body_on(std::move(read));
-    dispatch_text(app, read->call.c_str(), {}, std::move(read->respond));
+    dispatch_text(app, stamp, read->call.c_str(), {}, BodyKind::bytes, std::move(read->respond));
 }
 
 // ------------------------------------------------------------------ the page
@@ -598,9 +615,17 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
 }
 
 // A page that starts loading anew can no longer fetch earlier answers' bodies or
-// finish its earlier saves.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<AppState*>(data)->env.session->forget_transfers();
+// finish its earlier saves, and calls made before are no longer served; the
+// page that commits is the one calls come from from then on.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& app = *static_cast<AppState*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+        app.env.session->forget_transfers();
+        note_load_started(app.loads);
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        note_load_committed(app.loads, uri ? uri : "");
+    }
 }
 
 void on_activate(GApplication* application, gpointer data) {
@@ -631,6 +656,12 @@ void on_activate(GApplication* application, gpointer data) {
                                      "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
     g_object_unref(context);
+    // Drawn without GPU compositing: the page is text and tables, which WebKitGTK
+    // paints as fast without it, and its compositor made every frame cost 50 to
+    // 100 ms more where the GPU is emulated (a 2 MiB file opened in about half the
+    // time without it) and held about 100 MiB more in the web process.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(app.view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     gtk_container_add(GTK_CONTAINER(app.window), GTK_WIDGET(app.view));
     g_signal_connect(app.window, "delete-event", G_CALLBACK(on_delete), &app);

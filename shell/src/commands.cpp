@@ -163,20 +163,23 @@ std::shared_ptr<PendingSave> take_save(Session& session, const std::string& toke
     return save;
 }
 
-// Whether the body is the length the call names, when it names one (a piece
-// sent as bytes does: a request's body comes through WebKit as a stream, and a
-// stream that ends early must not pass for the whole piece).
-bool body_has_named_length(const Call& call) {
+// Why the body of a piece cannot be written, or nothing when it can. A piece
+// sent as bytes names its length: a request's body comes through WebKit as a
+// stream, and a stream that ends early must not pass for the whole piece. A
+// text piece may name its length too, which is then checked as well.
+std::optional<std::string_view> piece_fault(const Call& call) {
     const auto length = call.options.find("length");
-    if (length == call.options.end()) return true;
-    return length->is_number_unsigned() && length->get<uint64_t>() == call.body.size();
+    if (length == call.options.end())
+        return call.body_kind == BodyKind::bytes ? std::optional(msg::piece_without_length) : std::nullopt;
+    if (length->is_number_unsigned() && length->get<uint64_t>() == call.body.size()) return std::nullopt;
+    return msg::piece_cut_short;
 }
 
 void run_append_save(Env& env, Call call) {
     auto save = take_save(*env.session, call.args[0]);
     if (!save) return call.respond(failure(std::string(msg::unknown_save)));
     // A piece that did not arrive whole ends the save: its temporary file goes with it.
-    if (!body_has_named_length(call)) return call.respond(failure(std::string(msg::piece_cut_short)));
+    if (const auto fault = piece_fault(call)) return call.respond(failure(std::string(*fault)));
     env.offload([session = env.session, respond = call.respond, token = call.args[0], save,
                  body = std::move(call.body)]() -> Continuation {
         auto written = std::make_shared<Result<Nothing>>(append_save(*save, body));
@@ -231,13 +234,13 @@ CommandTable file_commands() {
 // ---------------------------------------------------------------- dispatch
 
 bool dispatch(const CommandTable& table, Env& env, std::string_view name, const nlohmann::json& args, std::string body,
-              Responder respond) {
+              Responder respond, BodyKind kind) {
     const Command* command = nullptr;
     for (const auto& c : table)
         if (c.name == name) command = &c;
     if (!command) return false;
 
-    Call call{{}, args, std::move(body), std::move(respond)};
+    Call call{{}, args, std::move(body), std::move(respond), kind};
     for (const char* key : command->args) {
         auto value = string_argument(name, args, key);
         if (!value) {

@@ -75,12 +75,17 @@ inline constexpr std::size_t kMaxTransfers = 8;
 // The most bytes of a body handed over in one piece.
 inline constexpr std::size_t kPieceBytes = 4u << 20;
 
+// How a call's body reached the shell: as a string of the message channel, or as
+// the bytes of a request's body (a stream, which may end early).
+enum class BodyKind { text, bytes };
+
 // One call as it reaches its command.
 struct Call {
     std::vector<std::string> args;  // the command's string arguments, in its order
     nlohmann::json options;         // the whole argument object
     std::string body;               // text sent with the call beside its arguments (UTF-8)
     Responder respond;
+    BodyKind body_kind = BodyKind::text;
 };
 
 struct Env {
@@ -103,11 +108,11 @@ using CommandTable = std::vector<Command>;
 // abort_save).
 CommandTable file_commands();
 
-// Runs the command `name` of `table` with `args` (a JSON object) and `body`,
-// answering exactly once through `respond`; false, answering nothing, when the
-// table has no such command.
+// Runs the command `name` of `table` with `args` (a JSON object) and `body`
+// (which came as `kind`), answering exactly once through `respond`; false,
+// answering nothing, when the table has no such command.
 bool dispatch(const CommandTable& table, Env& env, std::string_view name, const nlohmann::json& args, std::string body,
-              Responder respond);
+              Responder respond, BodyKind kind = BodyKind::text);
 
 // The path a file command may use: `path` checked by validate_path and chosen in
 // a native dialog during this run.

@@ -39,6 +39,9 @@ inline constexpr std::string_view path_not_utf8 =
 inline constexpr std::string_view unknown_save = "There is no save under way with this token.";
 inline constexpr std::string_view piece_cut_short =
     "A piece of the file did not reach the program whole; nothing was saved.";
+inline constexpr std::string_view piece_without_length =
+    "A piece of the file sent as bytes did not name its length; nothing was saved.";
+inline constexpr std::string_view page_left = "The page that made this call was left before it ran; nothing was done.";
 inline constexpr std::string_view too_many_saves = "Too many saves are under way at once.";
 inline constexpr std::string_view out_of_memory = "There is not enough memory to finish this file's work.";
 inline constexpr std::string_view unknown_body = "There is no answer waiting under this token.";

@@ -441,10 +441,11 @@ struct Bridge {
         }
         const Reply& reply() const { return *answers.at(0).value; }
     };
-    Call call(std::string_view name, const nlohmann::json& args, std::string body = {}) {
+    Call call(std::string_view name, const nlohmann::json& args, std::string body = {},
+              BodyKind kind = BodyKind::text) {
         Call c{};
-        c.taken = dispatch(table, env, name, args, std::move(body),
-                           [&](Result<Reply> r) { c.answers.push_back(std::move(r)); });
+        c.taken = dispatch(
+            table, env, name, args, std::move(body), [&](Result<Reply> r) { c.answers.push_back(std::move(r)); }, kind);
         return c;
     }
     void choose(const std::string& path) { env.session->chosen.insert(path); }
@@ -530,6 +531,53 @@ TEST_F(Dispatch, SavesInPiecesThroughOneTemporaryFile) {
     bridge.call("append_save", {{"token", other}}, "dropped");
     EXPECT_TRUE(bridge.call("abort_save", {{"token", other}}).answers.at(0).has_value());
     EXPECT_EQ(slurp(at("big.csv")), "a,b\r\n1,2\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A piece sent as bytes names its length, and its body has that length; a
+// piece that fails either ends the save and leaves the target as it was.
+TEST_F(Dispatch, APieceOfBytesNamesItsLengthOrEndsTheSave) {
+    const std::string cut = "A piece of the file did not reach the program whole; nothing was saved.";
+    const std::string unnamed = "A piece of the file sent as bytes did not name its length; nothing was saved.";
+    struct Case {
+        BodyKind kind;
+        nlohmann::json length;  // null: the call names none (a length read from JSON is unsigned)
+        const char* body;
+        std::string error;  // empty: written
+    };
+    const Case cases[] = {
+        {BodyKind::bytes, 3u, "abc", ""},
+        {BodyKind::bytes, 0u, "", ""},
+        {BodyKind::bytes, nullptr, "abc", unnamed},
+        {BodyKind::bytes, nullptr, "", unnamed},
+        {BodyKind::bytes, 5u, "abc", cut},
+        {BodyKind::bytes, 2u, "abc", cut},
+        {BodyKind::bytes, "3", "abc", cut},
+        {BodyKind::bytes, -3, "abc", cut},
+        {BodyKind::bytes, 3.0, "abc", cut},
+        {BodyKind::text, nullptr, "abc", ""},
+        {BodyKind::text, 3u, "abc", ""},
+        {BodyKind::text, 4u, "abc", cut},
+    };
+    write("piece.csv", "old");
+    Bridge bridge;
+    bridge.choose(at("piece.csv"));
+    for (const auto& c : cases) {
+        const auto token = bridge.call("begin_save", {{"path", at("piece.csv")}}).reply().value.get<std::string>();
+        nlohmann::json args = {{"token", token}};
+        if (!c.length.is_null()) args["length"] = c.length;
+        const auto appended = bridge.call("append_save", args, c.body, c.kind);
+        const auto label = args.dump() + (c.kind == BodyKind::bytes ? " bytes" : " text");
+        if (c.error.empty()) {
+            ASSERT_TRUE(appended.answers.at(0).has_value()) << label << ": " << appended.answers[0].error;
+            EXPECT_TRUE(bridge.call("abort_save", {{"token", token}}).answers.at(0).has_value());
+            continue;
+        }
+        EXPECT_EQ(appended.error(), c.error) << label;
+        EXPECT_EQ(bridge.call("finish_save", {{"token", token}}).error(), "There is no save under way with this token.")
+            << label;
+    }
+    EXPECT_EQ(slurp(at("piece.csv")), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

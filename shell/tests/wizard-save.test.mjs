@@ -16,6 +16,10 @@ const shell = useShell('quillmere-wizard-', async ({ inPage }) => {
   await waitFor(async () => (await inPage(() => document.documentElement.dataset.core)) === 'ready', 'the page', 60000);
   await inPage(() => {
     document.getElementById('startWizardBtn').click();
+    // A Tuesday far ahead: the review shows "Ready" only for a file without a finding.
+    const date = document.getElementById('wEffDate');
+    date.value = '2099-03-17';
+    date.dispatchEvent(new Event('input', { bubbles: true }));
     document.getElementById('wNext1Btn').click();
     document.getElementById('wLoadSampleBtn').click();
     document.getElementById('wNext2Btn').click();

@@ -3,6 +3,7 @@
 import { pain001ToAch } from '../core/ach-tools.js';
 import { FileBytes } from '../core/wasm-loader.js';
 import { runBusy } from './busy.js';
+import { askToConfirm } from './confirm.js';
 import { $, errorText, fmtCount, toast } from './dom.js';
 import { ask } from './navigation.js';
 import { workspace } from './state/workspace.js';
@@ -168,12 +169,22 @@ async function checkText(name, step, load) {
   }
 }
 
+// Before a load replaces a file with changes (an undo history that is not
+// empty), the user is asked, as leaving the page asks; true when it may go on.
+export function mayReplaceChanges(newName) {
+  if (!workspace.canUndo) return Promise.resolve(true);
+  return askToConfirm(`${workspace.name} has changes. Opening ${newName} replaces it, `
+    + 'and its changes can no longer be undone.', 'Discard changes and open');
+}
+
 // Routes and loads one file that the user opened or dropped.
 export async function readFile(file) {
   if (file.size > MAX_FILE_BYTES) {
     toast('File is larger than 200 MB, which is too big for an ACH file.');
     return;
   }
+  // A project file does not replace the loaded file.
+  if (!/\.quillset$/i.test(file.name) && !(await mayReplaceChanges(file.name))) return;
   await runBusy(`Reading ${file.name}…`, async (step) => {
     let content;
     try {
@@ -250,6 +261,7 @@ function conversionNote(conv) {
 
 // Fetches one of the page's sample files and loads it.
 export async function loadSample(name) {
+  if (!(await mayReplaceChanges(name))) return false;
   const loaded = await runBusy(`Loading ${name}…`, async (step) => {
     let bytes;
     try {

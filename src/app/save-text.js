@@ -7,9 +7,12 @@
 // read as soon as it is taken, before the next part is asked for (it may be a
 // view of memory that the next part reuses). Parts go to the shell as they
 // come, as bytes where its save writer takes bytes (its chunked save writes a
-// private temporary file that replaces the target only at the end); for a
-// download each becomes a Blob of its own, which the browser holds outside the
-// page's memory, and the download is the Blob of them all.
+// private temporary file that replaces the target only at the end). In a
+// browser that offers its own save dialog and a writable stream to the chosen
+// file (the File System Access API of Chromium), the parts go to that stream
+// as they come; elsewhere, for a download, each becomes a Blob of its own,
+// which the browser holds outside the page's memory, and the download is the
+// Blob of them all.
 import { toast } from './dom.js';
 
 export const DOWNLOAD_RELEASE_MS = 1000;
@@ -96,6 +99,100 @@ async function download(fileName, contents) {
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_RELEASE_MS);
 }
 
+// Sends each part of `contents` with `send(part)` (a promise) as it is made:
+// the next part is made while the one before is on its way (one at a time in
+// flight, so at most two parts are held). A part's bytes are copied when it
+// is taken (into one of two buffers, used in turn), as the next part may be
+// made in the same memory; a buffer is used again only once its send is done.
+// `asText` makes the copy a text instead.
+async function sendParts(contents, send, asText = false) {
+  const buffers = [null, null];
+  let turn = 0;
+  const piece = asText ? (part) => utf8.decode(part) : (part) => keep(buffers, turn++ % 2, part);
+  let sending = null;
+  for await (const part of contents) {
+    const taken = typeof part === 'string' ? part : piece(part);
+    if (sending) await sending;
+    sending = send(taken);
+    sending.catch(() => {});  // awaited above or below; a failure meanwhile is not lost
+  }
+  if (sending) await sending;
+}
+
+// The browser's own save dialog, where it offers one with a writable stream
+// to the chosen file: the file's handle, or null when the user cancels.
+async function pickTarget(defaultName, filterName, extension) {
+  try {
+    return await window.showSaveFilePicker({
+      suggestedName: defaultName,
+      types: [{ description: filterName, accept: { 'text/plain': [`.${extension}`] } }],
+    });
+  } catch (err) {
+    if (err?.name === 'AbortError') return null;
+    throw err;
+  }
+}
+
+// The browser's writable stream takes each write in a round trip of its own:
+// parts are joined into writes of about this many bytes.
+const WRITE_BYTES = 16 << 20;
+
+// The parts of `contents` joined into pieces of up to `size` bytes (a larger
+// part goes alone); a text part goes alone, after the bytes before it. Each
+// piece is a view of one buffer, used again for the next piece: it is to be
+// read when taken, as sendParts does.
+async function* batched(contents, size) {
+  let buffer = new Uint8Array(size);
+  let used = 0;
+  for await (const part of contents) {
+    if (typeof part === 'string' || used + part.length > size) {
+      if (used) yield buffer.subarray(0, used);
+      used = 0;
+    }
+    if (typeof part === 'string') {
+      yield part;
+      continue;
+    }
+    if (part.length > buffer.length) buffer = new Uint8Array(part.length);
+    buffer.set(part, used);
+    used += part.length;
+  }
+  if (used) yield buffer.subarray(0, used);
+}
+
+// Writes `contents` to the picked file through the browser's writable stream,
+// which writes it in place of the file when closed; a failure leaves the file
+// as it was.
+async function writePicked(handle, contents) {
+  const writable = await handle.createWritable();
+  try {
+    if (typeof contents === 'string') await writable.write(contents);
+    else await sendParts(batched(contents, WRITE_BYTES), (part) => writable.write(part));
+    await writable.close();
+  } catch (err) {
+    await writable.abort().catch(() => {});
+    throw err;
+  }
+}
+
+// Saves through the browser's save dialog where it offers one: true when
+// saved or cancelled, false when the page may not show it (a save that did
+// not come straight from the user's click), for a download to take its place.
+async function saveThroughPicker(defaultName, contents, filterName, extension) {
+  if (typeof window.showSaveFilePicker !== 'function') return false;
+  let handle;
+  try {
+    handle = await pickTarget(defaultName, filterName, extension);
+  } catch (err) {
+    if (err?.name === 'SecurityError') return false;
+    throw err;
+  }
+  if (!handle) return true;
+  await writePicked(handle, contents);
+  toast(`Saved ${handle.name}`);
+  return true;
+}
+
 // Writes the parts through the bridge's chunked save; a failure drops the save.
 async function saveParts(bridge, path, parts) {
   if (typeof bridge.beginSave !== 'function') {
@@ -104,24 +201,9 @@ async function saveParts(bridge, path, parts) {
     await bridge.invoke('save_text_file', { path, contents: whole });
     return;
   }
-  // The next part is made while the shell takes the one before (one at a time
-  // in flight, so at most two parts are held).
   const writer = await bridge.beginSave(path);
-  // A part's bytes are copied when it is taken (into one of two buffers, used
-  // in turn): the append may wait its turn while the next part is made in the
-  // same memory, and a buffer is used again only once its append is done.
-  const buffers = [null, null];
-  let turn = 0;
-  const piece = writer.takesBytes ? (part) => keep(buffers, turn++ % 2, part) : (part) => utf8.decode(part);
-  let appending = null;
   try {
-    for await (const part of parts) {
-      const taken = typeof part === 'string' ? part : piece(part);
-      if (appending) await appending;
-      appending = writer.append(taken);
-      appending.catch(() => {});  // awaited above or below; a failure meanwhile is not lost
-    }
-    if (appending) await appending;
+    await sendParts(parts, (part) => writer.append(part), !writer.takesBytes);
   } catch (err) {
     await writer.abort().catch(() => {});
     throw err;
@@ -129,13 +211,14 @@ async function saveParts(bridge, path, parts) {
   await writer.finish();
 }
 
-// Saves `contents` under a name the user picks (native), or downloads it.
-// Resolves when written, cancelled or the download started; rejects with the
-// dialog's or the command's failure, or with the failure of making a part.
+// Saves `contents` under a name the user picks (native, or the browser's save
+// dialog), or downloads it. Resolves when written, cancelled or the download
+// started; rejects with the dialog's or the command's failure, or with the
+// failure of making a part or of writing it.
 export async function saveText(defaultName, contents, filterName, extension) {
   const bridge = nativeBridge();
   if (!bridge) {
-    await download(defaultName, contents);
+    if (!(await saveThroughPicker(defaultName, contents, filterName, extension))) await download(defaultName, contents);
     return;
   }
   const path = await bridge.dialog.save({

@@ -16,7 +16,8 @@
 // The CSV converter re-runs the generator on every keystroke over tables of up to
 // hundreds of thousands of rows, so its rows stay in the core:
 //   openCsvTable(text)               a CsvTable { headers, rowCount, rows(from, count),
-//                                    release() }, or null when the text has no header
+//                                    lines(from, count) (the line of the file each row
+//                                    starts on), release() }, or null when the text has no header
 //                                    row or no data rows; throws a CsvRefused with the
 //                                    reader's message for a row of more than 1,000
 //                                    cells, and a RangeError when the table does not
@@ -26,7 +27,10 @@
 //                                    its text written and read on first use, its full
 //                                    message list read on first use;
 //                                    `firstErrors` holds at most `errorLimit` messages and
-//                                    `errorCount` counts them all; release() frees it.
+//                                    `errorCount` counts them all, `unlisted` the rest by
+//                                    kind ([{ kind, count }], the kind's text with "…" for
+//                                    each value; only those messages are kept, so `errors`
+//                                    gives the first `errorLimit`); release() frees it.
 //   new RowTable()                   rows of text cells the page holds (the wizard's
 //                                    recipients) kept in the core between previews:
 //                                    update(rows) sends only the rows between the first and
@@ -97,6 +101,7 @@ export class GeneratedFile extends CoreHandle {
     if (head.summaryLabel !== null) this.summaryLabel = head.summaryLabel;
     this.errorCount = head.errorCount;
     this.firstErrors = head.errors;
+    this.unlisted = head.unlisted ?? [];
     this._errors = head.errors.length === head.errorCount ? head.errors : null;
     this._text = head.summaryLabel === null ? '' : null;
   }
@@ -128,6 +133,7 @@ export class GeneratedFile extends CoreHandle {
     this._errors = takeJson(core.generatedErrors(this.handle));
     this.errorCount = this._errors.length;
     this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
+    this.unlisted = [];
     delete this.summaryLabel;
   }
 
@@ -175,6 +181,11 @@ export class CsvTable extends CoreHandle {
   // Rows `from` to `from + count` as lists of cells.
   rows(from = 0, count = this.rowCount) {
     return takeJson(core.csvTableRows(callArgs({ table: this._live(), from, count })));
+  }
+
+  // The lines of the file on which rows `from` to `from + count` start (1-based).
+  lines(from = 0, count = this.rowCount) {
+    return takeJson(core.csvTableLines(callArgs({ table: this._live(), from, count })));
   }
 }
 

@@ -7,7 +7,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { useBrowser, WAIT_MS } from './harness.mjs';
-import { chooseFile, fileChooserFrom, FIXTURES, loadSample, openViewer, SAMPLES, text, waitForToast } from './viewer-helpers.mjs';
+import {
+  chooseFile, fileChooserFrom, FIXTURES, loadGoingAhead, loadSample, openViewer, SAMPLES, text, waitForToast,
+} from './viewer-helpers.mjs';
 
 const web = useBrowser();
 let dir;
@@ -23,8 +25,7 @@ const sampleLines = SAMPLE.split('\n');
 async function openAs(page, name, content = SAMPLE) {
   const path = join(dir, name);
   writeFileSync(path, content);
-  await chooseFile(page, path);
-  await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
+  await loadGoingAhead(page, name, () => chooseFile(page, path));
 }
 
 const loadedName = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.name);

@@ -4,6 +4,7 @@
 // is self-contained, escaped and free of account numbers.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ROOT, artifactPath, openApp, useBrowser, waitForLoaded } from './harness.mjs';
@@ -178,14 +179,8 @@ describe('names, line ends, reports of odd files, printing', () => {
   });
 
   test('a report without issues says so', async () => {
-    const clean = await page.evaluate(async () => {
-      const { workspace } = await import('./app/state/workspace.js');
-      const { buildReport } = await import('./app/inspector/report.js');
-      const analysis = new Proxy(workspace.analysis, {
-        get: (t, p) => (p === 'issues' ? { length: 0, get: () => undefined } : Reflect.get(t, p, t)),
-      });
-      return buildReport(new Date(), { name: workspace.name, analysis });
-    });
+    await loadText(page, 'clean.ach', readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8'));
+    const clean = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
     assert.ok(clean.includes('Issues (0)</h2>\n<p>No issues found.</p>'));
   });
 
@@ -321,5 +316,92 @@ describe('native road through the shell bridge', () => {
     assert.equal(out.calls[0].args.filters[0].name, 'CSV');
     assert.equal(out.toast, 'Export failed: The path must end in one of .ach, .txt, .dat, .csv, .xml, .html, .nacha, .quillset or .quillsafe.');
     await p.close();
+  });
+});
+
+// The browser's own save dialog (showSaveFilePicker), where the browser offers
+// it: headless Chromium cancels the real one at once, so a file of the
+// origin's private file system stands in for the chosen file; the page's
+// writable stream writes it as it would any chosen file.
+function standInPicker(cancel) {
+  window.picked = [];
+  window.showSaveFilePicker = async (options) => {
+    window.picked.push(options);
+    if (cancel) throw new DOMException('The user aborted a request.', 'AbortError');
+    return (await navigator.storage.getDirectory()).getFileHandle(options.suggestedName, { create: true });
+  };
+}
+
+describe('save dialog road of the browser', () => {
+  let page;
+  before(async () => {
+    page = await openOnSampleDay('sample=valid-payroll.ach');
+    await page.evaluate(standInPicker, false);
+  });
+  after(() => page.close());
+
+  // Exports `kind` through the dialog: the toast, the options the dialog got
+  // and the written file's SHA-256 (null when there is none), then removes the file.
+  const exportPicked = async (kind) => {
+    await page.evaluate(() => { window.picked = []; document.querySelectorAll('.toast').forEach((t) => t.remove()); });
+    await page.click('#exportBtn');
+    await page.click(`#exportList [data-export="${kind}"]`);
+    await page.waitForFunction(() => window.picked.length > 0 && document.getElementById('busy')?.hidden);
+    return page.evaluate(async () => {
+      const [options] = window.picked;
+      const dir = await navigator.storage.getDirectory();
+      let hash = null;
+      try {
+        const bytes = await (await (await dir.getFileHandle(options.suggestedName)).getFile()).arrayBuffer();
+        hash = [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
+          .map((b) => b.toString(16).padStart(2, '0')).join('');
+        await dir.removeEntry(options.suggestedName);
+      } catch {
+        // nothing was written
+      }
+      return { toast: document.querySelector('.toast')?.textContent ?? null, options, hash };
+    });
+  };
+  const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+  test('an export goes to the chosen file byte for byte, offered under its name and type', async () => {
+    const text = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
+    const result = analyzeAch(text, SAMPLE_DAY);
+    const csv = entriesToCsv(result, { maskAccounts: true });
+    result.release();
+    assert.deepEqual(await exportPicked('entries'), {
+      toast: 'Saved valid-payroll-entries.csv',
+      options: { suggestedName: 'valid-payroll-entries.csv',
+        types: [{ description: 'CSV', accept: { 'text/plain': ['.csv'] } }] },
+      hash: sha256(csv),
+    });
+  });
+
+  test('an export of many parts is written whole, the same bytes as its download', async () => {
+    // The sample's batches many times over in one file: an entries CSV of
+    // several 4 MiB parts (the controls' totals no longer add up: no matter).
+    const lines = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').split('\n');
+    const first = lines.findIndex((l) => l.startsWith('5'));
+    const last = lines.findLastIndex((l) => l.startsWith('8'));
+    const batches = lines.slice(first, last + 1).join('\n');
+    const many = [lines[0], ...Array(8000).fill(batches), ...lines.slice(last + 1)].join('\n');
+    await loadText(page, 'many.ach', many);
+    const picked = await exportPicked('entries');
+    const downloaded = await page.evaluate(() => { delete window.showSaveFilePicker; })
+      .then(() => exportDownload(page, 'entries'));
+    assert.ok(downloaded.bytes.length > (8 << 20), `${downloaded.bytes.length} bytes: more than two parts`);
+    assert.equal(picked.toast, 'Saved many-entries.csv');
+    assert.equal(picked.hash, sha256(downloaded.bytes));
+  });
+
+  test('a cancelled dialog writes nothing, starts no download and says nothing', async () => {
+    await page.evaluate(standInPicker, true);
+    await page.evaluate(() => {
+      window.downloads = 0;
+      document.addEventListener('click', (e) => { if (e.target.download) window.downloads += 1; }, { capture: true });
+    });
+    const out = await exportPicked('issues');
+    assert.deepEqual({ toast: out.toast, hash: out.hash }, { toast: null, hash: null });
+    assert.equal(await page.evaluate(() => window.downloads), 0);
   });
 });

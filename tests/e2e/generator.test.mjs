@@ -123,21 +123,24 @@ test('ten messages list eight and the count of the rest; CSV text is shown as te
     'Effective date must be YYMMDD or YYYY-MM-DD.',
   ]);
   assert.equal(items[4], 'CSV row 2: Invalid routing number "<img src=x onerror=window.hit=1>".');
-  assert.equal(items.at(-1), '…and 1 more');
-  assert.equal(items.length, 9);
+  // The rest are counted by kind.
+  assert.equal(await text(page, '#csvStatus .more-messages > span'), '…and 1 more, not listed:');
+  assert.equal(items.at(-1), '1 × CSV row …: Invalid routing number "…".');
+  assert.equal(items.length, 10);
 
   await page.fill('#cfgDesc', 'X');
   await pickCsv(page, 'ten.csv', csvOf('Name,Routing,Account,Amount', Array.from({ length: 10 }, () => ',021000021,1,1.00')));
   assert.equal(await text(page, '#csvStatus b'), '14 issue(s) to fix:');
-  assert.equal((await texts(page, '#csvStatus li')).at(-1), '…and 6 more');
+  assert.equal(await text(page, '#csvStatus .more-messages > span'), '…and 6 more, not listed:');
+  assert.deepEqual(await texts(page, '#csvStatus .more-messages li'), ['6 × CSV row …: Receiver Name is blank.']);
 
   await page.fill('#cfgCompanyName', 'ACME');
   await page.fill('#cfgOriginId', '1');
   await page.fill('#cfgDestRouting', '021000021');
   await page.fill('#cfgEffDate', '2025-03-17');
   assert.equal(await text(page, '#csvStatus b'), '10 issue(s) to fix:');
-  assert.equal((await texts(page, '#csvStatus li')).length, 9);
-  assert.equal((await texts(page, '#csvStatus li')).at(-1), '…and 2 more');
+  assert.equal((await texts(page, '#csvStatus > .err > ul > li')).length, 9);
+  assert.equal(await text(page, '#csvStatus .more-messages > span'), '…and 2 more, not listed:');
 
   // Markup in headers and cells stays text.
   await pickCsv(page, 'markup.csv', csvOf('<img src=x onerror="window.hit=1">,Routing,Account,Amount', [ROW]));

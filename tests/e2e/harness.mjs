@@ -85,7 +85,12 @@ export async function launchBrowser() {
     ],
   });
   context.setDefaultTimeout(WAIT_MS);
+  // Headless Chromium answers its own save dialog (showSaveFilePicker) as
+  // cancelled at once, so the page is shown as in a browser without one and
+  // saves by download; a test of the save dialog's road defines it again.
+  await context.addInitScript(() => { delete window.showSaveFilePicker; });
   return {
+    profile,
     context,
     newPage: () => context.newPage(),
     close: async () => {

@@ -311,6 +311,58 @@ async function openText(page, text) {
   return page.evaluate(() => window.shownToasts.at(-1));
 }
 
+test('work made while the vault is locked is kept beside the stored projects at unlock, a copy where an id is taken', async () => {
+  const storedPayload = {
+    activeId: 'proj_other',
+    projects: [{ id: 'proj_saved', projectName: 'saved', recipients: [] }, { id: 'proj_other', projectName: 'other' }],
+    updatedAt: '',
+  };
+  const page = await unlockedPage(async (p) => {
+    const sealed = await inPage(p, 'return m.encryptVault(arg[0], arg[1], { purpose: "projects" });', [storedPayload, PASS]);
+    await p.evaluate(([k, t]) => localStorage.setItem(k, t), [PROJECTS_KEY, sealed]);
+  });
+  await page.click('#vaultLockBtn');
+  await page.waitForFunction(() => document.getElementById('vaultBody').hidden);
+
+  // Wizard work on the default project, then a project file of a stored project's id.
+  await page.click('#homeBtn');
+  await page.click('#wizJump1');
+  await page.fill('#wProjectName', 'locked work');
+  await page.click('#homeBtn');
+  const file = { format: 'ach-quillmere-project', version: 2, project: { id: 'proj_saved', projectName: 'from file', recipients: [RECIPIENT] } };
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dashOpenProjBtn')]);
+  await chooser.setFiles({ name: 'from-file.quillset', mimeType: 'text/plain', buffer: Buffer.from(JSON.stringify(file)) });
+  await waitForToast(page, 'Opened project "from file"');
+
+  await page.click('#payeesBtn');
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await waitForToast(page, 'The 2 projects made or opened while the vault was locked were kept beside the saved '
+    + 'projects, one of them as a copy under a new id, since a saved project has the same id.');
+  const options = await page.$$eval('#wProjSelect option', (os) => os.map((o) => [o.textContent, o.selected]));
+  assert.deepEqual(options, [['from file (1)', true], ['locked work (0)', false], ['saved (0)', false], ['other (0)', false]]);
+  const ids = await inPage(page, 'return m.allProjects().map((p) => p.id);');
+  assert.equal(new Set(ids).size, 4);
+  assert.deepEqual(ids.slice(2), ['proj_saved', 'proj_other']);
+  const after = await waitStored(page, (p) => p.projects.length === 4);
+  assert.deepEqual(after.projects.map((p) => p.projectName), ['from file', 'locked work', 'saved', 'other']);
+  assert.equal(after.activeId, ids[0]);
+  // Opened again without a lock between, the projects shown are the stored ones, not work to keep.
+  assert.deepEqual(await inPage(page, 'await m.unlockVault(arg); return m.allProjects().map((p) => p.id);', PASS), ids);
+
+  // Nothing made while locked: unlocking shows the stored projects alone, with no word.
+  await page.click('#vaultLockBtn');
+  await page.waitForFunction(() => document.getElementById('vaultBody').hidden);
+  await page.evaluate(() => { window.shownToasts = []; });
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await page.waitForFunction((n) => document.querySelectorAll('#wProjSelect option').length === n, 4);
+  assert.deepEqual(await inPage(page, 'return m.allProjects().map((p) => p.id);'), ids);
+  assert.deepEqual(await page.evaluate(() => window.shownToasts.filter((t) => /kept beside/.test(t))), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('project files: round trip on the download road, the forms opening takes and refuses', async () => {
   const page = await unlockedPage();
   await inPage(page, `m.updateActiveProject((p) => {
@@ -518,13 +570,17 @@ test('native road: the dialog until a path is chosen in this run, then that path
   await p.close();
 });
 
-test('Edit as Project: the clean sample becomes a project of its entries', async () => {
+test('Edit as Project: the clean sample becomes a project of its entries, and the toast says what it does not keep', async () => {
   const page = await unlockedPage();
   const sample = readFileSync(join(ROOT, 'src/samples/valid-payroll.ach'), 'utf8');
   await page.evaluate(async (t) => (await import('./app/state/workspace.js')).workspace.load('valid-payroll.ach', t), sample);
   await waitForLoaded(page, 'valid-payroll.ach');
   await page.click('#editAsProjectBtn');
-  await waitForToast(page, 'Loaded 7 entry/entries into project "valid-payroll"');
+  // Its two batches (PPD PAYROLL and CCD VENDOR PMT) become one PPD COLLECT batch.
+  await waitForToast(page, 'Loaded 7 entry/entries into project "valid-payroll" · 2 batches joined into one PPD '
+    + 'COLLECT batch; batch 1 (PPD PAYROLL): its description is not kept; batch 2 (CCD VENDOR PMT): its SEC code '
+    + 'and description are not kept.');
+  assert.equal(await page.isVisible('.toast .toast-close'), true, 'the word stays until dismissed');
   const p = await inPage(page, 'return m.activeProject();');
   const { id, updatedAt, recipients, ...settings } = p;
   assert.match(id, /^proj_\d+_\d+$/);

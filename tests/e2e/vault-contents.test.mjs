@@ -152,6 +152,11 @@ test('groups and selection: clearing the vendors keeps payroll ticked; other gro
   await page.uncheck('.v-sel[data-id="a"]');
   assert.deepEqual((await vaultState(page)).selected, ['c']);
   assert.equal(await page.textContent('#vsTotal'), '1', 'a hidden payee still counts');
+  assert.equal(await page.textContent('#vaultRunHidden'),
+    '1 chosen payee is hidden by the group filter "Payroll" and still goes into the batch.');
+  await page.selectOption('#vaultGroupFilter', 'all');
+  assert.equal(await page.isVisible('#vaultRunHidden'), false, 'every chosen payee is in view');
+  await page.selectOption('#vaultGroupFilter', 'Payroll');
   await page.click('#vaultSelectAllBtn');
   await page.selectOption('#vaultGroupFilter', 'all');
   assert.deepEqual((await rowTexts(page)).map((r) => r[1]), ['NAME a', 'NAME b', 'NAME c']);
@@ -173,7 +178,8 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
   await importCsv(csv('header-only.csv', 'Name,Routing,Account\n'));
   await waitForToast(page, 'CSV has no rows to import.');
   await importCsv(csv('all-bad.csv', 'Name,Routing,Account\n,021000021,1\nX,021000022,1\nY,021000021,\n'));
-  await waitForToast(page, 'Imported 0 valid payee(s) from all-bad.csv');
+  await waitForToast(page, 'Imported 0 valid payee(s) from all-bad.csv · Skipped 3 rows — line 2: no name; '
+    + 'line 3: invalid routing number; line 4: no account number');
   await importCsv(csv('named.csv', 'Name,Routing,Account,Amount,Type,ID,Addenda\n'
     + 'ann lee,021000021,111,"$1,000.50",debit,emp-1,memo\nbob,021000021,222\n'));
   await waitForToast(page, 'Imported 2 valid payee(s) from named.csv');
@@ -205,6 +211,13 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
   await waitForToast(page, 'Could not read cut.csv.');
   await settled(page);
   assert.equal((await storedPayees(page)).length, 7);
+
+  // A row that repeats a payee (routing, account and amount) is imported and named.
+  await importCsv(csv('again.csv', 'Name,Routing,Account,Amount\n\nann again,021000021,111,1000.5\n'));
+  await waitForToast(page, 'Imported 1 valid payee(s) from again.csv · Imported 1 possible duplicate (same routing, '
+    + 'account and amount as another row of the list) — line 3: ANN AGAIN');
+  await settled(page);
+  assert.equal((await storedPayees(page)).length, 8);
   await page.close();
 });
 
@@ -359,6 +372,27 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
     return [workspace.name, workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => l.slice(29, 39))];
   });
   assert.deepEqual(prenote, ['prenote-test.ach', ['0000000000', '0000000000', '0000000000', '0000000000']]);
+  await page.close();
+});
+
+test('the run bar shows the findings of the file it would save, a repeated payment among them', async () => {
+  const page = await vaultWith([payee('a'), payee('b', { name: 'AGAIN', account: 'ACCa' }), payee('c')]);
+  await page.selectOption('#vaultOrigSelect', 'orig_chase');
+  // A Tuesday far ahead: the only finding is the repeat.
+  await page.evaluate(async () => {
+    const { changeSettings } = await import('./app/state/settings.js');
+    changeSettings({ effectiveDate: '2099-03-17' }, 'typed');
+    (await import('./app/vault/run-bar.js')).updateVaultBatchSummary();
+  });
+  assert.match(await page.textContent('#vaultRunSummary'), /^Ready to create ACH file: 3 entries/);
+  assert.equal(await page.isVisible('#vaultRunFindings'), true);
+  const findings = await page.$$eval('#vaultRunFindings li', (els) => els.map((e) => e.textContent));
+  assert.equal(findings.length, 1);
+  assert.match(findings[0], /\(POSSIBLE_DUPLICATE\)$/);
+  assert.equal(await page.isDisabled('#vaultSaveAchBtn'), false, 'a finding does not block the save');
+
+  await page.uncheck('.v-sel[data-id="b"]');
+  assert.equal(await page.isVisible('#vaultRunFindings'), false, 'no finding, no list');
   await page.close();
 });
 

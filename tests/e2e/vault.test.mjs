@@ -333,6 +333,49 @@ test('backup: exported unchanged, imported after a reset, import failures change
   await page.close();
 });
 
+// A backup would replace the stored vault without a way back: it asks, naming what.
+test('a backup over a stored vault asks first, naming its payees and profiles; Cancel changes nothing', async () => {
+  const page = await openVaultPage(web);
+  await createVault(page, PASS);
+  await waitUnlocked(page);
+  await page.click('#vaultLockBtn');
+  const entry = await stored(page, VAULT_KEY);
+  const backup = artifactPath('one-payee.quillsafe');
+  const otherPass = artifactPath('other-passphrase.quillsafe');
+  const [one, other] = await page.evaluate(async ([p, q]) => {
+    const { encryptVault, DEMO_PAYEES, DEMO_ORIGINATORS } = await import('./core/vault.js');
+    const payload = { payees: [DEMO_PAYEES[0]], originators: [DEMO_ORIGINATORS[0]] };
+    return Promise.all([encryptVault(payload, p), encryptVault(payload, q)]);
+  }, [PASS, NEW_PASS]);
+  writeFileSync(backup, one);
+  writeFileSync(otherPass, other);
+
+  await importBackup(page, backup, PASS);
+  await page.waitForSelector('#confirmModal');
+  assert.match(await page.textContent('#confirmText'), /its 4 payees and 2 origination profiles would be replaced/);
+  await page.click('#confirmCancelBtn');
+  await page.waitForSelector('#confirmModal', { state: 'detached' });
+  assert.equal(await stored(page, VAULT_KEY), entry, 'not confirmed: the stored vault stays');
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Locked');
+  assert.equal(await page.inputValue('#vaultPassInput'), PASS);
+
+  // A stored vault the backup's passphrase does not open cannot be counted; the question says so.
+  await importBackup(page, otherPass, NEW_PASS);
+  await page.waitForSelector('#confirmModal');
+  assert.match(await page.textContent('#confirmText'), /this passphrase does not open it/);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#confirmModal', { state: 'detached' });
+  assert.equal(await stored(page, VAULT_KEY), entry);
+
+  await importBackup(page, backup, PASS);
+  await page.click('#confirmOkBtn');
+  await waitForToast(page, 'Encrypted vault backup imported and unlocked.');
+  await waitUnlocked(page);
+  assert.equal(await stored(page, VAULT_KEY), one);
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Unlocked (1 payees)');
+  await page.close();
+});
+
 // Encrypts `value` as a vault envelope inside the page.
 const vaultEnvelope = (page, value, passphrase = PASS) => page.evaluate(async ([v, p]) =>
   (await import('./core/vault.js')).encryptVault(v, p), [value, passphrase]);
@@ -414,6 +457,7 @@ test('a save that finishes late never brings back a reset vault or overwrites an
   await waitUnlocked(page);
   await changeThenLock(page);
   await importBackup(page, backup, PASS);
+  await page.click('#confirmOkBtn');  // it replaces the vault just made
   await waitForToast(page, 'Encrypted vault backup imported and unlocked.');
   await page.waitForTimeout(1800);
   assert.equal(await stored(page, VAULT_KEY), backupText, 'the backup stands');

@@ -44,11 +44,24 @@ export async function lastToast(page) {
   return page.evaluate(() => window.shownToasts?.at(-1) ?? null);
 }
 
+// Whether the loaded file has changes, so that a load asks first.
+const hasChanges = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.canUndo);
+
+// Runs `load`, which loads the file `name`, and waits until it is loaded; when
+// the page asks first (the loaded file has changes), goes ahead.
+export async function loadGoingAhead(page, name, load) {
+  const asked = await hasChanges(page);
+  await load();
+  if (asked) await page.click('#confirmOkBtn');
+  await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
+}
+
 // Loads a sample through its dashboard button and waits for the inspector.
 export async function loadSample(page, name) {
-  await page.click('#navHome');
-  await page.click(`#dropZone [data-sample="${name}"]`);
-  await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
+  await loadGoingAhead(page, name, async () => {
+    await page.click('#navHome');
+    await page.click(`#dropZone [data-sample="${name}"]`);
+  });
 }
 
 // Runs `action` and answers the file chooser it opens. Playwright turns the

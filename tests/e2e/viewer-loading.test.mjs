@@ -136,9 +136,70 @@ test('undo after the repair restores text and name; a new load empties the histo
   assert.equal(left.length, 25);
   assert.deepEqual([left[0], left[24]], ['change-1.ach', 'change-25.ach']);
 
-  await loadSample(page, 'valid-payroll.ach');
+  await page.click('#navHome');
+  await page.click('#dropZone [data-sample="valid-payroll.ach"]');
+  await page.click('#confirmOkBtn');  // over a file with changes, the load asks first
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('valid-payroll.ach ·'));
   assert.equal(await page.isDisabled('#undoBtn'), true);
   assert.deepEqual(await loaded(page, 'undoNames'), []);
+  await page.close();
+});
+
+// A load replaces the file and its undo history: over changes it asks, as leaving does.
+test('opening, dropping or loading a sample over a file with changes asks first; Cancel keeps the file', async () => {
+  const page = await openViewer(web.browser, web.server);
+  await loadSample(page, 'broken-payroll.ach');
+  await page.click('#autoFixBtn');
+  await page.waitForFunction(() => !document.getElementById('undoBtn').disabled);
+  const clean = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8');
+  const drop = (name, body) => page.evaluate(([n, b]) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([b], n, { type: 'text/plain' }));
+    document.body.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));
+  }, [name, body]);
+  const question = async () => {
+    await page.waitForSelector('#confirmModal');
+    return text(page, '#confirmText');
+  };
+  const gone = () => page.waitForSelector('#confirmModal', { state: 'detached' });
+
+  // Each road asks; Cancel, Escape and a click beside the card keep the file and its history.
+  await page.click('#navHome');
+  await page.click('#dropZone [data-sample="valid-payroll.ach"]');
+  assert.equal(await question(), 'broken-payroll-fixed.ach has changes. Opening valid-payroll.ach replaces it, '
+    + 'and its changes can no longer be undone.');
+  await page.click('#confirmCancelBtn');
+  await gone();
+  const chooser = await fileChooserFrom(page, () => page.click('#openBtn'));
+  await chooser.setFiles({ name: 'other.ach', mimeType: 'text/plain', buffer: Buffer.from(clean) });
+  assert.match(await question(), /^broken-payroll-fixed\.ach has changes\. Opening other\.ach replaces it/);
+  await page.keyboard.press('Escape');
+  await gone();
+  await drop('dropped.ach', clean);
+  assert.match(await question(), /Opening dropped\.ach replaces it/);
+  await page.mouse.click(5, 5);
+  await gone();
+  assert.equal(await loaded(page, 'name'), 'broken-payroll-fixed.ach');
+  assert.equal(await page.isDisabled('#undoBtn'), false);
+
+  // A project file does not replace the loaded file: no question.
+  await page.evaluate(async () => {
+    const { answer } = await import('./app/navigation.js');
+    answer('openProject', (t) => { window.projectText = t; });
+  });
+  await drop('p.quillset', '{}');
+  await page.waitForFunction(() => window.projectText === '{}');
+  assert.equal(await page.locator('#confirmModal').count(), 0);
+
+  // Going ahead loads the file with a new history.
+  await drop('dropped.ach', clean);
+  await question();
+  await page.click('#confirmOkBtn');
+  await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('dropped.ach ·'));
+  assert.equal(await page.isDisabled('#undoBtn'), true);
+  // Without changes nothing is asked.
+  await loadSample(page, 'valid-payroll.ach');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

@@ -10,6 +10,8 @@ import { createVault, notBusy, PROJECTS_KEY, waitUnlocked } from './vault-helper
 
 const web = useBrowser();
 const DAY = new Date('2026-11-27T12:00:00');  // the effective date defaults to 2026-11-28
+const SATURDAY = '2026-11-28';
+const MONDAY = '2026-11-30';
 
 async function openWizardPage() {
   const page = await openViewer(web.browser, web.server, '', { day: DAY });
@@ -90,6 +92,7 @@ test('from the dashboard through the three steps to an inspected file the engine
   await page.click('#wNext1Btn');
   assert.equal(await step1Error(page), 'Enter your Funding Account Number for the balancing offset.');
   await page.fill('#wOffsetAccount', '998877');
+  await page.fill('#wEffDate', SATURDAY);  // the review names the weekend
   await page.click('#wNext1Btn');
   assert.equal(await shownStep(page), 2);
   assert.deepEqual(await stepper(page), ['done', 'active', '']);
@@ -131,8 +134,11 @@ test('from the dashboard through the three steps to an inspected file the engine
   // Step 3: the review, ready, with the offset entry counted.
   await page.click('#wNext2Btn');
   assert.equal(await shownStep(page), 3);
-  assert.equal(await text(page, '#wReviewStatus .status-big'), 'Ready to Create — 0 Errors');
-  assert.match(await text(page, '#wReviewStatus .status-sub'), / · 94-character NACHA format verified\.$/);
+  // The file to be saved falls on a Saturday: the engine's warning is shown, not "verified".
+  assert.equal(await text(page, '#wReviewStatus .status-big'), 'Ready to Create — 0 Errors, 1 finding to review');
+  assert.equal(await page.getAttribute('#wReviewStatus', 'class'), 'status warn');
+  assert.match((await texts(page, '#wStep3Err li'))[0], /\(EFFECTIVE_WEEKEND\)$/);
+  assert.equal(await page.isDisabled('#wSaveBtn'), false, 'a warning does not block the save');
   const cells = await summary(page);
   assert.equal(cells[0], `QUILL & SONS · ${balancedPreset[1].destName}`);
   assert.equal(cells[1], '2026-11-28');
@@ -282,7 +288,8 @@ test('CSV import: columns by header words or position, rows that fail skipped, f
     ['Name,Routing,Account,Amount\n', 'CSV has no data rows.', []],
     ['', 'CSV has no data rows.', []],
     // "Payee" holds "pay": its names are taken as amounts, none valid.
-    ['Payee,Routing,Account,Amount\nANN,021000021,1,5.00', 'Imported 0 valid recipient(s)', []],
+    ['Payee,Routing,Account,Amount\nANN,021000021,1,5.00',
+      'Imported 0 valid recipient(s) · Skipped 1 row — line 2: no valid amount', []],
     // No header word: read by position; the header row is not imported.
     ['a,b,c,d\nann,021000021, 77 ,$1,2\nbob,021000021,8', 'Imported 2 valid recipient(s)',
       [['ANN', '021000021', '77', '1.00', 'credit', '', ''], ['BOB', '021000021', '8', '0.00', 'credit', '', '']]],
@@ -295,7 +302,8 @@ test('CSV import: columns by header words or position, rows that fail skipped, f
       + 'e6,021000021,,1\n'                 // no account
       + 'e7,0210-00021,10,-5\n'             // a negative amount
       + 'e8,0210-00021,11,7,prenote',       // the prenote rule is the review's
-    'Imported 3 valid recipient(s)',
+    'Imported 3 valid recipient(s) · Skipped 5 rows — line 4: no valid amount; line 5: invalid routing number; '
+      + 'line 6: no name; line 7: no account number; line 8: no valid amount',
     [['E1', '021000021', '5', '12.50', 'debit', 'E1', 'RENT'], ['E2', '021000021', '6', '0.00', 'credit', 'E2', ''],
       ['E8', '021000021', '11', '7.00', 'prenote', 'E8', '']]],
   ];
@@ -306,6 +314,14 @@ test('CSV import: columns by header words or position, rows that fail skipped, f
     assert.deepEqual(got, added, csv);
   }
   assert.equal(await page.inputValue('#wCsvInput'), '', 'the chooser is emptied for the next pick');
+
+  // A row that repeats a recipient of the list (routing, account, amount) is imported and named.
+  await setRecipients(page, [recipient(1, { name: 'ANA', account: '77', amount: '12.50' })]);
+  assert.equal(await importCsv(page, 'Name,Routing,Account,Amount\n\nANA B,021000021,77,$12.5\nBO,021000021,78,1'),
+    'Imported 2 valid recipient(s) · Imported 1 possible duplicate (same routing, account and amount as another '
+    + 'row of the list) — line 3: ANA B');
+  assert.equal((await project(page)).recipients.length, 3);
+  assert.equal(await page.isVisible('.toast .toast-close'), true, 'the word stays until dismissed');
 });
 
 test('names, IDs and memos that hold markup are shown as text in the table', async () => {
@@ -324,6 +340,7 @@ test('names, IDs and memos that hold markup are shown as text in the table', asy
 test('review: totals by payment type, the offset, the generator\'s messages, and a long list under the busy sign', async () => {
   const page = await openWizardPage();
   await page.click('#wizJump1');
+  await page.fill('#wEffDate', MONDAY);
   await page.check('#wBalanced');
   await page.fill('#wOffsetAccount', '555');
   await setRecipients(page, [recipient(1, { amount: '100.00' }), recipient(2, { amount: ' 50 ' })]);
@@ -363,6 +380,43 @@ test('review: totals by payment type, the offset, the generator\'s messages, and
   assert.equal(await page.evaluate(() => window.sawBusy), true);
   assert.equal(await text(page, '#wReviewStatus .status-big'), 'Ready to Create — 0 Errors');
   assert.equal(await text(page, '#wrCredits'), '10,000 · $100,000.00');
+});
+
+test('review: the findings of the file to be saved before "Create & Save"; 25,000 messages make 100 items', async () => {
+  const page = await openWizardPage();
+  await page.click('#wizJump1');
+  await page.fill('#wEffDate', MONDAY);
+  // Two recipients paid the same amount to the same account: the engine's POSSIBLE_DUPLICATE.
+  await setRecipients(page, [recipient(1), recipient(1, { name: 'AGAIN' }), recipient(2)]);
+  await page.click('#wizStepper [data-wstep="3"]');
+  assert.equal(await text(page, '#wReviewStatus .status-big'), 'Ready to Create — 0 Errors, 1 finding to review');
+  assert.match(await text(page, '#wReviewStatus .status-sub'), /^3 entries · CR \$30\.00 · DR \$0\.00 · /);
+  const findings = await texts(page, '#wStep3Err .warn li');
+  assert.equal(findings.length, 1);
+  assert.match(findings[0], /^Line \d+: .*\(POSSIBLE_DUPLICATE\)$/);
+  assert.equal(await page.isDisabled('#wSaveBtn'), false);
+
+  // Without the repeat the file has no finding: only then "verified".
+  await setRecipients(page, [recipient(1), recipient(2)]);
+  await page.click('#wBack3Btn');
+  await page.click('#wNext2Btn');
+  await page.waitForFunction(() => document.querySelector('#wReviewStatus .status-big').textContent === 'Ready to Create — 0 Errors');
+  assert.match(await text(page, '#wReviewStatus .status-sub'), / · 94-character NACHA format verified\.$/);
+  assert.equal(await text(page, '#wStep3Err'), '');
+
+  // 12,500 rows of two faults each: 100 messages listed, the rest counted by kind.
+  await setRecipients(page, Array.from({ length: 12500 }, (_, i) => recipient(i, { routing: '1', amount: 'x' })));
+  await page.click('#wBack3Btn');
+  await page.click('#wNext2Btn');
+  await notBusy(page);
+  await page.waitForFunction(() => document.querySelector('#wReviewStatus .status-big').textContent === '25000 Issue(s) Need Attention');
+  assert.equal(await page.locator('#wStep3Err li').count(), 100 + 1 + 2);
+  assert.deepEqual((await texts(page, '#wStep3Err .more-messages li')), [
+    '12,450 × CSV row …: Invalid routing number "…".',
+    '12,450 × CSV row …: Invalid amount "…".',
+  ]);
+  assert.equal(await text(page, '#wStep3Err .more-messages > span'), '…and 24,900 more, not listed:');
+  assert.deepEqual(page.errors, []);
 });
 
 test('while the vault is open, wizard edits are stored encrypted; payees are copied from it', async () => {

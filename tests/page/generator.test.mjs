@@ -70,7 +70,11 @@ test('the CSV table path gives what the rows path gives, and reads lazily', () =
   const bad = csvTableToAch(table, { ...MAP, routingCol: 2, amountCol: 0 }, CONFIG, NOW, 8);
   assert.equal(bad.errorCount, 10);
   assert.equal(bad.firstErrors.length, 8);
-  assert.equal(bad.errors.length, 10);
+  assert.equal(bad.errors.length, 8, 'only the first messages are made; the rest are counted by kind');
+  assert.deepEqual(bad.unlisted, [
+    { kind: 'CSV row …: Invalid routing number "…".', count: 1 },
+    { kind: 'CSV row …: Invalid amount "…".', count: 1 },
+  ]);
   assert.equal(bad.text, '');
   bad.release();
   table.release();

@@ -4,6 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { csvToAch } from '../../src/core/generator.js';
+import { openCsvTable } from '../../src/core/generator.js';
+import { ImportReport } from '../../src/app/import-report.js';
 import {
   checkAmountEdit, checkNewRow, decimalCents, emptyTally, followTally, kindOf, looseCents, paymentColumns,
   paymentOfRow, paymentRow, readPaymentRows, strippedAmount, tallyRows, validAmount, withOffset,
@@ -42,28 +44,82 @@ test('CSV payment lists: columns by header words, rows checked, the two amount r
 
   const row = [' jane doe ', '021-000-021', ' 123 ', '$1,250.5', 'Savings Credit', 'emp7'];
   const named = { ...byPosition, type: 4, id: 5 };
-  assert.deepEqual(paymentOfRow(row, named, validAmount),
+  assert.deepEqual(paymentOfRow(row, named, validAmount).payment,
     { name: 'JANE DOE', routing: '021000021', account: '123', amount: '1250.50', type: 'Savings Credit', id: 'EMP7' });
-  assert.deepEqual(paymentOfRow(['X', '021000021', '1', ''], byPosition, strippedAmount).amount, '',
+  assert.deepEqual(paymentOfRow(['X', '021000021', '1', ''], byPosition, strippedAmount).payment.amount, '',
     'the vault keeps an empty amount cell as it is');
-  assert.equal(paymentOfRow(['X', '021000021', '1', ''], byPosition, validAmount), null, 'no amount: no recipient');
-  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, validAmount).amount, '0.00', 'a short row counts 0');
-  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, strippedAmount).amount, '0.00');
-  assert.equal(paymentOfRow(['X', '021000021', '1', '5'], byPosition, validAmount).type, 'credit');
-  for (const bad of [['', '021000021', '1', '5'], ['X', '021000021', ' ', '5'], ['X', '021000022', '1', '5']]) {
-    assert.equal(paymentOfRow(bad, byPosition, strippedAmount), null, JSON.stringify(bad));
+  assert.deepEqual(paymentOfRow(['X', '021000021', '1', ''], byPosition, validAmount), { fault: 'amount' },
+    'no amount: no recipient');
+  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, validAmount).payment.amount, '0.00',
+    'a short row counts 0');
+  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, strippedAmount).payment.amount, '0.00');
+  assert.equal(paymentOfRow(['X', '021000021', '1', '5'], byPosition, validAmount).payment.type, 'credit');
+  const faults = [
+    [['', '021000021', '1', '5'], 'name'], [['X', '021000021', ' ', '5'], 'account'],
+    [['X', '021000022', '1', '5'], 'routing'], [['', '021000022', '', 'x'], 'name'],
+  ];
+  for (const [bad, fault] of faults) {
+    assert.deepEqual(paymentOfRow(bad, byPosition, strippedAmount), { fault }, JSON.stringify(bad));
   }
+});
+
+// A payroll row dropped or repeated must be told: the count alone hides it.
+test('an import names its skipped rows by line and reason, and its possible duplicates', async () => {
+  const csv = [
+    'Name,Routing,Account,Amount',
+    'ANA,021000021,111,10.00',    // line 2: repeats the list's ANA
+    '',                           // blank lines count
+    'BEN,021000022,222,5',        // line 4: check digit
+    'CARL,021000021,333,abc',     // line 5: amount
+    ',021000021,444,1',           // line 6: name
+    'DORA,021000021,,1',          // line 7: account
+    'EVA,021000021,555,1',        // line 8: taken
+    '"FRED\nJR",021000021,666,x', // line 9, spans two lines
+    'GUS,021000021,777,2',        // line 11: taken
+    'EVA TWO,021000021,555,$1.00', // line 12: repeats EVA of this file
+  ].join('\n');
+  const table = openCsvTable(csv);
+  const cols = paymentColumns(table.headers);
+  const report = new ImportReport([{ name: 'ANA', routing: '021000021', account: ' 111 ', amount: '10' }]);
+  const taken = [];
+  const step = { progress: () => {}, breathe: async () => {} };
+  await readPaymentRows(table, step, (row, line) => {
+    const { payment, fault } = paymentOfRow(row, cols, validAmount);
+    if (fault) report.skip(line, fault);
+    else {
+      report.take(payment, line);
+      taken.push(payment.name);
+    }
+  });
+  table.release();
+  assert.deepEqual(taken, ['ANA', 'EVA', 'GUS', 'EVA TWO'], 'duplicates are imported');
+  assert.equal(report.anything, true);
+  assert.deepEqual(report.words(), [
+    'Skipped 5 rows — line 4: invalid routing number; line 5: no valid amount; line 6: no name; '
+      + 'line 7: no account number; line 9: no valid amount',
+    'Imported 2 possible duplicates (same routing, account and amount as another row of the list) — '
+      + 'line 2: ANA; line 12: EVA TWO',
+  ]);
+  const many = new ImportReport([]);
+  for (let line = 2; line < 10; line++) many.skip(line, 'name');
+  assert.equal(many.words()[0], 'Skipped 8 rows — line 2: no name; line 3: no name; line 4: no name; '
+    + 'line 5: no name; line 6: no name; …and 3 more');
+  assert.equal(new ImportReport([]).anything, false);
 });
 
 test('rows are read in chunks, with the progress told', async () => {
   const rows = Array.from({ length: 4500 }, (_, i) => [String(i)]);
-  const table = { rowCount: rows.length, rows: (from, count) => rows.slice(from, from + count) };
+  const table = {
+    rowCount: rows.length,
+    rows: (from, count) => rows.slice(from, from + count),
+    lines: (from, count) => rows.slice(from, from + count).map((_, k) => 2 * (from + k) + 2),
+  };
   const told = [];
   const step = { progress: (done, total) => told.push([done, total]), breathe: async () => {} };
   const seen = [];
-  await readPaymentRows(table, step, (row) => seen.push(row[0]));
+  await readPaymentRows(table, step, (row, line) => seen.push([row[0], line]));
   assert.equal(seen.length, 4500);
-  assert.equal(seen[4499], '4499');
+  assert.deepEqual(seen[4499], ['4499', 9000]);
   assert.deepEqual(told, [[0, 4500], [2000, 4500], [4000, 4500]]);
 });
 
@@ -115,4 +171,27 @@ test('a balanced file\'s offset entry is counted once its checks pass', () => {
   const failed = { ...csvToAch(rows, null, { ...CONFIG, offsetAccount: '' }), errorCount: 1 };
   assert.deepEqual(withOffset(t, failed), t);
   assert.deepEqual(withOffset(t, null), t);
+});
+
+// A payee the group filter hides still goes into the batch; the run bar counts them.
+test('the chosen payees a group filter hides', async () => {
+  const { hiddenChosenCount } = await import('../../src/app/state/payees.js');
+  const { vaultState } = await import('../../src/app/state/vault.js');
+  const p = (id, group) => ({ id, group });
+  vaultState.payees = [p('a', 'Payroll'), p('b', 'Vendors'), p('c', 'Ops'), p('d', 'Vendors')];
+  const cases = [
+    ['all', ['a', 'b', 'c'], 0],
+    ['Vendors', ['a', 'b', 'c'], 2],
+    ['Vendors', ['b', 'd'], 0],
+    ['Payroll', [], 0],
+    ['vendors', ['b'], 1],  // a group is compared exactly
+  ];
+  for (const [filter, chosen, hidden] of cases) {
+    vaultState.groupFilter = filter;
+    vaultState.selected = new Set(chosen);
+    assert.equal(hiddenChosenCount(), hidden, `${filter} ${chosen}`);
+  }
+  vaultState.payees = [];
+  vaultState.selected = new Set();
+  vaultState.groupFilter = 'all';
 });

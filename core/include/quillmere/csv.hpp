@@ -41,9 +41,13 @@ inline constexpr size_t MAX_CSV_COLUMNS = 1000;
 // A text with a retained row of more than MAX_CSV_COLUMNS cells is refused:
 // `refusal` holds the message naming that row, and `headers` and `rows` are
 // empty. The reading stops at the end of that row.
+// `rowLines` holds the line of the file on which each row starts (1-based,
+// blank lines and line breaks inside quoted cells counted), for messages that
+// name a row by where the user finds it.
 struct CsvTable {
     std::vector<std::u16string> headers;
     std::vector<std::vector<std::u16string>> rows;
+    std::vector<uint32_t> rowLines;
     std::u16string refusal;
 };
 

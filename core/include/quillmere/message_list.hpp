@@ -71,4 +71,8 @@ private:
     std::vector<Unlisted> unlisted_;          // a few kinds: found by a linear search
 };
 
+// A kind as a list names it where it counts messages instead of listing them:
+// its template with every placeholder (${...}) shown as "…".
+std::u16string kindLabel(std::u16string_view kind);
+
 }  // namespace quillmere

@@ -12,6 +12,7 @@ import { $, esc, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { goHome, showScreen } from '../frame.js';
 import { loadText, MAX_FILE_BYTES, readWholeText } from '../loading.js';
+import { messageListHtml } from '../message-list.js';
 import { answer } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { buildMapping, readMapping } from './mapping.js';
@@ -35,10 +36,8 @@ function statusMarkup(result) {
   if (result.summaryLabel !== undefined) {
     return `<div class="ok">✓ Ready to generate: ${esc(result.summaryLabel)}</div>`;
   }
-  const items = result.firstErrors.slice(0, SHOWN_ERRORS).map((m) => `<li>${esc(m)}</li>`);
-  const more = result.errorCount - items.length;
-  if (more > 0) items.push(`<li>…and ${more} more</li>`);
-  return `<div class="err"><b>${result.errorCount} issue(s) to fix:</b><ul>${items.join('')}</ul></div>`;
+  const list = messageListHtml({ texts: result.firstErrors, total: result.errorCount, unlisted: result.unlisted }, SHOWN_ERRORS);
+  return `<div class="err"><b>${result.errorCount} issue(s) to fix:</b>${list}</div>`;
 }
 
 // Runs the generator over the loaded rows with the mapping and settings as

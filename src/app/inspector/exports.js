@@ -36,13 +36,6 @@ async function* whenTaken(parts, taken) {
   taken();
 }
 
-async function* breathing(step, parts) {
-  for (const part of parts) {
-    yield part;
-    await step.breathe();
-  }
-}
-
 // Each kind's default name, filter, and contents: build(step) gives the text
 // or its parts.
 const KINDS = {
@@ -61,7 +54,7 @@ const KINDS = {
     suffix: '-quillmere-report.html',
     filter: 'HTML report',
     ext: 'html',
-    build: (step) => breathing(step, reportParts(new Date(), workspace, step.progress)),
+    build: (step) => counted(step, reportParts(new Date(), workspace)),
   },
   entries: {
     suffix: '-entries.csv',

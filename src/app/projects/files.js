@@ -51,6 +51,16 @@ export const FILE_MSG = {
 // carried inside a file is asked for again.
 const chosenPaths = new Map();
 
+// A project given a new id (kept beside the stored projects when the vault
+// opened) keeps the path chosen for it; its former id binds no other project.
+export function rebindChosenPaths(reidentified) {
+  for (const { from, to } of reidentified) {
+    if (!chosenPaths.has(from)) continue;
+    chosenPaths.set(to, chosenPaths.get(from));
+    chosenPaths.delete(from);
+  }
+}
+
 // A failure of the shell (dialog or command) is reported with its message as it
 // comes; a failure of the page with "Error: " before it.
 class NativeFailure extends Error {}

@@ -5,6 +5,7 @@
 import { runBusy } from '../busy.js';
 import { fmtCount, toast } from '../dom.js';
 import { ask } from '../navigation.js';
+import { notKeptNote } from './not-kept.js';
 import { workspace } from '../state/workspace.js';
 import { addProject, allProjects, defaultProjectData } from '../state/projects.js';
 
@@ -59,13 +60,16 @@ export function recipientOf(entry) {
   };
 }
 
-// The recipients of every batch, and whether any entry is a collection (a
-// debit code 27, 28, 37 or 38); the busy sign shows how far it got.
+// The recipients of every batch, whether any entry is a collection (a
+// debit code 27, 28, 37 or 38), and each batch's header as the analysis read
+// it; the busy sign shows how far it got.
 async function readEntries(analysis, step) {
   const recipients = [];
+  const headers = [];
   let collect = false;
   const total = analysis.summary.entryCount;
   for (const batch of analysis.batches) {
+    headers.push(batch.header);
     for (const entry of batch.entries) {
       if (COLLECT_CODES.has(Number(trimmed(entry.transactionCode)))) collect = true;
       recipients.push(recipientOf(entry));
@@ -75,15 +79,15 @@ async function readEntries(analysis, step) {
       }
     }
   }
-  return { recipients, collect };
+  return { recipients, collect, headers };
 }
 
 export async function projectFromAnalysis(name, analysis, step) {
   const fileHeader = analysis.fileHeader;
   const first = analysis.batches.length ? analysis.batches.get(0).header : null;
-  const { recipients, collect } = await readEntries(analysis, step);
+  const { recipients, collect, headers } = await readEntries(analysis, step);
   const project = defaultProjectData(allProjects().length + 1);
-  return {
+  const made = {
     ...project,
     step: 2,
     projectName: nameWithoutExtension(name) || project.projectName,
@@ -96,6 +100,7 @@ export async function projectFromAnalysis(name, analysis, step) {
     recipients,
     updatedAt: new Date().toISOString(),
   };
+  return { project: made, note: notKeptNote(headers, made) };
 }
 
 // Edit as Project: nothing happens without a loaded file.
@@ -104,7 +109,8 @@ export async function openInspectorInWizard() {
   const made = await runBusy('Reading the entries into a project…', (step) =>
     projectFromAnalysis(workspace.name, workspace.analysis, step));
   if (!made) return;
-  const project = addProject(made);
+  const project = addProject(made.project);
   ask('openWizard', 2);
-  toast(`Loaded ${fmtCount(project.recipients.length)} entry/entries into project "${project.projectName}"`);
+  const loaded = `Loaded ${fmtCount(project.recipients.length)} entry/entries into project "${project.projectName}"`;
+  toast(made.note ? `${loaded} · ${made.note}.` : loaded, { keep: !!made.note });
 }

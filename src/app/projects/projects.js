@@ -8,7 +8,7 @@ import {
   activeProject, allProjects, checkStoreReadable, createProject, deleteProject, onProjectsChange, onProjectsNotice,
   switchProject,
 } from '../state/projects.js';
-import { importProjectFromJson, openProjectReported, saveProjectReported } from './files.js';
+import { importProjectFromJson, openProjectReported, rebindChosenPaths, saveProjectReported } from './files.js';
 import { openInspectorInWizard } from './from-ach.js';
 
 const nameOf = (project) => project.projectName || 'untitled';
@@ -82,6 +82,7 @@ function onListClick(e) {
 }
 
 export function wire() {
+  onProjectsChange(({ reidentified }) => rebindChosenPaths(reidentified));
   onProjectsChange(renderProjectsUI);
   onProjectsNotice((text, { keep }) => toast(text, { keep }));
   answer('openProject', (text) => importProjectFromJson(text, null));

@@ -16,6 +16,15 @@ export function chosenPayees() {
   return vaultState.payees.filter((p) => selected.has(p.id));
 }
 
+// How many ticked payees the group filter hides (they still go into batches).
+export function hiddenChosenCount() {
+  const { selected, groupFilter } = vaultState;
+  if (groupFilter === 'all') return 0;
+  let hidden = 0;
+  for (const p of vaultState.payees) if (selected.has(p.id) && p.group !== groupFilter) hidden += 1;
+  return hidden;
+}
+
 export function setGroupFilter(group) {
   vaultState.groupFilter = group;
 }

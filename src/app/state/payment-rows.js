@@ -13,11 +13,13 @@
 //                                     each screen words 'amount' itself)
 //   paymentColumns(headers, extra)    each value's column in a CSV payment list
 //   paymentOfRow(row, cols, readAmount)
-//                                     the row's name, routing, account, amount, type and ID,
-//                                     or null when it is no payment
+//                                     { payment }: the row's name, routing, account, amount,
+//                                     type and ID, or { fault } ('name', 'account', 'amount'
+//                                     or 'routing') when it is no payment
 //   strippedAmount, validAmount       the two ways a list's amount cell is read
 //   readPaymentRows(table, step, take)
-//                                     every row of a CsvTable through take(row), in chunks
+//                                     every row of a CsvTable through take(row, line), in
+//                                     chunks; line: the line of the file the row starts on
 //   paymentRow(payment)               the seven cells the generator reads
 //   kindOf(type)                      'prenote', 'debit' or 'credit'
 //   emptyTally / tallyRows / followTally / withOffset
@@ -79,22 +81,31 @@ export const strippedAmount = (cell) => (cell === undefined ? '0.00' : stripMone
 // amount; a row too short to have the cell counts as 0.
 export const validAmount = (cell) => parseValidDollarInput(cell ?? '0');
 
-// Null when the row lacks a name, an account, an amount (readAmount gives
-// null) or a valid routing number. The name is trimmed and in upper case, the
-// routing its digits, the account trimmed, the type "credit" when empty, the
-// ID in upper case.
+// A fault when the row lacks a name, an account, an amount (readAmount gives
+// null) or a valid routing number, checked in that order. The name is trimmed
+// and in upper case, the routing its digits, the account trimmed, the type
+// "credit" when empty, the ID in upper case.
 export function paymentOfRow(row, cols, readAmount) {
   const routing = digitsOf(cellAt(row, cols.routing));
   const name = (cellAt(row, cols.name) ?? '').trim().toUpperCase();
   const account = (cellAt(row, cols.account) ?? '').trim();
   const amount = readAmount(cellAt(row, cols.amount));
-  if (!name || !account || amount === null || !isValidRouting(routing)) return null;
+  if (!name) return { fault: 'name' };
+  if (!account) return { fault: 'account' };
+  if (amount === null) return { fault: 'amount' };
+  if (!isValidRouting(routing)) return { fault: 'routing' };
   return {
-    name, routing, account, amount,
-    type: cellAt(row, cols.type) || 'credit',
-    id: (cellAt(row, cols.id) ?? '').toUpperCase(),
+    payment: {
+      name, routing, account, amount,
+      type: cellAt(row, cols.type) || 'credit',
+      id: (cellAt(row, cols.id) ?? '').toUpperCase(),
+    },
   };
 }
+
+// What makes two payments the same for the imports' duplicate word: routing,
+// account and amount (in cents, however the amount is written).
+export const paymentKey = (p) => `${text(p.routing)}|${text(p.account).trim()}|${looseCents(p.amount)}`;
 
 const CSV_CHUNK = 2000;
 
@@ -104,7 +115,9 @@ export async function readPaymentRows(table, step, take) {
   for (let from = 0; from < table.rowCount; from += CSV_CHUNK) {
     step.progress(from, table.rowCount);
     await step.breathe();
-    for (const row of table.rows(from, Math.min(CSV_CHUNK, table.rowCount - from))) take(row);
+    const count = Math.min(CSV_CHUNK, table.rowCount - from);
+    const lines = table.lines(from, count);
+    table.rows(from, count).forEach((row, k) => take(row, lines[k]));
   }
 }
 

@@ -13,6 +13,16 @@ const TEXT_MEMBERS = Object.freeze([
 ]);
 const RECIPIENT_MEMBERS = Object.freeze(['name', 'routing', 'account', 'amount', 'type', 'id', 'addenda']);
 
+// What each purpose gives the generator (SEC code and entry description); any
+// other purpose gives the payroll one.
+const PURPOSES = Object.freeze({
+  vendor: Object.freeze({ secCode: 'CCD', entryDesc: 'PURCHASE' }),
+  collect: Object.freeze({ secCode: 'PPD', entryDesc: 'COLLECT' }),
+});
+const DEFAULT_PURPOSE = Object.freeze({ secCode: 'PPD', entryDesc: 'PAYROLL' });
+
+export const purposeSettings = (purpose) => PURPOSES[purpose] ?? DEFAULT_PURPOSE;
+
 export const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 const present = (record, key) => Object.hasOwn(record, key) && record[key] !== undefined;

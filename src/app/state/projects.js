@@ -35,12 +35,17 @@
 //   switchProject(id)          makes that project active; returns it, or null
 //   deleteProject(id)          removes it; the first one left (or a fresh default)
 //                              becomes active when the active one went
-//   onProjectsChange(fn)       fn({ activeChanged }) after every change of the list;
-//                              activeChanged: another project (or a replaced one) is
-//                              now active, and the wizard redraws its fields from it
+//   onProjectsChange(fn)       fn({ activeChanged, reidentified }) after every change of
+//                              the list; activeChanged: another project (or a replaced
+//                              one) is now active, and the wizard redraws its fields
+//                              from it; reidentified: [{ from, to }] for projects that
+//                              were given a new id (kept beside stored ones at unlock)
 //   persistProjects()          asks for the autosave; resolves true when the write
 //                              stored the entry, false otherwise
-//   loadWizardDraft()          loads the store after the vault opened
+//   loadWizardDraft()          loads the store after the vault opened; the work in
+//                              memory (every project but an untouched default one) is
+//                              kept beside the stored projects, as a copy under a new
+//                              id where a stored project holds its id, and stored
 //   checkStoreReadable()       at start: reports a store that cannot be read at all
 //   clearProjectMemoryForVaultLock()   drops the projects when the vault closes
 //   projectsInMemory()         { activeId, projects } for the passphrase change
@@ -65,7 +70,8 @@
 // time; each takes the vault's key when its timer runs out and checks it
 // before and after encrypting, so a lock or a passphrase change while a write
 // waits stores nothing. The store follows the vault: it loads the stored
-// projects when the vault opens and drops them when it closes.
+// projects when the vault opens (keeping the work made meanwhile beside them)
+// and drops them when it closes.
 import { isObject, projectFault } from './project-shape.js';
 import { defaultEffectiveDate } from './settings.js';
 import { inStorageOrder, PROJECTS_KEY, readEntry, readEntryOrThrow, writeEntry } from './storage.js';
@@ -86,6 +92,14 @@ export const STORE_MSG = {
     : `${n} saved projects were left out; the first, ${which}: ${fault}.`),
   setAside: (key) => 'The saved projects as they were stored were kept aside in local storage '
     + `under ${key}; your projects are now saved in their place.`,
+  keptWork: (n, copies) => {
+    const kept = n === 1
+      ? 'The project made or opened while the vault was locked was kept'
+      : `The ${n} projects made or opened while the vault was locked were kept`;
+    if (!copies) return `${kept} beside the saved projects.`;
+    const which = copies === 1 ? (n === 1 ? 'as a copy' : 'one of them as a copy') : `${copies} of them as copies`;
+    return `${kept} beside the saved projects, ${which} under a new id, since a saved project has the same id.`;
+  },
 };
 
 const failureText = (err, fallback) => (err && err.message) || fallback;
@@ -133,10 +147,12 @@ function ready(project) {
   return project;
 }
 
-function notify(activeChanged) {
-  for (const fn of [...listeners]) fn({ activeChanged });
+// reidentified: [{ from, to }] for projects that were given a new id.
+function notify(activeChanged, reidentified = []) {
+  for (const fn of [...listeners]) fn({ activeChanged, reidentified });
 }
 
+// fn({ activeChanged, reidentified }) after every change of the list.
 export function onProjectsChange(fn) {
   listeners.push(fn);
 }
@@ -155,10 +171,18 @@ function setActive(project) {
   notify(true);
 }
 
+// The default project the list last started afresh with, and what it held then:
+// while it holds that, it is no work of the user's.
+let fresh = null;
+const freshContent = ({ step, updatedAt, ...members }) => JSON.stringify(members);
+
 function startFresh() {
   list = [defaultProjectData(1)];
+  fresh = { project: list[0], content: freshContent(list[0]) };
   setActive(list[0]);
 }
+
+const untouchedFresh = (project) => project === fresh?.project && freshContent(project) === fresh.content;
 
 export function touchProject(project) {
   if (!project || !list.includes(project)) return;
@@ -366,13 +390,51 @@ function acceptStored(payload) {
   return { accepted, refused, activeId: payload.activeId };
 }
 
-function showAccepted({ accepted, activeId: storedActive }) {
-  if (!accepted.length) {
-    startFresh();
-    return;
+// Whether the list holds what the store held when the vault opened (until it
+// locks): then nothing in memory is work made while it was locked.
+let storeLoaded = false;
+
+// The work in memory when the vault opens: every project made, changed or
+// opened while it was locked, that is all but an untouched default one. It is
+// kept beside the stored projects, never dropped.
+function workInMemory() {
+  return storeLoaded ? [] : list.filter((project) => !untouchedFresh(project));
+}
+
+// Gives each project of `work` whose id a stored project (or an earlier one of
+// the work) holds a new id; answers the ids changed.
+function reidentifyTaken(stored, work) {
+  const taken = new Set(stored.map((p) => p.id));
+  const changed = [];
+  for (const project of work) {
+    if (taken.has(project.id)) {
+      const from = project.id;
+      project.id = newProjectId();
+      changed.push({ from, to: project.id });
+    }
+    taken.add(project.id);
   }
-  list = accepted;
-  setActive(list.find((p) => p.id === storedActive) ?? list[0]);
+  return changed;
+}
+
+// Shows the stored projects that can be shown, after the work in memory. The
+// active project stays active when it is part of the work; otherwise the
+// stored active one (or the first) is shown. Tells the user what was kept.
+function showLoaded(accepted, storedActive) {
+  const work = workInMemory();
+  storeLoaded = true;
+  const current = activeProject();
+  const reidentified = reidentifyTaken(accepted, work);
+  if (!work.length && !accepted.length) {
+    startFresh();
+    return false;
+  }
+  list = [...work, ...accepted];
+  const next = work.includes(current) ? current : (list.find((p) => p.id === storedActive) ?? list[0]);
+  activeId = ready(next).id;
+  notify(true, reidentified);
+  if (work.length) notice(STORE_MSG.keptWork(work.length, reidentified.length));
+  return work.length > 0;
 }
 
 // { text } of the stored entry, or null (and the user told) when storage cannot be read.
@@ -400,6 +462,7 @@ export async function loadWizardDraft() {
   if (!read) return false;
   const { text } = read;
   if (!text) {
+    storeLoaded = true;
     if (list.length) return persistProjects();
     startFresh();
     return false;
@@ -419,22 +482,24 @@ export async function loadWizardDraft() {
     if (!key.current) return false;
     unreadableText = text;
     notice(STORE_MSG.loadFailed + failureText(err, 'invalid data'));
-    startFresh();
-    return false;
+    // The work in memory is stored at once, the entry set aside first.
+    return showLoaded([], '') ? persistProjects() : false;
   }
   if (opened.refused.length) {
     unreadableText = text;
     const [first] = opened.refused;
     notice(STORE_MSG.leftOut(opened.refused.length, first.which, first.fault));
   }
-  showAccepted(opened);
-  return opened.plain ? persistProjects() : true;
+  // Work kept from memory, or an entry of the older plain form, is stored at once.
+  const keptWork = showLoaded(opened.accepted, opened.activeId);
+  return opened.plain || keptWork ? persistProjects() : true;
 }
 
 // Nothing is written; a write already queued is dropped by its own checks. The
 // locked notice may show again with the next change.
 export function clearProjectMemoryForVaultLock() {
   dropPending();
+  storeLoaded = false;
   unreadableText = null;
   projectLockNoticeShown = false;
   startFresh();

@@ -13,7 +13,8 @@
 //   onVaultEvent(fn)      fn('unlocked' | 'locked') after the vault opens or closes; the
 //                         action waits for the promises the listeners answer (the
 //                         project store loads or drops its projects)
-//   unlockVault, createVault, lockVault, resetVault, importVaultBackup, rekeyVault,
+//   unlockVault, createVault, lockVault, resetVault, readVaultBackup,
+//   installVaultBackup, rekeyVault,
 //   storedVaultText       the life cycle, below; each throws the message for the user
 //                         and then changes nothing
 //
@@ -183,24 +184,44 @@ export function storedVaultText() {
   return inStorageOrder(() => readEntry(VAULT_STORAGE_KEY));
 }
 
-// Opens a backup with the passphrase typed in the lock card and makes it the stored
-// vault once its whole contents have the vault's shape; any failure throws with
-// the toast's text and changes nothing.
-export async function importVaultBackup(file, passphrase) {
+// What a stored vault holds, as a backup import would replace it: { payees,
+// originators } (counts) when the passphrase opens it too, else { opened: false }.
+async function storedCounts(text, passphrase) {
+  try {
+    const value = await decryptVault(text, passphrase, { purpose: 'vault' });
+    return { opened: true, payees: value?.payees?.length ?? 0, originators: value?.originators?.length ?? 0 };
+  } catch {
+    return { opened: false };
+  }
+}
+
+// Reads a backup with the passphrase typed in the lock card and checks its
+// whole contents; changes nothing. Gives { text, payload, replaces }: `replaces`
+// is null when no vault is stored, else what the import would replace
+// (storedCounts). A failure throws with the toast's text.
+export async function readVaultBackup(file, passphrase) {
   try {
     const text = await file.text();
     if (passphrase === '') throw new Error(VAULT_MSG.importNoPass);
-    const payload = await inStorageOrder(async () => {
-      const value = await decryptVault(text, passphrase, { purpose: 'vault' });
-      const problem = vaultPayloadProblem(value, { listsRequired: true });
-      if (problem) throw new Error(problem === NO_VAULT_LISTS ? VAULT_MSG.importNotVault : VAULT_MSG.importBadRecord(problem));
-      writeEntry(VAULT_STORAGE_KEY, text);
-      return value;
-    });
-    openVault(passphrase, payload.payees, payload.originators);
+    const payload = await decryptVault(text, passphrase, { purpose: 'vault' });
+    const problem = vaultPayloadProblem(payload, { listsRequired: true });
+    if (problem) throw new Error(problem === NO_VAULT_LISTS ? VAULT_MSG.importNotVault : VAULT_MSG.importBadRecord(problem));
+    const stored = await inStorageOrder(() => readEntry(VAULT_STORAGE_KEY));
+    const replaces = typeof stored === 'string' && stored !== '' ? await storedCounts(stored, passphrase) : null;
+    return { text, payload, replaces };
   } catch (err) {
     throw new Error(VAULT_MSG.importFailed + failureText(err, 'invalid backup'));
   }
+}
+
+// Makes a backup read by readVaultBackup the stored vault and opens it.
+export async function installVaultBackup({ text, payload }, passphrase) {
+  try {
+    await inStorageOrder(() => writeEntry(VAULT_STORAGE_KEY, text));
+  } catch (err) {
+    throw new Error(VAULT_MSG.importFailed + failureText(err, 'invalid backup'));
+  }
+  openVault(passphrase, payload.payees, payload.originators);
   await announceVault('unlocked');
 }
 

@@ -10,6 +10,7 @@ import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
 import { runBusy } from '../busy.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
+import { ImportReport } from '../import-report.js';
 import { readWholeText } from '../loading.js';
 import { acct, onMaskChange } from '../masking.js';
 import {
@@ -133,14 +134,19 @@ export function deletePayee(id) {
 const GROUP_COLUMN = [['group', ['group', 'dept', 'cat'], -1]];
 
 // The list's rows as payees: ids "p_<ms>_<n>", n counting the payees taken;
-// the group "Payroll" when the row has none.
-async function payeesOfTable(table, step) {
+// the group "Payroll" when the row has none. `report` hears of every row
+// skipped and every payee that repeats one of the vault.
+async function payeesOfTable(table, step, report) {
   const cols = paymentColumns(table.headers, GROUP_COLUMN);
   const stamp = Date.now();
   const taken = [];
-  await readPaymentRows(table, step, (row) => {
-    const payment = paymentOfRow(row, cols, strippedAmount);
-    if (!payment) return;
+  await readPaymentRows(table, step, (row, line) => {
+    const { payment, fault } = paymentOfRow(row, cols, strippedAmount);
+    if (fault) {
+      report.skip(line, fault);
+      return;
+    }
+    report.take(payment, line);
     const { id: receiverId, ...rest } = payment;
     taken.push({ id: `p_${stamp}_${taken.length}`, group: cellAt(row, cols.group) || 'Payroll', ...rest, receiverId, addenda: '' });
   });
@@ -148,6 +154,7 @@ async function payeesOfTable(table, step) {
 }
 
 export async function importPayeesCsv(file) {
+  const report = new ImportReport(vaultState.payees);
   const taken = await runBusy('Importing payees…', async (step) => {
     let text;
     try {
@@ -168,7 +175,7 @@ export async function importPayeesCsv(file) {
       return null;
     }
     try {
-      return await payeesOfTable(table, step);
+      return await payeesOfTable(table, step, report);
     } finally {
       table.release();
     }
@@ -176,7 +183,9 @@ export async function importPayeesCsv(file) {
   if (!taken) return;
   addPayees(taken);
   renderVaultRows();
-  if (await saveChange()) toast(`Imported ${taken.length} valid payee(s) from ${file.name}`);
+  if (!(await saveChange())) return;
+  const head = `Imported ${taken.length} valid payee(s) from ${file.name}`;
+  toast([head, ...report.words()].join(' · '), { keep: report.anything });
 }
 
 function openAbaDialog() {

@@ -8,10 +8,14 @@
 import { formatMoney } from '../../core/ach.js';
 import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
-import { $, esc, toast } from '../dom.js';
+import { $, esc, fmtCount, plural, toast } from '../dom.js';
+import { generatedFindings } from '../generated-findings.js';
 import { loadText } from '../loading.js';
+import { SHOWN_MESSAGES, messageListHtml } from '../message-list.js';
 import { saveText } from '../save-text.js';
-import { addOriginator, chosenPayees, findOriginator, setActiveOrigin } from '../state/payees.js';
+import {
+  addOriginator, chosenPayees, findOriginator, hiddenChosenCount, setActiveOrigin,
+} from '../state/payees.js';
 import { emptyTally, followTally, looseCents, paymentRow, withOffset } from '../state/payment-rows.js';
 import {
   changeSettings, generatorSettings, profileSettings, settingsOfProfile,
@@ -142,7 +146,7 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
   chosenRows ??= new RowTable();
   // The kept rows' tally follows each update, so a tick reads one row, not every row.
   if (chosenRows.update(rows)) chosenTally = followTally(chosenTally, chosenRows.lastChange, rows, looseCents);
-  batch = csvTableToAch(chosenRows, null, generatorSettings(), Date.now(), 1);
+  batch = csvTableToAch(chosenRows, null, generatorSettings(), Date.now(), SHOWN_MESSAGES);
   return batch;
 }
 
@@ -150,10 +154,31 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
 // passed; writing may still refuse a value, which turns it into a failure).
 const isReady = (result) => !!result && result.errorCount === 0 && result.summaryLabel !== undefined;
 
+// The chosen payees the group filter hides: they still go into the batch, and the run bar says so.
+function drawHidden() {
+  const hidden = hiddenChosenCount();
+  const line = $('vaultRunHidden');
+  line.hidden = hidden === 0;
+  line.textContent = hidden === 0 ? ''
+    : `${hidden === 1 ? '1 chosen payee is' : `${fmtCount(hidden)} chosen payees are`} hidden by the group filter `
+      + `"${vaultState.groupFilter}" and still ${hidden === 1 ? 'goes' : 'go'} into the batch.`;
+}
+
+// The engine's findings of the file the batch would save, under the readiness line.
+function drawFindings(findings) {
+  const box = $('vaultRunFindings');
+  box.hidden = !findings?.total;
+  box.innerHTML = findings?.total ? `${esc(`${plural(findings.total, 'finding')} in the file to be saved:`)}`
+    + messageListHtml(findings) : '';
+}
+
 // Draws the run bar for the chosen payees and the batch just built of them
 // (null when none is chosen).
 function drawRunBar(chosen, result) {
+  const findings = isReady(result) ? generatedFindings(result) : null;  // null too when writing refused
   const ready = isReady(result);
+  drawHidden();
+  drawFindings(findings);
   $('vaultPrenoteBtn').disabled = chosen.length === 0;
   $('vaultGenBtn').disabled = !ready;
   $('vaultSaveAchBtn').disabled = !ready;

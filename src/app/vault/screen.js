@@ -2,11 +2,12 @@
 // and the passphrase card. Key derivation takes a noticeable moment, so every
 // action that runs one shows the busy sign and disables its controls first.
 import { isBusy, runBusy } from '../busy.js';
-import { $, esc, toast } from '../dom.js';
+import { askToConfirm } from '../confirm.js';
+import { $, esc, plural, toast } from '../dom.js';
 import { goHome, showScreen } from '../frame.js';
 import { changeVaultPassphrase } from '../state/passphrase.js';
 import {
-  createVault, hasStoredVault, importVaultBackup, lockVault, resetVault, unlockVault, vaultState,
+  createVault, hasStoredVault, installVaultBackup, lockVault, readVaultBackup, resetVault, unlockVault, vaultState,
 } from '../state/vault.js';
 import { exportFailedText, exportVaultBackup, MSG } from './lifecycle.js';
 import { renderVaultRows } from './payees.js';
@@ -172,15 +173,28 @@ async function onExport() {
   }
 }
 
+// The question asked before a backup replaces the stored vault: what it replaces.
+function replaceQuestion(replaces) {
+  const what = replaces.opened
+    ? `its ${plural(replaces.payees, 'payee')} and ${plural(replaces.originators, 'origination profile')}`
+    : 'all its payees and origination profiles (this passphrase does not open it, so they cannot be counted)';
+  return `A vault is stored on this computer. Importing this backup replaces it: ${what} would be replaced `
+    + 'by the backup\'s and cannot be brought back.';
+}
+
 async function onImportChosen() {
   const chooser = $('vaultImportInput');
   const file = chooser.files?.[0];
   chooser.value = '';
   if (!file) return;
   const input = $('vaultPassInput');
+  const passphrase = input.value;
   try {
+    const backup = await whileBusy('Reading the backup…', lockCardControls(), () => readVaultBackup(file, passphrase));
+    if (!backup) return;
+    if (backup.replaces && !(await askToConfirm(replaceQuestion(backup.replaces), 'Replace stored vault'))) return;
     const done = await whileBusy('Importing the backup…', lockCardControls(), async () => {
-      await importVaultBackup(file, input.value);
+      await installVaultBackup(backup, passphrase);
       return true;
     });
     if (!done) return;

@@ -7,8 +7,10 @@
 import { formatMoney } from '../../core/ach.js';
 import { RowTable, buildPrenoteBatch, csvTableToAch } from '../../core/generator.js';
 import { runBusy } from '../busy.js';
-import { $, errorText, esc, fmtCount, toast } from '../dom.js';
+import { $, errorText, esc, fmtCount, plural, toast } from '../dom.js';
+import { generatedFindings } from '../generated-findings.js';
 import { loadText } from '../loading.js';
+import { SHOWN_MESSAGES, messageListHtml } from '../message-list.js';
 import { saveText } from '../save-text.js';
 import {
   decimalCents, emptyTally, followTally, paymentRow, tallyRows, withOffset,
@@ -22,6 +24,8 @@ const MSG = Object.freeze({
   readySub: (label) => `${label} · 94-character NACHA format verified.`,
   failBig: (n) => `${n} Issue(s) Need Attention`,
   failSub: 'Fix the items below before saving your file.',
+  findingsBig: (n) => `Ready to Create — 0 Errors, ${plural(n, 'finding')} to review`,
+  findingsSub: (label) => `${label} · the checks of the file to be saved found what is listed below.`,
   opened: (name) => `Opened ${name} in File Inspector`,
   prenote: (n) => `Generated $0.00 Prenote test file (${n} accounts)`,
   saveFailed: (why) => `Save failed: ${why}`,
@@ -38,15 +42,25 @@ const COLUMN_MAP = Object.freeze({ nameCol: 0, routingCol: 1, accountCol: 2, amo
 let rowTable = null;    // the recipients' rows as the core keeps them between reviews
 let listTotals = null;  // the tally of those rows
 
-function showBanner(result, ready) {
+// The banner and the list under it: the generator's messages when the file
+// cannot be made; else the engine's findings of the file it makes (`findings`),
+// "Ready to Create — 0 Errors" only when there is none.
+function showBanner(result, ready, findings = null) {
+  const clean = ready && findings?.total === 0;
   const banner = $('wReviewStatus');
-  banner.className = `status ${ready ? 'pass' : 'fail'}`;
-  const big = ready ? MSG.readyBig : MSG.failBig(result.errorCount);
-  const sub = ready ? MSG.readySub(result.summaryLabel) : MSG.failSub;
-  banner.innerHTML = `<div class="status-icon">${ready ? '✓' : '✕'}</div>`
+  banner.className = `status ${clean ? 'pass' : ready ? 'warn' : 'fail'}`;
+  let big = MSG.failBig(result.errorCount);
+  let sub = MSG.failSub;
+  if (clean) [big, sub] = [MSG.readyBig, MSG.readySub(result.summaryLabel)];
+  else if (ready) [big, sub] = [MSG.findingsBig(findings.total), MSG.findingsSub(result.summaryLabel)];
+  banner.innerHTML = `<div class="status-icon">${clean ? '✓' : ready ? '⚠' : '✕'}</div>`
     + `<div class="status-text"><div class="status-big">${esc(big)}</div><div class="status-sub">${esc(sub)}</div></div>`;
-  $('wStep3Err').innerHTML = ready ? ''
-    : `<div class="err"><ul>${result.errors.map((m) => `<li>${esc(m)}</li>`).join('')}</ul></div>`;
+  if (clean) $('wStep3Err').innerHTML = '';
+  else if (ready) $('wStep3Err').innerHTML = `<div class="warn">${messageListHtml(findings)}</div>`;
+  else {
+    const list = { texts: result.firstErrors, total: result.errorCount, unlisted: result.unlisted };
+    $('wStep3Err').innerHTML = `<div class="err">${messageListHtml(list)}</div>`;
+  }
 }
 
 // Whether the preview's file can be written: no message, and a label (the
@@ -64,7 +78,7 @@ export function renderWizardReview() {
   const changed = rowTable.update(rows);
   if (!listTotals) listTotals = tallyRows(emptyTally(), rows, decimalCents);
   else if (changed) listTotals = followTally(listTotals, rowTable.lastChange, rows, decimalCents);
-  const result = csvTableToAch(rowTable, COLUMN_MAP, config);
+  const result = csvTableToAch(rowTable, COLUMN_MAP, config, undefined, SHOWN_MESSAGES);
   wizState.lastResult = result;
   const totals = withOffset(listTotals, result);
   $('wrCompany').textContent = `${config.companyName} · ${config.destName}`;
@@ -73,11 +87,12 @@ export function renderWizardReview() {
   $('wrDebits').textContent = `${fmtCount(totals.debit)} · ${formatMoney(totals.debitCents)}`;
   $('wrPrenotes').textContent = fmtCount(totals.prenote);
   $('wrTotal').textContent = fmtCount(result.entryCount || list.length);
+  const findings = isReady(result) ? generatedFindings(result) : null;  // null too when writing refused
   const ready = isReady(result);
   $('wSaveBtn').disabled = !ready;
   $('wInspectBtn').disabled = !ready;
   $('wPrenoteBtn').disabled = list.length === 0;
-  showBanner(result, ready);
+  showBanner(result, ready, findings);
 }
 
 // The review, under the busy sign when the list is long (unless the page is

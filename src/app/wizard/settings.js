@@ -7,6 +7,7 @@ import { BANK_PRESETS } from '../../core/generator.js';
 import { $, esc } from '../dom.js';
 import { setTitle } from '../frame.js';
 import { digitsOf } from '../state/payment-rows.js';
+import { purposeSettings } from '../state/project-shape.js';
 import { activeProject, updateActiveProject, wizState } from '../state/projects.js';
 import { defaultEffectiveDate, presetSettings } from '../state/settings.js';
 
@@ -23,12 +24,6 @@ const TEXT_FIELDS = Object.freeze([
 ]);
 const LISTS = Object.freeze([['wPurpose', 'purpose'], ['wPreset', 'preset']]);
 
-// What each purpose gives the generator; any other purpose gives the default.
-const PURPOSES = Object.freeze({
-  vendor: { secCode: 'CCD', entryDesc: 'PURCHASE' },
-  collect: { secCode: 'PPD', entryDesc: 'COLLECT' },
-});
-const DEFAULT_PURPOSE = Object.freeze({ secCode: 'PPD', entryDesc: 'PAYROLL' });
 
 // What a field empty in the wizard is stored as.
 const STORED_WHEN_EMPTY = Object.freeze({ projectName: 'untitled-batch', purpose: 'payroll', preset: 'standard' });
@@ -125,7 +120,7 @@ export function checkStep1() {
 
 // The generator's settings from step 1, every text trimmed.
 export function getWizardConfig() {
-  const purpose = PURPOSES[$('wPurpose').value] ?? DEFAULT_PURPOSE;
+  const purpose = purposeSettings($('wPurpose').value);
   return {
     destRouting: value('wDestRouting'),
     destName: value('wDestName'),

@@ -4,12 +4,13 @@ import { openCsvTable, parseCsv, SAMPLE_CSV } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
 import { $, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
+import { ImportReport } from '../import-report.js';
 import { MAX_FILE_BYTES, readWholeText } from '../loading.js';
 import { ask } from '../navigation.js';
 import { chosenPayees } from '../state/payees.js';
 import { cellAt, paymentColumns, paymentOfRow, readPaymentRows, validAmount } from '../state/payment-rows.js';
 import { vaultState } from '../state/vault.js';
-import { addRecipients } from './recipients.js';
+import { addRecipients, recipients } from './recipients.js';
 
 const MSG = Object.freeze({
   noRows: 'CSV has no data rows.',
@@ -25,13 +26,19 @@ const MSG = Object.freeze({
 const MEMO_COLUMN = [['memo', ['addenda', 'memo', 'note'], -1]];
 
 // The list's rows as recipients: rows without a name, an account, a valid
-// amount or a valid routing number are left out.
-async function recipientsFromTable(table, step) {
+// amount or a valid routing number are left out, and `report` hears of them
+// and of every recipient that repeats one of the list.
+async function recipientsFromTable(table, step, report) {
   const cols = paymentColumns(table.headers, MEMO_COLUMN);
   const taken = [];
-  await readPaymentRows(table, step, (row) => {
-    const payment = paymentOfRow(row, cols, validAmount);
-    if (payment) taken.push({ ...payment, addenda: (cellAt(row, cols.memo) ?? '').toUpperCase() });
+  await readPaymentRows(table, step, (row, line) => {
+    const { payment, fault } = paymentOfRow(row, cols, validAmount);
+    if (fault) {
+      report.skip(line, fault);
+      return;
+    }
+    report.take(payment, line);
+    taken.push({ ...payment, addenda: (cellAt(row, cols.memo) ?? '').toUpperCase() });
   });
   return taken;
 }
@@ -41,6 +48,7 @@ async function importCsv(file) {
     toast(MSG.tooLarge);
     return;
   }
+  const report = new ImportReport(recipients());
   const taken = await runBusy('Importing recipients…', async (step) => {
     let text;
     try {
@@ -61,14 +69,14 @@ async function importCsv(file) {
       return null;
     }
     try {
-      return await recipientsFromTable(table, step);
+      return await recipientsFromTable(table, step, report);
     } finally {
       table.release();
     }
   });
   if (!taken) return;
   addRecipients(taken);
-  toast(MSG.imported(taken.length));
+  toast([MSG.imported(taken.length), ...report.words()].join(' · '), { keep: report.anything });
 }
 
 // The sample list's rows as they stand; empty type "credit".

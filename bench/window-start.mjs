@@ -1,0 +1,122 @@
+// Start-up of the desktop window against a bare GTK 3 + WebKitGTK window of
+// the same size showing one word (bench/bare-window.c, compiled here), taken
+// in turn in one run: the time from asking WebKitWebDriver for a session (it
+// starts the program) until the page is ready (the program: its core started,
+// the page's `data-core="ready"`; the bare window: its word shown), and the
+// web process's resident size once the page has stood idle for a while.
+// Needs an X display (xvfb-run). Prints one markdown table.
+//   xvfb-run -a node bench/window-start.mjs [rounds=5] [--exe <ach-quillmere>] [--idle <seconds>=5]
+import { spawn, spawnSync } from 'node:child_process';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { builtExe, freePort, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import { largestProcess } from './load-probe.mjs';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? args.splice(at, 2)[1] : fallback;
+};
+const exe = resolve(option('--exe', builtExe));
+const idleMs = Number(option('--idle', 5)) * 1000;
+const rounds = Math.max(1, Number(args[0]) || 5);
+const load = () => loadavg().map((x) => x.toFixed(2)).join(' ');
+
+const workDir = mkdtempSync(join(tmpdir(), 'quillmere-start-'));
+const bare = join(workDir, 'bare', 'bare-window');
+mkdirSync(join(workDir, 'bare'));
+const source = fileURLToPath(new URL('./bare-window.c', import.meta.url));
+const flags = spawnSync('pkg-config', ['--cflags', '--libs', 'gtk+-3.0', 'webkit2gtk-4.1'], { encoding: 'utf8' });
+const cc = spawnSync('cc', [source, '-O2', '-o', bare, ...flags.stdout.trim().split(/\s+/)], { stdio: 'inherit' });
+if (cc.status !== 0) throw new Error('could not compile bench/bare-window.c');
+const program = join(workDir, 'app', 'ach-quillmere');
+mkdirSync(join(workDir, 'app'));
+copyFileSync(exe, program);
+chmodSync(program, 0o755);
+
+// WebKitWebDriver with the program's data and cache kept in the folder.
+const port = await freePort();
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  cwd: workDir,
+  env: {
+    ...process.env,
+    QUILLMERE_WEBDRIVER: '1',
+    XDG_DATA_HOME: join(workDir, 'data'),
+    XDG_CACHE_HOME: join(workDir, 'cache'),
+    MESA_SHADER_CACHE_DISABLE: 'true',
+  },
+  stdio: ['ignore', 'ignore', 'inherit'],
+});
+const base = `http://127.0.0.1:${port}`;
+const wd = async (method, url, body) => {
+  const res = await fetch(base + url, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+  return json.value;
+};
+await waitFor(() => wd('GET', '/status').then((v) => v.ready !== undefined, () => false), 'WebKitWebDriver');
+
+// Whether each window's page is ready, asked in the page.
+const READY = {
+  program: 'return document.documentElement.dataset.core === "ready"',
+  bare: 'return document.readyState === "complete" && document.body?.textContent === "Ready"',
+};
+
+// One start of `which` ('program' or 'bare'): ms until ready, then the web
+// process's resident size after `idleMs` of idling.
+async function startOnce(which) {
+  const t0 = performance.now();
+  const { sessionId } = await wd('POST', '/session', { capabilities: sessionCapabilities(which === 'bare' ? bare : program) });
+  try {
+    await waitFor(async () => {
+      try {
+        return await wd('POST', `/session/${sessionId}/execute/sync`, { script: READY[which], args: [] });
+      } catch {
+        return false;
+      }
+    }, `the ${which} to be ready`, 60000);
+    const readyMs = performance.now() - t0;
+    await sleep(idleMs);
+    const web = largestProcess((cmd) => cmd.includes('WebKitWebProcess'));
+    return { which, readyMs, rssKb: web.rssKb };
+  } finally {
+    await wd('DELETE', `/session/${sessionId}`).catch(() => {});
+    await sleep(500);
+  }
+}
+
+const loadBefore = load();
+const runs = [];
+try {
+  for (let i = 0; i < rounds; i++) {
+    for (const which of i % 2 ? ['bare', 'program'] : ['program', 'bare']) runs.push(await startOnce(which));
+  }
+} finally {
+  driver.kill();
+  await sleep(500);
+  rmSync(workDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 200 });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const of = (which, f) => runs.filter((r) => r.which === which).map(f);
+console.log(`start-up, ${rounds} rounds taken in turn (${exe}); idle ${idleMs / 1000} s before the memory is read; `
+  + `load average ${loadBefore} before, ${load()} after\n`);
+console.log('| window | ready (ms), each start | median | web process RSS idle (MiB), each | median |');
+console.log('|---|---|---:|---|---:|');
+for (const which of ['program', 'bare']) {
+  const ready = of(which, (r) => r.readyMs);
+  const rss = of(which, (r) => r.rssKb / 1024);
+  console.log(`| ${which} | ${ready.map((x) => x.toFixed(0)).join(', ')} | ${median(ready).toFixed(0)} `
+    + `| ${rss.map((x) => x.toFixed(0)).join(', ')} | ${median(rss).toFixed(0)} |`);
+}
+const ratio = (f) => (median(of('program', f)) / median(of('bare', f))).toFixed(2);
+console.log(`\nprogram / bare, medians: ready ${ratio((r) => r.readyMs)}x, web process idle ${ratio((r) => r.rssKb)}x`);

@@ -1,0 +1,58 @@
+// quillmere check FILE...: each file analysed as the window analyses it, its
+// findings printed, the worst status of all the exit status.
+#include <algorithm>
+#include <utility>
+
+#include "analysed.hpp"
+#include "commands.hpp"
+#include "console.hpp"
+#include "exit_status.hpp"
+#include "file_kind.hpp"
+#include "files.hpp"
+#include "help.hpp"
+#include "quillmere/pain001.hpp"
+
+namespace cli {
+
+namespace {
+
+// The analysis of the file at `path` as the window loads it: pain.001 XML is
+// converted first (its messages on standard error), anything else is ACH.
+quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::CalendarDate today, CheckOutput how) {
+    quillmere::TextBytes bytes = readFileBytes(path);
+    if (!looksLikeXml(path, headText(bytes))) return analyseBytes(std::move(bytes), path, today);
+    quillmere::ConversionResult c = quillmere::pain001ToAch(fileText(std::move(bytes)));
+    if (how != CheckOutput::Quiet) {
+        noteMessages(c.errors, u"Error: ");
+        noteMessages(c.warnings, u"Warning: ");
+    }
+    if (c.text.empty()) throw Failure("cannot convert " + shownName(path) + " from ISO 20022 pain.001 XML", kFail);
+    return quillmere::analyzeAchOwned(std::move(c.text), today);
+}
+
+}  // namespace
+
+int runCheck(const Args& args) {
+    const ParsedOptions o = parseOptions("check", args, {{"--json", "--quiet"}, {"--today"}});
+    if (o.help) return printHelp("check");
+    if (o.operands.empty()) throw usageError("check needs at least one file (see 'quillmere check --help')");
+    const CheckOutput how = checkOutputOf(o, "check");
+    const quillmere::CalendarDate today = dayOf(o, "check");
+    if (std::count(o.operands.begin(), o.operands.end(), "-") > 1)
+        throw usageError("standard input (-) can be read only once (see 'quillmere check --help')");
+    int status = kPass;
+    for (const std::string& path : o.operands) {
+        try {
+            const quillmere::AnalysisResult r = analyseFile(path, today, how);
+            printAnalysis(r, shownName(path), how);
+            status = std::max<int>(status, statusOf(r.summary.status));
+        } catch (const Failure& f) {
+            // The file is named, and the others are still checked.
+            if (how != CheckOutput::Quiet) note("quillmere: " + std::string(f.what()));
+            status = std::max<int>(status, f.status);
+        }
+    }
+    return status;
+}
+
+}  // namespace cli
