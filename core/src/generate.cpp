@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 
 #include "control_walk.hpp"
 #include "messages.hpp"
@@ -35,18 +36,20 @@ constexpr std::u16string_view DEST_ROUTING =
 constexpr std::u16string_view ORIGIN_ID = u"Originator ID / Tax ID is required.";
 constexpr std::u16string_view COMPANY_NAME = u"Company Name is required.";
 constexpr std::u16string_view EFFECTIVE_DATE = u"Effective date must be YYMMDD or YYYY-MM-DD.";
-constexpr std::u16string_view ROW_NAME = u"${row}: Receiver Name is blank.";
-constexpr std::u16string_view ROW_ROUTING = u"${row}: Invalid routing number \"${routingCell}\".";
-constexpr std::u16string_view ROW_ACCOUNT = u"${row}: Account number is blank.";
-constexpr std::u16string_view ROW_ACCOUNT_LONG = u"${row}: Account number \"${account}\" is longer than 17 characters.";
-constexpr std::u16string_view ROW_AMOUNT = u"${row}: Invalid amount \"${amountCell}\".";
+constexpr std::u16string_view ROW_NAME = u"CSV row ${rowNo}: Receiver Name is blank.";
+constexpr std::u16string_view ROW_ROUTING = u"CSV row ${rowNo}: Invalid routing number \"${routingCell}\".";
+constexpr std::u16string_view ROW_ACCOUNT = u"CSV row ${rowNo}: Account number is blank.";
+constexpr std::u16string_view ROW_ACCOUNT_LONG =
+    u"CSV row ${rowNo}: Account number \"${account}\" is longer than 17 characters.";
+constexpr std::u16string_view ROW_AMOUNT = u"CSV row ${rowNo}: Invalid amount \"${amountCell}\".";
 constexpr std::u16string_view ROW_AMOUNT_LARGE =
-    u"${row}: Amount \"${amountCell}\" is too large for one entry (at most $99,999,999.99).";
-constexpr std::u16string_view ROW_TYPE = u"${row}: Unrecognized transaction type \"${typeCell}\".";
+    u"CSV row ${rowNo}: Amount \"${amountCell}\" is too large for one entry (at most $99,999,999.99).";
+constexpr std::u16string_view ROW_TYPE = u"CSV row ${rowNo}: Unrecognized transaction type \"${typeCell}\".";
 constexpr std::u16string_view ROW_PRENOTE_AMOUNT =
-    u"${row}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
-constexpr std::u16string_view ROW_ZERO_ADDENDA = u"${row}: Zero-dollar transaction code ${tc} needs an addenda note.";
-// How a row is named when its caller gives no name.
+    u"CSV row ${rowNo}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
+constexpr std::u16string_view ROW_ZERO_ADDENDA =
+    u"CSV row ${rowNo}: Zero-dollar transaction code ${tc} needs an addenda note.";
+// How every message about a row begins when its caller gives the row no name.
 constexpr std::u16string_view CSV_ROW = u"CSV row ${rowNo}";
 constexpr std::u16string_view NO_ROWS = u"CSV contains no data rows.";
 constexpr std::u16string_view OFFSET_ROUTING =
@@ -125,19 +128,33 @@ bool blankInWidth(std::u16string_view s, size_t width) { return isBlank(s.substr
 
 bool contains(std::u16string_view s, std::u16string_view word) { return s.find(word) != std::u16string_view::npos; }
 
-// Which row a message is about: its place among the rows and its number as named.
+// Which row a message is about: its place among the rows and its number.
 struct RowAt {
     const RowSource& rows;
     size_t index;
     int64_t rowNo;
-    std::u16string name() const {
-        return rows.rowName ? rows.rowName(index) : fillMessage(text::CSV_ROW, {decimal(rowNo)});
-    }
 };
+
+// The template of a message about a row its caller names: "${row}" in place
+// of "CSV row ${rowNo}". Made once for each message and kept for the
+// program's life, since a list keeps templates as the kinds of its messages.
+std::u16string_view namedRowTemplate(std::u16string_view csvTemplate) {
+    static std::map<std::u16string_view, std::u16string> made;
+    auto it = made.find(csvTemplate);
+    if (it == made.end()) {
+        it = made.emplace(csvTemplate, u"${row}" + std::u16string(csvTemplate.substr(text::CSV_ROW.size()))).first;
+    }
+    return it->second;
+}
 
 // Adds one message about a row; its text is made only when the list keeps it.
 void rowError(MessageList& errors, std::u16string_view tmpl, const RowAt& row, std::u16string_view value = {}) {
-    errors.add(tmpl, [&] { return fillMessage(tmpl, {row.name(), value}); });
+    if (!row.rows.rowName) {
+        errors.add(tmpl, [&] { return fillMessage(tmpl, {decimal(row.rowNo), value}); });
+        return;
+    }
+    const std::u16string_view named = namedRowTemplate(tmpl);
+    errors.add(named, [&] { return fillMessage(named, {row.rows.rowName(row.index), value}); });
 }
 
 // Adds one message with one value; its text is made only when the list keeps it.
