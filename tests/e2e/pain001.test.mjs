@@ -52,6 +52,7 @@ describe('the XML road of an opened file', () => {
     });
     assert.equal((await shown(page)).undo, false);
     await chooseFile(page, file('pay.XML', GOOD));
+    await page.click('#confirmOkBtn');  // the page asks before it drops the changes
     await waitForToast(page, 'Converted ISO 20022 pain.001 XML (2 entry/entries)');
     const s = await shown(page);
     assert.equal(s.name, 'pay.ach');
