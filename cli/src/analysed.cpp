@@ -4,7 +4,9 @@
 
 #include "console.hpp"
 #include "exit_status.hpp"
+#include "file_kind.hpp"
 #include "files.hpp"
+#include "quillmere/pain001.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"
@@ -17,19 +19,6 @@ bool twoDigits(const std::string& s, size_t at) {
     return s[at] >= '0' && s[at] <= '9' && s[at + 1] >= '0' && s[at + 1] <= '9';
 }
 
-// YYYY-MM-DD of a day that exists, or nothing.
-std::optional<quillmere::CalendarDate> parseDay(const std::string& s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !twoDigits(s, 0) || !twoDigits(s, 2) || !twoDigits(s, 5) ||
-        !twoDigits(s, 8))
-        return std::nullopt;
-    const quillmere::CalendarDate d{std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2))};
-    // The date written back from YYMMDD must be the same day (so 2026-02-30 is refused).
-    const auto back = quillmere::parseYYMMDD(quillmere::yymmdd(d));
-    if (d.month < 1 || d.month > 12 || d.day < 1 || !back || back->day != d.day || back->month != d.month)
-        return std::nullopt;
-    return d;
-}
-
 std::string decimal(int64_t n) { return std::to_string(n); }
 
 // "1 error", "2 errors"; `plural` where the word has a form of its own.
@@ -39,8 +28,10 @@ std::string counted(int64_t n, const char* word, const char* plural = nullptr) {
 
 void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
     StdoutBuffer& o = out();
-    // Each line is made as UTF-16 and written as UTF-8 in one step.
-    const std::u16string shown = quillmere::decodeUtf8Lenient(name, false);
+    // Each line is made as UTF-16 and written as UTF-8 in one step; the file's name and the
+    // messages (which quote what the file holds) with their control characters made printable.
+    std::u16string shown;
+    appendPrintable(shown, quillmere::decodeUtf8Lenient(name, false));
     std::u16string line;
     for (size_t k = 0; k < r.issues.size(); ++k) {
         const quillmere::Issue i = r.issues[k];
@@ -64,14 +55,15 @@ void printLines(const quillmere::AnalysisResult& r, const std::string& name) {
         line.push_back(u' ');
         line.append(i.code);
         line.append(u": ");
-        line.append(i.message);
+        appendPrintable(line, i.message);
         line.push_back(u'\n');
         o.append(line);
     }
     const quillmere::AnalysisSummary& s = r.summary;
-    o.append(name + ": " + quillmere::encodeUtf8(quillmere::statusName(s.status)) + ": " + counted(s.errors, "error") +
-             ", " + counted(s.warnings, "warning") + ", " + counted(s.infos, "info") + " (" +
-             counted(s.batchCount, "batch", "batches") + ", " + counted(s.entryCount, "entry", "entries") + ")\n");
+    o.append(quillmere::encodeUtf8(shown) + ": " + quillmere::encodeUtf8(quillmere::statusName(s.status)) + ": " +
+             counted(s.errors, "error") + ", " + counted(s.warnings, "warning") + ", " + counted(s.infos, "info") +
+             " (" + counted(s.batchCount, "batch", "batches") + ", " + counted(s.entryCount, "entry", "entries") +
+             ")\n");
 }
 
 // {"file":..,"status":..,"summary":{..},"issues":[..]} on one line, the
@@ -99,6 +91,17 @@ void printJson(const quillmere::AnalysisResult& r, const std::string& name) {
 
 }  // namespace
 
+std::optional<quillmere::CalendarDate> parseDay(const std::string& s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !twoDigits(s, 0) || !twoDigits(s, 2) || !twoDigits(s, 5) ||
+        !twoDigits(s, 8))
+        return std::nullopt;
+    const quillmere::CalendarDate d{std::stoi(s.substr(0, 4)), std::stoi(s.substr(5, 2)), std::stoi(s.substr(8, 2))};
+    // Only a day that exists: 2026-02-30 and 2100-02-29 are refused.
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > quillmere::daysInMonth(d.year, d.month))
+        return std::nullopt;
+    return d;
+}
+
 quillmere::CalendarDate dayOf(const ParsedOptions& options, const std::string& command) {
     const auto given = options.value("--today");
     if (!given) return quillmere::localToday();
@@ -114,6 +117,18 @@ quillmere::AnalysisResult analyseBytes(quillmere::TextBytes&& bytes, const std::
     quillmere::AnalysisAttempt a = quillmere::tryAnalyzeFileBytes(std::move(bytes), today);
     if (!a.result) throw Failure("cannot check " + shownName(path) + ": " + quillmere::encodeUtf8(a.failure));
     return std::move(*a.result);
+}
+
+quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::CalendarDate today, bool tell) {
+    quillmere::TextBytes bytes = readFileBytes(path);
+    if (!looksLikeXml(path, headText(bytes))) return analyseBytes(std::move(bytes), path, today);
+    quillmere::ConversionResult c = quillmere::pain001ToAch(fileText(std::move(bytes)));
+    if (tell) {
+        noteMessages(c.errors, u"Error: ");
+        noteMessages(c.warnings, u"Warning: ");
+    }
+    if (c.text.empty()) throw Failure("cannot convert " + shownName(path) + " from ISO 20022 pain.001 XML", kFail);
+    return quillmere::analyzeAchText(std::move(c.text), today);
 }
 
 CheckOutput checkOutputOf(const ParsedOptions& options, const std::string& command) {

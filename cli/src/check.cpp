@@ -1,36 +1,15 @@
 // quillmere check FILE...: each file analysed as the window analyses it, its
 // findings printed, the worst status of all the exit status.
 #include <algorithm>
-#include <utility>
 
 #include "analysed.hpp"
 #include "commands.hpp"
 #include "console.hpp"
 #include "exit_status.hpp"
-#include "file_kind.hpp"
 #include "files.hpp"
 #include "help.hpp"
-#include "quillmere/pain001.hpp"
 
 namespace cli {
-
-namespace {
-
-// The analysis of the file at `path` as the window loads it: pain.001 XML is
-// converted first (its messages on standard error), anything else is ACH.
-quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::CalendarDate today, CheckOutput how) {
-    quillmere::TextBytes bytes = readFileBytes(path);
-    if (!looksLikeXml(path, headText(bytes))) return analyseBytes(std::move(bytes), path, today);
-    quillmere::ConversionResult c = quillmere::pain001ToAch(fileText(std::move(bytes)));
-    if (how != CheckOutput::Quiet) {
-        noteMessages(c.errors, u"Error: ");
-        noteMessages(c.warnings, u"Warning: ");
-    }
-    if (c.text.empty()) throw Failure("cannot convert " + shownName(path) + " from ISO 20022 pain.001 XML", kFail);
-    return quillmere::analyzeAchText(std::move(c.text), today);
-}
-
-}  // namespace
 
 int runCheck(const Args& args) {
     const ParsedOptions o = parseOptions("check", args, {{"--json", "--quiet"}, {"--today"}});
@@ -43,7 +22,7 @@ int runCheck(const Args& args) {
     int status = kPass;
     for (const std::string& path : o.operands) {
         try {
-            const quillmere::AnalysisResult r = analyseFile(path, today, how);
+            const quillmere::AnalysisResult r = analyseFile(path, today, how != CheckOutput::Quiet);
             printAnalysis(r, shownName(path), how);
             status = std::max<int>(status, statusOf(r.summary.status));
         } catch (const Failure& f) {

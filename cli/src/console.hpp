@@ -28,10 +28,17 @@ private:
     bool failed_ = false;
 };
 
+// `text` appended to `out` with every control character (U+0000-U+001F,
+// U+007F-U+009F) written as \u001b, so that what a file holds can neither
+// break a line in two nor send the terminal an escape sequence.
+void appendPrintable(std::u16string& out, std::u16string_view text);
+// The same for UTF-8 text (invalid bytes become U+FFFD).
+std::string printable(std::string_view text);
+
 // The one buffer of standard output.
 StdoutBuffer& out();
 
-// One line on standard error ("quillmere: " is not added).
+// One line on standard error ("quillmere: " is not added), made printable.
 void note(std::string_view line);
 void note(std::u16string_view line);
 

@@ -38,11 +38,18 @@ int pain001ToAchFile(const std::string& target, std::u16string_view xml) {
 int achToPain001File(quillmere::TextBytes&& bytes, const std::string& path, const std::string& target,
                      const ParsedOptions& o) {
     const quillmere::AnalysisResult r = analyseBytes(std::move(bytes), path, dayOf(o, "convert"));
+    const quillmere::Pain001Coverage coverage = quillmere::pain001Coverage(r);
+    // A document without a credit transfer (a file that is not ACH, or pays no one) is no conversion.
+    if (coverage.written == 0) {
+        note("Error: " + shownName(path) + " holds no entry that pays its receiver (a live credit above $0.00).");
+        note("Nothing was written.");
+        return kFail;
+    }
     const quillmere::Pain001Options options{quillmere::decodeUtf8Lenient(baseName(path), false), o.has("--mask")};
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     quillmere::Pain001Cursor at;
     writeParts(target, [&] { return quillmere::achToPain001Part(r, options, now, at, quillmere::EXPORT_PART_BYTES); });
-    const std::u16string said = quillmere::pain001ExportNote(quillmere::pain001Coverage(r), o.has("--mask"));
+    const std::u16string said = quillmere::pain001ExportNote(coverage, o.has("--mask"));
     if (!said.empty()) note(said);
     return kPass;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 
+#include "analysed.hpp"
 #include "exit_status.hpp"
 #include "files.hpp"
 #include "quillmere/ach_text.hpp"
@@ -117,6 +118,13 @@ private:
             if (key != m.name) continue;
             if (!value.is_string()) fail("\"" + key + "\" must be a text");
             s.config.*m.member = utf16(value.get<std::string>());
+            // The screen's date field gives only days that exist; YYMMDD keeps the years 2000-2099.
+            if (key == "effectiveDate") {
+                const auto day = parseDay(value.get<std::string>());
+                if (!day || day->year < 2000 || day->year > 2099)
+                    fail("\"effectiveDate\" must be a day from 2000 to 2099 written YYYY-MM-DD, not \"" +
+                         value.get<std::string>() + "\"");
+            }
             if (key == "secCode" && !s.config.secCode.empty() &&
                 std::find(SEC_CHOICES.begin(), SEC_CHOICES.end(), s.config.secCode) == SEC_CHOICES.end())
                 fail("\"secCode\" must be PPD, CCD or WEB");

@@ -46,7 +46,7 @@ int runExport(const Args& args) {
     const std::string path = singleInput(rest, "export");
     const std::string target = requiredOutput(o, "export");
     const quillmere::CalendarDate today = dayOf(o, "export");
-    const quillmere::AnalysisResult r = analyseBytes(readFileBytes(path), path, today);
+    const quillmere::AnalysisResult r = analyseFile(path, today, true);
 
     if (kind == "entries") {
         quillmere::EntriesCsvCursor at;

@@ -80,41 +80,94 @@ quillmere::TextBytes readFileBytes(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
+// Where the bytes for `target` go once it is known to be a regular file or a
+// new one: the file a symbolic link leads to (found through the kernel's own
+// walk, so a link the system forbids following is not followed), else the
+// target itself.
+bool isLink(const std::string& path) {
+    struct stat link {};
+    return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+std::string resolvedTarget(const std::string& target, int pathFd) {
+    if (!isLink(target)) return target;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(pathFd), ec);
+    if (!ec) return real.string();
+    const std::filesystem::path canonical = std::filesystem::canonical(target, ec);
+    if (ec) throw Failure("cannot write " + target + ": " + ec.message());
+    return canonical.string();
+}
+
+mode_t defaultMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (target_ == "-") {
-        toStdout_ = true;
+        inPlace_ = true;
         fd_ = STDOUT_FILENO;
         return;
     }
-    const std::filesystem::path t(target_);
-    if (t.filename().empty()) throw Failure("cannot write " + target_ + ": it names a folder, not a file");
-    const std::filesystem::path folder = t.has_parent_path() ? t.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + t.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) throw Failure("cannot write " + target_ + ": " + systemReason(errno));
-    temporary_ = pattern;
-    // The new file takes the mode of the one it replaces, or what the umask leaves of rw-rw-rw-.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(target_.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    if (std::filesystem::path(target_).filename().empty())
+        throw Failure("cannot write " + target_ + ": it names a folder, not a file");
+    std::string file = target_;
+    mode_ = defaultMode();
+    const int pathFd = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+    if (pathFd < 0 && errno != ENOENT) fail("");
+    if (pathFd < 0 && isLink(target_))
+        throw Failure("cannot write " + target_ + ": it is a symbolic link to a file that does not exist");
+    if (pathFd >= 0) {
+        struct stat st {};
+        const int statted = ::fstat(pathFd, &st);
+        try {
+            if (statted != 0) fail("");
+            if (S_ISDIR(st.st_mode)) throw Failure("cannot write " + target_ + ": it is a folder");
+            // A device or a pipe (/dev/null, a named pipe) is written in place: it cannot be replaced
+            // by a new file. So is a file reached through a link under /dev (/dev/stdout, /dev/fd/3),
+            // as the shell opened it: added at its end.
+            const bool linkedFromDev = S_ISREG(st.st_mode) && target_.rfind("/dev/", 0) == 0 && isLink(target_);
+            if (!S_ISREG(st.st_mode) || linkedFromDev) {
+                ::close(pathFd);
+                fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (linkedFromDev ? O_APPEND : 0));
+                if (fd_ < 0) fail("");
+                inPlace_ = true;
+                return;
+            }
+            // An existing file keeps its permissions; a symbolic link keeps leading to the new file.
+            mode_ = st.st_mode & 0777;
+            file = resolvedTarget(target_, pathFd);
+        } catch (...) {
+            ::close(pathFd);
+            throw;
+        }
+        ::close(pathFd);
     }
-    ::fchmod(fd_, mode);
+    const std::filesystem::path t(file);
+    const std::filesystem::path folder = t.has_parent_path() ? t.parent_path() : std::filesystem::path(".");
+    // The name cut so that the temporary one stays within a file name's 255 bytes.
+    std::string pattern = (folder / ("." + t.filename().string().substr(0, 200) + ".XXXXXX")).string();
+    // The temporary file is private (0600) until it is complete; its mode is set just before the rename.
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) fail("");
+    temporary_ = pattern;
+    file_ = file;
 }
 
 OutputFile::~OutputFile() {
-    if (toStdout_) return;
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 void OutputFile::fail(const std::string& what) {
     const int err = errno;
-    throw Failure("cannot write " + (toStdout_ ? std::string("to standard output") : target_) + ": " + what +
+    throw Failure("cannot write " + (target_ == "-" ? std::string("to standard output") : target_) + ": " + what +
                   systemReason(err));
 }
 
@@ -128,12 +181,18 @@ void OutputFile::write(std::string_view bytes) {
 }
 
 void OutputFile::commit() {
-    if (toStdout_) return;
-    if (::fsync(fd_) != 0) fail("");
+    if (inPlace_) {
+        if (fd_ == STDOUT_FILENO) return;
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail("");
+        return;
+    }
+    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) fail("");
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("");
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("");
+    if (::rename(temporary_.c_str(), file_.c_str()) != 0) fail("");
     temporary_.clear();
 }
 

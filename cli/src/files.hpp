@@ -5,9 +5,13 @@
 // viewer's limit are refused as it refuses them. An output file is written
 // through a private temporary file in the target's folder, renamed over the
 // target only when every byte is written and flushed; when anything fails the
-// temporary file is removed and the target stays as it was. "-" as the output
-// writes to standard output.
+// temporary file is removed and the target stays as it was. An existing target
+// keeps its permissions, and a symbolic link its place (the file it leads to is
+// replaced). "-" as the output writes to standard output; a device or a pipe
+// (/dev/null, /dev/stdout, a named pipe) is written in place.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -44,10 +48,12 @@ public:
 
 private:
     void fail(const std::string& what);
-    std::string target_;
+    std::string target_;  // as given
+    std::string file_;    // the file renamed over: the target, or where its symbolic link leads
     std::string temporary_;
     int fd_ = -1;
-    bool toStdout_ = false;
+    mode_t mode_ = 0600;    // the mode the file gets at the rename
+    bool inPlace_ = false;  // standard output, a device or a pipe: written straight, not renamed
 };
 
 // Writes `bytes` to `target` through an OutputFile.

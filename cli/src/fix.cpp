@@ -22,9 +22,14 @@ int runFix(const Args& args) {
     if (!o.has("--check") && (o.has("--json") || o.has("--quiet")))
         throw usageError("--json and --quiet go with --check (see 'quillmere fix --help')");
     const CheckOutput how = checkOutputOf(o, "fix");
+    // The findings would be printed into the repaired file's bytes.
+    if (o.has("--check") && how != CheckOutput::Quiet && target == "-")
+        throw usageError(
+            "--check prints on standard output, where -o - writes the file: give -o a file or add "
+            "--quiet (see 'quillmere fix --help')");
     const quillmere::CalendarDate today = dayOf(o, "fix");
 
-    const quillmere::AnalysisResult r = analyseBytes(readFileBytes(path), path, today);
+    const quillmere::AnalysisResult r = analyseFile(path, today, true);
     quillmere::HeldFixResult fix = quillmere::autoFixAch(*r.text, r.lines, r.lineEnding);
     quillmere::AchText repaired = fix.changed ? quillmere::written(*r.text, fix.change) : *r.text;
     writeText(target, repaired);

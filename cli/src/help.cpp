@@ -24,7 +24,10 @@ read as the desktop window reads them (UTF-8, or UTF-16 after its byte-order
 mark; at most 200 MB) and analysed by the same engine, with the same findings
 and wording. Output files are written in full to a temporary file beside the
 target and then renamed into place, so a failed command leaves no half-written
-file.
+file. A file replaced keeps its permissions, a symbolic link keeps leading to
+the new file, and a device or a pipe (/dev/null, /dev/stdout) is written in
+place. In the lines printed, control characters of file names and of what a
+file holds are written as \u001b.
 
 Exit status: 0 when everything passed or was written, 1 when the worst finding
 is a warning, 2 when a file has an error or a repair or conversion could not be
@@ -87,7 +90,8 @@ nothing to repair is written as it was read.
 Options:
   -o OUT               the file to write ("-": standard output)
   --check              then analyse the repaired file and print its findings
-                       as 'quillmere check' does
+                       as 'quillmere check' does (with -o -, only with --quiet:
+                       the file takes standard output)
   --json, --quiet      with --check: print as 'quillmere check --json' or
                        nothing
   --today YYYY-MM-DD   the day effective dates are compared with (default:
@@ -110,6 +114,8 @@ Usage:
   issues    one CSV row per finding: severity, code, line, columns, field, message
   report    the HTML audit report: status, key figures, batches, findings and
             lines for signatures (it shows no account number)
+
+pain.001 XML is converted to ACH first, as the window opens it.
 
 Options:
   -o OUT               the file to write ("-": standard output)
@@ -137,7 +143,8 @@ other file is read as ACH and becomes pain.001 XML. The conversion's errors and
 warnings are said on standard error.
 
 pain.001 export writes only the entries that pay their receiver (live credits
-above $0.00) and says how many it left out.
+above $0.00) and says how many it left out; a file without one (a CSV list
+given without --config, a file of debits only) writes nothing.
 
 A CSV payment list is converted with the settings of the window's CSV screen,
 read from a JSON file:
@@ -170,7 +177,7 @@ Options:
 
 Exit status: 0 when OUT is written; 2 when the conversion found errors (a
 pain.001 document is still written when some of its blocks converted; a CSV
-list with errors writes nothing); 3 when a file cannot be read, OUT cannot be
+list with errors, or an ACH file without an entry that pays, writes nothing); 3 when a file cannot be read, OUT cannot be
 written, the settings are wrong or the command line is wrong.
 )";
 

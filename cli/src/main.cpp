@@ -19,8 +19,12 @@ int main(int argc, char** argv) {
         if (all.empty())
             throw usageError("a command is needed: check, fix, export or convert (see 'quillmere --help')");
         const std::string& name = all.front();
-        if (name == "--help" || name == "-h" || name == "help")
-            return printHelp(all.size() > 1 && name == "help" ? all[1] : "");
+        if (name == "--help" || name == "-h" || name == "help") {
+            const std::string topic = all.size() > 1 && name == "help" ? all[1] : "";
+            if (!topic.empty() && commands.count(topic) == 0)
+                throw usageError("no help for '" + topic + "': check, fix, export or convert (see 'quillmere --help')");
+            return printHelp(topic);
+        }
         const auto it = commands.find(name);
         if (it == commands.end())
             throw usageError("unknown command '" + name + "': check, fix, export or convert (see 'quillmere --help')");

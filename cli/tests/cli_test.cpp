@@ -2,10 +2,12 @@
 // prints and the files it writes, against the core's own results for the same
 // bytes, on the samples and the third-party corpus.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -94,8 +96,24 @@ std::string counted(int64_t n, const char* word, const char* plural) {
     return std::to_string(n) + " " + (n == 1 ? word : plural);
 }
 
+// `s` with its control characters written as \u001b, as the program's text lines show them.
+std::string shown(const std::string& s) {
+    std::string out;
+    for (const unsigned char c : s) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        out += escaped;
+    }
+    return out;
+}
+
 // What `check` prints for `r` under `name`, made here from the engine's result.
-std::string expectedLines(const AnalysisResult& r, const std::string& name) {
+std::string expectedLines(const AnalysisResult& r, const std::string& fileName) {
+    const std::string name = shown(fileName);
     std::string out;
     for (const Issue& i : r.issues) {
         out += name + ":";
@@ -107,8 +125,8 @@ std::string expectedLines(const AnalysisResult& r, const std::string& name) {
                 out += ":";
             }
         }
-        out +=
-            " " + encodeUtf8(severityName(i.severity)) + " " + encodeUtf8(i.code) + ": " + encodeUtf8(i.message) + "\n";
+        out += " " + encodeUtf8(severityName(i.severity)) + " " + encodeUtf8(i.code) + ": " +
+               shown(encodeUtf8(i.message)) + "\n";
     }
     const AnalysisSummary& s = r.summary;
     out += name + ": " + encodeUtf8(statusName(s.status)) + ": " + counted(s.errors, "error", "errors") + ", " +
@@ -231,14 +249,21 @@ TEST(CliUsage, AWrongCommandLineGivesOneLineAndStatusThree) {
     } cases[] = {
         {{}, "a command is needed"},
         {{"chek", f}, "unknown command 'chek'"},
+        {{"help", "chek"}, "no help for 'chek'"},
         {{"check", "--bogus", f}, "unknown option --bogus for 'check'"},
         {{"check"}, "check needs at least one file"},
         {{"check", "--today", "2026-02-30", f}, "--today takes a date written YYYY-MM-DD"},
+        {{"check", "--today", "2100-02-29", f}, "not '2100-02-29'"},
+        {{"check", "--today", "1900-02-29", f}, "not '1900-02-29'"},
+        {{"check", "--today", "2026-4-1", f}, "not '2026-4-1'"},
+        {{"convert", f, "--to", "pain001", "-o", "x.xml", "extra.ach"}, "convert takes one file, not several"},
+        {{"export", "entries", f, "-o"}, "option -o needs a value"},
         {{"check", "--today"}, "option --today needs a value"},
         {{"check", "--json", "--quiet", f}, "--json and --quiet cannot be used together"},
         {{"check", "-", "-"}, "standard input (-) can be read only once"},
         {{"fix", f}, "fix needs an output file: -o OUT"},
         {{"fix", f, f, "-o", "x.ach"}, "fix takes one file, not several"},
+        {{"fix", f, "-o", "-", "--check"}, "--check prints on standard output, where -o - writes the file"},
         {{"export", "payees", f, "-o", "x.csv"}, "unknown export 'payees'"},
         {{"export", "entries", f, "-o", "x.csv", "--json"}, "unknown option --json for 'export'"},
         {{"convert", f, "--to", "csv", "-o", "x"}, "--to takes ach or pain001"},
@@ -377,4 +402,178 @@ TEST(CliConvert, AchToPain001AndBackAndACsvListWithTheScreensSettings) {
     EXPECT_EQ(refused.status, 3);
     EXPECT_NE(refused.err.find("no column \"Dollars\""), std::string::npos);
     EXPECT_FALSE(fs::exists(s / "none.ach"));
+}
+
+TEST(CliCheck, WhatAFileHoldsAndItsNameCannotBreakALineOrReachTheTerminal) {
+    Scratch s;
+    std::string bytes = readBytes(kSamples / "valid-payroll.ach");
+    // An escape sequence in an entry's routing number and its trace number, and a name with a line break.
+    const size_t entry = bytes.find("\n6") + 1;
+    bytes.replace(entry + 3, 3, "\x0b\x1bX");
+    bytes.replace(entry + 80, 3, "\x1b[2");
+    const std::string name = (s / "pay\nroll\x1b[31m.ach").string();
+    writeBytes(name, bytes);
+    const AnalysisResult r = analysed(name);
+    const Outcome text = run({"check", "--today", kDay, name});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_EQ(text.out, expectedLines(r, name));
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.out.find("\"\\u000b\\u001bX000021\" must be 9 digits"), std::string::npos);
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), static_cast<long>(r.issues.size()) + 1);
+    // The JSON document keeps the text as it is, escaped as JSON escapes it.
+    const Outcome doc = run({"check", "--json", "--today", kDay, name});
+    EXPECT_EQ(doc.out, expectedJson(r, name));
+    // A name on standard error is made printable too.
+    const Outcome missing = run({"check", (s / "no\x1b]0;x\x07.ach").string()});
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(missing.err.find("no\\u001b]0;x\\u0007.ach"), std::string::npos);
+}
+
+TEST(CliFix, EachKindOfTargetIsWrittenAsItMustBe) {
+    Scratch s;
+    const fs::path f = kSamples / "broken-payroll.ach";
+    const std::string repaired = [&] {
+        const Outcome r = run({"fix", f.string(), "-o", "-"});
+        return r.out;
+    }();
+    ASSERT_FALSE(repaired.empty());
+    struct stat st {};
+    const auto modeOf = [&](const fs::path& p) { return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u; };
+
+    // An existing file keeps its permissions; a new one gets what the umask leaves of rw-rw-rw-.
+    writeBytes(s / "kept.ach", "before");
+    fs::permissions(s / "kept.ach", fs::perms(0640));
+    EXPECT_EQ(run({"fix", f.string(), "-o", (s / "kept.ach").string()}).status, 0);
+    EXPECT_EQ(readBytes(s / "kept.ach"), repaired);
+    EXPECT_EQ(modeOf(s / "kept.ach"), 0640u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(run({"fix", f.string(), "-o", (s / "new.ach").string()}).status, 0);
+    EXPECT_EQ(modeOf(s / "new.ach"), 0666u & ~mask);
+
+    // A name of 255 bytes, the most a file's name may have (its temporary file's is shorter).
+    const std::string longest = std::string(251, 'n') + ".ach";
+    EXPECT_EQ(run({"fix", f.string(), "-o", (s / longest).string()}).status, 0);
+    EXPECT_EQ(readBytes(s / longest), repaired);
+
+    // The input itself: read whole before it is replaced.
+    writeBytes(s / "self.ach", readBytes(f));
+    EXPECT_EQ(run({"fix", (s / "self.ach").string(), "-o", (s / "self.ach").string()}).status, 0);
+    EXPECT_EQ(readBytes(s / "self.ach"), repaired);
+
+    // A symbolic link stays a link, and the file it leads to takes the repair.
+    writeBytes(s / "real.ach", "before");
+    fs::create_symlink("real.ach", s / "link.ach");
+    EXPECT_EQ(run({"fix", f.string(), "-o", (s / "link.ach").string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(s / "link.ach"));
+    EXPECT_EQ(readBytes(s / "real.ach"), repaired);
+
+    // A device or a named pipe is written in place, never replaced by a file.
+    EXPECT_EQ(run({"fix", f.string(), "-o", "/dev/null"}).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    const Outcome toStdout = run({"fix", f.string(), "-o", "/dev/stdout"});
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_EQ(toStdout.out, repaired);
+    const fs::path pipe = s / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string reader = "cat " + quoted(pipe.string()) + " > " + quoted((s / "piped").string()) + " &";
+    ASSERT_EQ(std::system(reader.c_str()), 0);
+    EXPECT_EQ(run({"fix", f.string(), "-o", pipe.string()}).status, 0);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    // What cannot be a target is refused with one line, and nothing is left behind.
+    fs::create_directory(s / "folder");
+    fs::create_symlink("missing.ach", s / "dangling.ach");
+    const struct {
+        std::string target;
+        std::string says;
+    } refused[] = {
+        {(s / "folder").string(), "it is a folder"},
+        {(s / "folder").string() + "/", "it names a folder, not a file"},
+        {(s / "dangling.ach").string(), "it is a symbolic link to a file that does not exist"},
+        {(s / "none" / "x.ach").string(), "No such file or directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& c : refused) {
+        const Outcome r = run({"fix", f.string(), "-o", c.target});
+        EXPECT_EQ(r.status, 3) << c.target;
+        EXPECT_EQ(r.err, "quillmere: cannot write " + c.target + ": " + c.says + "\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(s / "dangling.ach"));
+    EXPECT_TRUE(fs::is_empty(s / "folder"));
+    for (const auto& e : fs::directory_iterator(s.dir()))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+TEST(CliConvert, WrongSettingsAreNamedInOneLineAndNothingIsWritten) {
+    Scratch s;
+    writeBytes(s / "list.csv", encodeUtf8(SAMPLE_CSV));
+    const std::string good = R"("preset":"standard","originId":"1234567890","companyName":"ACME")";
+    const struct {
+        std::string json;
+        std::string says;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {"", "not valid JSON"},
+        {"[]", "it must hold one JSON object"},
+        {"{" + good + R"(,"companyName":5})", "\"companyName\" must be a text"},
+        {"{" + good + R"(,"balancedOffset":"yes"})", "\"balancedOffset\" must be true or false"},
+        {"{" + good + R"(,"colour":"red"})", "unknown setting \"colour\""},
+        {"{" + good + R"(,"mapping":{"amountCol":null}})", "\"mapping\".\"amountCol\" is required"},
+        {"{" + good + R"(,"mapping":{"nameCol":1.5}})", "must be a header or a column number"},
+        {"{" + good + R"(,"effectiveDate":"2026-02-30"})", "\"effectiveDate\" must be a day from 2000 to 2099"},
+        {"{" + good + R"(,"effectiveDate":"2026-13-01"})", "not \"2026-13-01\""},
+        {"{" + good + R"(,"effectiveDate":"2100-03-01"})", "not \"2100-03-01\""},
+        {"{" + good + R"(,"effectiveDate":"260105"})", "not \"260105\""},
+    };
+    for (const auto& c : cases) {
+        writeBytes(s / "settings.json", c.json);
+        const Outcome r = run({"convert", (s / "list.csv").string(), "--config", (s / "settings.json").string(), "-o",
+                               (s / "out.ach").string()});
+        EXPECT_EQ(r.status, 3) << c.json;
+        EXPECT_EQ(r.err.rfind("quillmere: settings " + (s / "settings.json").string() + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(s / "out.ach")) << c.json;
+    }
+    // The same settings with a day that exists convert.
+    writeBytes(s / "settings.json", "{" + good + R"(,"effectiveDate":"2028-02-29"})");
+    const Outcome ok = run({"convert", (s / "list.csv").string(), "--config", (s / "settings.json").string(), "-o",
+                            (s / "out.ach").string()});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(readBytes(s / "out.ach").find("280229"), std::string::npos);
+}
+
+TEST(CliConvert, AFileWithoutAnEntryThatPaysBecomesNoPain001) {
+    Scratch s;
+    writeBytes(s / "list.csv", encodeUtf8(SAMPLE_CSV));
+    const struct { fs::path input; } cases[] = {{s / "list.csv"}, {"/dev/null"}};
+    for (const auto& c : cases) {
+        const Outcome r = run({"convert", c.input.string(), "-o", (s / "out.xml").string()});
+        EXPECT_EQ(r.status, 2) << c.input;
+        EXPECT_EQ(r.err,
+                  "Error: " + c.input.string() +
+                      " holds no entry that pays its receiver (a live credit above $0.00).\nNothing was written.\n");
+        EXPECT_FALSE(fs::exists(s / "out.xml"));
+    }
+}
+
+TEST(CliExport, Pain001XmlIsConvertedFirstAsTheWindowOpensIt) {
+    Scratch s;
+    ASSERT_EQ(
+        run({"convert", (kSamples / "valid-payroll.ach").string(), "--to", "pain001", "-o", (s / "p.xml").string()})
+            .status,
+        0);
+    const ConversionResult converted = pain001ToAch(decodeUtf8Lenient(readBytes(s / "p.xml"), true));
+    const AnalysisResult r = analyzeAch(converted.text, kToday);
+    ASSERT_GT(r.summary.entryCount, 0);
+    const struct {
+        std::string kind;
+        std::string want;
+    } cases[] = {{"entries", encodeUtf8(entriesToCsv(r))}, {"issues", encodeUtf8(issuesToCsv(r))}};
+    for (const auto& c : cases) {
+        const Outcome out = run({"export", c.kind, (s / "p.xml").string(), "-o", "-", "--today", kDay});
+        EXPECT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(out.out, c.want) << c.kind;
+    }
 }

@@ -60,6 +60,7 @@ void checkFile(const GenerateResult& r, const GeneratorConfig& c) {
     require(a.summary.entryCount == r.entryCount, "entry count as reported");
     require(a.summary.totalCreditCents == r.totalCreditCents && a.summary.totalDebitCents == r.totalDebitCents,
             "totals as reported");
+    require(r.creditCount + r.debitCount + r.prenoteCount == r.entryCount, "every entry counted by its code");
     for (const Issue& i : a.issues) {
         if (i.severity != Severity::Error) continue;
         require(i.code == u"EFFECTIVE_DATE" && !isCalendarDate(c), "the engine finds no error in a generated file");
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GenerateResult preview = previewCsvToAch(table.rows, map, c);
     require(preview.text.empty() && preview.errors == full.errors && preview.summaryLabel == full.summaryLabel &&
                 preview.entryCount == full.entryCount && preview.totalCreditCents == full.totalCreditCents &&
-                preview.totalDebitCents == full.totalDebitCents,
+                preview.totalDebitCents == full.totalDebitCents && preview.creditCount == full.creditCount &&
+                preview.debitCount == full.debitCount && preview.prenoteCount == full.prenoteCount,
             "the preview reports what the generator reports");
     if (control & 32) checkFile(buildPrenoteBatch(table.rows, c, LocalMoment{{2025, 3, 14}, 20, 5}), c);
     return 0;

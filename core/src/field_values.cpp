@@ -110,16 +110,16 @@ namespace {
 
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-int daysInMonth(int y, int m) {
-    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeapYear(y) ? 29 : kDays[static_cast<size_t>(m - 1)];
-}
-
 int twoDigits(std::u16string_view s, size_t at) { return (s[at] - u'0') * 10 + (s[at + 1] - u'0'); }
 
 void appendPadded(std::u16string& out, int64_t v, int width) { out += zeroFilled(v, width); }
 
 }  // namespace
+
+int daysInMonth(int year, int month) {
+    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<size_t>(month - 1)];
+}
 
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd) {
     if (yymmdd.size() != 6 || !isDigits(yymmdd)) return std::nullopt;

@@ -24,10 +24,9 @@ namespace quillmere {
 namespace {
 
 // Limits the generator checks itself instead of cutting.
-constexpr int64_t kMaxEntryCents = 9'999'999'999;         // 10 digits
-constexpr int64_t kMaxTotalCents = 999'999'999'999;       // 12 digits
-constexpr int64_t kMaxBatchRecords = 999'999;             // 6 digits in the Batch Control
-constexpr int64_t kCentsCeiling = 1'000'000'000'000'000;  // where parseCents stops counting
+constexpr int64_t kMaxEntryCents = 9'999'999'999;    // 10 digits
+constexpr int64_t kMaxTotalCents = 999'999'999'999;  // 12 digits
+constexpr int64_t kMaxBatchRecords = 999'999;        // 6 digits in the Batch Control
 
 // Every message the generator gives, declared once.
 namespace text {
@@ -240,6 +239,9 @@ int64_t eightDigitValue(std::u16string_view digits) {
 struct Tally {
     int64_t credit = 0;
     int64_t debit = 0;
+    int64_t creditCount = 0;  // the entries summed, by their code (GenerateResult's counts)
+    int64_t debitCount = 0;
+    int64_t prenoteCount = 0;
     int64_t hash = 0;
     int64_t addenda = 0;
     bool anyCredit = false;
@@ -252,6 +254,16 @@ struct Tally {
         anyCredit = anyCredit || !debitCode;
         if (e.routing.size() >= 8) hash = (hash + eightDigitValue(e.routing)) % HASH_MOD;
         if (!e.addenda.empty()) ++addenda;
+    }
+
+    // Adds an entry's amount to the total of its direction and counts it by its code.
+    void sum(const TransactionCodeInfo& tx, int64_t cents) {
+        const bool debitCode = tx.direction == TransactionDirection::Debit;
+        if (debitCode) debit += cents;
+        else credit += cents;
+        if (tx.kind == TransactionKind::Prenote) ++prenoteCount;
+        else if (debitCode) ++debitCount;
+        else ++creditCount;
     }
 };
 
@@ -273,8 +285,7 @@ void checkRow(const Entry& e, const std::vector<std::u16string>& row, const Colu
     // The format requires a zero-dollar entry to carry its remittance in an addenda record.
     if (tx->kind == TransactionKind::Zero && e.addenda.empty())
         rowError(errors, text::ROW_ZERO_ADDENDA, rowNo, *e.code);
-    if (tx->direction == TransactionDirection::Debit) tally.debit += *e.cents;
-    else tally.credit += *e.cents;
+    tally.sum(*tx, *e.cents);
 }
 
 // The balancing offset entry for unequal totals, or nothing; its messages go to `errors`.
@@ -289,8 +300,7 @@ std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Ta
     const int64_t difference = tally.credit - tally.debit;
     e.cents = difference > 0 ? difference : -difference;
     e.code = resolveTxCode(difference > 0 ? u"27" : u"22");
-    if (difference > 0) tally.debit += *e.cents;
-    else tally.credit += *e.cents;
+    tally.sum(*transactionCode(*e.code), *e.cents);
     if (*e.cents > kMaxEntryCents) filledError(errors, text::OFFSET_AMOUNT_LARGE, formatMoney(*e.cents));
     e.id = u"OFFSET";
     e.name = s.companyName;
@@ -492,40 +502,6 @@ LocalMoment localMomentAt(int64_t unixSeconds) {
 
 LocalMoment localNow() { return localMomentAt(static_cast<int64_t>(std::time(nullptr))); }
 
-std::optional<int64_t> parseCents(std::u16string_view input) {
-    // One pass over what remains once "$", "," and white space are dropped:
-    // an optional "-", dollars, and optionally "." with one or two digits.
-    enum class At { Start, Sign, Dollars, Point, Cents } at = At::Start;
-    bool negative = false;
-    int64_t dollars = 0;
-    int64_t cents = 0;
-    int decimals = 0;
-    for (char16_t c : input) {
-        if (c == u'$' || c == u',' || isTrimSpace(c)) continue;
-        const bool digit = c >= u'0' && c <= u'9';
-        if (at == At::Start && c == u'-') {
-            negative = true;
-            at = At::Sign;
-        } else if ((at == At::Start || at == At::Sign || at == At::Dollars) && digit) {
-            dollars = std::min(dollars * 10 + (c - u'0'), kCentsCeiling);
-            at = At::Dollars;
-        } else if (at == At::Dollars && c == u'.') {
-            at = At::Point;
-        } else if ((at == At::Point || at == At::Cents) && digit && decimals < 2) {
-            cents = cents * 10 + (c - u'0');
-            ++decimals;
-            at = At::Cents;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (at != At::Dollars && at != At::Cents) return std::nullopt;
-    if (decimals == 1) cents *= 10;
-    const int64_t total = std::min(dollars * 100 + cents, kCentsCeiling);
-    if (negative && total != 0) return std::nullopt;
-    return total;
-}
-
 std::optional<std::u16string_view> resolveTxCode(std::u16string_view type, std::u16string_view defaultCode) {
     // A listed code as a view of static text ("00" to "99"), or nothing.
     static const std::u16string twoDigits = [] {
@@ -589,6 +565,9 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
     result.entryCount = static_cast<int64_t>(rows.count) + (offset ? 1 : 0);
     result.totalCreditCents = tally.credit;
     result.totalDebitCents = tally.debit;
+    result.creditCount = tally.creditCount;
+    result.debitCount = tally.debitCount;
+    result.prenoteCount = tally.prenoteCount;
     if (tally.credit > kMaxTotalCents) filledError(errors, text::TOTAL_CREDIT_LARGE, formatMoney(tally.credit));
     if (tally.debit > kMaxTotalCents) filledError(errors, text::TOTAL_DEBIT_LARGE, formatMoney(tally.debit));
     if (result.entryCount + tally.addenda > kMaxBatchRecords)

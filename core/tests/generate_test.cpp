@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ TEST(ParseCents, ReadsDollarTextStrictly) {
         {u"2450.75", 245075},
         {u"2450.7", 245070},
         {u"0.00", 0},
-        {u"12,5", 12500},
+        {u"12,5", std::nullopt},  // no thousands separator (money_test.cpp has the comma cases)
         {u" 1 000 ", 100000},
         {u"-0", 0},
         {u"-0.00", 0},
@@ -266,6 +267,45 @@ TEST(CsvToAch, FiguresThatCannotFitAreRefusedNotCut) {
         (std::vector<std::string>{
             "Total credit amount $10,099,999,998.99 is more than one batch can carry (at most $9,999,999,999.99).",
         }));
+}
+
+// The counts and sums a screen shows of the file: by each entry's transaction
+// code as the generator resolved it, the offset entry included.
+TEST(CsvToAch, CountsEntriesByTheirTransactionCodes) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::u16string>> rows;  // type, amount
+        bool balanced;
+        std::array<int64_t, 5> figures;  // credits, credit cents, debits, debit cents, prenotes
+    };
+    const Case cases[] = {
+        {"a debit written DR", {{u"DR", u"10.00"}}, false, {0, 0, 1, 1000, 0}},
+        {"words and codes",
+         {{u"credit", u"1"}, {u"22", u"2"}, {u"Savings Debit", u"3"}, {u"27", u"4"}},
+         false,
+         {2, 300, 2, 700, 0}},
+        {"prenote words and codes",
+         {{u"prenote", u"0"}, {u"28", u"0"}, {u"debit prenote", u"0"}},
+         false,
+         {0, 0, 0, 0, 3}},
+        {"the offset entry", {{u"credit", u"100.00"}, {u"debit", u"30.00"}}, true, {1, 10000, 2, 10000, 0}},
+        {"an offset credit", {{u"DR", u"10.00"}}, true, {1, 1000, 1, 1000, 0}},
+        // A row refused for its type or amount is neither counted nor summed.
+        {"refused rows", {{u"wire", u"5"}, {u"credit", u"12,50"}, {u"debit", u"1,250"}}, false, {0, 0, 1, 125000, 0}},
+    };
+    for (const auto& c : cases) {
+        GeneratorConfig config = defaults();
+        config.balancedOffset = c.balanced;
+        config.offsetAccount = u"999888777";
+        std::vector<Row> rows;
+        for (const auto& [type, amount] : c.rows) rows.push_back(row(u"A", u"021000021", u"1", amount, type));
+        for (const GenerateResult& r : {run(rows, config), previewCsvToAch(rows, ColumnMap{}, config)}) {
+            EXPECT_EQ((std::array<int64_t, 5>{r.creditCount, r.totalCreditCents, r.debitCount, r.totalDebitCents,
+                                              r.prenoteCount}),
+                      c.figures)
+                << c.what;
+        }
+    }
 }
 
 TEST(CsvToAch, ServiceClassFollowsTheDirectionsOfTheCodes) {

@@ -114,6 +114,14 @@ TEST(ParseYYMMDD, ValidAndInvalidDates) {
     EXPECT_EQ(isoDate({2026, 12, 1}), u"2026-12-01");
 }
 
+TEST(DaysInMonth, CenturyYearsAreLeapOnlyEveryFourHundred) {
+    const struct {
+        int year, month, days;
+    } cases[] = {{2026, 1, 31}, {2026, 2, 28}, {2028, 2, 29}, {2000, 2, 29}, {1900, 2, 28},
+                 {2100, 2, 28}, {2400, 2, 29}, {2026, 4, 30}, {2026, 12, 31}};
+    for (const auto& c : cases) EXPECT_EQ(daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+}
+
 TEST(FormatMoney, GroupsDollarsAndShowsMissingAsDash) {
     EXPECT_EQ(formatMoney(123456), u"$1,234.56");
     EXPECT_EQ(formatMoney(-123456), u"-$1,234.56");

@@ -23,6 +23,7 @@
 
 #include "quillmere/csv.hpp"
 #include "quillmere/generate.hpp"
+#include "quillmere/money.hpp"
 #include "quillmere/result_json.hpp"
 #include "../src/within_memory.hpp"
 #include "call_args.hpp"
@@ -145,6 +146,9 @@ uint32_t keep(Kept kept, uint32_t errorLimit, const MessageList* listed = nullpt
     out.number(u"entryCount", r.entryCount)
         .number(u"totalCreditCents", r.totalCreditCents)
         .number(u"totalDebitCents", r.totalDebitCents)
+        .number(u"creditCount", r.creditCount)
+        .number(u"debitCount", r.debitCount)
+        .number(u"prenoteCount", r.prenoteCount)
         .stringOrNull(u"summaryLabel", r.summaryLabel);
     const uint32_t handle = results().put(std::move(kept));
     return textOut(out.number(u"handle", handle).close());
@@ -307,6 +311,9 @@ uint32_t bankPresets() {
     return textOut(out + u"]");
 }
 
+// A typed amount of the text sent (dollarInput) with two decimals, or empty text for none.
+uint32_t dollarInputOf() { return textOut(dollarInput(takeText()).value_or(std::u16string())); }
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillmere_generate) {
@@ -323,6 +330,7 @@ EMSCRIPTEN_BINDINGS(quillmere_generate) {
     function("generatedErrors", &generatedErrors);
     function("generatedRelease", &generatedRelease);
     function("bankPresets", &bankPresets);
+    function("dollarInput", &dollarInputOf);
 }
 
 }  // namespace quillmere::wasm

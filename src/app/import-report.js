@@ -4,7 +4,8 @@
 // the list (same routing, account and amount), named as possible duplicates.
 //
 //   const report = new ImportReport(listBefore);
-//   report.skip(line, fault)          a row left out (fault of paymentOfRow)
+//   report.skip(line, fault, amount)  a row left out (fault of paymentOfRow); for an
+//                                     amount that is none, its cell is named
 //   report.take(payment, line)        a row taken; repeats are noted
 //   report.words()                    the sentences to add to the import's toast
 //   report.anything                   whether there is anything to say
@@ -20,6 +21,22 @@ const REASONS = Object.freeze({
   amount: 'no valid amount',
   routing: 'invalid routing number',
 });
+
+// How much of a refused amount's cell the words show.
+const SHOWN_CELL = 40;
+
+// The cell cut to SHOWN_CELL code units, never between the two halves of a character.
+function shownCell(cell) {
+  if (cell.length <= SHOWN_CELL) return cell;
+  const split = /[\uD800-\uDBFF]/.test(cell[SHOWN_CELL - 1]);
+  return `${cell.slice(0, split ? SHOWN_CELL - 1 : SHOWN_CELL)}…`;
+}
+
+// The reason a row was left out: 'no valid amount ("CarolDavis")' names the cell.
+function reason(fault, amount) {
+  const words = REASONS[fault] ?? fault;
+  return fault === 'amount' && amount !== undefined ? `${words} ("${shownCell(amount)}")` : words;
+}
 
 // "line 4: no name; line 9: …; …and 3 more".
 function named(items, total) {
@@ -37,9 +54,9 @@ export class ImportReport {
     this._duplicates = [];
   }
 
-  skip(line, fault) {
+  skip(line, fault, amount) {
     this.skipped += 1;
-    if (this._skipped.length < NAMED_ROWS) this._skipped.push(`line ${fmtCount(line)}: ${REASONS[fault] ?? fault}`);
+    if (this._skipped.length < NAMED_ROWS) this._skipped.push(`line ${fmtCount(line)}: ${reason(fault, amount)}`);
   }
 
   // A taken payment that repeats one of the list, or one taken before it.

@@ -43,6 +43,14 @@
 //   file.held()                      a GeneratedFile's text held in the core as a HeldText
 //                                    (wasm-loader.js), for workspace.load to analyse where it
 //                                    is; '' when writing refused a value (as `text`)
+//
+// A GenerateResult and a GeneratedFile also carry `creditCount`, `debitCount` and
+// `prenoteCount`: the entries the totals hold, counted by their transaction codes
+// (the balancing offset entry included).
+//
+//   dollarInput(text)                a typed amount with two decimals ("$1,250" gives
+//                                    "1250.00"), or null: the core's reading of dollar
+//                                    text, thousands separators only where they are ones
 import {
   callArgs, core, CoreHandle, HeldText, holdingCall, sendTexts, takeJson, takeText, takeToolResult, timeStampOrNow,
 } from './wasm-loader.js';
@@ -98,6 +106,9 @@ export class GeneratedFile extends CoreHandle {
     this.entryCount = head.entryCount;
     this.totalCreditCents = head.totalCreditCents;
     this.totalDebitCents = head.totalDebitCents;
+    this.creditCount = head.creditCount;
+    this.debitCount = head.debitCount;
+    this.prenoteCount = head.prenoteCount;
     if (head.summaryLabel !== null) this.summaryLabel = head.summaryLabel;
     this.errorCount = head.errorCount;
     this.firstErrors = head.errors;
@@ -139,8 +150,12 @@ export class GeneratedFile extends CoreHandle {
 
   // A plain GenerateResult (reads the text and the messages).
   toResult() {
-    const { text, errors, entryCount, totalCreditCents, totalDebitCents } = this;
-    const result = { text, errors, entryCount, totalCreditCents, totalDebitCents };
+    const {
+      text, errors, entryCount, totalCreditCents, totalDebitCents, creditCount, debitCount, prenoteCount,
+    } = this;
+    const result = {
+      text, errors, entryCount, totalCreditCents, totalDebitCents, creditCount, debitCount, prenoteCount,
+    };
     if (this.summaryLabel !== undefined) result.summaryLabel = this.summaryLabel;
     return result;
   }
@@ -243,4 +258,9 @@ export function csvTableToAch(table, map, config, now, errorLimit = ALL) {
   return new GeneratedFile(takeToolResult(core.generateFromTable(callArgs({
     table: table._live(), map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: limit,
   }))));
+}
+
+export function dollarInput(text) {
+  sendTexts(String(text ?? ''));
+  return takeText(core.dollarInput()) || null;
 }

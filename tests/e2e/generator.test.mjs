@@ -150,18 +150,38 @@ test('ten messages list eight and the count of the rest; CSV text is shown as te
   await page.close();
 });
 
-test('mapping quirks: first matching header, column 0 and "(none)" without a match', async () => {
+test('mapping: exact headers first, one column per field, first free column and "(none)" without a match', async () => {
   const page = await openConverter();
   await pickCsv(page, 'payees.csv', csvOf('Payee,Routing,Account,Amount', [ROW, ROW]));
-  assert.deepEqual(await mapping(page), ['0', '1', '2', '0', '-1', '-1', '-1']);
+  assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '-1', '-1', '-1']);
   assert.equal(await page.$eval('#mapType', (s) => s.selectedOptions[0].textContent), '(none)');
-  assert.deepEqual(await status(page),
-    ['2 issue(s) to fix:', 'CSV row 2: Invalid amount "A".', 'CSV row 3: Invalid amount "A".']);
-  await page.selectOption('#mapAmount', '3');
   assert.deepEqual(await status(page), ['✓ Ready to generate: 2 entries · CR $2.00 · DR $0.00']);
 
-  await pickCsv(page, 'staff.csv', csvOf('Employee Name,Bank,Acct,Net,Employee ID', ['A,021000021,1,1.00,E1']));
-  assert.deepEqual(await mapping(page), ['0', '0', '2', '0', '-1', '0', '-1']);
+  // The name column is never also the ID: every Identification Number holds the ID.
+  await pickCsv(page, 'staff.csv', csvOf('Employee Name,Routing,Account,Amount,Type,Employee ID',
+    ['Ann Lee,021000021,1,1.00,credit,E1']));
+  assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '4', '5', '-1']);
+  await pickCsv(page, 'staff2.csv', csvOf('Employee Name,Bank,Acct,Net,Employee ID', ['A,021000021,1,1.00,E1']));
+  assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '-1', '4', '-1'], 'no word: the first free column');
+  await page.click('#csvGenerateBtn');
+  await waitForToast(page, 'Generated staff2.ach');
+  const entry = await page.evaluate(async () => {
+    const { workspace } = await import('./app/state/workspace.js');
+    return workspace.text.split(/\r?\n/).find((l) => l[0] === '6');
+  });
+  assert.equal(entry.slice(39, 54).trim(), 'E1');
+  assert.equal(entry.slice(54, 76).trim(), 'A');
+  await page.close();
+});
+
+test('amounts: a comma is read only as a thousands separator', async () => {
+  const page = await openConverter();
+  const amounts = ['1,250', '1,234.50', '12,50', '12,5', '1,2345', '1,23,456.00'];
+  await pickCsv(page, 'commas.csv', csvOf('Name,Routing,Account,Amount', amounts.map((a) => `A,021000021,1,"${a}"`)));
+  assert.deepEqual(await status(page), ['4 issue(s) to fix:', 'CSV row 4: Invalid amount "12,50".',
+    'CSV row 5: Invalid amount "12,5".', 'CSV row 6: Invalid amount "1,2345".', 'CSV row 7: Invalid amount "1,23,456.00".']);
+  await pickCsv(page, 'thousands.csv', csvOf('Name,Routing,Account,Amount', amounts.slice(0, 2).map((a) => `A,021000021,1,"${a}"`)));
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 2 entries · CR $2,484.50 · DR $0.00']);
   await page.close();
 });
 

@@ -381,7 +381,8 @@ test('project files: round trip on the download road, the forms opening takes an
 
   // Opening never replaces a project: the file's own is still in the list, so each
   // opening adds a copy under a new id. The path written inside the file is not taken.
-  const copied = 'Opened project "jan/:pay.ach" (added as a copy; the project already in the list is unchanged)';
+  const copied = 'Opened project "jan/:pay.ach" (added as a copy; the project already in the list is unchanged, '
+    + 'and Save Project asks where to save the copy)';
   await inPage(page, 'm.updateActiveProject((p) => { p.companyName = "CHANGED SINCE"; });');
   assert.equal(await openText(page, saved.text), copied);
   assert.equal(await openText(page, saved.text), copied);
@@ -556,6 +557,35 @@ test('native road: the dialog until a path is chosen in this run, then that path
   assert.equal(await inPage(p, 'return m.activeProject().filePath;'), '/home/u/in.quillset');
   assert.deepEqual(await calls({ invoke: {} }, save), {
     calls: ['save_text_file /home/u/in.quillset'], toast: 'Saved project to /home/u/in.quillset',
+  });
+  // The same file opened again through the dialog: its project is in the list,
+  // so it comes in as a copy, bound to no path: Save Project asks where the copy
+  // goes, and the project first opened from the file still saves there alone.
+  const first = await inPage(p, 'return m.activeProject().id;');
+  assert.deepEqual(await calls({ open: '/home/u/in.quillset', invoke: { read_text_file: text } }, open), {
+    calls: [`dialog.open  ${filter}`, 'read_text_file /home/u/in.quillset'],
+    toast: 'Opened project "from disk" (added as a copy; the project already in the list is unchanged, '
+      + 'and Save Project asks where to save the copy)',
+  });
+  const copy = await inPage(p, 'return m.activeProject();');
+  assert.notEqual(copy.id, first);
+  assert.equal(copy.filePath, null);
+  assert.deepEqual(await calls({ save: null }, save), { calls: [`dialog.save from disk.quillset ${filter}`], toast: null });
+  await inPage(p, 'm.switchProject(arg);', first);
+  assert.deepEqual(await calls({ invoke: {} }, save), {
+    calls: ['save_text_file /home/u/in.quillset'], toast: 'Saved project to /home/u/in.quillset',
+  });
+  // A path chosen in the save dialog belongs to that project alone: the copy
+  // saved over the first one's file takes it, and the first one is asked again.
+  await inPage(p, 'm.switchProject(arg);', copy.id);
+  assert.deepEqual(await calls({ save: '/home/u/in.quillset' }, save), {
+    calls: [`dialog.save from disk.quillset ${filter}`, 'save_text_file /home/u/in.quillset'],
+    toast: 'Saved project to /home/u/in.quillset',
+  });
+  await inPage(p, 'm.switchProject(arg);', first);
+  assert.deepEqual(await calls({ save: '/home/u/first.quillset' }, save), {
+    calls: [`dialog.save /home/u/in.quillset ${filter}`, 'save_text_file /home/u/first.quillset'],
+    toast: 'Saved project to /home/u/first.quillset',
   });
   // The same file read without a path (dropped, or the viewer's Open): the path
   // inside it, although chosen in this run for another project, is never written.

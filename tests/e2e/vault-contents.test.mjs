@@ -64,6 +64,7 @@ test('adding payees: checks in order, stored at once, selected, form reset', asy
   const checks = [
     [{ name: 'A', routing: '021000022', account: '1', amount: 'abc' }, 'Invalid 9-digit ABA routing number (check digit failed).'],
     [{ name: 'A', routing: '021000021', account: '1', amount: '1.234' }, 'Enter a valid non-negative dollar amount (e.g. 1250.00).'],
+    [{ name: 'A', routing: '021000021', account: '1', amount: '12,50' }, 'Enter a valid non-negative dollar amount (e.g. 1250.00).'],
     [{ name: 'A', routing: '021000021', account: '1', amount: '0.01', type: 'prenote' }, 'Prenote entries must have a $0.00 amount.'],
   ];
   for (const [fields, message] of checks) {
@@ -185,6 +186,11 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
   await waitForToast(page, 'Imported 2 valid payee(s) from named.csv');
   await importCsv(csv('payee.csv', 'Payee,ABA,Acct,Dept\nAcme Co,021000021,333,Ops\n'));
   await waitForToast(page, 'Imported 1 valid payee(s) from payee.csv');
+  // The name header is never also the amount's; an amount that is none refuses its row, named.
+  await importCsv(csv('amounts.csv', 'Payee Name,Routing,Account,Amount\nCarol Davis,021000021,444,CarolDavis\n'
+    + 'Dan Ross,021000021,555,"12,50"\nEve Wu,021000021,666,"1,250"\nFay Li,021000021,777,\n'));
+  await waitForToast(page, 'Imported 1 valid payee(s) from amounts.csv · Skipped 3 rows — '
+    + 'line 2: no valid amount ("CarolDavis"); line 3: no valid amount ("12,50"); line 5: no valid amount ("")');
   await settled(page);
   const rows = (await storedPayees(page)).slice(4).map(({ id, ...p }) => [id, p]);
   assert.match(rows[0][0], /^p_\d+_0$/);
@@ -194,7 +200,9 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
       receiverId: 'EMP-1', addenda: '' },
     { group: 'Payroll', name: 'BOB', routing: '021000021', account: '222', amount: '0.00', type: 'credit',
       receiverId: '', addenda: '' },
-    { group: 'Ops', name: 'ACME CO', routing: '021000021', account: '333', amount: 'AcmeCo', type: 'credit',
+    { group: 'Ops', name: 'ACME CO', routing: '021000021', account: '333', amount: '0.00', type: 'credit',
+      receiverId: '', addenda: '' },
+    { group: 'Payroll', name: 'EVE WU', routing: '021000021', account: '666', amount: '1250.00', type: 'credit',
       receiverId: '', addenda: '' },
   ]);
   assert.equal(await page.inputValue('#vaultImportCsvInput'), '');
@@ -210,14 +218,14 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
   assert.equal(short, undefined);
   await waitForToast(page, 'Could not read cut.csv.');
   await settled(page);
-  assert.equal((await storedPayees(page)).length, 7);
+  assert.equal((await storedPayees(page)).length, 8);
 
   // A row that repeats a payee (routing, account and amount) is imported and named.
   await importCsv(csv('again.csv', 'Name,Routing,Account,Amount\n\nann again,021000021,111,1000.5\n'));
   await waitForToast(page, 'Imported 1 valid payee(s) from again.csv · Imported 1 possible duplicate (same routing, '
     + 'account and amount as another row of the list) — line 3: ANN AGAIN');
   await settled(page);
-  assert.equal((await storedPayees(page)).length, 8);
+  assert.equal((await storedPayees(page)).length, 9);
   await page.close();
 });
 
@@ -372,6 +380,20 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
     return [workspace.name, workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => l.slice(29, 39))];
   });
   assert.deepEqual(prenote, ['prenote-test.ach', ['0000000000', '0000000000', '0000000000', '0000000000']]);
+  await page.close();
+});
+
+test('the run bar shows the core\'s counts by transaction code: a payee of type "DR" is one debit', async () => {
+  const page = await vaultWith([payee('a', { type: 'DR' }), payee('b', { type: 'wire', amount: '3.00' })]);
+  const cells = () => page.$$eval('#vaultSummaryTable tbody td', (tds) => tds.slice(0, 4).map((t) => t.textContent));
+  await page.uncheck('.v-sel[data-id="b"]');
+  await page.waitForFunction(() => document.getElementById('vsTotal').textContent === '1');
+  assert.deepEqual(await cells(), ['1 · $10.00', '0 · $0.00', '0', '1']);
+  // A row the generator refuses adds nothing: the figures are those of the rows it reads.
+  await page.check('.v-sel[data-id="b"]');
+  await page.waitForFunction(() => document.getElementById('vsTotal').textContent === '2');
+  assert.deepEqual(await cells(), ['1 · $10.00', '0 · $0.00', '0', '2']);
+  assert.equal(await page.textContent('#vaultRunSummary'), 'CSV row 3: Unrecognized transaction type "wire".');
   await page.close();
 });
 

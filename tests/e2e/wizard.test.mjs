@@ -287,25 +287,30 @@ test('CSV import: columns by header words or position, rows that fail skipped, f
   const cases = [
     ['Name,Routing,Account,Amount\n', 'CSV has no data rows.', []],
     ['', 'CSV has no data rows.', []],
-    // "Payee" holds "pay": its names are taken as amounts, none valid.
-    ['Payee,Routing,Account,Amount\nANN,021000021,1,5.00',
-      'Imported 0 valid recipient(s) · Skipped 1 row — line 2: no valid amount', []],
+    // "Payee" is the name's own header, not the amount's.
+    ['Payee,Routing,Account,Amount\nANN,021000021,1,5.00', 'Imported 1 valid recipient(s)',
+      [['ANN', '021000021', '1', '5.00', 'credit', '', '']]],
+    // "Employee ID" is the ID's: no column is left for the name, so no row has one.
+    ['Employee ID,ABA,Acct,Amt\ne1,021000021,5,12.5', 'Imported 0 valid recipient(s) · Skipped 1 row — line 2: no name',
+      []],
     // No header word: read by position; the header row is not imported.
     ['a,b,c,d\nann,021000021, 77 ,$1,2\nbob,021000021,8', 'Imported 2 valid recipient(s)',
       [['ANN', '021000021', '77', '1.00', 'credit', '', ''], ['BOB', '021000021', '8', '0.00', 'credit', '', '']]],
-    ['Employee ID,ABA,Acct,Amt,Code,Memo\n'
-      + 'e1,021000021,5,12.5,debit,rent\n'  // one header serves the name and the ID
-      + 'e2,021000021,6\n'                  // no amount cell: 0.00
-      + 'e3,021000021,7,,credit\n'          // an empty amount cell: skipped
-      + 'e4,021000022,8,1\n'                // check digit fails
-      + ',021000021,9,1\n'                  // no name
-      + 'e6,021000021,,1\n'                 // no account
-      + 'e7,0210-00021,10,-5\n'             // a negative amount
-      + 'e8,0210-00021,11,7,prenote',       // the prenote rule is the review's
-    'Imported 3 valid recipient(s) · Skipped 5 rows — line 4: no valid amount; line 5: invalid routing number; '
-      + 'line 6: no name; line 7: no account number; line 8: no valid amount',
-    [['E1', '021000021', '5', '12.50', 'debit', 'E1', 'RENT'], ['E2', '021000021', '6', '0.00', 'credit', 'E2', ''],
-      ['E8', '021000021', '11', '7.00', 'prenote', 'E8', '']]],
+    ['Employee Name,ABA,Acct,Amt,Code,Memo,Employee ID\n'
+      + 'n1,021000021,5,12.5,debit,rent,e1\n'  // name and ID each from its own column
+      + 'n2,021000021,6\n'                     // no amount cell: 0.00
+      + 'n3,021000021,7,,credit\n'             // an empty amount cell: skipped
+      + 'n4,021000022,8,1\n'                   // check digit fails
+      + ',021000021,9,1\n'                     // no name
+      + 'n6,021000021,,1\n'                    // no account
+      + 'n7,0210-00021,10,-5\n'                // a negative amount
+      + 'n8,0210-00021,11,7,prenote\n'         // the prenote rule is the review's
+      + 'n9,021000021,12,"12,50"\n'            // a comma that is no thousands separator
+      + 'n10,021000021,13,"1,250"',            // one that is
+    'Imported 4 valid recipient(s) · Skipped 6 rows — line 4: no valid amount (""); line 5: invalid routing number; '
+      + 'line 6: no name; line 7: no account number; line 8: no valid amount ("-5"); …and 1 more',
+    [['N1', '021000021', '5', '12.50', 'debit', 'E1', 'RENT'], ['N2', '021000021', '6', '0.00', 'credit', '', ''],
+      ['N8', '021000021', '11', '7.00', 'prenote', '', ''], ['N10', '021000021', '13', '1250.00', 'credit', '', '']]],
   ];
   for (const [csv, toast, added] of cases) {
     await setRecipients(page, []);
@@ -355,6 +360,13 @@ test('review: totals by payment type, the offset, the generator\'s messages, and
   ]);
   await page.click('#wizStepper [data-wstep="3"]');
   assert.deepEqual((await summary(page)).slice(2), ['1 · $10.00', '2 · $12.50', '2', '5']);
+
+  // The counts are the file's, by the codes the generator gives the types: "DR" is a debit.
+  await setRecipients(page, [recipient(1, { type: 'DR' }), recipient(2, { amount: '1,234.50' })]);
+  await page.click('#wBack3Btn');
+  await page.click('#wNext2Btn');
+  await page.waitForFunction(() => document.getElementById('wrTotal').textContent === '2');
+  assert.deepEqual((await summary(page)).slice(2), ['1 · $1,234.50', '1 · $10.00', '0', '2']);
 
   // The first recipient is the generator's row 2; output waits for a valid file.
   await setRecipients(page, [recipient(1, { routing: '123456789' }), recipient(2)]);

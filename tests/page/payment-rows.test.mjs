@@ -1,14 +1,12 @@
 // The payment rows that the vault's payees and the wizard's recipients share:
-// the add form's and the amount edit's checks, CSV payment lists, and the tally
-// by debits, credits and prenotes with either amount reader.
+// the add form's and the amount edit's checks, CSV payment lists, and the
+// figures the core gives of the file built of them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { csvToAch } from '../../src/core/generator.js';
-import { openCsvTable } from '../../src/core/generator.js';
 import { ImportReport } from '../../src/app/import-report.js';
+import { RowTable, csvTableToAch, csvToAch, openCsvTable } from '../../src/core/generator.js';
 import {
-  checkAmountEdit, checkNewRow, decimalCents, emptyTally, followTally, kindOf, looseCents, paymentColumns,
-  paymentOfRow, paymentRow, readPaymentRows, strippedAmount, tallyRows, validAmount, withOffset,
+  cellAt, checkAmountEdit, checkNewRow, paymentColumns, paymentOfRow, paymentRow, readPaymentRows, validAmount,
 } from '../../src/app/state/payment-rows.js';
 
 test('a new row: routing digits checked first, then the amount, then a prenote\'s $0.00', () => {
@@ -35,32 +33,46 @@ test('an amount edit: two decimals, and a prenote keeps $0.00', () => {
   for (const [typed, type, answer] of cases) assert.deepEqual(checkAmountEdit(typed, type), answer, `${typed} ${type}`);
 });
 
-test('CSV payment lists: columns by header words, rows checked, the two amount readers', () => {
-  const cols = paymentColumns(['Payee', 'Routing', 'Account', 'Amount', 'Group'], [['group', ['group'], -1]]);
-  assert.deepEqual(cols, { name: 0, routing: 1, account: 2, amount: 0, type: -1, id: -1, group: 4 },
-    '"Payee" holds "pay" and comes before "Amount"; one header serves several values');
-  const byPosition = paymentColumns(['a', 'b', 'c', 'd']);
-  assert.deepEqual(byPosition, { name: 0, routing: 1, account: 2, amount: 3, type: -1, id: -1 });
+test('CSV payment lists: exact header names first, then header words, one column per value', () => {
+  const group = [{ key: 'group', exact: ['group'], words: ['group'], fallback: -1 }];
+  const cases = [
+    [['Payee', 'Routing', 'Account', 'Amount', 'Group'], group,
+      { name: 0, routing: 1, account: 2, amount: 3, type: -1, id: -1, group: 4 }, '"Payee" is a name, not an amount'],
+    [['Employee Name', 'Routing', 'Account', 'Amount', 'Type', 'Employee ID'], [],
+      { name: 0, routing: 1, account: 2, amount: 3, type: 4, id: 5 }, 'the name column is not also the ID'],
+    [['Employee ID', 'Payee Name', 'ABA #', 'Acct No.', 'Pay Amount'], [],
+      { name: 1, routing: 2, account: 3, amount: 4, type: -1, id: 0 }, 'exact names in any order'],
+    [['Employee', 'Bank Routing', 'Account Number', 'Net Amount', 'Emp No'], [],
+      { name: 0, routing: 1, account: 2, amount: 3, type: -1, id: 4 }, 'words where no name is exact'],
+    [['a', 'b', 'c', 'd'], [], { name: 0, routing: 1, account: 2, amount: 3, type: -1, id: -1 }, 'by position'],
+    [['Amount', 'Name', 'x', 'y'], [], { name: 1, routing: 2, account: 3, amount: 0, type: -1, id: -1 },
+      'a taken position gives the first free column'],
+    [['Payee', 'ABA', 'Acct', 'Dept'], group.map((g) => ({ ...g, exact: ['dept'] })),
+      { name: 0, routing: 1, account: 2, amount: -1, type: -1, id: -1, group: 3 }, 'no column left: none'],
+  ];
+  for (const [headers, extra, cols, what] of cases) assert.deepEqual(paymentColumns(headers, extra), cols, what);
+});
 
+test('CSV payment rows: checked, amounts read as typed amounts', () => {
+  const byPosition = paymentColumns(['a', 'b', 'c', 'd']);
   const row = [' jane doe ', '021-000-021', ' 123 ', '$1,250.5', 'Savings Credit', 'emp7'];
   const named = { ...byPosition, type: 4, id: 5 };
-  assert.deepEqual(paymentOfRow(row, named, validAmount).payment,
-    { name: 'JANE DOE', routing: '021000021', account: '123', amount: '1250.50', type: 'Savings Credit', id: 'EMP7' });
-  assert.deepEqual(paymentOfRow(['X', '021000021', '1', ''], byPosition, strippedAmount).payment.amount, '',
-    'the vault keeps an empty amount cell as it is');
-  assert.deepEqual(paymentOfRow(['X', '021000021', '1', ''], byPosition, validAmount), { fault: 'amount' },
-    'no amount: no recipient');
-  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, validAmount).payment.amount, '0.00',
-    'a short row counts 0');
-  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, strippedAmount).payment.amount, '0.00');
-  assert.equal(paymentOfRow(['X', '021000021', '1', '5'], byPosition, validAmount).payment.type, 'credit');
-  const faults = [
-    [['', '021000021', '1', '5'], 'name'], [['X', '021000021', ' ', '5'], 'account'],
-    [['X', '021000022', '1', '5'], 'routing'], [['', '021000022', '', 'x'], 'name'],
+  assert.deepEqual(paymentOfRow(row, named, validAmount), { payment:
+    { name: 'JANE DOE', routing: '021000021', account: '123', amount: '1250.50', type: 'Savings Credit', id: 'EMP7' } });
+  const cases = [
+    [['X', '021000021', '1', ''], { fault: 'amount' }],
+    [['X', '021000021', '1', 'CarolDavis'], { fault: 'amount' }],
+    [['X', '021000021', '1', '12,50'], { fault: 'amount' }],
+    [['X', '021000021', '1', '1,23,456.00'], { fault: 'amount' }],
+    [['', '021000021', '1', 'x'], { fault: 'name' }],
+    [['X', '021000021', ' ', '5'], { fault: 'account' }],
+    [['X', '021000022', '1', '5'], { fault: 'routing' }],
+    [['', '021000022', '', 'x'], { fault: 'name' }],
   ];
-  for (const [bad, fault] of faults) {
-    assert.deepEqual(paymentOfRow(bad, byPosition, strippedAmount), { fault }, JSON.stringify(bad));
-  }
+  for (const [bad, answer] of cases) assert.deepEqual(paymentOfRow(bad, byPosition, validAmount), answer, JSON.stringify(bad));
+  assert.equal(paymentOfRow(['X', '021000021', '1'], byPosition, validAmount).payment.amount, '0.00', 'a short row counts 0');
+  assert.equal(paymentOfRow(['X', '021000021', '1', '1,250'], byPosition, validAmount).payment.amount, '1250.00');
+  assert.equal(paymentOfRow(['X', '021000021', '1', '5'], byPosition, validAmount).payment.type, 'credit');
 });
 
 // A payroll row dropped or repeated must be told: the count alone hides it.
@@ -85,7 +97,7 @@ test('an import names its skipped rows by line and reason, and its possible dupl
   const step = { progress: () => {}, breathe: async () => {} };
   await readPaymentRows(table, step, (row, line) => {
     const { payment, fault } = paymentOfRow(row, cols, validAmount);
-    if (fault) report.skip(line, fault);
+    if (fault) report.skip(line, fault, cellAt(row, cols.amount));
     else {
       report.take(payment, line);
       taken.push(payment.name);
@@ -95,8 +107,8 @@ test('an import names its skipped rows by line and reason, and its possible dupl
   assert.deepEqual(taken, ['ANA', 'EVA', 'GUS', 'EVA TWO'], 'duplicates are imported');
   assert.equal(report.anything, true);
   assert.deepEqual(report.words(), [
-    'Skipped 5 rows — line 4: invalid routing number; line 5: no valid amount; line 6: no name; '
-      + 'line 7: no account number; line 9: no valid amount',
+    'Skipped 5 rows — line 4: invalid routing number; line 5: no valid amount ("abc"); line 6: no name; '
+      + 'line 7: no account number; line 9: no valid amount ("x")',
     'Imported 2 possible duplicates (same routing, account and amount as another row of the list) — '
       + 'line 2: ANA; line 12: EVA TWO',
   ]);
@@ -123,54 +135,36 @@ test('rows are read in chunks, with the progress told', async () => {
   assert.deepEqual(told, [[0, 4500], [2000, 4500], [4000, 4500]]);
 });
 
-test('payment types by kind: prenote words and codes first, then debits', () => {
+const CONFIG = {
+  destRouting: '021000021', destName: 'BANK', originId: '1234567890', originName: 'CO', companyName: 'CO',
+  companyId: '1234567890', secCode: 'PPD', entryDesc: 'PAYROLL', effectiveDate: '2026-01-31',
+  offsetRouting: '021000021', offsetAccount: '999',
+};
+
+// What the run bar and the review show: the core's figures of the file it
+// builds of the rows, by transaction code; nothing is tallied in the page.
+test('the counts and sums of a batch are the core\'s, by the transaction codes it resolved', () => {
+  const figures = (r) => [r.creditCount, r.totalCreditCents, r.debitCount, r.totalDebitCents, r.prenoteCount];
   const cases = [
-    ['prenote', 'prenote'], ['Prenote', 'prenote'], ['28', 'prenote'], [' 23 ', 'prenote'],
-    ['debit', 'debit'], ['Checking Debit', 'debit'], ['37', 'debit'], ['27', 'debit'],
-    ['credit', 'credit'], ['savings credit', 'credit'], ['32', 'credit'], ['', 'credit'], [undefined, 'credit'],
+    ['a $10.00 payee of type "DR"', [['DR', '10.00']], false, [0, 0, 1, 1000, 0]],
+    ['codes from Edit as Project', [['22', '1.00'], ['27', '2.00'], ['23', '0.00']], false, [1, 100, 1, 200, 1]],
+    ['words, "$" and thousands', [['credit', '$1,000.00'], ['Savings Debit', ' 2.5 '], ['prenote', '0']], false,
+      [1, 100000, 1, 250, 1]],
+    ['two credits balanced', [['credit', '100.00'], ['credit', '50.00']], true, [2, 15000, 1, 15000, 0]],
+    ['rows refused for type or amount', [['wire', '5'], ['credit', '12,50'], ['credit', 'CarolDavis']], false,
+      [0, 0, 0, 0, 0]],
   ];
-  for (const [type, kind] of cases) assert.equal(kindOf(type), kind, String(type));
-});
-
-// A tally's counts and sums (without the bound of its exactness).
-const counts = ({ magnitude, ...t }) => t;
-
-test('the tally counts and sums by kind with the amount reader given', () => {
-  const rows = [
-    { amount: '$1,000.00', type: 'credit' }, { amount: ' 2.5 ', type: 'debit' }, { amount: '9', type: 'prenote' },
-    { amount: 'abc', type: 'credit' },
-  ].map((r) => paymentRow({ name: 'N', routing: '021000021', account: '1', id: '', addenda: '', ...r }));
-  assert.deepEqual(counts(tallyRows(emptyTally(), rows, looseCents)),
-    { debit: 1, debitCents: 250, credit: 2, creditCents: 100000, prenote: 1 });
-  assert.deepEqual(counts(tallyRows(emptyTally(), rows, decimalCents)),
-    { debit: 1, debitCents: 250, credit: 2, creditCents: 0, prenote: 1 }, 'the wizard reads no "$" or ","');
-
-  // A change of a kept table's rows is followed from the rows taken out and put in.
-  const before = tallyRows(emptyTally(), rows, looseCents);
-  const changed = [rows[0], paymentRow({ amount: '4.00', type: '27' }), rows[2], rows[3]];
-  const followed = followTally(before, { removed: [rows[1]], added: [changed[1]] }, changed, looseCents);
-  assert.deepEqual(counts(followed), counts(tallyRows(emptyTally(), changed, looseCents)));
-  assert.deepEqual(before, tallyRows(emptyTally(), rows, looseCents), 'the earlier tally stays as it was');
-  // Amounts of trillions: counted again from the start, as a first count does.
-  const huge = [paymentRow({ amount: '90071992547409.93', type: 'credit' }), paymentRow({ amount: '0.07', type: 'credit' })];
-  const recount = followTally(before, { removed: rows, added: huge }, huge, looseCents);
-  assert.deepEqual(recount, tallyRows(emptyTally(), huge, looseCents));
-});
-
-test('a balanced file\'s offset entry is counted once its checks pass', () => {
-  const CONFIG = {
-    destRouting: '021000021', destName: 'BANK', originId: '1234567890', originName: 'CO', companyName: 'CO',
-    companyId: '1234567890', secCode: 'PPD', entryDesc: 'PAYROLL', effectiveDate: '2026-01-31', balancedOffset: true,
-    offsetRouting: '021000021', offsetAccount: '999',
-  };
-  const rows = [paymentRow({ name: 'A', routing: '021000021', account: '1', amount: '100.00', type: 'credit' }),
-    paymentRow({ name: 'B', routing: '021000021', account: '2', amount: '50.00', type: 'credit' })];
-  const t = tallyRows(emptyTally(), rows, decimalCents);
-  const ready = { ...csvToAch(rows, null, CONFIG), errorCount: 0 };
-  assert.deepEqual(counts(withOffset(t, ready)), { debit: 1, debitCents: 15000, credit: 2, creditCents: 15000, prenote: 0 });
-  const failed = { ...csvToAch(rows, null, { ...CONFIG, offsetAccount: '' }), errorCount: 1 };
-  assert.deepEqual(withOffset(t, failed), t);
-  assert.deepEqual(withOffset(t, null), t);
+  for (const [what, list, balancedOffset, expected] of cases) {
+    const rows = list.map(([type, amount], i) =>
+      paymentRow({ name: `N${i}`, routing: '021000021', account: String(i + 1), amount, type }));
+    assert.deepEqual(figures(csvToAch(rows, null, { ...CONFIG, balancedOffset })), expected, what);
+    const table = new RowTable();
+    table.update(rows);
+    const preview = csvTableToAch(table, null, { ...CONFIG, balancedOffset });
+    assert.deepEqual(figures(preview), expected, `${what}, preview`);
+    preview.release();
+    table.release();
+  }
 });
 
 // A payee the group filter hides still goes into the batch; the run bar counts them.

@@ -106,6 +106,8 @@ struct CalendarDate {
     auto operator<=>(const CalendarDate&) const = default;
 };
 std::optional<CalendarDate> parseYYMMDD(std::u16string_view yymmdd);
+// The days of `month` (1-12) in `year` of the Gregorian calendar: 28 to 31.
+int daysInMonth(int year, int month);
 int weekday(const CalendarDate& d);             // 0 = Sunday .. 6 = Saturday
 std::u16string isoDate(const CalendarDate& d);  // YYYY-MM-DD
 std::u16string yymmdd(const CalendarDate& d);   // YYMMDD

@@ -23,6 +23,7 @@
 
 #include "quillmere/field_values.hpp"
 #include "quillmere/message_list.hpp"
+#include "quillmere/money.hpp"  // parseCents reads the amount cells
 
 namespace quillmere {
 
@@ -82,6 +83,12 @@ struct GenerateResult {
     int64_t entryCount = 0;              // one per row, plus the balancing offset entry (also on failure)
     int64_t totalCreditCents = 0;        // offset entry included; on failure what was summed
     int64_t totalDebitCents = 0;
+    // The entries whose amounts the totals hold, by transaction code: prenote
+    // codes as prenotes, other debit codes as debits, the rest as credits (the
+    // offset entry included; on failure, what was counted when the checks ended).
+    int64_t creditCount = 0;
+    int64_t debitCount = 0;
+    int64_t prenoteCount = 0;
     std::optional<std::u16string> summaryLabel;  // success only: "5 entries · CR $8,808.95 · DR $0.00"
 };
 
@@ -146,12 +153,6 @@ GenerateResult csvToAch(const RowSource& rows, const ColumnMap& map, const Gener
 // notes are ignored, the description is "PRENOTE" and no offset entry is added.
 GenerateResult buildPrenoteBatch(const CsvRows& rows, const GeneratorConfig& config,
                                  std::optional<LocalMoment> now = std::nullopt);
-
-// Dollar text to cents: "$", "," and white space removed, then an optional
-// "-", digits, and optionally "." with one or two digits. Below zero, or any
-// other text, gives nothing. No upper bound is applied (values beyond
-// 10^15 cents read as 10^15, far above anything a file can carry).
-std::optional<int64_t> parseCents(std::u16string_view text);
 
 // A payment type (a word such as "savings debit" or a transaction code) to a
 // transaction code listed in TRANSACTION_CODES; empty text gives

@@ -12,7 +12,9 @@
 // An opened project never replaces another (one whose id is taken is added as a
 // copy), and the `filePath` written inside a file is never used: Save Project
 // writes without a dialog only to a path the user chose for that project in
-// this run, in the save dialog or the open dialog that opened it.
+// this run, in the save dialog or the open dialog that opened it. A copy is
+// bound to no path (its file is another project's), and a path is bound to one
+// project at a time, so two projects never save over each other's file.
 import { isBusy, runBusy } from '../busy.js';
 import { toast } from '../dom.js';
 import { MAX_FILE_BYTES } from '../loading.js';
@@ -42,7 +44,8 @@ export const FILE_MSG = {
   savedTo: (path) => `Saved project to ${path}`,
   downloaded: (name) => `Saved project file ${name}`,
   opened: (name) => `Opened project "${name}"`,
-  openedCopy: (name) => `Opened project "${name}" (added as a copy; the project already in the list is unchanged)`,
+  openedCopy: (name) => `Opened project "${name}" (added as a copy; the project already in the list is unchanged, `
+    + 'and Save Project asks where to save the copy)',
   badShape: (fault) => `Invalid .quillset project file: ${fault}.`,
 };
 
@@ -50,6 +53,13 @@ export const FILE_MSG = {
 // paths a save writes to without asking. A path recorded in an earlier run or
 // carried inside a file is asked for again.
 const chosenPaths = new Map();
+
+// Makes `path` the one the project with `id` saves to without asking, and no
+// other project's.
+function bindPath(id, path) {
+  for (const [other, bound] of chosenPaths) if (bound === path) chosenPaths.delete(other);
+  chosenPaths.set(id, path);
+}
 
 // A project given a new id (kept beside the stored projects when the vault
 // opened) keeps the path chosen for it; its former id binds no other project.
@@ -122,7 +132,7 @@ async function targetPath(bridge, project) {
   }));
   if (!path) return null;
   project.filePath = path;
-  chosenPaths.set(project.id, path);
+  bindPath(project.id, path);
   touchProject(project);
   return path;
 }
@@ -229,8 +239,9 @@ export async function importProjectFromJson(text, path = null) {
     return false;
   }
   const copy = idTaken(opened.id);
-  const project = addProject(projectFrom(opened, path));
-  if (path) chosenPaths.set(project.id, path);
+  const bound = copy ? null : path;  // the file is the other project's
+  const project = addProject(projectFrom(opened, bound));
+  if (bound) bindPath(project.id, bound);
   ask('openWizard', project.step || 1);
   toast((copy ? FILE_MSG.openedCopy : FILE_MSG.opened)(projectName(project)));
   return true;

@@ -8,6 +8,7 @@ import { isValidRouting } from '../../core/ach.js';
 import { openCsvTable } from '../../core/generator.js';
 import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
 import { runBusy } from '../busy.js';
+import { HEADER_NAMES } from '../csv-headers.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { ImportReport } from '../import-report.js';
@@ -17,7 +18,7 @@ import {
   addPayees, changeRouting, findPayee, removePayee, setGroupFilter, setPayeeAmount, setSelected, visiblePayees,
 } from '../state/payees.js';
 import {
-  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentOfRow, readPaymentRows, strippedAmount,
+  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentOfRow, readPaymentRows, validAmount,
 } from '../state/payment-rows.js';
 import { vaultState } from '../state/vault.js';
 import { updateVaultBatchSummary } from './run-bar.js';
@@ -131,7 +132,7 @@ export function deletePayee(id) {
 }
 
 // The group column, beside the columns every payment list has.
-const GROUP_COLUMN = [['group', ['group', 'dept', 'cat'], -1]];
+const GROUP_COLUMN = [{ key: 'group', exact: HEADER_NAMES.group, words: ['group', 'dept', 'cat'], fallback: -1 }];
 
 // The list's rows as payees: ids "p_<ms>_<n>", n counting the payees taken;
 // the group "Payroll" when the row has none. `report` hears of every row
@@ -141,9 +142,9 @@ async function payeesOfTable(table, step, report) {
   const stamp = Date.now();
   const taken = [];
   await readPaymentRows(table, step, (row, line) => {
-    const { payment, fault } = paymentOfRow(row, cols, strippedAmount);
+    const { payment, fault } = paymentOfRow(row, cols, validAmount);
     if (fault) {
-      report.skip(line, fault);
+      report.skip(line, fault, cellAt(row, cols.amount));
       return;
     }
     report.take(payment, line);

@@ -16,7 +16,7 @@ import { saveText } from '../save-text.js';
 import {
   addOriginator, chosenPayees, findOriginator, hiddenChosenCount, setActiveOrigin,
 } from '../state/payees.js';
-import { emptyTally, followTally, looseCents, paymentRow, withOffset } from '../state/payment-rows.js';
+import { paymentRow } from '../state/payment-rows.js';
 import {
   changeSettings, generatorSettings, profileSettings, settingsOfProfile,
 } from '../state/settings.js';
@@ -118,7 +118,6 @@ const BATCH_NAME = 'payee-batch.ach';
 
 let batch = null;         // the run bar's batch: a GeneratedFile (generator.js) of the checks
 let chosenRows = null;    // the chosen payees' rows as the core keeps them (a RowTable)
-let chosenTally = null;   // the counts and sums of those rows by class
 
 function releaseBatch() {
   batch?.release();
@@ -130,7 +129,6 @@ function dropBatch() {
   releaseBatch();
   chosenRows?.release();
   chosenRows = null;
-  chosenTally = null;
 }
 
 // The batch of the chosen payees with the settings and the clock as they
@@ -144,8 +142,7 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
   releaseBatch();  // first, so that the rows it was made from can change in place
   const rows = chosen.map((p) => rowOf(p));
   chosenRows ??= new RowTable();
-  // The kept rows' tally follows each update, so a tick reads one row, not every row.
-  if (chosenRows.update(rows)) chosenTally = followTally(chosenTally, chosenRows.lastChange, rows, looseCents);
+  chosenRows.update(rows);  // sends only the rows that changed
   batch = csvTableToAch(chosenRows, null, generatorSettings(), Date.now(), SHOWN_MESSAGES);
   return batch;
 }
@@ -153,6 +150,8 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
 // Whether the batch can be written: no message, and a label (the checks
 // passed; writing may still refuse a value, which turns it into a failure).
 const isReady = (result) => !!result && result.errorCount === 0 && result.summaryLabel !== undefined;
+
+const NO_BATCH = Object.freeze({ debitCount: 0, totalDebitCents: 0, creditCount: 0, totalCreditCents: 0, prenoteCount: 0 });
 
 // The chosen payees the group filter hides: they still go into the batch, and the run bar says so.
 function drawHidden() {
@@ -182,10 +181,10 @@ function drawRunBar(chosen, result) {
   $('vaultPrenoteBtn').disabled = chosen.length === 0;
   $('vaultGenBtn').disabled = !ready;
   $('vaultSaveAchBtn').disabled = !ready;
-  const t = withOffset(chosenTally ?? emptyTally(), result);
-  $('vsDebits').textContent = `${t.debit} · ${formatMoney(t.debitCents)}`;
-  $('vsCredits').textContent = `${t.credit} · ${formatMoney(t.creditCents)}`;
-  $('vsPrenotes').textContent = String(t.prenote);
+  const t = result ?? NO_BATCH;  // the core's counts and sums of the batch, by transaction code
+  $('vsDebits').textContent = `${t.debitCount} · ${formatMoney(t.totalDebitCents)}`;
+  $('vsCredits').textContent = `${t.creditCount} · ${formatMoney(t.totalCreditCents)}`;
+  $('vsPrenotes').textContent = String(t.prenoteCount);
   $('vsTotal').textContent = String(result ? result.entryCount : chosen.length);
   $('vsDate').textContent = generatorSettings().effectiveDate || '—';
   const line = $('vaultRunSummary');

@@ -12,9 +12,7 @@ import { generatedFindings } from '../generated-findings.js';
 import { loadText } from '../loading.js';
 import { SHOWN_MESSAGES, messageListHtml } from '../message-list.js';
 import { saveText } from '../save-text.js';
-import {
-  decimalCents, emptyTally, followTally, paymentRow, tallyRows, withOffset,
-} from '../state/payment-rows.js';
+import { paymentRow } from '../state/payment-rows.js';
 import { wizState } from '../state/projects.js';
 import { recipients } from './recipients.js';
 import { getWizardConfig, wizardFileName } from './settings.js';
@@ -40,7 +38,6 @@ const COLUMN_MAP = Object.freeze({ nameCol: 0, routingCol: 1, accountCol: 2, amo
 
 // The preview shown is wizState.lastResult: a GeneratedFile (generator.js).
 let rowTable = null;    // the recipients' rows as the core keeps them between reviews
-let listTotals = null;  // the tally of those rows
 
 // The banner and the list under it: the generator's messages when the file
 // cannot be made; else the engine's findings of the file it makes (`findings`),
@@ -74,18 +71,15 @@ export function renderWizardReview() {
   wizState.lastResult?.release();  // first, so that the table it was made from can change in place
   wizState.lastResult = null;
   rowTable ??= new RowTable();
-  const rows = list.map(paymentRow);
-  const changed = rowTable.update(rows);
-  if (!listTotals) listTotals = tallyRows(emptyTally(), rows, decimalCents);
-  else if (changed) listTotals = followTally(listTotals, rowTable.lastChange, rows, decimalCents);
+  rowTable.update(list.map(paymentRow));  // sends only the rows that changed
   const result = csvTableToAch(rowTable, COLUMN_MAP, config, undefined, SHOWN_MESSAGES);
   wizState.lastResult = result;
-  const totals = withOffset(listTotals, result);
+  // The core's counts and sums of the file, by transaction code.
   $('wrCompany').textContent = `${config.companyName} · ${config.destName}`;
   $('wrDate').textContent = config.effectiveDate;
-  $('wrCredits').textContent = `${fmtCount(totals.credit)} · ${formatMoney(totals.creditCents)}`;
-  $('wrDebits').textContent = `${fmtCount(totals.debit)} · ${formatMoney(totals.debitCents)}`;
-  $('wrPrenotes').textContent = fmtCount(totals.prenote);
+  $('wrCredits').textContent = `${fmtCount(result.creditCount)} · ${formatMoney(result.totalCreditCents)}`;
+  $('wrDebits').textContent = `${fmtCount(result.debitCount)} · ${formatMoney(result.totalDebitCents)}`;
+  $('wrPrenotes').textContent = fmtCount(result.prenoteCount);
   $('wrTotal').textContent = fmtCount(result.entryCount || list.length);
   const findings = isReady(result) ? generatedFindings(result) : null;  // null too when writing refused
   const ready = isReady(result);

@@ -2,6 +2,7 @@
 // sample list and the payee vault. Each appends to the active project's list.
 import { openCsvTable, parseCsv, SAMPLE_CSV } from '../../core/ach-tools.js';
 import { runBusy } from '../busy.js';
+import { HEADER_NAMES } from '../csv-headers.js';
 import { $, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { ImportReport } from '../import-report.js';
@@ -23,7 +24,7 @@ const MSG = Object.freeze({
 });
 
 // The memo column, beside the columns every payment list has.
-const MEMO_COLUMN = [['memo', ['addenda', 'memo', 'note'], -1]];
+const MEMO_COLUMN = [{ key: 'memo', exact: HEADER_NAMES.memo, words: ['addenda', 'memo', 'note'], fallback: -1 }];
 
 // The list's rows as recipients: rows without a name, an account, a valid
 // amount or a valid routing number are left out, and `report` hears of them
@@ -34,7 +35,7 @@ async function recipientsFromTable(table, step, report) {
   await readPaymentRows(table, step, (row, line) => {
     const { payment, fault } = paymentOfRow(row, cols, validAmount);
     if (fault) {
-      report.skip(line, fault);
+      report.skip(line, fault, cellAt(row, cols.amount));
       return;
     }
     report.take(payment, line);
