@@ -565,7 +565,7 @@ TEST(CliExport, Pain001XmlIsConvertedFirstAsTheWindowOpensIt) {
             .status,
         0);
     const ConversionResult converted = pain001ToAch(decodeUtf8Lenient(readBytes(s / "p.xml"), true));
-    const AnalysisResult r = analyzeAch(converted.text, kToday);
+    const AnalysisResult r = analyzeAch(converted.text.str(), kToday);
     ASSERT_GT(r.summary.entryCount, 0);
     const struct {
         std::string kind;
