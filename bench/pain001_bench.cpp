@@ -63,7 +63,7 @@ void BM_Pain001ToAch(benchmark::State& state) {
 }
 
 void BM_AchToPain001(benchmark::State& state) {
-    const AnalysisResult analysis = analyzeAch(pain001ToAch(document(state.range(0)), kMoment).text);
+    const AnalysisResult analysis = analyzeAch(pain001ToAch(document(state.range(0)), kMoment).text.str());
     for (auto _ : state) benchmark::DoNotOptimize(achToPain001(analysis, {u"bench.ach", true}, 1796000000).size());
     state.counters["entries"] = static_cast<double>(analysis.summary.entryCount);
 }

@@ -12,6 +12,7 @@ PACKAGES=(
   chromium xvfb xauth webkit2gtk-driver xdotool dbus-x11 at-spi2-core
   fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
+  libexpat1-dev
 )
 
 missing=()

@@ -128,7 +128,7 @@ quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::Calend
         noteMessages(c.warnings, u"Warning: ");
     }
     if (c.text.empty()) throw Failure("cannot convert " + shownName(path) + " from ISO 20022 pain.001 XML", kFail);
-    return quillmere::analyzeAchOwned(std::move(c.text), today);
+    return quillmere::analyzeAchText(std::move(c.text), today);
 }
 
 CheckOutput checkOutputOf(const ParsedOptions& options, const std::string& command) {

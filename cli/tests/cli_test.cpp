@@ -374,7 +374,7 @@ TEST(CliConvert, AchToPain001AndBackAndACsvListWithTheScreensSettings) {
     // check converts pain.001 XML first, as the window's open does.
     const Outcome xml = run({"check", "--json", "--today", kDay, (s / "p.xml").string()});
     const ConversionResult converted = pain001ToAch(decodeUtf8Lenient(readBytes(s / "p.xml"), true));
-    const AnalysisResult convertedAnalysis = analyzeAch(converted.text, kToday);
+    const AnalysisResult convertedAnalysis = analyzeAch(converted.text.str(), kToday);
     EXPECT_EQ(xml.status, statusOf(convertedAnalysis));
     EXPECT_EQ(xml.out, expectedJson(convertedAnalysis, (s / "p.xml").string()));
     writeBytes(s / "not.xml", "<Document><nothing/></Document>");
@@ -565,7 +565,7 @@ TEST(CliExport, Pain001XmlIsConvertedFirstAsTheWindowOpensIt) {
             .status,
         0);
     const ConversionResult converted = pain001ToAch(decodeUtf8Lenient(readBytes(s / "p.xml"), true));
-    const AnalysisResult r = analyzeAch(converted.text, kToday);
+    const AnalysisResult r = analyzeAch(converted.text.str(), kToday);
     ASSERT_GT(r.summary.entryCount, 0);
     const struct {
         std::string kind;

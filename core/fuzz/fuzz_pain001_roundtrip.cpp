@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     require(back.errors.empty(), "an accepted file converts back without errors");
-    const AnalysisResult again = analyzeAch(back.text, today);
+    const AnalysisResult again = analyzeAch(back.text.str(), today);
     require(creditAmounts(again) == credits, "credits and their amounts survive the round trip");
     for (const ParsedEntry& e : again.entries)
         require(e.tx() != nullptr && e.tx()->direction == TransactionDirection::Credit, "every entry is a credit");

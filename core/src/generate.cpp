@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 
 #include "control_walk.hpp"
 #include "messages.hpp"
@@ -47,6 +48,8 @@ constexpr std::u16string_view ROW_PRENOTE_AMOUNT =
     u"CSV row ${rowNo}: Prenote/zero-dollar transaction code ${tc} must have $0.00 amount.";
 constexpr std::u16string_view ROW_ZERO_ADDENDA =
     u"CSV row ${rowNo}: Zero-dollar transaction code ${tc} needs an addenda note.";
+// How every message about a row begins when its caller gives the row no name.
+constexpr std::u16string_view CSV_ROW = u"CSV row ${rowNo}";
 constexpr std::u16string_view NO_ROWS = u"CSV contains no data rows.";
 constexpr std::u16string_view OFFSET_ROUTING =
     u"Balancing offset routing number must be a valid 9-digit routing number.";
@@ -124,13 +127,33 @@ bool blankInWidth(std::u16string_view s, size_t width) { return isBlank(s.substr
 
 bool contains(std::u16string_view s, std::u16string_view word) { return s.find(word) != std::u16string_view::npos; }
 
-std::u16string rowMessage(std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
-    return fillMessage(tmpl, {decimal(rowNo), value});
+// Which row a message is about: its place among the rows and its number.
+struct RowAt {
+    const RowSource& rows;
+    size_t index;
+    int64_t rowNo;
+};
+
+// The template of a message about a row its caller names: "${row}" in place
+// of "CSV row ${rowNo}". Made once for each message and kept for the
+// program's life, since a list keeps templates as the kinds of its messages.
+std::u16string_view namedRowTemplate(std::u16string_view csvTemplate) {
+    static std::map<std::u16string_view, std::u16string> made;
+    auto it = made.find(csvTemplate);
+    if (it == made.end()) {
+        it = made.emplace(csvTemplate, u"${row}" + std::u16string(csvTemplate.substr(text::CSV_ROW.size()))).first;
+    }
+    return it->second;
 }
 
 // Adds one message about a row; its text is made only when the list keeps it.
-void rowError(MessageList& errors, std::u16string_view tmpl, int64_t rowNo, std::u16string_view value = {}) {
-    errors.add(tmpl, [&] { return rowMessage(tmpl, rowNo, value); });
+void rowError(MessageList& errors, std::u16string_view tmpl, const RowAt& row, std::u16string_view value = {}) {
+    if (!row.rows.rowName) {
+        errors.add(tmpl, [&] { return fillMessage(tmpl, {decimal(row.rowNo), value}); });
+        return;
+    }
+    const std::u16string_view named = namedRowTemplate(tmpl);
+    errors.add(named, [&] { return fillMessage(named, {row.rows.rowName(row.index), value}); });
 }
 
 // Adds one message with one value; its text is made only when the list keeps it.
@@ -245,8 +268,8 @@ struct Tally {
 };
 
 // The checks of one row, in their order; adds its amount to the totals.
-void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, int64_t rowNo, Tally& tally,
-              MessageList& errors) {
+void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, const RowAt& rowNo,
+              Tally& tally, MessageList& errors) {
     if (isBlank(e.name)) rowError(errors, text::ROW_NAME, rowNo);
     if (!isValidRouting(e.routing)) rowError(errors, text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol));
     if (isBlank(e.account)) rowError(errors, text::ROW_ACCOUNT, rowNo);
@@ -534,7 +557,7 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
         const std::vector<std::u16string>& row = rows.row(i);
         readRow(row, map, e);
         const int64_t rowNo = rows.line ? rows.line(i) : static_cast<int64_t>(i) + 2;
-        checkRow(e, row, map, rowNo, tally, errors);
+        checkRow(e, row, map, RowAt{rows, i, rowNo}, tally, errors);
         tally.count(e);
     }
     if (rows.count == 0) errors.add(text::NO_ROWS);

@@ -1,12 +1,17 @@
 // pain.001: the XML text helpers, the writer and the reader.
 #include <gtest/gtest.h>
 
+#ifdef QUILLMERE_TEST_EXPAT
+#include <expat.h>
+#endif
+
 #include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../src/xml_reader.hpp"
 #include "../src/xml_text.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/pain001.hpp"
@@ -22,110 +27,160 @@ std::u16string u(const std::string& s) { return decodeUtf8Lenient(s, false); }
 
 // ---- Text helpers -------------------------------------------------------------------
 
-TEST(XmlText, DecodeAndEscape) {
-    struct Case {
-        std::string in, decoded;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"  a &lt;b&gt; &quot;c&quot; &apos;d&apos; &amp; e ", "a <b> \"c\" 'd' & e"},
-             {"&amp;lt;", "&lt;"},
-             {"&amp;amp;", "&amp;"},
-             {"&LT; &#60; &#x3C; &nbsp; &ent; & &amp", "&LT; &#60; &#x3C; &nbsp; &ent; & &amp"},
-             {"", ""},
-         }) {
-        EXPECT_EQ(utf8(xmlDecode(u(c.in))), c.decoded) << c.in;
-    }
+TEST(XmlText, Escape) {
     EXPECT_EQ(utf8(xmlEscape(u("a&b <c> \"d\" 'e'"))), "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;");
     EXPECT_EQ(utf8(xmlEscape(u("&lt;"))), "&amp;lt;");
-    EXPECT_EQ(utf8(xmlDecode(xmlEscape(u("x & <y>")))), "x & <y>");
 }
 
-TEST(XmlText, TagFindsElementsByName) {
+// What the reader tells of a document: "<name>" for an element in the
+// namespace "urn:x", "<?name>" for one in another, text pieces joined, "/"
+// for an end; or the fault and its line.
+std::string walked(const std::string& xml) {
+    std::string out;
+    XmlEvents ev{
+        [&](const XmlOpenTag& t) {
+            out += (t.uri == u"urn:x" ? "<" : "<?") + utf8(std::u16string(t.local));
+            if (auto ccy = xmlAttributeValue(t, u"Ccy")) out += " Ccy=" + utf8(*ccy);
+            out += ">";
+        },
+        [&](std::u16string_view s) { out += utf8(std::u16string(s)); },
+        [&] { out += "/"; },
+    };
+    const auto fault = readXml(u(xml), ev);
+    return fault ? "line " + std::to_string(fault->line) + ": " + utf8(std::u16string(fault->reason)) : out;
+}
+
+TEST(XmlReader, WellFormedDocumentsAreTold) {
     struct Case {
-        std::string xml, name, value;
+        std::string xml, told;
     };
     for (const Case& c : std::vector<Case>{
-             {"<Nm>Ann</Nm>", "Nm", "Ann"},
-             {"<ns:Nm>Ann</ns:Nm>", "Nm", "Ann"},
-             {"<a-1_b:nm>Ann</X:NM >", "Nm", "Ann"},  // prefixes need not agree; any case
-             {"<InstdAmt Ccy=\"USD\">5.00</InstdAmt>", "InstdAmt", "5.00"},
-             {"<InstdAmt\nCcy='USD'>5.00</InstdAmt>", "InstdAmt", "5.00"},
-             {"<PmtInfId>B</PmtInfId><PmtInf>X</PmtInf>", "PmtInf", "X"},  // the name ends where the tag's does
-             {"<CdtrAgt>A</CdtrAgt><Cdtr>C</Cdtr>", "Cdtr", "C"},
-             {"<Nm/><Nm>Ann</Nm>", "Nm", "Ann"},           // an empty element opens nothing
-             {"<Id><Id>in</Id>out</Id>", "Id", "<Id>in"},  // not paired by nesting
-             {"<Nm> a &amp; b </Nm>", "Nm", "a & b"},
-             {"<Nm>Ann", "Nm", ""},
-             {"Nm>Ann</Nm>", "Nm", ""},
-             {"<Nm", "Nm", ""},
-             {"<a:b:Nm>x</a:b:Nm>", "Nm", ""},
-             // Comments, instructions, CDATA sections and declarations hold no elements.
-             {"<!-- <Nm>x</Nm> --><Nm>Ann</Nm>", "Nm", "Ann"},
-             {"<?pi <Nm>x</Nm> ?><Nm>Ann</Nm>", "Nm", "Ann"},
-             {"<![CDATA[<Nm>x</Nm>]]><Nm>Ann</Nm>", "Nm", "Ann"},
-             {"<!DOCTYPE d [<!ENTITY e '<Nm>x</Nm>'> <!-- ]> -->]><Nm>Ann</Nm>", "Nm", "Ann"},
-             {"<Nm>A<!-- </Nm> -->B</Nm>", "Nm", "AB"},
-             {"<Nm><![CDATA[ a</Nm>&amp; ]]></Nm>", "Nm", "a</Nm>&amp;"},
-             {"<Nm>A<?pi x?> &amp; B</Nm>", "Nm", "A & B"},
-             {"<!-- <Nm>x</Nm>", "Nm", ""},
+             {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a xmlns=\"urn:x\">t</a>\n", "<a>t/"},
+             {"\xEF\xBB\xBF<a xmlns='urn:x'/>", "<a>/"},
+             {"<p:a xmlns:p=\"urn:x\"><b xmlns=\"urn:x\"/><q:c xmlns:q=\"urn:y\"/></p:a>", "<a><b>/<?c>//"},
+             {"<a xmlns='urn:x'>1 &lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;</a>",
+              "<a>1 <>&\"' AB\xF0\x9F\x98\x80/"},
+             {"<a xmlns='urn:x'>x<!-- c -->y<?pi z?><![CDATA[<b>&amp;]]>\r\nz\r</a>", "<a>xy<b>&amp;\nz\n/"},
+             {"<a xmlns='urn:x'><b Ccy=\"U&#x53;D\" x:Ccy='EUR' xmlns:x='urn:z'/></a>", "<a><b Ccy=USD>//"},
+             {"<a xmlns='urn:x'><b ccy='USD'/></a >", "<a><b>//"},
+             {"<!-- before --><?pi?><a xmlns='urn:x'/><!-- after -->", "<a>/"},
          }) {
-        EXPECT_EQ(utf8(xmlTag(u(c.xml), u(c.name))), c.value) << c.xml;
+        EXPECT_EQ(walked(c.xml), c.told) << c.xml;
     }
 }
 
-TEST(XmlText, BlocksComeInOrderAndRaw) {
-    const auto xml = u("<x:B> 1 &amp; </x:B><Bx>no</Bx><B a='1'>2</B><B>3");
-    const auto blocks = xmlBlocks(xml, u"b");
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(utf8(blocks[0]), " 1 &amp; ");
-    EXPECT_EQ(utf8(blocks[1]), "2");
-    EXPECT_TRUE(xmlBlocks(u"", u"B").empty());
-    EXPECT_TRUE(xmlHasOpenTag(u("<p_1:cstmrcdttrfinitn>"), u"CstmrCdtTrfInitn"));
-    EXPECT_TRUE(xmlHasOpenTag(u("<CstmrCdtTrfInitn a=\"b\">"), u"CstmrCdtTrfInitn"));
-    EXPECT_FALSE(xmlHasOpenTag(u("<CstmrCdtTrfInitnX>"), u"CstmrCdtTrfInitn"));
-    EXPECT_FALSE(xmlHasOpenTag(u("</CstmrCdtTrfInitn>"), u"CstmrCdtTrfInitn"));
-}
-
-// Hostile shapes finish in one scan (a quadratic search would not end in a test's time).
-TEST(XmlText, HostileShapesScanOnce) {
-    const size_t n = 2'000'000;
-    std::u16string opens;
-    for (size_t i = 0; i < n / 4; ++i) opens += u"<Nm ";
-    EXPECT_EQ(xmlTag(opens, u"Nm"), u"");
-    std::u16string selfClosing = opens + u"/>";
-    EXPECT_TRUE(xmlBlocks(selfClosing, u"Nm").empty());
-    std::u16string unclosed;
-    for (size_t i = 0; i < n / 8; ++i) unclosed += u"<Nm>x</N";
-    EXPECT_TRUE(xmlBlocks(unclosed, u"Nm").empty());
-    std::u16string nested;
-    for (size_t i = 0; i < n / 4; ++i) nested += u"<a>";
-    EXPECT_EQ(xmlTag(nested + u"<Nm>deep</Nm>", u"Nm"), u"deep");
-    for (const std::u16string_view open : {u"<!--", u"<?", u"<![CDATA[", u"<!DOCTYPE [", u"<!x '"}) {
-        std::u16string unended;
-        for (size_t i = 0; i < n / open.size(); ++i) unended += open;
-        EXPECT_TRUE(xmlBlocks(u"<Nm>a</Nm>" + unended + u"<Nm>b</Nm>", u"Nm").size() == 1) << utf8(open);
-    }
-    std::u16string ended;
-    for (size_t i = 0; i < n / 8; ++i) ended += u"<!---->x";
-    EXPECT_EQ(xmlTag(ended + u"<Nm>last</Nm>", u"Nm"), u"last");
-}
-
-TEST(XmlText, Attributes) {
+// Anything a conforming XML reader would refuse, and a DOCTYPE, is refused
+// with the first fault and its line.
+TEST(XmlReader, FaultsAreRefusedWithTheirLine) {
     struct Case {
-        std::string tag, name;
-        std::optional<std::string> value;
+        std::string xml, fault;
     };
+    const std::string doctype = "a DOCTYPE or other declaration, which a payment message does not carry";
     for (const Case& c : std::vector<Case>{
-             {"<InstdAmt Ccy=\"EUR\">", "Ccy", "EUR"},
-             {"<x:InstdAmt\n  a='1'  ccy = 'E&amp;R' >", "Ccy", "E&R"},
-             {"<InstdAmt p:Ccy=\"JPY\"/>", "Ccy", "JPY"},
-             {"<InstdAmt Ccyx=\"EUR\">", "Ccy", std::nullopt},
-             {"<InstdAmt>", "Ccy", std::nullopt},
-             {"<InstdAmt Ccy>", "Ccy", std::nullopt},
-             {"<InstdAmt Ccy=\"EUR>", "Ccy", std::nullopt},
+             {"<!DOCTYPE a><a/>", "line 1: " + doctype},
+             {"<?xml version=\"1.0\"?>\n<!DOCTYPE a [<?pi ]>?>]>\n<a/>", "line 2: " + doctype},
+             {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
+              "line 1: the declared encoding is not UTF-8 or UTF-16"},
+             {"<?xml version=\"1.1\"?><a/>", "line 1: only XML version 1.0 is read"},
+             {" <?xml version=\"1.0\"?><a/>", "line 1: the XML declaration is malformed or not at the very start"},
+             {"<a note=\"<\"><b/></a>", "line 1: \"<\" inside an attribute value"},
+             {"<a><b x=/></b></a>", "line 1: a malformed attribute (each needs a name, \"=\" and a quoted value)"},
+             {"<a Ccy='USD' Ccy='EUR'/>", "line 1: an attribute given twice in one tag"},
+             {"<a xmlns:p='u' xmlns:q='u' p:c='1' q:c='2'/>", "line 1: an attribute given twice in one tag"},
+             {"<a x:Ccy='USD'/>", "line 1: a namespace prefix that is not declared"},
+             {"<p:a/>", "line 1: a namespace prefix that is not declared"},
+             {"<a xmlns:p=''/>", "line 1: a namespace declaration that XML does not allow"},
+             {"<a>&nbsp;</a>",
+              "line 1: a reference other than &lt; &gt; &amp; &quot; &apos; or a character "
+              "reference to an allowed character"},
+             {"<a>&#0;</a>",
+              "line 1: a reference other than &lt; &gt; &amp; &quot; &apos; or a character "
+              "reference to an allowed character"},
+             {"<a>\n<b>\n</a></b>", "line 3: a closing tag that does not match the element it closes"},
+             {"<a><b></b>", "line 1: the text ends before every element is closed"},
+             {"<a/><b/>", "line 1: text outside the root element"},
+             {"x<a/>", "line 1: text outside the root element"},
+             {"", "line 1: no root element"},
+             {"<a>]]></a>", "line 1: \"]]>\" in character data"},
+             {"<a><!-- a -- b --></a>", "line 1: a malformed comment"},
+             {"<a><?xml version='1.0'?></a>", "line 1: the XML declaration is malformed or not at the very start"},
+             {"<a>\x01</a>", "line 1: a character that XML does not allow"},
+             {"<a b='1'c='2'/>", "line 1: a malformed tag"},
+             {"<a:b:c xmlns:a='u'/>", "line 1: a malformed tag"},
+             {"<\xC3\xA9/>", "line 1: text outside the root element"},
          }) {
-        const auto got = xmlAttribute(u(c.tag), u(c.name));
-        EXPECT_EQ(got ? std::optional<std::string>(utf8(*got)) : std::nullopt, c.value) << c.tag;
+        EXPECT_EQ(walked(c.xml), c.fault) << c.xml;
+    }
+}
+
+#ifdef QUILLMERE_TEST_EXPAT
+// Whether libexpat, with namespaces, reads `xml` as well-formed.
+bool expatAccepts(const std::string& xml) {
+    XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+    const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+// The fixed documents through a conforming reader: what the core reads as
+// well-formed, expat does too, and what it refuses as malformed (DOCTYPEs,
+// other encodings and very deep nesting aside, which the core refuses by
+// choice), expat refuses as well.
+TEST(XmlReader, AgreesWithExpat) {
+    const std::vector<std::string> wellFormed{
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a xmlns=\"urn:x\">t</a>\n",
+        "<p:a xmlns:p=\"urn:x\"><b xmlns=\"urn:x\"/><q:c xmlns:q=\"urn:y\"/></p:a>",
+        "<a xmlns='urn:x'>1 &lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;</a>",
+        "<a xmlns='urn:x'>x<!-- c -->y<?pi z?><![CDATA[<b>&amp;]]>\r\nz\r</a>",
+        "<a xmlns='urn:x'><b Ccy=\"U&#x53;D\" x:Ccy='EUR' xmlns:x='urn:z'/></a>",
+        "<a note=\"/>\"><b/></a>",
+        "<!-- before --><?pi?><a xmlns='urn:x'/><!-- after -->",
+    };
+    for (const std::string& xml : wellFormed) {
+        EXPECT_EQ(walked(xml).substr(0, 5) == "line ", false) << xml;
+        EXPECT_TRUE(expatAccepts(xml)) << xml;
+    }
+    const std::vector<std::string> malformed{
+        "<a note=\"<\"><b/></a>",
+        "<a><b x=/></b></a>",
+        "<a Ccy='USD' Ccy='EUR'/>",
+        "<a xmlns:p='u' xmlns:q='u' p:c='1' q:c='2'/>",
+        "<a x:Ccy='USD'/>",
+        "<p:a/>",
+        "<a xmlns:p=''/>",
+        "<a>&nbsp;</a>",
+        "<a>&#0;</a>",
+        "<a>\n<b>\n</a></b>",
+        "<a><b></b>",
+        "<a/><b/>",
+        "x<a/>",
+        "",
+        "<a>]]></a>",
+        "<a><!-- a -- b --></a>",
+        "<a><?xml version='1.0'?></a>",
+        "<a>\x01</a>",
+        "<a b='1'c='2'/>",
+        " <?xml version=\"1.0\"?><a/>",
+    };
+    for (const std::string& xml : malformed) {
+        EXPECT_EQ(walked(xml).substr(0, 5), "line ") << xml;
+        EXPECT_FALSE(expatAccepts(xml)) << xml;
+    }
+}
+#endif
+
+// The reader holds only the open elements: hostile shapes end in one pass.
+TEST(XmlReader, HostileShapesScanOnce) {
+    std::string deep;
+    for (size_t i = 0; i < 300; ++i) deep += "<a>";
+    EXPECT_EQ(walked(deep), "line 1: elements nested more than 256 deep");
+    std::string attrs = "<a";
+    for (size_t i = 0; i < 200000; ++i) attrs += " a" + std::to_string(i) + "='1'";
+    EXPECT_EQ(walked(attrs + " a7='2'/>"), "line 1: an attribute given twice in one tag");
+    for (const std::string open : {"<!--", "<?x", "<![CDATA[", "<a x='"}) {
+        std::string unended = "<a>";
+        for (size_t i = 0; i < 500000; ++i) unended += open;
+        EXPECT_NE(walked(unended).substr(0, 5), "<a>") << open;
     }
 }
 
@@ -483,7 +538,7 @@ const LocalMoment kMoment{{2026, 11, 27}, 9, 15};
 
 ConversionResult read(const std::string& xml) { return pain001ToAch(u(xml), kMoment); }
 
-std::vector<std::string> records(const ConversionResult& r) { return fixture::crlfRecords(r.text); }
+std::vector<std::string> records(const ConversionResult& r) { return fixture::crlfRecords(r.text.str()); }
 
 std::vector<std::string> strings(const std::vector<std::u16string>& v) {
     std::vector<std::string> out;
@@ -508,9 +563,9 @@ std::string trimmed(std::string s) {
 }
 
 TEST(Pain001Read, OneBlockBecomesOneBatch) {
-    const ConversionResult r = read(doc::document(
-        doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "$1,000.50", "SVGS", "E2E-1", "INV 7") +
-                           doc::tx("", "111000614", "999", "2")})));
+    const ConversionResult r = read(
+        doc::document(doc::block({.txs = doc::tx("Ann Lee", "021000021", "12345", "1000.50", "SVGS", "E2E-1", "INV 7") +
+                                         doc::tx("", "111000614", "999", "2")})));
     EXPECT_EQ(strings(r.errors), std::vector<std::string>{});
     EXPECT_EQ(strings(r.warnings), std::vector<std::string>{});
     EXPECT_EQ(r.meta.batches, 1);
@@ -528,20 +583,30 @@ TEST(Pain001Read, OneBlockBecomesOneBatch) {
     EXPECT_EQ(trimmed(col(r, '6', 55, 76, 1)), "RECIPIENT");
 }
 
-TEST(Pain001Read, NamespacesAndLetterCaseReadAlike) {
+// Elements are matched by their exact local name in the root's namespace:
+// a declared prefix reads like none; another letter case, or an element of
+// another namespace, is another element.
+TEST(Pain001Read, NamespacesAndExactNames) {
     const std::string plain = doc::document(doc::block({}));
     std::string prefixed;
     for (size_t i = 0; i < plain.size(); ++i) {
         prefixed += plain[i];
         if (plain[i] == '<' && plain[i + 1] != '?') prefixed += plain[i + 1] == '/' ? "" : "ns_1:";
-        if (plain[i] == '/' && plain[i - 1] == '<') prefixed += "q-x:";
+        if (plain[i] == '/' && plain[i - 1] == '<') prefixed += "ns_1:";
     }
+    prefixed.replace(prefixed.find("xmlns="), 6, "xmlns:ns_1=");
+    EXPECT_EQ(utf8(read(prefixed).text.str()), utf8(read(plain).text.str()));
+    EXPECT_FALSE(read(plain).text.empty());
     std::string lower = plain;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    lower.replace(lower.find("acme"), 4, "ACME");
-    EXPECT_EQ(utf8(read(prefixed).text), utf8(read(plain).text));
-    EXPECT_EQ(utf8(read(lower).text), utf8(read(plain).text));
-    EXPECT_FALSE(read(plain).text.empty());
+    EXPECT_EQ(strings(read(lower).errors),
+              std::vector<std::string>{"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."});
+    const std::string foreign = doc::tx("ANN", "021000021", "", "1.00");
+    const ConversionResult r = read(doc::document(doc::block(
+        {.txs = foreign.substr(0, foreign.size() - 14) +
+                "<o:CdtrAcct xmlns:o=\"urn:other\"><o:Id><o:Othr><o:Id>666</o:Id></o:Othr></o:Id></o:CdtrAcct>"
+                "<cdtracct><Id><Othr><Id>667</Id></Othr></Id></cdtracct></CdtTrfTxInf>"})));
+    EXPECT_EQ(strings(r.errors), std::vector<std::string>{"Batch 1: Transaction 1: Account number is blank."});
 }
 
 TEST(Pain001Read, BlockValuesAndTheirFallBacks) {
@@ -562,7 +627,7 @@ TEST(Pain001Read, BlockValuesAndTheirFallBacks) {
              {"date with time", with([](auto& x) { x.date = "2025-03-14T00:00:00"; }), 70, 75, "250314", {}},
              {"date in Dt", with([](auto& x) { x.date = "<Dt>2026-12-21</Dt>"; }), 70, 75, "261221", {}},
              {"date in DtTm",
-              with([](auto& x) { x.date = " <ns:DtTm>2026-12-22T10:30:00</ns:DtTm> "; }),
+              with([](auto& x) { x.date = " <DtTm>2026-12-22T10:30:00</DtTm> "; }),
               70,
               75,
               "261222",
@@ -648,12 +713,12 @@ TEST(Pain001Read, TransactionCells) {
              {"long end-to-end id", doc::tx("A", "021000021", "1", "1", "", "ABCDEFGHIJKLMNOPQR"), 40, 54,
               "ABCDEFGHIJKLMNO"},
              {"entity in name", doc::tx("A &amp; B &lt;C&gt;", "021000021", "1", "1"), 55, 62, "A & B <C"},
-             {"unknown entity kept", doc::tx("A &eacute;", "021000021", "1", "1"), 55, 64, "A &EACUTE;"},
+             {"character reference", doc::tx("A &#233;&#x41;", "021000021", "1", "1"), 55, 58, "A EA"},
              {"comment in a name", doc::tx("Ann<!-- Mallory --> Lee", "021000021", "1", "1"), 55, 62, "ANN LEE "},
              {"CDATA name as written", doc::tx("<![CDATA[A &amp; B <C>]]>", "021000021", "1", "1"), 55, 66,
               "A &AMP; B <C"},
              {"no currency", doc::tx("A", "021000021", "1", "7", "", "", "", ""), 30, 39, "0000000700"},
-             {"usd in lower case", doc::tx("A", "021000021", "1", "7", "", "", "", "usd"), 30, 39, "0000000700"},
+             {"amount in white space", doc::tx("A", "021000021", "1", " 7.5 "), 30, 39, "0000000750"},
          }) {
         const ConversionResult r = read(doc::document(doc::block({.txs = c.tx})));
         EXPECT_EQ(col(r, '6', c.first, c.last), c.value)
@@ -673,8 +738,8 @@ TEST(Pain001Read, DocumentLevelErrors) {
               {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."},
               0,
               0},
-             {"dashed prefix on the initiation",
-              "<a-b:CstmrCdtTrfInitn><PmtInf>x</PmtInf>",
+             {"initiation not under Document",
+              "<CstmrCdtTrfInitn><PmtInf>x</PmtInf></CstmrCdtTrfInitn>",
               {"Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn)."},
               0,
               0},
@@ -686,8 +751,11 @@ TEST(Pain001Read, DocumentLevelErrors) {
               0},
              {"bad transaction",
               doc::document(doc::block({.txs = doc::tx("A", "21000021", "", "x")})),
-              {"Batch 1: CSV row 2: Invalid routing number \"21000021\".",
-               "Batch 1: CSV row 2: Account number is blank.", "Batch 1: CSV row 2: Invalid amount \"x\"."},
+              {"Batch 1: Transaction 1: Invalid amount \"x\" (an amount is digits with an optional point and at most "
+               "two "
+               "decimals).",
+               "Batch 1: Transaction 1: Invalid routing number \"21000021\".",
+               "Batch 1: Transaction 1: Account number is blank."},
               1,
               1},
          }) {
@@ -714,12 +782,15 @@ TEST(Pain001Read, TwoBlocksJoinWithUniqueTraceNumbers) {
     EXPECT_EQ(col(r, '7', 88, 94, 0), "0000001");
     EXPECT_EQ(col(r, '6', 80, 94, 1), "021000020000002");
     EXPECT_EQ(col(r, '6', 80, 94, 2), "021000020000003");
-    const AnalysisResult a = analyzeAch(r.text, fixture::kToday);
+    const AnalysisResult a = analyzeAch(r.text.str(), fixture::kToday);
     EXPECT_EQ(fixture::found(a), std::vector<std::string>{});
 
     const ConversionResult bad =
         read(doc::document(doc::block({}) + doc::block({.txs = doc::kTx + doc::tx("A", "021000021", "1", "")})));
-    EXPECT_EQ(strings(bad.errors), std::vector<std::string>{"Batch 2: CSV row 3: Invalid amount \"\"."});
+    EXPECT_EQ(
+        strings(bad.errors),
+        std::vector<std::string>{"Batch 2: Transaction 2: Invalid amount \"\" (an amount is digits with an optional "
+                                 "point and at most two decimals)."});
     EXPECT_EQ(bad.meta.entries, 3);
     EXPECT_EQ(col(bad, '9', 2, 7), "000001");
     EXPECT_EQ(col(bad, '5', 1, 1, 1), "<none>");
@@ -740,10 +811,6 @@ TEST(Pain001Read, HiddenTransactionsAreNotRead) {
               doc::document(doc::block({.txs = alice}) + "<!--" + doc::block({.txs = mallory}) + "-->")},
              {"processing instruction", doc::document(doc::block({.txs = alice + "<?note " + mallory + "?>"}))},
              {"CDATA section", doc::document(doc::block({.txs = alice + "<![CDATA[" + mallory + "]]>"}))},
-             {"internal subset", "<!DOCTYPE Document [<!ENTITY m '" + mallory + "'><!-- ]> -->]>" +
-                                     doc::document(doc::block({.txs = alice}))},
-             {"comment never ended",
-              doc::document(doc::block({.txs = alice})) + "<!-- " + doc::block({.txs = mallory})},
          }) {
         const ConversionResult r = read(c.xml);
         EXPECT_EQ(strings(r.errors), std::vector<std::string>{}) << c.name;
@@ -791,7 +858,8 @@ TEST(Pain001Read, GroupHeaderTotalsMustMatch) {
              {"an amount that does not read is the block's error",
               doc::totals("2", "99.00"),
               doc::block({.txs = doc::kTx + doc::tx("BO KIM", "021000021", "2", "x")}),
-              {"Batch 1: CSV row 3: Invalid amount \"x\"."}},
+              {"Batch 1: Transaction 2: Invalid amount \"x\" (an amount is digits with an optional point and at most "
+               "two decimals)."}},
          }) {
         const ConversionResult r = read(doc::document(c.blocks, "1112223334", c.totals));
         EXPECT_EQ(strings(r.errors), c.errors) << c.name;
@@ -812,7 +880,7 @@ TEST(Pain001Read, OnlyUsdAmountsConvert) {
         (std::vector<std::string>{
             "Batch 2: Transaction 2 (INV-7) has the amount EUR 1000.00; only amounts in USD can be converted to ACH.",
             "Batch 3: Transaction 1 has the amount JPY 150000; only amounts in USD can be converted to ACH.",
-            "Batch 3: CSV row 2: Account number is blank."}));
+            "Batch 3: Transaction 1: Account number is blank."}));
     EXPECT_EQ(r.meta.entries, 4);
     EXPECT_EQ(col(r, '9', 2, 7), "000001");
     EXPECT_EQ(col(r, '6', 30, 39), "0000001000");
@@ -828,11 +896,15 @@ TEST(Pain001Read, MessagesPastTheFirstHundredAreCounted) {
     const ConversionResult r = read(doc::document(doc::block({.txs = empty}) + undated));
     EXPECT_EQ(r.errors.count(), 3000);
     ASSERT_EQ(r.errors.texts().size(), PAIN001_LISTED_MESSAGES);
-    EXPECT_EQ(utf8(r.errors.texts()[0]), "Batch 1: CSV row 2: Invalid routing number \"\".");
-    EXPECT_EQ(utf8(r.errors.texts()[99]), "Batch 1: CSV row 35: Invalid routing number \"\".");
+    EXPECT_EQ(utf8(r.errors.texts()[0]),
+              "Batch 1: Transaction 1: Invalid amount \"\" (an amount is digits with an optional point and at most two "
+              "decimals).");
+    EXPECT_EQ(utf8(r.errors.texts()[99]),
+              "Batch 1: Transaction 100: Invalid amount \"\" (an amount is digits with an optional point and at most "
+              "two decimals).");
     std::vector<int64_t> counted;
     for (const auto& u : r.errors.unlisted()) counted.push_back(u.count);
-    EXPECT_EQ(counted, (std::vector<int64_t>{967, 967, 966}));  // account, amount, routing
+    EXPECT_EQ(counted, (std::vector<int64_t>{900, 1000, 1000}));  // amount, then routing and account
     EXPECT_EQ(r.warnings.count(), 150);
     EXPECT_EQ(r.warnings.texts().size(), 100u);
     ASSERT_EQ(r.warnings.unlisted().size(), 1u);
@@ -866,7 +938,7 @@ TEST(Pain001Read, ExportedFileReadsBack) {
     for (const bool mask : {false, true}) {
         const ConversionResult back = pain001ToAch(achToPain001(original, {u"pay.ach", mask}, kNow), kMoment);
         EXPECT_EQ(strings(back.errors), std::vector<std::string>{});
-        const AnalysisResult again = analyzeAch(back.text, fixture::kToday);
+        const AnalysisResult again = analyzeAch(back.text.str(), fixture::kToday);
         ASSERT_EQ(again.summary.entryCount, 5);
         EXPECT_EQ(again.batches[0].entryCount, 4u);
         for (size_t i = 0; i < credits.size(); ++i) {
@@ -888,10 +960,9 @@ TEST(Pain001Read, HostileDocuments) {
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<a>";
     EXPECT_EQ(strings(read(doc::document(doc::block({.txs = deep}))).errors),
-              std::vector<std::string>{"Batch 1: No <CdtTrfTxInf> transactions found."});
-    const std::string entities = "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>" +
-                                 doc::document(doc::block({.txs = doc::tx("&b;&b;&b;", "021000021", "1", "1")}));
-    EXPECT_EQ(col(read(entities), '6', 55, 65), "&B;&B;&B;  ");
+              std::vector<std::string>{
+                  "The file is not well-formed XML (line 1: elements nested more than 256 deep); nothing was "
+                  "converted."});
     const std::string huge(50u << 20, 'N');
     const ConversionResult big = read(doc::document(doc::block({.txs = doc::tx(huge, "021000021", "1", "1")})));
     EXPECT_EQ(col(big, '6', 55, 76), std::string(22, 'N'));
@@ -912,6 +983,115 @@ TEST(Pain001Read, TooManyTransactionsOrBlocks) {
     EXPECT_EQ(strings(read(doc::document(blocks)).errors),
               std::vector<std::string>{"The pain.001 XML holds more than 999,999 payment blocks; an ACH file holds at "
                                        "most 999,999 batches."});
+}
+
+// A document whose ACH file would be larger than the viewer opens is refused
+// before anything is converted (one block of 1,100,000 transactions with a
+// remittance each: two records a transaction).
+TEST(Pain001Read, TooLargeAnAchFileIsRefusedEarly) {
+    std::string txs;
+    for (int64_t i = 0; i < 1'100'000; ++i) txs += "<CdtTrfTxInf><RmtInf><Ustrd>x</Ustrd></RmtInf></CdtTrfTxInf>";
+    const ConversionResult r = read(doc::document(doc::block({.txs = txs})));
+    EXPECT_EQ(strings(r.errors), std::vector<std::string>{"The ACH file of this pain.001 XML would take 202 MB "
+                                                          "(2,200,010 records), more than the 200 MB the viewer "
+                                                          "opens; nothing was converted."});
+    EXPECT_TRUE(r.text.empty());
+}
+
+// The documents that made the scanner pay what an XML reader does not show.
+// Each is refused, or read as a reader reads it.
+TEST(Pain001Read, AttackDocuments) {
+    const std::string alice = doc::tx("ALICE", "021000021", "12345", "1.00");
+    const std::string supplementary =
+        "<SplmtryData><Envlp><CdtrAcct><Id><Othr><Id>66666</Id></Othr></Id></CdtrAcct>"
+        "<Amt><InstdAmt Ccy=\"USD\">9999.00</InstdAmt></Amt></Envlp></SplmtryData></CdtTrfTxInf>";
+    const auto withSupplement = [&](std::string tx, const std::string& from, const std::string& to) {
+        tx.replace(tx.find(from), from.size(), to);
+        return tx.substr(0, tx.size() - 14) + supplementary;
+    };
+    const std::string notXml = "The file is not well-formed XML (line 1: ";
+    const std::string doctype = notXml +
+                                "a DOCTYPE or other declaration, which a payment message does not carry); "
+                                "nothing was converted.";
+    const std::string amountRule = " (an amount is digits with an optional point and at most two decimals).";
+    struct Case {
+        std::string name, xml;
+        std::vector<std::string> errors;  // none: converts to ALICE's $1.00 to account 12345
+    };
+    for (const Case& c : std::vector<Case>{
+             {"instruction in a DOCTYPE holding ]>",
+              "<!DOCTYPE Document [<?x ]>" +
+                  doc::document(doc::block({.txs = doc::tx("M", "021000021", "666", "9500")})) + "?>]>" +
+                  doc::document(doc::block({.txs = alice})),
+              {doctype}},
+             {"entity in a DOCTYPE",
+              "<!DOCTYPE Document [<!ENTITY a \"666\">]>" +
+                  doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "&a;", "1.00")})),
+              {doctype}},
+             {"default attribute in a DOCTYPE",
+              "<!DOCTYPE Document [<!ATTLIST InstdAmt Ccy CDATA \"EUR\">]>" +
+                  doc::document(
+                      doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "")})),
+              {doctype}},
+             {"ISO-8859-1 declared",
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + doc::document(doc::block({.txs = alice})).substr(21),
+              {notXml + "the declared encoding is not UTF-8 or UTF-16); nothing was converted."}},
+             {"\"/>\" in the account's attribute",
+              doc::document(doc::block({.txs = withSupplement(alice, "<CdtrAcct>", "<CdtrAcct note=\"/>\">")})),
+              {}},
+             {"\"/>\" in the amount's attribute",
+              doc::document(doc::block({.txs = withSupplement(alice, "<Amt>", "<Amt x=\"/>\">")})),
+              {}},
+             {"ccy and Ccy",
+              doc::document(doc::block(
+                  {.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "E1", "", "EUR\" ccy=\"USD")})),
+              {"Batch 1: Transaction 1 (E1) has the amount EUR 1.00; only amounts in USD can be converted to ACH."}},
+             {"x:Ccy and Ccy",
+              doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "",
+                                                       "EUR\" xmlns:x=\"urn:x\" x:Ccy=\"USD")})),
+              {"Batch 1: Transaction 1 has the amount EUR 1.00; only amounts in USD can be converted to ACH."}},
+             {"usd in lower case",
+              doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "usd")})),
+              {"Batch 1: Transaction 1 has the amount usd 1.00; only amounts in USD can be converted to ACH."}},
+             {"Ccy given twice",
+              doc::document(doc::block(
+                  {.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "USD\" Ccy=\"EUR")})),
+              {notXml + "an attribute given twice in one tag); nothing was converted."}},
+             {"amounts that are not decimals",
+              doc::document(doc::block({.txs = doc::tx("A", "021000021", "1", "12,50", "CACC", "E-1") +
+                                               doc::tx("B", "021000021", "2", "1 000.00") +
+                                               doc::tx("C", "021000021", "3", "$100") +
+                                               doc::tx("D", "021000021", "4", "1.005")})),
+              {"Batch 1: Transaction 1 (E-1): Invalid amount \"12,50\"" + amountRule,
+               "Batch 1: Transaction 2: Invalid amount \"1 000.00\"" + amountRule,
+               "Batch 1: Transaction 3: Invalid amount \"$100\"" + amountRule,
+               "Batch 1: Transaction 4: Invalid amount \"1.005\"" + amountRule}},
+             {"account given twice",
+              doc::document(doc::block(
+                  {.txs = withSupplement(alice, "</CdtrAcct>",
+                                         "</CdtrAcct><CdtrAcct><Id><Othr><Id>666</Id></Othr></Id></CdtrAcct>")})),
+              {"Batch 1: Transaction 1: CdtrAcct/Id/Othr/Id is given more than once."}},
+             {"a second group header",
+              doc::document(doc::block({.txs = alice}))
+                  .insert(doc::document("").find("<PmtInf>") == std::string::npos
+                              ? doc::document("").find("</CstmrCdtTrfInitn>")
+                              : 0,
+                          "<GrpHdr><NbOfTxs>1</NbOfTxs></GrpHdr><GrpHdr><NbOfTxs>1</NbOfTxs></GrpHdr>"),
+              {"GrpHdr/NbOfTxs is given more than once."}},
+         }) {
+        const ConversionResult r = read(c.xml);
+        EXPECT_EQ(strings(r.errors), c.errors) << c.name;
+        if (!c.errors.empty()) {
+            EXPECT_TRUE(r.text.empty()) << c.name;
+            continue;
+        }
+#ifdef QUILLMERE_TEST_EXPAT
+        EXPECT_TRUE(expatAccepts(c.xml)) << c.name;
+#endif
+        EXPECT_EQ(records(r).size(), 10u) << c.name;
+        EXPECT_EQ(col(r, '6', 13, 29), "12345            ") << c.name;
+        EXPECT_EQ(col(r, '6', 30, 39), "0000000100") << c.name;
+    }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ uint32_t pain001ToAchSent(const std::string& json) {
     return textOut(json::toolResult(r.errors, r.warnings)
                        .number(u"batches", r.meta.batches)
                        .number(u"entries", r.meta.entries)
+                       .number(u"converted", r.meta.converted)
                        .number(u"length", static_cast<int64_t>(length))
                        .close());
 }

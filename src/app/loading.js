@@ -18,8 +18,8 @@ export const MAX_FILE_BYTES = 200 * 1024 * 1024;
 // redraws from the workspace. Returns the analysis; throws when the analysis
 // fails, and then nothing changes. In-place changes, which keep the undo
 // history, go through workspace.change.
-export function loadText(name, content) {
-  return workspace.load(name, content);
+export function loadText(name, content, options) {
+  return workspace.load(name, content, options);
 }
 
 const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
@@ -242,11 +242,21 @@ async function importPain001(name, text, step) {
   const achName = `${name.replace(/\.xml$/i, '')}.ach`;
   step.label(`Checking ${achName}…`);
   await step.paint();
-  loadText(achName, conv.text);
+  loadText(achName, conv.text, { note: conversionNote(conv) });
   const head = conv.errorCount
     ? `Converted pain.001 XML with ${fmtCount(conv.errorCount)} error(s) — check routing/amounts`
     : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`;
   toast(withMessages(head, messages, total), { keep: total > 0 });
+}
+
+// What the inspector keeps saying about a conversion that left payments out:
+// "3 of 5 payments converted" and the blocks refused, until another file loads.
+function conversionNote(conv) {
+  const { converted, entries } = conv.meta;
+  if (!conv.errorCount || converted >= entries) return '';
+  const first = conv.errors[0] ? ` ${conv.errors[0]}` : '';
+  const more = conv.errorCount > 1 ? ` …and ${fmtCount(conv.errorCount - 1)} more.` : '';
+  return `${fmtCount(converted)} of ${fmtCount(entries)} payments converted.${first}${more}`;
 }
 
 // Fetches one of the page's sample files and loads it.

@@ -1,10 +1,11 @@
 // ISO 20022 pain.001 both ways, served from the core.
 //
 //   pain001ToAch(xml, now = new Date())
-//       { text, errors, errorCount, warnings, warningCount, meta: { batches, entries } }
+//       { text, errors, errorCount, warnings, warningCount, meta: { batches, entries, converted } }
 //       The ACH file of a pain.001 message (empty text when no payment block
 //       converted). `errors` and `warnings` hold at most the first 100
 //       messages each (the core keeps no more); the counts give them all.
+//       `converted` counts the entries of the file (the transactions paid).
 //       `now` is the moment whose local date and time stand in for missing
 //       dates and stamp the file.
 //   achToPain001(result, { fileName, maskAccounts }, now = new Date())
@@ -47,7 +48,7 @@ export function pain001ToAch(xml, now = new Date()) {
     errorCount: r.errorCount,
     warnings: r.warnings,
     warningCount: r.warningCount,
-    meta: { batches: r.batches, entries: r.entries },
+    meta: { batches: r.batches, entries: r.entries, converted: r.converted },
   };
 }
 

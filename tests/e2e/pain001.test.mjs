@@ -64,9 +64,13 @@ describe('the XML road of an opened file', () => {
   test('a .txt that holds XML converts by its first characters; "<Documents" is not XML', async () => {
     // The last toast of the test before says the same: forget it first.
     await page.evaluate(() => { window.shownToasts.length = 0; });
-    await chooseFile(page, file('pay.txt', `  \n\t<?xml version="1.0"?>${GOOD}`));
+    await chooseFile(page, file('pay.txt', `  \n\t${GOOD}`));
     await waitForToast(page, 'Converted ISO 20022 pain.001 XML (2 entry/entries)');
     assert.equal((await shown(page)).name, 'pay.txt.ach');
+    // An XML declaration must open the text: after white space, an XML reader refuses it.
+    await chooseFile(page, file('late.txt', `  \n\t<?xml version="1.0"?>${GOOD}`));
+    await waitForToast(page, 'The file is not well-formed XML (line 2: the XML declaration is malformed or not at the'
+      + ' very start); nothing was converted.');
     await chooseFile(page, file('notes.txt', '<Documents>'));
     await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('notes.txt ·'));
   });
@@ -79,9 +83,28 @@ describe('the XML road of an opened file', () => {
     await chooseFile(page, file('empty.xml', pain('<PmtInf></PmtInf>')));
     await waitForToast(page, 'Batch 1: No <CdtTrfTxInf> transactions found.');
     await chooseFile(page, file('half.xml', pain(block(tx('A', '1.00')) + block(tx('B', 'x')))));
-    await waitForToast(page, 'Converted pain.001 XML with 1 error(s) — check routing/amounts'
-      + ' · Batch 2: CSV row 2: Invalid amount "x".');
+    const refused = 'Batch 2: Transaction 1: Invalid amount "x" (an amount is digits with an optional point and at'
+      + ' most two decimals).';
+    await waitForToast(page, `Converted pain.001 XML with 1 error(s) — check routing/amounts · ${refused}`);
     assert.equal((await shown(page)).name, 'half.ach');
+  });
+
+  test('the inspector keeps saying which payments a conversion refused until another file loads', async () => {
+    await loadSample(page, 'valid-payroll.ach');
+    const txWithId = (id, amount) => tx('B', amount).replace('<Amt>', `<PmtId><EndToEndId>${id}</EndToEndId></PmtId><Amt>`);
+    await chooseFile(page, file('part.xml', pain(block(tx('A', '1.00') + tx('C', '3.00'))
+      + block(txWithId('INV-9', '12,50')) + block(tx('D', '4.00')))));
+    const note = page.locator('#loadNote');
+    await note.waitFor();
+    assert.equal(await note.textContent(), '⚠ 3 of 4 payments converted. Batch 2: Transaction 1 (INV-9): Invalid amount'
+      + ' "12,50" (an amount is digits with an optional point and at most two decimals).');
+    await page.evaluate(async () => {  // an edit keeps the note: it is about the file opened
+      const { workspace } = await import('./app/state/workspace.js');
+      workspace.change(workspace.name, workspace.text);
+    });
+    assert.equal(await note.count(), 1);
+    await loadSample(page, 'valid-payroll.ach');
+    await page.waitForFunction(() => document.getElementById('loadNote') === null);
   });
 
   test('the values a conversion replaced are named and counted, on screen until dismissed', async () => {

@@ -25,7 +25,7 @@ test('an exported file reads back with its credits, amounts and masked accounts;
   assert.match(xml, /<NbOfTxs>5<\/NbOfTxs>\n {12}<CtrlSum>20935.40<\/CtrlSum>/);  // the offset debit left out
   const conv = pain001ToAch(xml);
   assert.deepEqual({ errors: conv.errors, errorCount: conv.errorCount }, { errors: [], errorCount: 0 });
-  assert.deepEqual(conv.meta, { batches: 2, entries: 5 });
+  assert.deepEqual(conv.meta, { batches: 2, entries: 5, converted: 5 });
   const back = analyzeAch(conv.text);
   const amounts = (r, keep) => r.batches.toArray().flatMap((b) => b.entries.filter(keep).map((e) => e.amountCents));
   const paysReceiver = (e) => e.tx.direction === 'credit' && e.tx.kind === 'live';
@@ -67,16 +67,33 @@ test('messages cross with their full counts; only the first hundred are listed',
     errorCount: 1,
     warnings: [],
     warningCount: 0,
-    meta: { batches: 0, entries: 0 },
+    meta: { batches: 0, entries: 0, converted: 0 },
   });
   const many = pain001ToAch(documentOf(block(tx('A', 'x'), '1/2/2026').repeat(150) + block(tx('B', '2.00'))));
   assert.equal(many.errorCount, 150);
   assert.equal(many.errors.length, 100);
-  assert.equal(many.errors[0], 'Batch 1: CSV row 2: Invalid amount "x".');
+  assert.equal(many.errors[0], 'Batch 1: Transaction 1: Invalid amount "x" (an amount is digits with an optional point'
+    + ' and at most two decimals).');
   assert.equal(many.warningCount, 150);
   assert.equal(many.warnings.length, 100);
   assert.equal(records(many.text).filter((r) => r.startsWith('6')).length, 1);
   assert.equal(many.meta.entries, 151);
+  assert.equal(many.meta.converted, 1);
+});
+
+test('pain.001 is read as an XML reader reads it: a DOCTYPE, another encoding and loose amounts are refused', () => {
+  const good = documentOf(block(tx('A', '1.00')));
+  const refusals = [
+    [`<!DOCTYPE Document [<!ENTITY a "1">]>${good}`, 'a DOCTYPE or other declaration, which a payment message does not carry'],
+    [`<?xml version="1.0" encoding="ISO-8859-1"?>${good}`, 'the declared encoding is not UTF-8 or UTF-16'],
+  ];
+  for (const [xml, reason] of refusals) {
+    assert.deepEqual(pain001ToAch(xml).errors, [`The file is not well-formed XML (line 1: ${reason}); nothing was converted.`]);
+  }
+  const loose = pain001ToAch(documentOf(block(tx('A', '12,50') + tx('B', '$100'))));
+  assert.deepEqual(loose.errors.map((e) => e.split(' (an amount')[0]),
+    ['Batch 1: Transaction 1: Invalid amount "12,50"', 'Batch 1: Transaction 2: Invalid amount "$100"']);
+  assert.equal(loose.text, '');
 });
 
 test('the export in parts joins to the whole document, as UTF-8', () => {

@@ -144,10 +144,13 @@ GenerateResult writePreviewed(GenerateResult preview, const CsvTable& table, con
 // are read once to check them and, when the file is written, once more.
 // `line(i)`, when given, is the line of the file row `i` starts on, which the
 // messages name it by; without it a row is named by its position plus 2 (as
-// a table's first data row follows its header row).
+// a table's first data row follows its header row). `rowName(i)`, when given,
+// is how messages about row `i` name it instead (in place of "CSV row" and its
+// number), for rows that come from no CSV file.
 struct RowSource {
     size_t count = 0;
     std::function<const std::vector<std::u16string>&(size_t)> row;
+    std::function<std::u16string(size_t)> rowName;
     std::function<int64_t(size_t)> line = nullptr;
 };
 

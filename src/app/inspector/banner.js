@@ -43,7 +43,10 @@ function renderStatus() {
   el.className = `status ${s.status}`;
   draw(el, `<div class="status-icon">${b.icon}</div>`
     + `<div class="status-text"><div class="status-big">${esc(b.big(s))}</div>`
-    + `<div class="status-sub">${esc(b.sub(s))}</div></div>`
+    + `<div class="status-sub">${esc(b.sub(s))}</div>`
+    // What the loaded file leaves out of what was opened (a conversion's refused payments).
+    + (workspace.note ? `<div class="status-note" id="loadNote">⚠ ${esc(workspace.note)}</div>` : '')
+    + '</div>'
     // The offer check runs in the core on the text the analysis already holds
     // (once per text: repair-offer.js).
     + (repairOffered()

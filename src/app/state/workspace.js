@@ -12,10 +12,12 @@
 //   workspace.undoNames    the names of the files the steps go back to, oldest first
 //   workspace.undoCost     the bytes the undo history holds in the core
 //
-//   workspace.load(name, content)
+//   workspace.load(name, content, { note } = {})
 //       Analyses `content` and makes it the loaded file with a fresh undo
 //       history: opening, dropping, samples, converted and generated files.
-//       Returns the analysis. `content` is a text, a file's bytes (Uint8Array
+//       `note` says what the loaded file leaves out of what was opened (a
+//       conversion's refused payments); it stays, through changes and undo,
+//       until another file is loaded (workspace.note). Returns the analysis. `content` is a text, a file's bytes (Uint8Array
 //       or ArrayBuffer, decoded in the core; or FileBytes, read straight into
 //       the core and taken over there), or the `held` text of a tool's answer
 //       (analysed where the core holds it).
@@ -53,6 +55,7 @@ export const UNDO_LIMIT = 25;
 export const UNDO_BUDGET = 32 * 1024 * 1024;
 
 let current = { name: '', analysis: null };
+let note = '';  // what the file loaded last leaves out of what was opened
 const history = [];      // steps { name, step }, oldest first: step rebuilds that file from the one after it
 const listeners = [];
 
@@ -115,14 +118,18 @@ function stepBack(undo) {
 export const workspace = Object.freeze({
   get loaded() { return current.analysis !== null; },
   get name() { return current.name; },
+  get note() { return note; },
   get analysis() { return current.analysis; },
   get text() { return current.analysis ? current.analysis.text() : ''; },
   get canUndo() { return history.length > 0; },
   get undoNames() { return history.map((h) => h.name); },
   get undoCost() { return costOf(); },
 
-  load(name, content) {
-    return install(String(name ?? ''), content, 'load', () => clearHistory());
+  load(name, content, options = {}) {
+    return install(String(name ?? ''), content, 'load', () => {
+      note = String(options.note ?? '');
+      return clearHistory();
+    });
   },
 
   change(name, content, undo = null) {
