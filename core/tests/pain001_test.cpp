@@ -30,6 +30,8 @@ std::u16string u(const std::string& s) { return decodeUtf8Lenient(s, false); }
 TEST(XmlText, Escape) {
     EXPECT_EQ(utf8(xmlEscape(u("a&b <c> \"d\" 'e'"))), "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;");
     EXPECT_EQ(utf8(xmlEscape(u("&lt;"))), "&amp;lt;");
+    // U+FFFD as a reference, which the reader takes back (it refuses the character itself).
+    EXPECT_EQ(utf8(xmlEscape(u("a\xEF\xBF\xBD\x01"))), "a&#xFFFD; ");
 }
 
 // What the reader tells of a document: "<name>" for an element in the
