@@ -46,6 +46,9 @@ constexpr std::u16string_view ROUTING_PLACEHOLDER =
 constexpr std::u16string_view NOT_USD =
     u"Batch ${batchNo}: ${transaction} has the amount ${currency} ${amount}; only amounts in USD can be "
     u"converted to ACH.";
+constexpr std::u16string_view NO_CURRENCY =
+    u"Batch ${batchNo}: ${transaction} has the amount ${amount} without its currency (the Ccy attribute); only "
+    u"amounts in USD can be converted to ACH.";
 constexpr std::u16string_view BAD_AMOUNT =
     u"Batch ${batchNo}: ${transaction}: Invalid amount \"${amount}\" (an amount is digits with an optional point "
     u"and at most two decimals).";
@@ -477,6 +480,15 @@ private:
             blockFailed_ = true;
             errors.add(text::BAD_AMOUNT, [&] {
                 return fillMessage(text::BAD_AMOUNT,
+                                   {decimal(batchNo), transactionName(blockTransactions_), tx_[AMOUNT].text});
+            });
+        }
+        // The schema requires the currency: an amount without one (or with it
+        // only under another name, such as "ccy") is not taken for USD.
+        if (cents && !currency_) {
+            blockFailed_ = true;
+            errors.add(text::NO_CURRENCY, [&] {
+                return fillMessage(text::NO_CURRENCY,
                                    {decimal(batchNo), transactionName(blockTransactions_), tx_[AMOUNT].text});
             });
         }

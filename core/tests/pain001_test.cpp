@@ -738,7 +738,6 @@ TEST(Pain001Read, TransactionCells) {
              {"comment in a name", doc::tx("Ann<!-- Mallory --> Lee", "021000021", "1", "1"), 55, 62, "ANN LEE "},
              {"CDATA name as written", doc::tx("<![CDATA[A &amp; B <C>]]>", "021000021", "1", "1"), 55, 66,
               "A &AMP; B <C"},
-             {"no currency", doc::tx("A", "021000021", "1", "7", "", "", "", ""), 30, 39, "0000000700"},
              {"amount in white space", doc::tx("A", "021000021", "1", " 7.5 "), 30, 39, "0000000750"},
          }) {
         const ConversionResult r = read(doc::document(doc::block({.txs = c.tx})));
@@ -1071,6 +1070,16 @@ TEST(Pain001Read, AttackDocuments) {
               doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "",
                                                        "EUR\" xmlns:x=\"urn:x\" x:Ccy=\"USD")})),
               {"Batch 1: Transaction 1 has the amount EUR 1.00; only amounts in USD can be converted to ACH."}},
+             {"no currency",
+              doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "")})),
+              {"Batch 1: Transaction 1 has the amount 1.00 without its currency (the Ccy attribute); only amounts in "
+               "USD can be converted to ACH."}},
+             {"the currency only as ccy, a USD amount deeper",
+              doc::document(doc::block({.txs = withSupplement(doc::tx("ALICE", "021000021", "12345", "1.00", "CACC",
+                                                                      "E2", "", "EUR\" ccy=\"USD"),
+                                                              " Ccy=\"EUR\"", "")})),
+              {"Batch 1: Transaction 1 (E2) has the amount 1.00 without its currency (the Ccy attribute); only "
+               "amounts in USD can be converted to ACH."}},
              {"usd in lower case",
               doc::document(doc::block({.txs = doc::tx("ALICE", "021000021", "12345", "1.00", "CACC", "", "", "usd")})),
               {"Batch 1: Transaction 1 has the amount usd 1.00; only amounts in USD can be converted to ACH."}},
