@@ -318,7 +318,18 @@ test('merge: one file refused, two merged into a new history; reversal names and
   await page.click('#reverseBtn');
   await waitForToast(page, REVERSED);
   assert.equal(await canUndo(page), true);
-  await chooseForMerge(page, [join(SAMPLES, 'valid-payroll.ach'), join(SAMPLES, 'valid-payroll.ach')]);
+  // The merged file replaces one with changes: asked first; Cancel keeps the file and its history.
+  const twice = [join(SAMPLES, 'valid-payroll.ach'), join(SAMPLES, 'valid-payroll.ach')];
+  await chooseForMerge(page, twice);
+  await page.waitForSelector('#confirmModal');
+  assert.equal(await page.textContent('#confirmText'), 'valid-payroll-reversal.ach has changes. '
+    + 'Opening merged.ach replaces it, and its changes can no longer be undone.');
+  await page.click('#confirmCancelBtn');
+  await page.waitForSelector('#confirmModal', { state: 'detached' });
+  assert.equal(await loadedName(page), 'valid-payroll-reversal.ach');
+  assert.equal(await canUndo(page), true);
+  await chooseForMerge(page, twice);
+  await page.click('#confirmOkBtn');
   await page.waitForFunction(() => window.shownToasts.at(-1)?.startsWith('Merged 2 files (4 batches)'));
   assert.match(await page.evaluate(() => window.shownToasts.at(-1)), /renumbered/);
   assert.equal(await loadedName(page), 'merged.ach');

@@ -629,5 +629,16 @@ test('Edit as Project: the clean sample becomes a project of its entries, and th
   });
   assert.equal(recipients[6].type, '27');
   assert.equal(await inPage(page, 'return m.allProjects()[0].id;'), id);
+
+  // A second batch that settles on another day loses its date: said too.
+  const [, second] = sample.split('\n').map((l, k) => [l, k]).filter(([l]) => l.startsWith('5')).map(([, k]) => k);
+  const lines = sample.split('\n');
+  lines[second] = `${lines[second].slice(0, 69)}261204${lines[second].slice(75)}`;
+  await page.evaluate(async (t) => (await import('./app/state/workspace.js')).workspace.load('two-days.ach', t), lines.join('\n'));
+  await waitForLoaded(page, 'two-days.ach');
+  await page.click('#editAsProjectBtn');
+  await waitForToast(page, 'Loaded 7 entry/entries into project "two-days" · 2 batches joined into one PPD '
+    + 'COLLECT batch; batch 1 (PPD PAYROLL): its description is not kept; batch 2 (CCD VENDOR PMT): its SEC code, '
+    + 'description and effective date are not kept.');
   await page.close();
 });

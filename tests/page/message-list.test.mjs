@@ -85,6 +85,17 @@ test('Edit as Project says what a project does not keep of batches it joins', ()
     '2 batches joined into one PPD PAYROLL batch');
   assert.equal(notKeptNote([header('PPD', 'PAYROLL'), header('PPD', 'PAYROLL', 'OTHER CO', '2')], payroll),
     '2 batches joined into one PPD PAYROLL batch; batch 2 (PPD PAYROLL): its company is not kept');
+  // Batches that settle on another day than the project's one date are named.
+  const dated = (effectiveEntryDate) => ({ ...header('PPD', 'PAYROLL'), effectiveEntryDate });
+  const onDay = { ...payroll, effDate: '2026-12-01' };
+  for (const [dates, expected] of [
+    [['261201', '261201'], '2 batches joined into one PPD PAYROLL batch'],
+    [['261201', '261204'], '2 batches joined into one PPD PAYROLL batch; batch 2 (PPD PAYROLL): its effective date is not kept'],
+    [['261201'], ''],
+    [['2612'], 'The project makes one PPD PAYROLL batch; batch 1 (PPD PAYROLL): its effective date is not kept'],
+  ]) assert.equal(notKeptNote(dates.map(dated), onDay), expected, dates.join(' '));
+  assert.equal(notKeptNote([dated('261201'), { ...header('CCD', 'VENDOR PMT'), effectiveEntryDate: '261202' }], onDay),
+    '2 batches joined into one PPD PAYROLL batch; batch 2 (CCD VENDOR PMT): its SEC code, description and effective date are not kept');
   const many = Array.from({ length: 8 }, () => header('WEB', 'X'));
   assert.match(notKeptNote(many, payroll), /; …and 3 more batches$/);
 });

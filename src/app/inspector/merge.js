@@ -4,7 +4,9 @@ import { reverseAchFile } from '../../core/ach-tools.js';
 import { mergeAchFiles } from '../../core/merge.js';
 import { runBusy } from '../busy.js';
 import { $, errorText, fmtDate, plural, toast } from '../dom.js';
-import { loadText, MAX_FILE_BYTES, readBytes } from '../loading.js';
+import {
+  loadText, MAX_FILE_BYTES, mayReplaceChanges, readBytes,
+} from '../loading.js';
 import { workspace } from '../state/workspace.js';
 import { renamedWith } from './banner.js';
 import { changeLoadedFile, toastWithWarnings } from './change.js';
@@ -30,6 +32,8 @@ async function readFiles(files, step) {
   return read;
 }
 
+const MERGED_NAME = 'merged.ach';
+
 async function mergeFiles(files) {
   if (files.length < 2) {
     toast('Select 2 or more .ach files to merge.');
@@ -41,6 +45,8 @@ async function mergeFiles(files) {
     toast(`The ${plural(files.length, 'file')} together are larger than 200 MB, too big to merge.`);
     return;
   }
+  // The merged file replaces the loaded one: changes to it are not dropped unasked.
+  if (!(await mayReplaceChanges(MERGED_NAME))) return;
   await runBusy(`Merging ${plural(files.length, 'file')}…`, async (step) => {
     let merged;
     let read = [];
@@ -60,7 +66,7 @@ async function mergeFiles(files) {
       return;
     }
     try {
-      loadText('merged.ach', merged.held);
+      loadText(MERGED_NAME, merged.held);
     } catch (err) {
       toast(`Could not check the merged file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return;

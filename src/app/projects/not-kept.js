@@ -11,6 +11,10 @@ const trimmed = (value) => (value === undefined || value === null ? '' : String(
 // How many batches a note about what a project does not keep names; the rest are counted.
 const NAMED_BATCHES = 5;
 
+// The batch's Effective Entry Date as written (YYMMDD); the project keeps one
+// date (its effDate, YYYY-MM-DD) for all.
+const sixDigitDate = (header) => trimmed(header?.raw?.effectiveEntryDate ?? header?.effectiveEntryDate);
+
 // The parts of a batch's header that the project does not keep.
 function lostParts(header, project) {
   const { secCode, entryDesc } = purposeSettings(project.purpose);
@@ -20,6 +24,7 @@ function lostParts(header, project) {
   if (trimmed(header?.companyName) !== project.companyName || trimmed(header?.companyIdentification) !== project.companyId) {
     parts.push('company');
   }
+  if (project.effDate && sixDigitDate(header) !== project.effDate.replace(/-/g, '').slice(2)) parts.push('effective date');
   return parts;
 }
 
