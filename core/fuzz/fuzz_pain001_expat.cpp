@@ -146,12 +146,13 @@ std::vector<std::vector<std::u16string>> batchesOf(const std::u16string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::u16string xml = decodeUtf8Lenient(fuzz::bytesOf(data, size), true);
-    const ConversionResult r = pain001ToAch(xml, LocalMoment{{2026, 11, 27}, 9, 15});
+    const std::string_view bytes = fuzz::bytesOf(data, size);
+    const ConversionResult r = pain001ToAch(decodeUtf8Lenient(bytes, true), LocalMoment{{2026, 11, 27}, 9, 15});
     if (r.text.empty()) return 0;
 
-    // The same text for expat, as UTF-8 whatever the declaration names.
-    const std::string bytes = encodeUtf8(xml);
+    // The same bytes for expat, read as UTF-8 whatever the declaration names
+    // (so bytes that are not UTF-8, which the lenient decoding replaced, are
+    // refused).
     Seen seen;
     XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
     XML_SetUserData(parser, &seen);

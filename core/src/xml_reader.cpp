@@ -1,6 +1,7 @@
 #include "xml_reader.hpp"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@ namespace {
 
 namespace reason {
 constexpr std::u16string_view CHARACTER = u"a character that XML does not allow";
+constexpr std::u16string_view UNDECODED = u"bytes that are not valid UTF-8 or UTF-16 (read as U+FFFD)";
 constexpr std::u16string_view DECLARATION = u"the XML declaration is malformed or not at the very start";
 constexpr std::u16string_view VERSION = u"only XML version 1.0 is read";
 constexpr std::u16string_view ENCODING = u"the declared encoding is not UTF-8 or UTF-16";
@@ -51,13 +53,19 @@ bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+// The replacement character: what the text's decoding put for bytes that are
+// not valid in its encoding, which a conforming reader refuses. Written as
+// itself it is refused too (it cannot be told apart); a character reference
+// to it is read.
+constexpr char16_t UNDECODED_UNIT = 0xFFFD;
+
 // How many units the character at `i` takes when XML allows it (2 for a
-// surrogate pair), 0 when it does not.
+// surrogate pair), 0 when it does not (nor U+FFFD).
 size_t charUnits(std::u16string_view s, size_t i) {
     const char16_t c = s[i];
     if (c >= 0x20 && c < 0xD800) return 1;
     if (c == u'\t' || c == u'\n' || c == u'\r') return 1;
-    if (c >= 0xE000) return c <= 0xFFFD ? 1 : 0;
+    if (c >= 0xE000) return c < UNDECODED_UNIT ? 1 : 0;
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) return 2;
     return 0;
 }
@@ -111,7 +119,10 @@ size_t decodeReference(std::u16string_view s, size_t amp, std::u16string& out) {
 struct Binding {
     std::u16string_view prefix;  // empty: the default namespace
     std::u16string uri;
+    size_t shadowed;  // the binding of the prefix it hides, or npos
 };
+
+constexpr size_t NONE = static_cast<size_t>(-1);
 
 struct OpenElement {
     std::u16string_view qname;
@@ -141,6 +152,10 @@ public:
 private:
     [[noreturn]] void fail(std::u16string_view why) const { throw Failed{i_, why}; }
     [[noreturn]] void failAt(size_t at, std::u16string_view why) const { throw Failed{at, why}; }
+    // Why the character at `at` is refused (charUnits gave 0).
+    [[noreturn]] void failChar(size_t at) const {
+        failAt(at, s_[at] == UNDECODED_UNIT ? reason::UNDECODED : reason::CHARACTER);
+    }
 
     bool at(std::u16string_view lit) const { return s_.substr(i_).starts_with(lit); }
     void skipSpace() {
@@ -221,7 +236,7 @@ private:
     void checkChars(size_t from, size_t to) const {
         for (size_t k = from; k < to;) {
             const size_t n = charUnits(s_, k);
-            if (n == 0) failAt(k, reason::CHARACTER);
+            if (n == 0) failChar(k);
             k += n;
         }
     }
@@ -276,7 +291,7 @@ private:
             }
             if (c == u']' && at(u"]]>")) fail(reason::CDATA_END);
             const size_t n = charUnits(s_, i_);
-            if (n == 0) fail(reason::CHARACTER);
+            if (n == 0) failChar(i_);
             i_ += n;
         }
         flush(i_);
@@ -325,7 +340,7 @@ private:
                     continue;
                 }
                 const size_t n = charUnits(s_, i_);
-                if (n == 0) fail(reason::CHARACTER);
+                if (n == 0) failChar(i_);
                 i_ += n;
             }
             if (i_ >= s_.size()) fail(reason::ATTRIBUTE);
@@ -337,8 +352,7 @@ private:
 
     std::u16string_view uriOf(std::u16string_view prefix, size_t at) const {
         if (prefix == u"xml") return XML_NS;
-        for (size_t k = bindings_.size(); k-- > 0;)
-            if (bindings_[k].prefix == prefix) return bindings_[k].uri;
+        if (const auto it = inForce_.find(prefix); it != inForce_.end()) return bindings_[it->second].uri;
         if (!prefix.empty()) failAt(at, reason::PREFIX);
         return {};
     }
@@ -360,7 +374,9 @@ private:
             const bool xmlPrefix = bound == u"xml";
             if (bound == u"xmlns" || uri == XMLNS_NS || (xmlPrefix != (uri == XML_NS)) || (!isDefault && uri.empty()))
                 failAt(tagAt, reason::NAMESPACE);
-            bindings_.push_back({bound, std::move(uri)});
+            const auto [it, added] = inForce_.try_emplace(bound, bindings_.size());
+            bindings_.push_back({bound, std::move(uri), added ? NONE : it->second});
+            it->second = bindings_.size() - 1;
         }
     }
 
@@ -405,6 +421,10 @@ private:
     }
 
     void endElement() {
+        for (size_t k = bindings_.size(); k-- > open_.back().bindings;) {
+            if (bindings_[k].shadowed == NONE) inForce_.erase(bindings_[k].prefix);
+            else inForce_[bindings_[k].prefix] = bindings_[k].shadowed;
+        }
         bindings_.resize(open_.back().bindings);
         open_.pop_back();
         if (ev_.close) ev_.close();
@@ -449,6 +469,10 @@ private:
     size_t i_ = 0;
     std::vector<OpenElement> open_;
     std::vector<Binding> bindings_;
+    // Each prefix's binding in force (an index into bindings_), so that a
+    // lookup does not walk every declaration: a root declaring many prefixes
+    // above many elements stays linear. Ordered, so no crafted names collide.
+    std::map<std::u16string_view, size_t, std::less<>> inForce_;
     std::vector<XmlAttribute> attrs_;
     std::vector<Key> keys_;
     std::u16string scratch_;

@@ -3,11 +3,13 @@
 // refuses anything else with the first fault and its line: one root element,
 // every element closed in order, attributes with quoted values and no name
 // given twice, the five predefined entities and character references, only
-// characters XML allows, comments, processing instructions and CDATA
-// sections where they may stand, and the XML declaration at the very start
-// (version 1.0; a declared encoding other than UTF-8 or UTF-16 is refused). A
-// DOCTYPE is refused: a payment message carries none, and without one no
-// entity beyond the five and no default attribute exists. Names are ASCII
+// characters XML allows (and no U+FFFD written as itself: the caller's
+// decoding puts it for bytes that are not valid UTF-8 or UTF-16), comments,
+// processing instructions and CDATA sections where they may stand, and the
+// XML declaration at the very start (version 1.0; a declared encoding other
+// than UTF-8 or UTF-16 is refused). A DOCTYPE is refused: a payment message
+// carries none, and without one no entity beyond the five and no default
+// attribute exists. Names are ASCII
 // (letters, digits, ".", "-", "_", one ":" between a prefix and the local
 // part); every prefix must be declared. Elements nest at most
 // XML_MAX_DEPTH deep.

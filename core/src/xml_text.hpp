@@ -16,8 +16,9 @@ namespace quillmere {
 // How xmlEscape writes the unit at `i` of `text`: "&", "<", ">", the double
 // quote and the apostrophe as their entities; a blank for a character that
 // XML 1.0 does not allow (U+0000-U+0008, U+000B, U+000C, U+000E-U+001F,
-// U+FFFE, U+FFFF and a surrogate without its pair); empty when the unit is
-// written as it is.
+// U+FFFE, U+FFFF and a surrogate without its pair); U+FFFD as a character
+// reference, since the reader refuses it written as itself (it stands for
+// bytes that did not decode); empty when the unit is written as it is.
 inline std::u16string_view xmlReplacement(std::u16string_view text, size_t i) {
     const char16_t c = text[i];
     if (c >= 0x3F && c < 0xD800) return {};
@@ -33,6 +34,7 @@ inline std::u16string_view xmlReplacement(std::u16string_view text, size_t i) {
         default: break;
     }
     if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) return u" ";
+    if (c == 0xFFFD) return u"&#xFFFD;";
     if (c < 0xD800 || c > 0xDFFF) return {};
     const bool high = c < 0xDC00;
     const bool paired = high ? i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF

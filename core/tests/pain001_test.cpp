@@ -30,6 +30,8 @@ std::u16string u(const std::string& s) { return decodeUtf8Lenient(s, false); }
 TEST(XmlText, Escape) {
     EXPECT_EQ(utf8(xmlEscape(u("a&b <c> \"d\" 'e'"))), "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos;");
     EXPECT_EQ(utf8(xmlEscape(u("&lt;"))), "&amp;lt;");
+    // U+FFFD as a reference, which the reader takes back (it refuses the character itself).
+    EXPECT_EQ(utf8(xmlEscape(u("a\xEF\xBF\xBD\x01"))), "a&#xFFFD; ");
 }
 
 // What the reader tells of a document: "<name>" for an element in the
@@ -64,6 +66,9 @@ TEST(XmlReader, WellFormedDocumentsAreTold) {
              {"<a xmlns='urn:x'><b Ccy=\"U&#x53;D\" x:Ccy='EUR' xmlns:x='urn:z'/></a>", "<a><b Ccy=USD>//"},
              {"<a xmlns='urn:x'><b ccy='USD'/></a >", "<a><b>//"},
              {"<!-- before --><?pi?><a xmlns='urn:x'/><!-- after -->", "<a>/"},
+             {"<a xmlns='urn:x'>&#xFFFD;</a>", "<a>\xEF\xBF\xBD/"},
+             {"<a xmlns='urn:x' xmlns:p='urn:y'><b xmlns:p='urn:x'><p:c/></b><p:d/></a>", "<a><b><c>//<?d>//"},
+             {"<a xmlns='urn:x'><b xmlns='urn:y'><c xmlns=''/></b><d/></a>", "<a><?b><?c>//<d>//"},
          }) {
         EXPECT_EQ(walked(c.xml), c.told) << c.xml;
     }
@@ -108,6 +113,11 @@ TEST(XmlReader, FaultsAreRefusedWithTheirLine) {
              {"<a b='1'c='2'/>", "line 1: a malformed tag"},
              {"<a:b:c xmlns:a='u'/>", "line 1: a malformed tag"},
              {"<\xC3\xA9/>", "line 1: text outside the root element"},
+             {"<a>\n0210\xFF"
+              "00021</a>",
+              "line 2: bytes that are not valid UTF-8 or UTF-16 (read as U+FFFD)"},
+             {"<a>\n<b note='\xC3'/></a>", "line 2: bytes that are not valid UTF-8 or UTF-16 (read as U+FFFD)"},
+             {"<a>\n<!-- \xED\xA0\x80 --></a>", "line 2: bytes that are not valid UTF-8 or UTF-16 (read as U+FFFD)"},
          }) {
         EXPECT_EQ(walked(c.xml), c.fault) << c.xml;
     }
@@ -161,6 +171,9 @@ TEST(XmlReader, AgreesWithExpat) {
         "<a>\x01</a>",
         "<a b='1'c='2'/>",
         " <?xml version=\"1.0\"?><a/>",
+        "<a>0210\xFF"
+        "00021</a>",
+        "<a><b note='\xC3'/></a>",
     };
     for (const std::string& xml : malformed) {
         EXPECT_EQ(walked(xml).substr(0, 5), "line ") << xml;
@@ -182,6 +195,14 @@ TEST(XmlReader, HostileShapesScanOnce) {
         for (size_t i = 0; i < 500000; ++i) unended += open;
         EXPECT_NE(walked(unended).substr(0, 5), "<a>") << open;
     }
+    // Many prefixes declared at the root, then many elements that look one up.
+    std::string prefixes = "<a xmlns='urn:x'";
+    for (size_t i = 0; i < 100000; ++i) prefixes += " xmlns:p" + std::to_string(i) + "='urn:y'";
+    prefixes += ">";
+    for (size_t i = 0; i < 300000; ++i) prefixes += "<p0:b/><c/>";
+    const std::string told = walked(prefixes + "</a>");
+    EXPECT_EQ(told.size(), 3 + 300000 * 9 + 1);
+    EXPECT_EQ(told.substr(told.size() - 10), "<?b>/<c>//");
 }
 
 // ---- Writer -------------------------------------------------------------------------
@@ -1071,6 +1092,15 @@ TEST(Pain001Read, AttackDocuments) {
                   {.txs = withSupplement(alice, "</CdtrAcct>",
                                          "</CdtrAcct><CdtrAcct><Id><Othr><Id>666</Id></Othr></Id></CdtrAcct>")})),
               {"Batch 1: Transaction 1: CdtrAcct/Id/Othr/Id is given more than once."}},
+             {"a byte that is not UTF-8 among the routing digits",
+              doc::document(doc::block({.txs = doc::tx("ALICE",
+                                                       "0210\xFF"
+                                                       "00021",
+                                                       "12345", "1.00")})),
+              {notXml + "bytes that are not valid UTF-8 or UTF-16 (read as U+FFFD)); nothing was converted."}},
+             {"a Latin-1 name without a declared encoding",
+              doc::document(doc::block({.txs = doc::tx("M\xFCLLER", "021000021", "12345", "1.00")})),
+              {notXml + "bytes that are not valid UTF-8 or UTF-16 (read as U+FFFD)); nothing was converted."}},
              {"a second group header",
               doc::document(doc::block({.txs = alice}))
                   .insert(doc::document("").find("<PmtInf>") == std::string::npos
