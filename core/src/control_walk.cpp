@@ -94,22 +94,6 @@ constexpr std::u16string_view COPIED_FROM_HEADER[] = {u"serviceClassCode", u"com
 
 }  // namespace
 
-namespace {
-
-// Whether `sec` reads `code` (upper-case letters) in any case.
-bool readsInAnyCase(std::u16string_view sec, std::u16string_view code) {
-    if (sec.size() != code.size()) return false;
-    for (size_t i = 0; i < code.size(); ++i)
-        if ((sec[i] & ~0x20) != code[i]) return false;  // ASCII letters in either case
-    return true;
-}
-
-}  // namespace
-
-bool isAdvSec(std::u16string_view sec) { return readsInAnyCase(sec, u"ADV"); }
-
-bool isIatSec(std::u16string_view sec) { return readsInAnyCase(sec, u"IAT"); }
-
 bool holdsAdvBatch(const std::vector<std::u16string_view>& lines) {
     for (std::u16string_view line : lines)
         if (holdsAdvHeader(line)) return true;

@@ -57,11 +57,9 @@ inline std::u16string cutWarning(int64_t lineNumber, const Fitted& fit) {
 // text that holds such a batch keeps every Batch Control and File Control as
 // it stands.
 
-// Whether a SEC code reads "ADV", in any case (the repair upper-cases it).
-bool isAdvSec(std::u16string_view sec);
-// Whether a SEC code reads "IAT", in any case: an international batch, whose
-// entries hold the foreign receiver's account in columns 40-74.
-bool isIatSec(std::u16string_view sec);
+// Whether a SEC code reads "ADV" or "IAT", in any case (quillmere/layouts.hpp).
+using quillmere::isAdvSec;
+using quillmere::isIatSec;
 
 // Whether a line, `length` units from `start` of `text` (anything indexable by
 // position: a view, or a held text), holds the Batch Header of an ADV batch:

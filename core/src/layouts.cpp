@@ -199,9 +199,25 @@ const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u
     }
 }
 
+namespace {
+
+// Whether `sec` reads `code` (upper-case letters) in any case.
+bool readsInAnyCase(std::u16string_view sec, std::u16string_view code) {
+    if (sec.size() != code.size()) return false;
+    for (size_t i = 0; i < code.size(); ++i)
+        if ((sec[i] & ~0x20) != code[i]) return false;  // ASCII letters in either case
+    return true;
+}
+
+}  // namespace
+
+bool isAdvSec(std::u16string_view sec) { return readsInAnyCase(sec, u"ADV"); }
+
+bool isIatSec(std::u16string_view sec) { return readsInAnyCase(sec, u"IAT"); }
+
 const RecordLayout& entryLayout(std::u16string_view secCode) {
     if (secCode == u"CTX") return ENTRY_DETAIL_CTX;
-    if (secCode == u"IAT") return ENTRY_DETAIL_IAT;
+    if (isIatSec(secCode)) return ENTRY_DETAIL_IAT;  // in any case, as the repair reads it
     return ENTRY_DETAIL;
 }
 

@@ -346,14 +346,16 @@ void countFit(const detail::Fitted& fit, int64_t lineNumber, WalkCounts& counts,
     }
 }
 
-// Whether the text of `lines` ends with a DOS end-of-file mark (U+001A): the
-// last unit of its last record, with no line break after it.
+// How many DOS end-of-file marks (U+001A) end the text of `lines`: the last
+// units of its last record, with nothing after them but that line's break
+// ("\x1A", "\x1A\x1A" and "\x1A\r\n" all close a text).
 template <class Lines>
-bool endsWithEofMark(const Lines& lines) {
-    if (lines.size() == 0) return false;
-    const size_t last = lines.size() - 1;
-    if (lines.end(last) == lines.start(last) || lines.lineEnd(last) != lines.end(last)) return false;
-    return lines[last].back() == u'\x1A';
+size_t eofMarksAtEnd(const Lines& lines) {
+    if (lines.size() == 0) return 0;
+    const std::u16string_view last = lines[lines.size() - 1];
+    size_t marks = 0;
+    while (marks < last.size() && last[last.size() - 1 - marks] == u'\x1A') ++marks;
+    return marks;
 }
 
 // The repair's one walk. Returns false when the text holds no record.
@@ -372,8 +374,9 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
 
     WalkCounts counts;
     // A DOS end-of-file mark that ends the text goes; a line of nothing else goes with it.
-    const size_t eofMarkLine = endsWithEofMark(lines) ? lines.size() - 1 : SIZE_MAX;
-    const bool eofMarkAlone = eofMarkLine != SIZE_MAX && lines.end(eofMarkLine) - lines.start(eofMarkLine) == 1;
+    const size_t eofMarks = eofMarksAtEnd(lines);
+    const size_t eofMarkLine = eofMarks > 0 ? lines.size() - 1 : SIZE_MAX;
+    const bool eofMarkAlone = eofMarkLine != SIZE_MAX && lines.end(eofMarkLine) - lines.start(eofMarkLine) == eofMarks;
     const size_t records = lines.size() - (eofMarkAlone ? 1 : 0);
     // A text that holds an ADV batch keeps its control records as they stand.
     detail::ControlWalker walker(result.warnings, lines.holdsAdvBatch());
@@ -404,7 +407,7 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
             sink.lineDone();
             continue;
         }
-        if (i == eofMarkLine) line.remove_suffix(1);
+        if (i == eofMarkLine) line.remove_suffix(eofMarks);
         if (fileControlSeen && isNinesAndBlanks(line)) {
             ++counts.existingTrailingPad;
             sink.lineDone();

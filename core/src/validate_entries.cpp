@@ -328,7 +328,7 @@ BatchContext batchContext(const ParsedRecord& header) {
     c.creditClass = c.serviceClass == u"220";
     c.debitClass = c.serviceClass == u"225";
     c.ctx = c.sec == u"CTX";
-    c.iat = c.sec == u"IAT";
+    c.iat = isIatSec(c.sec);  // "iat" too: the repair upper-cases it
     c.debitOnly = isDebitOnlySec(c.sec);
     c.singleAddenda = isSingleAddendaSec(c.sec);
     // Bytes 54-75, or 58-73 in a CTX batch, counted from byte 48; none in an IAT batch.

@@ -23,7 +23,7 @@ struct BatchContext {
     bool creditClass = false;          // serviceClass is "220" (credits only)
     bool debitClass = false;           // serviceClass is "225" (debits only)
     bool ctx = false;                  // sec is "CTX": entries are cut with ENTRY_DETAIL_CTX
-    bool iat = false;                  // sec is "IAT"
+    bool iat = false;                  // sec reads "IAT", in any case
     bool debitOnly = false;            // sec allows debits only
     bool singleAddenda = false;        // sec allows one addenda record per entry
     uint32_t nameBits = 0;             // for acceptCleanEntry: the receiver name's bytes (see there)

@@ -136,8 +136,15 @@ TEST(DuplicateGrouping, IatEntriesAreKeyedByTheirForeignAccount) {
     beside.push_back(batchHeader("220", "PPD", "0000002"));
     // A PPD entry whose columns 2-39 are those of the IAT entry: its account is "0000".
     beside.push_back(entry("22", "021000021", "0000", "0000125000", "021000020000009"));
+    // The batch read as IAT whatever the case of its SEC code (the repair upper-cases it).
+    const auto withSec = [](std::vector<std::string> records, const std::string& sec) {
+        records[1] = batchHeader("220", sec);
+        return records;
+    };
     const Case cases[] = {
         {"two foreign accounts", iatEntries({{"22", longA}, {"22", longB}}), 0},
+        {"two foreign accounts, SEC code \"iat\"", withSec(iatEntries({{"22", longA}, {"22", longB}}), "iat"), 0},
+        {"one foreign account twice, SEC code \"Iat\"", withSec(iatEntries({{"22", longA}, {"22", longA}}), "Iat"), 1},
         {"one foreign account twice", iatEntries({{"22", longA}, {"22", longA}}), 1},
         {"accounts of 17 units or fewer", iatEntries({{"22", "DE89370400440532"}, {"22", "DE89370400440533"}}), 0},
         {"differing past column 56", iatEntries({{"22", longA + "0000001"}, {"22", longA + "0000002"}}), 0},
@@ -161,6 +168,10 @@ TEST(DuplicateGrouping, IatEntriesAreKeyedByTheirForeignAccount) {
             EXPECT_EQ(groupByKey(r, entries, oneHash), groupByKey(r, entries, duplicateKeyHash));
         }
     }
+    // A lower-case SEC code: the entry's account is still the foreign one.
+    const AnalysisResult lower = analyze(withSec(iatEntries({{"22", longB}}), "iat"));
+    ASSERT_EQ(lower.entries.size(), 1u);
+    EXPECT_EQ(lower.record(lower.entries[0]).value(u"dfiAccountNumber"), u"GB82WEST12345698765432");
     // The grouping's answer for two IAT entries that differ only beyond column 39.
     const AnalysisResult r = analyze(iatEntries({{"22", longA}, {"22", longB}, {"22", longA}}));
     std::vector<const ParsedEntry*> entries;

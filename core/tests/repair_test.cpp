@@ -572,9 +572,9 @@ TEST(AutoFix, PaddingWithoutAFileControlIsRemovedAndNoneIsAdded) {
 
 // After the File Control, a line of nines and blanks (a run of nines filled
 // with blanks, or cut short) is block padding, rebuilt as such: never a second
-// File Control. A DOS end-of-file mark (U+001A) that ends the text goes, with
-// its message; one anywhere else is folded to a blank as any control
-// character is. The repair adds no error of its own.
+// File Control. DOS end-of-file marks (U+001A) that end the text (the last
+// line's line break aside) go, with one message; one anywhere else is folded
+// to a blank as any control character is. The repair adds no error of its own.
 TEST(AutoFix, EdgesOfTheText) {
     const auto clean = cleanRecords();
     const auto upToControl = std::vector<std::u16string>(clean.begin(), clean.begin() + 14);
@@ -606,6 +606,12 @@ TEST(AutoFix, EdgesOfTheText) {
         {"DOS end-of-file mark after LF line ends",
          join(clean, u"\n") + u"\x1A",
          {eof, std::u16string(m::NORMALIZED_LINE_ENDINGS)},
+         u""},
+        {"DOS end-of-file mark alone on the last line, its line break after it", cleanText + u"\x1A\r\n", {eof}, u""},
+        {"two DOS end-of-file marks at the end", cleanText + u"\x1A\x1A", {eof}, u""},
+        {"DOS end-of-file mark between the last record and its line break",
+         join(clean, u"\r\n", false) + u"\x1A\r\n",
+         {eof},
          u""},
         {"DOS end-of-file mark ending a File Header alone", fileHeader() + u"\x1A", {eof}, join({fileHeader()})},
         {"a mark that does not end the text is a blank",

@@ -8,7 +8,9 @@
 // column taken by one target is never given to another:
 //   1. a header that is one of the target's exact names (letter case, blanks
 //      and marks such as "#" or "." aside);
-//   2. the first header, by position, that contains one of its words;
+//   2. a header that contains one of its words, the words in their order (the
+//      first word any header contains wins, so "Amount (USD)" is the amount
+//      before an earlier "Pay Rate"), then the first such header by position;
 //   3. the fallback column, or, when another target has it (or the headers
 //      end before it), the first column no target has; none (-1) when every
 //      column is taken or the target has no fallback.
@@ -55,7 +57,13 @@ export function headerColumns(headers, targets) {
     }
   };
   pass((t) => firstFree(names.length, taken, (col) => t.exact.includes(names[col])));
-  pass((t) => firstFree(lower.length, taken, (col) => t.words.some((w) => lower[col].includes(w))));
+  pass((t) => {
+    for (const w of t.words) {
+      const col = firstFree(lower.length, taken, (c) => lower[c].includes(w));
+      if (col >= 0) return col;
+    }
+    return -1;
+  });
   pass((t) => {
     if (t.fallback < 0) return -1;
     if (!taken.has(t.fallback) && t.fallback < headers.length) return t.fallback;

@@ -467,6 +467,26 @@ test('IAT entries: the entry table shows the foreign account, and every edit of 
   await page.close();
 });
 
+test('a batch whose SEC code reads "iat" is read as IAT: the foreign accounts, no duplicate, the offer to repair', async () => {
+  const page = await openViewer(web.browser, web.server);
+  const lines = readFileSync(join(FIXTURES, 'iat-credits.ach'), 'utf8').split('\n');
+  lines[1] = lines[1].replace('IATTRADE', 'iatTRADE');
+  await openAs(page, 'iat-lower.ach', lines.join('\r\n'));
+  await page.uncheck('#maskToggle');
+  await page.click('.tab[data-tab="entries"]');
+  await page.waitForSelector('tr.entry-row[data-line="11"]');
+  assert.deepEqual(await texts(page, 'tr.entry-row td:nth-child(4)'), ['gb29nwbk60161331926819', 'GB82WEST12345698765432']);
+  const issues = await page.evaluate(async () => {
+    const { workspace } = await import('./app/state/workspace.js');
+    const list = workspace.analysis.issues;
+    return Array.from({ length: list.length }, (_, i) => list.get(i).code);
+  });
+  assert.equal(issues.includes('POSSIBLE_DUPLICATE'), false);
+  assert.ok(await page.$('#autoFixBtn'), 'the lower-case SEC code is repaired');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("the record detail's Amount takes digits or a dollar amount and refuses anything else", async () => {
   const page = await openViewer(web.browser, web.server);
   await loadSample(page, 'valid-payroll.ach');

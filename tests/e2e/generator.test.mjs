@@ -160,6 +160,10 @@ test('mapping: exact headers first, one column per field, first free column and 
   await pickCsv(page, 'staff.csv', csvOf('Employee Name,Routing,Account,Amount,Type,Employee ID',
     ['Ann Lee,021000021,1,1.00,credit,E1']));
   assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '4', '5', '-1']);
+  // A header's stronger word first: the amount is "Amount (USD)", not the earlier "Pay Rate".
+  await pickCsv(page, 'rates.csv', csvOf('Name,Routing,Account,Pay Rate,Amount (USD)', ['A,021000021,1,25.00,900.00']));
+  assert.deepEqual(await mapping(page), ['0', '1', '2', '4', '-1', '-1', '-1']);
+  assert.deepEqual(await status(page), ['✓ Ready to generate: 1 entries · CR $900.00 · DR $0.00']);
   await pickCsv(page, 'staff2.csv', csvOf('Employee Name,Bank,Acct,Net,Employee ID', ['A,021000021,1,1.00,E1']));
   assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '-1', '4', '-1'], 'no word: the first free column');
   await page.click('#csvGenerateBtn');

@@ -41,7 +41,7 @@ test('layouts come from the core and cover columns 1 to 94', () => {
 test('layoutForLine and extract agree with the native model', () => {
   const cases = [
     ['622', 'CTX', ENTRY_DETAIL_CTX], ['622', 'ctx', ENTRY_DETAIL], ['622', undefined, ENTRY_DETAIL],
-    ['622', 'IAT', ENTRY_DETAIL_IAT], ['622', 'iat', ENTRY_DETAIL],
+    ['622', 'IAT', ENTRY_DETAIL_IAT], ['622', 'iat', ENTRY_DETAIL_IAT], ['622', ' IAT', ENTRY_DETAIL],
     ['705', undefined, ADDENDA_05], ['799', undefined, ADDENDA_RETURN], ['7', undefined, ADDENDA_GENERIC],
     ['9'.repeat(94), undefined, null], ['9'.repeat(50) + ' '.repeat(44), undefined, FILE_CONTROL],
     ['', undefined, null], [' 1', undefined, null],

@@ -59,12 +59,19 @@ const RecordLayout* layoutAt(int32_t index);
 std::optional<std::u16string_view> recordName(char16_t firstChar);
 
 // The layout that describes one record, or nullptr. `secCode` is the SEC code
-// of the batch holding the record (compared exactly, no trimming).
+// of the batch holding the record (no trimming; read as entryLayout reads it).
 const RecordLayout* layoutForLine(std::u16string_view line, std::optional<std::u16string_view> secCode = std::nullopt);
 
-// The layout of an Entry Detail in a batch of the SEC code `secCode` (compared
-// exactly): ENTRY_DETAIL_CTX for "CTX", ENTRY_DETAIL_IAT for "IAT", else ENTRY_DETAIL.
+// The layout of an Entry Detail in a batch of the SEC code `secCode`:
+// ENTRY_DETAIL_CTX for "CTX" (compared exactly), ENTRY_DETAIL_IAT for "IAT" in
+// any letter case (isIatSec), else ENTRY_DETAIL.
 const RecordLayout& entryLayout(std::u16string_view secCode);
+
+// Whether a SEC code reads "ADV", in any case (the repair upper-cases it).
+bool isAdvSec(std::u16string_view sec);
+// Whether a SEC code reads "IAT", in any case: an international batch, whose
+// entries hold the foreign receiver's account in columns 40-74.
+bool isIatSec(std::u16string_view sec);
 
 // Each field's untrimmed columns of `line` by key, in layout order. Fields that
 // lie beyond the end of `line` give what exists (possibly empty text).
