@@ -7,12 +7,12 @@
 //   xvfb-run -a node bench/window-load.mjs <file.ach> [repeats=3] [--exe <ach-quillmere>] [--settle <seconds>]
 // (--settle: the page is left that long after its start before the file is chosen)
 // (--exe: another build of the program; by default build/native/shell/ach-quillmere)
-import { spawn } from 'node:child_process';
 import { copyFileSync, chmodSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
-import { builtExe, freePort, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
 import { largestProcess, loadEnded, loadOutcome, measureFloor, printRuns, watchLoad } from './load-probe.mjs';
+import { startWebDriver } from './webdriver.mjs';
 
 const args = process.argv.slice(2);
 const settleAt = args.indexOf('--settle');
@@ -39,30 +39,7 @@ async function startDriver() {
   const program = join(workDir, 'app', 'ach-quillmere');
   copyFileSync(exe, program);
   chmodSync(program, 0o755);
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    cwd: join(workDir, 'app'),
-    env: {
-      ...process.env,
-      QUILLMERE_WEBDRIVER: '1',
-      XDG_DATA_HOME: join(workDir, 'data'),
-      XDG_CACHE_HOME: join(workDir, 'cache'),
-      MESA_SHADER_CACHE_DISABLE: 'true',
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const base = `http://127.0.0.1:${port}`;
-  const wd = async (method, url, body) => {
-    const res = await fetch(base + url, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await res.json();
-    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  };
-  await waitFor(() => wd('GET', '/status').then((v) => v.ready !== undefined, () => false), 'WebKitWebDriver');
+  const { driver, wd } = await startWebDriver(join(workDir, 'app'), workDir);
   return {
     program,
     wd,

@@ -6,13 +6,14 @@
 // web process's resident size once the page has stood idle for a while.
 // Needs an X display (xvfb-run). Prints one markdown table.
 //   xvfb-run -a node bench/window-start.mjs [rounds=5] [--exe <ach-quillmere>] [--idle <seconds>=5]
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { builtExe, freePort, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
 import { largestProcess } from './load-probe.mjs';
+import { startWebDriver } from './webdriver.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -37,30 +38,7 @@ copyFileSync(exe, program);
 chmodSync(program, 0o755);
 
 // WebKitWebDriver with the program's data and cache kept in the folder.
-const port = await freePort();
-const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-  cwd: workDir,
-  env: {
-    ...process.env,
-    QUILLMERE_WEBDRIVER: '1',
-    XDG_DATA_HOME: join(workDir, 'data'),
-    XDG_CACHE_HOME: join(workDir, 'cache'),
-    MESA_SHADER_CACHE_DISABLE: 'true',
-  },
-  stdio: ['ignore', 'ignore', 'inherit'],
-});
-const base = `http://127.0.0.1:${port}`;
-const wd = async (method, url, body) => {
-  const res = await fetch(base + url, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await res.json();
-  if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-  return json.value;
-};
-await waitFor(() => wd('GET', '/status').then((v) => v.ready !== undefined, () => false), 'WebKitWebDriver');
+const { driver, wd } = await startWebDriver(workDir, workDir);
 
 // Whether each window's page is ready, asked in the page.
 const READY = {

@@ -1,0 +1,37 @@
+// WebKitWebDriver for the window benchmarks: started in `cwd` with the
+// program's data and cache kept under `dataRoot`, on a free port, and waited
+// for until it answers.
+//   const { driver, wd } = await startWebDriver(cwd, dataRoot)
+//     `wd(method, url, body)`: one WebDriver command; answers its value,
+//     throws on an error status. `driver`: the process, to kill when done.
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { freePort, waitFor } from '../shell/tests/webdriver-harness.mjs';
+
+export async function startWebDriver(cwd, dataRoot) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    cwd,
+    env: {
+      ...process.env,
+      QUILLMERE_WEBDRIVER: '1',
+      XDG_DATA_HOME: join(dataRoot, 'data'),
+      XDG_CACHE_HOME: join(dataRoot, 'cache'),
+      MESA_SHADER_CACHE_DISABLE: 'true',
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const wd = async (method, url, body) => {
+    const res = await fetch(base + url, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  };
+  await waitFor(() => wd('GET', '/status').then((v) => v.ready !== undefined, () => false), 'WebKitWebDriver');
+  return { driver, wd };
+}
