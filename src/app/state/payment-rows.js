@@ -21,6 +21,9 @@
 //   readPaymentRows(table, step, take)
 //                                     every row of a CsvTable through take(row, line), in
 //                                     chunks; line: the line of the file the row starts on
+//   paymentsOfTable(table, cols, step, report, make)
+//                                     the rows as payments: a faulty row reported skipped,
+//                                     every other reported taken and made by make
 //   paymentRow(payment)               the seven cells the generator reads
 import { isValidRouting } from '../../core/ach.js';
 import { HEADER_NAMES, headerColumns } from '../csv-headers.js';
@@ -114,6 +117,24 @@ export async function readPaymentRows(table, step, take) {
     const lines = table.lines(from, count);
     table.rows(from, count).forEach((row, k) => take(row, lines[k]));
   }
+}
+
+// The payments of `table`'s rows, read with the columns `cols`: a row with a
+// fault is reported to `report` as skipped (its line, the fault, its amount
+// cell); every other row is reported as taken and becomes
+// `make(payment, row, n)`, n counting the rows taken. Answers those, in order.
+export async function paymentsOfTable(table, cols, step, report, make) {
+  const taken = [];
+  await readPaymentRows(table, step, (row, line) => {
+    const { payment, fault } = paymentOfRow(row, cols, validAmount);
+    if (fault) {
+      report.skip(line, fault, cellAt(row, cols.amount));
+      return;
+    }
+    report.take(payment, line);
+    taken.push(make(payment, row, taken.length));
+  });
+  return taken;
 }
 
 // ---- the generator's rows

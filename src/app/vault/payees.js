@@ -18,7 +18,7 @@ import {
   addPayees, changeRouting, findPayee, removePayee, setGroupFilter, setPayeeAmount, setSelected, visiblePayees,
 } from '../state/payees.js';
 import {
-  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentOfRow, readPaymentRows, validAmount,
+  cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentsOfTable,
 } from '../state/payment-rows.js';
 import { vaultState } from '../state/vault.js';
 import { updateVaultBatchSummary } from './run-bar.js';
@@ -140,18 +140,8 @@ const GROUP_COLUMN = [{ key: 'group', exact: HEADER_NAMES.group, words: ['group'
 async function payeesOfTable(table, step, report) {
   const cols = paymentColumns(table.headers, GROUP_COLUMN);
   const stamp = Date.now();
-  const taken = [];
-  await readPaymentRows(table, step, (row, line) => {
-    const { payment, fault } = paymentOfRow(row, cols, validAmount);
-    if (fault) {
-      report.skip(line, fault, cellAt(row, cols.amount));
-      return;
-    }
-    report.take(payment, line);
-    const { id: receiverId, ...rest } = payment;
-    taken.push({ id: `p_${stamp}_${taken.length}`, group: cellAt(row, cols.group) || 'Payroll', ...rest, receiverId, addenda: '' });
-  });
-  return taken;
+  return paymentsOfTable(table, cols, step, report, ({ id: receiverId, ...rest }, row, n) => (
+    { id: `p_${stamp}_${n}`, group: cellAt(row, cols.group) || 'Payroll', ...rest, receiverId, addenda: '' }));
 }
 
 export async function importPayeesCsv(file) {

@@ -9,7 +9,7 @@ import { ImportReport } from '../import-report.js';
 import { MAX_FILE_BYTES, readWholeText } from '../loading.js';
 import { ask } from '../navigation.js';
 import { chosenPayees } from '../state/payees.js';
-import { cellAt, paymentColumns, paymentOfRow, readPaymentRows, validAmount } from '../state/payment-rows.js';
+import { cellAt, paymentColumns, paymentsOfTable } from '../state/payment-rows.js';
 import { vaultState } from '../state/vault.js';
 import { addRecipients, recipients } from './recipients.js';
 
@@ -31,17 +31,8 @@ const MEMO_COLUMN = [{ key: 'memo', exact: HEADER_NAMES.memo, words: ['addenda',
 // and of every recipient that repeats one of the list.
 async function recipientsFromTable(table, step, report) {
   const cols = paymentColumns(table.headers, MEMO_COLUMN);
-  const taken = [];
-  await readPaymentRows(table, step, (row, line) => {
-    const { payment, fault } = paymentOfRow(row, cols, validAmount);
-    if (fault) {
-      report.skip(line, fault, cellAt(row, cols.amount));
-      return;
-    }
-    report.take(payment, line);
-    taken.push({ ...payment, addenda: (cellAt(row, cols.memo) ?? '').toUpperCase() });
-  });
-  return taken;
+  return paymentsOfTable(table, cols, step, report,
+    (payment, row) => ({ ...payment, addenda: (cellAt(row, cols.memo) ?? '').toUpperCase() }));
 }
 
 async function importCsv(file) {
