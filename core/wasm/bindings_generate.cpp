@@ -169,33 +169,31 @@ uint32_t csvTableOpen() {
     return textOut(out.number(u"handle", handle).close());
 }
 
-// Rows `from` to `from + count` of a kept table as a JSON list of lists: { table, from, count }.
-uint32_t csvTableRows(const std::string& json) {
+// Items `from` to `from + count` of the list `member` of a kept table, each
+// written by `write`, as a JSON list: { table, from, count }.
+template <typename Item, typename Write>
+uint32_t keptTableSlice(const std::string& json, std::vector<Item> CsvTable::*member, Write write) {
     const CallArgs args = CallArgs::parse(json);
     const uint32_t from = args.count("from"), count = args.count("count");
     const Table* kept = tables().find(args.count("table"));
-    const CsvTable* t = kept ? kept->get() : nullptr;
+    const std::vector<Item>* list = kept ? &(kept->get()->*member) : nullptr;
     std::u16string out = u"[";
-    for (size_t i = from; t && i < t->rows.size() && i - from < count; ++i) {
+    for (size_t i = from; list && i < list->size() && i - from < count; ++i) {
         if (out.size() > 1) out += u',';
-        out += json::strings(t->rows[i]);
+        out += write((*list)[i]);
     }
     return textOut(out + u"]");
+}
+
+// Rows `from` to `from + count` of a kept table as a JSON list of lists: { table, from, count }.
+uint32_t csvTableRows(const std::string& json) {
+    return keptTableSlice(json, &CsvTable::rows, [](const auto& row) { return json::strings(row); });
 }
 
 // The lines of the file on which rows `from` to `from + count` of a kept table
 // start, as a JSON list: { table, from, count }.
 uint32_t csvTableLines(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    const uint32_t from = args.count("from"), count = args.count("count");
-    const Table* kept = tables().find(args.count("table"));
-    const CsvTable* t = kept ? kept->get() : nullptr;
-    std::u16string out = u"[";
-    for (size_t i = from; t && i < t->rowLines.size() && i - from < count; ++i) {
-        if (out.size() > 1) out += u',';
-        out += decimal(t->rowLines[i]);
-    }
-    return textOut(out + u"]");
+    return keptTableSlice(json, &CsvTable::rowLines, [](auto line) { return decimal(line); });
 }
 
 void csvTableRelease(uint32_t handle) { tables().release(handle); }
