@@ -6,7 +6,7 @@
 //     throws on an error status. `driver`: the process, to kill when done.
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { freePort, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import { freePort, waitFor, webDriverCommand } from '../shell/tests/webdriver-harness.mjs';
 
 export async function startWebDriver(cwd, dataRoot) {
   const port = await freePort();
@@ -22,16 +22,7 @@ export async function startWebDriver(cwd, dataRoot) {
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const base = `http://127.0.0.1:${port}`;
-  const wd = async (method, url, body) => {
-    const res = await fetch(base + url, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await res.json();
-    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  };
+  const wd = (method, url, body) => webDriverCommand(base, method, url, body);
   await waitFor(() => wd('GET', '/status').then((v) => v.ready !== undefined, () => false), 'WebKitWebDriver');
   return { driver, wd };
 }

@@ -65,6 +65,19 @@ export const focusWindow = (name, what) => waitFor(() => {
 }, what);
 
 // The capabilities of a new WebDriver session that starts the program `exe`.
+// One command to the WebDriver at `base`; answers its value, throws on an
+// error status.
+export async function webDriverCommand(base, method, url, body) {
+  const res = await fetch(base + url, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
 export const sessionCapabilities = (exe) =>
   ({ alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } });
 
@@ -141,16 +154,7 @@ class Shell {
   // const { wd, s, inPage } = shell.
 
   // One WebDriver command; answers its value, throws on an error status.
-  wd = async (method, url, body) => {
-    const res = await fetch(this.#base + url, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await res.json();
-    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  };
+  wd = (method, url, body) => webDriverCommand(this.#base, method, url, body);
 
   // `url` within the current session.
   s = (url) => `/session/${this.session}${url}`;
