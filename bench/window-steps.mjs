@@ -8,6 +8,10 @@
 // open:      the file given to the Open button's input → the inspector painted
 //            (the probes of bench/load-probe.mjs)
 // raw:       a click on the "Raw file" tab → its rows painted
+// save:      Enter in the record detail of an entry in the middle of the file,
+//            its Receiver Name changed (the detail shown before the clock starts)
+//            → the "Updated line" toast painted
+// undo:      a click on Undo → the "Undid last change" toast painted
 // project:   a click on "Edit as Project" → its toast painted
 // small:     the second file given to the input → the inspector painted
 // The page is left `--settle` seconds (default 3) after its start before the
@@ -36,18 +40,39 @@ const files = { open: resolve(bigArg), small: resolve(smallArg) };
 const rounds = Math.max(1, Number(roundsArg) || 3);
 const STEP_TIMEOUT_MS = 300_000;
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const STEPS = ['open', 'raw', 'project', 'small'];
+const STEPS = ['open', 'raw', 'save', 'undo', 'project', 'small'];
 
-// In the page: clicks the control of `step` and stamps the paint after its
+// In the page, before the save: the record detail of an Entry Detail in the
+// middle of the file shown, its Receiver Name field ready; answers its line.
+async function prepareSave() {
+  const { workspace } = await import('./app/state/workspace.js');
+  const { ask } = await import('./app/navigation.js');
+  const { lines } = workspace.analysis;
+  let line = Math.floor(lines.length / 2);
+  while (line <= lines.length && !lines.get(line - 1).startsWith('6')) line += 1;
+  ask('goToLine', line);
+  const field = () => document.querySelector('#rawDetail .raw-edit-inp[data-start="55"]');
+  for (let waited = 0; !field() && waited < 30000; waited += 50) await new Promise((ok) => { setTimeout(ok, 50); });
+  field().value = 'EDITED IN THE BENCH';
+  field().dispatchEvent(new Event('input', { bubbles: true }));
+  return line;
+}
+
+// In the page: takes the action of `step` and stamps the paint after its
 // result first shows (checked on every change of the page); the time is read
-// by `clickEnded`.
-function clickAndWatch(step) {
+// by `actionEnded`.
+function actAndWatch(step) {
+  const toast = (prefix) => () => [...document.querySelectorAll('.toast')].some((n) => n.textContent.startsWith(prefix));
+  const click = (selector) => () => document.querySelector(selector).click();
   const steps = {
-    raw: ['[data-tab="raw"]', () => document.querySelectorAll('#rawRows .raw-row').length > 0],
-    project: ['#editAsProjectBtn',
-      () => [...document.querySelectorAll('.toast')].some((n) => n.textContent.startsWith('Loaded '))],
+    raw: [click('[data-tab="raw"]'), () => document.querySelectorAll('#rawRows .raw-row').length > 0],
+    save: [() => document.querySelector('#rawDetail .raw-edit-inp[data-start="55"]')
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true })),
+    toast('Updated line ')],
+    undo: [click('#undoBtn'), toast('Undid last change')],
+    project: [click('#editAsProjectBtn'), toast('Loaded ')],
   };
-  const [selector, shown] = steps[step];
+  const [act, shown] = steps[step];
   const t = { start: performance.now(), end: 0 };
   window.stepBench = t;
   const observer = new MutationObserver(() => {
@@ -56,19 +81,20 @@ function clickAndWatch(step) {
     requestAnimationFrame(() => setTimeout(() => { t.end = performance.now(); }, 0));
   });
   observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  document.querySelector(selector).click();
+  act();
 }
-const clickEnded = () => (window.stepBench.end ? window.stepBench.end - window.stepBench.start : 0);
-const CLICKS = new Set(['raw', 'project']);
+const actionEnded = () => (window.stepBench.end ? window.stepBench.end - window.stepBench.start : 0);
+const ACTIONS = new Set(['raw', 'save', 'undo', 'project']);
 
 // The steps in one page, given `inPage(fn, ...args)` and `choose(path)` (the file input given a file).
 async function runSteps(inPage, choose) {
   const times = {};
   await sleep(settleMs);
   for (const step of STEPS) {
-    if (CLICKS.has(step)) {
-      await inPage(clickAndWatch, step);
-      times[step] = await waitFor(() => inPage(clickEnded), step, STEP_TIMEOUT_MS);
+    if (ACTIONS.has(step)) {
+      if (step === 'save') await inPage(prepareSave);
+      await inPage(actAndWatch, step);
+      times[step] = await waitFor(() => inPage(actionEnded), step, STEP_TIMEOUT_MS);
       continue;
     }
     await inPage(watchLoad, basename(files[step]));
