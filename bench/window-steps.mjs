@@ -14,6 +14,9 @@
 // undo:      a click on Undo → the "Undid last change" toast painted
 // project:   a click on "Edit as Project" → its toast painted
 // small:     the second file given to the input → the inspector painted
+// For each open, its share of reading (the choice until the busy sign says
+// "Checking") and of the core's analysis (as the page shows it) too; the rest
+// is the page's drawing and the frames that paint it.
 // The page is left `--settle` seconds (default 3) after its start before the
 // first step, so that the start's first frames are behind it.
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -101,7 +104,10 @@ async function runSteps(inPage, choose) {
     await choose(files[step]);
     const outcome = await waitFor(() => inPage(loadEnded), step, STEP_TIMEOUT_MS);
     if (outcome.failed) throw new Error(`${step}: ${outcome.failed}`);
-    times[step] = (await inPage(loadOutcome)).loadMs;
+    const loaded = await inPage(loadOutcome);
+    times[step] = loaded.loadMs;
+    times[`${step} reading`] = loaded.readMs;
+    times[`${step} analysis`] = loaded.analysisMs;
   }
   return times;
 }
@@ -171,7 +177,8 @@ console.log(`${basename(files.open)} and ${basename(files.small)}; ${rounds} rou
   + `load average ${loadBefore} before, ${load()} after\n`);
 console.log('| step | window (ms), each | Chromium (ms), each | window median | Chromium median | window / Chromium |');
 console.log('|---|---|---|---:|---:|---:|');
-for (const step of STEPS) {
+const rows = STEPS.flatMap((step) => (ACTIONS.has(step) ? [step] : [step, `${step} reading`, `${step} analysis`]));
+for (const step of rows) {
   const w = median(runs.window.map((t) => t[step]));
   const c = median(runs.chromium.map((t) => t[step]));
   console.log(`| ${step} | ${each('window', step)} | ${each('chromium', step)} | ${w.toFixed(0)} | ${c.toFixed(0)} | ${(w / c).toFixed(2)} |`);
