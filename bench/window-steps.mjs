@@ -15,8 +15,9 @@
 // project:   a click on "Edit as Project" → its toast painted
 // small:     the second file given to the input → the inspector painted
 // For each open, its share of reading (the choice until the busy sign says
-// "Checking") and of the core's analysis (as the page shows it) too; the rest
-// is the page's drawing and the frames that paint it.
+// "Checking"), of the core's analysis (as the page shows it) and of the last
+// frame (from the inspector drawn until it is painted) too; the rest is the
+// page's drawing and the frames that paint the busy sign.
 // The page is left `--settle` seconds (default 3) after its start before the
 // first step, so that the start's first frames are behind it.
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -108,6 +109,7 @@ async function runSteps(inPage, choose) {
     times[step] = loaded.loadMs;
     times[`${step} reading`] = loaded.readMs;
     times[`${step} analysis`] = loaded.analysisMs;
+    times[`${step} last frame`] = loaded.paintMs;
   }
   return times;
 }
@@ -177,7 +179,7 @@ console.log(`${basename(files.open)} and ${basename(files.small)}; ${rounds} rou
   + `load average ${loadBefore} before, ${load()} after\n`);
 console.log('| step | window (ms), each | Chromium (ms), each | window median | Chromium median | window / Chromium |');
 console.log('|---|---|---|---:|---:|---:|');
-const rows = STEPS.flatMap((step) => (ACTIONS.has(step) ? [step] : [step, `${step} reading`, `${step} analysis`]));
+const rows = STEPS.flatMap((step) => (ACTIONS.has(step) ? [step] : [step, `${step} reading`, `${step} analysis`, `${step} last frame`]));
 for (const step of rows) {
   const w = median(runs.window.map((t) => t[step]));
   const c = median(runs.chromium.map((t) => t[step]));
