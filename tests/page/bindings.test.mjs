@@ -36,7 +36,7 @@ const matches = (text, re) => Array.from(text.matchAll(re), (m) => m[1]);
 test('every name the page invokes is in the core table, and every binding of the table is invoked', () => {
   const table = bindingNames();
   assert.equal(new Set(table).size, table.length, 'a name appears twice in the table');
-  const invoked = new Set(modules.flatMap(([, text]) => matches(text, /\binvoke\(\s*'([A-Za-z0-9_]+)'/g)));
+  const invoked = new Set(modules.flatMap(([, text]) => matches(text, /(?<![.\w])invoke\(\s*'([A-Za-z0-9_]+)'/g)));
   assert.deepEqual([...invoked].filter((name) => !table.includes(name)), [], 'invoked, not in the table');
   assert.deepEqual(table.filter((name) => !invoked.has(name)), [], 'in the table, never invoked');
 });
