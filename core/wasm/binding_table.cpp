@@ -25,8 +25,26 @@ struct Entry {
 
 // Every binding under the name the page calls it by (src/core/*.js: invoke('name', ...)).
 constexpr Entry TABLE[] = {
-    {"mergeAchFiles", &binding::mergeAchFiles},
+    // The analysis and the record model
+
+
+
+    // Edits, the repair and undo steps
+
+
+
+    // The generator, pain.001 and exports
+
+
+
+    // Banking days and the merge
     {"nextBankingDay", &binding::nextBankingDay},
+    {"mergeAchFiles", &binding::mergeAchFiles},
+
+    // Other
+
+
+
 };
 
 const std::unordered_map<std::string_view, binding::Binding>& byName() {

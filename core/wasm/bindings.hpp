@@ -18,10 +18,29 @@ namespace quillmere::wasm::binding {
 
 using Binding = Answer (*)(const CallArgs& args);
 
-// bindings_banking_days.cpp
+// ---- The analysis and the record model (bindings_analysis.cpp, bindings_model.cpp) ----
+
+
+
+// ---- Edits, the repair and undo steps (bindings_edits.cpp, bindings_repair.cpp, bindings_undo.cpp) ----
+
+
+
+// ---- The generator, pain.001 and exports (bindings_generate.cpp, bindings_pain001.cpp, bindings_export.cpp) ----
+
+
+
+// ---- Banking days (bindings_banking_days.cpp) ----
+
 Answer nextBankingDay(const CallArgs& args);
 
-// bindings_merge.cpp
+// ---- The merge (bindings_merge.cpp) ----
+
 Answer mergeAchFiles(const CallArgs& args);
+
+// ---- Other ----
+
+
+
 
 }  // namespace quillmere::wasm::binding
