@@ -27,23 +27,15 @@ struct Entry {
 constexpr Entry TABLE[] = {
     // The analysis and the record model
 
-
-
     // Edits, the repair and undo steps
 
-
-
     // The generator, pain.001 and exports
-
-
 
     // Banking days and the merge
     {"nextBankingDay", &binding::nextBankingDay},
     {"mergeAchFiles", &binding::mergeAchFiles},
 
     // Other
-
-
 
 };
 

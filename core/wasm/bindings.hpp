@@ -20,15 +20,9 @@ using Binding = Answer (*)(const CallArgs& args);
 
 // ---- The analysis and the record model (bindings_analysis.cpp, bindings_model.cpp) ----
 
-
-
 // ---- Edits, the repair and undo steps (bindings_edits.cpp, bindings_repair.cpp, bindings_undo.cpp) ----
 
-
-
 // ---- The generator, pain.001 and exports (bindings_generate.cpp, bindings_pain001.cpp, bindings_export.cpp) ----
-
-
 
 // ---- Banking days (bindings_banking_days.cpp) ----
 
@@ -39,8 +33,5 @@ Answer nextBankingDay(const CallArgs& args);
 Answer mergeAchFiles(const CallArgs& args);
 
 // ---- Other ----
-
-
-
 
 }  // namespace quillmere::wasm::binding
