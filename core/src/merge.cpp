@@ -365,12 +365,4 @@ HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines, s
     return result;
 }
 
-AchText mergeFileText(TextBytes&& bytes) {
-    AchText text = AchText::fromFileBytes(std::move(bytes));
-    if (text.empty() || text[0] != u'\uFEFF') return text;
-    std::u16string units = std::move(text).takeStr();
-    units.erase(0, 1);  // the mark, kept as U+FEFF
-    return AchText::fromUnits(std::move(units));
-}
-
 }  // namespace quillmere

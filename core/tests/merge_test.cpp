@@ -2,6 +2,7 @@
 
 #include "../src/messages.hpp"
 #include "edit_checks.hpp"
+#include "quillmere/file_kind.hpp"
 #include "quillmere/merge.hpp"
 
 using namespace quillmere;
@@ -139,7 +140,7 @@ TEST(MergeAchFiles, ChosenFilesLoseTheirByteOrderMark) {
     std::string utf16be = "\xFE\xFF";
     for (char c : ascii) utf16be += std::string{'\0', c};
     for (const std::string& bytes : {"\xEF\xBB\xBF" + ascii, utf16be}) {
-        const AchText t = mergeFileText(TextBytes(bytes.begin(), bytes.end()));
+        const AchText t = fileText(TextBytes(bytes.begin(), bytes.end()));
         EXPECT_TRUE(t.isAscii());
         EXPECT_EQ(t.str(), cleanSample());
     }

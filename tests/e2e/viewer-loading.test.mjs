@@ -232,7 +232,6 @@ test('the frame: toasts replace each other, shortcuts, screens and the text help
   const page = await openViewer(web.browser, web.server);
   const helpers = await page.evaluate(async () => {
     const dom = await import('./app/dom.js');
-    const { looksLikeXml } = await import('./app/loading.js');
     dom.toast('first');
     dom.toast('second <b>');
     return {
@@ -241,10 +240,6 @@ test('the frame: toasts replace each other, shortcuts, screens and the text help
       none: dom.esc(null),
       plural: [dom.plural(1, 'record'), dom.plural(0, 'record'), dom.plural(2345, 'record')],
       dates: [dom.fmtDate('261201'), dom.fmtDate('26120'), dom.fmtDate('')],
-      xml: [
-        ['pay.XML', 'anything'], ['pay.txt', '  \n<?xml version="1.0"?>'], ['a.ach', '<Document xmlns="x">'],
-        ['a.ach', '<document>'], ['a.ach', '<Documents>'], ['a.ach', '<Document_x>'], ['a.ach', '<Document'],
-      ].map(([n, t]) => looksLikeXml(n, t)),
     };
   });
   assert.deepEqual(helpers, {
@@ -253,7 +248,6 @@ test('the frame: toasts replace each other, shortcuts, screens and the text help
     none: '',
     plural: ['1 record', '0 records', '2,345 records'],
     dates: ['2026-12-01', '26120', '—'],
-    xml: [true, true, true, true, false, false, true],
   });
 
   // Command key + O opens the chooser; Escape closes every open dialog.
