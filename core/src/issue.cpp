@@ -238,7 +238,11 @@ Issue IssueList::operator[](size_t i) const {
     } else {
         std::u16string values[3];
         for (uint32_t k = 0; k < item.argCount; ++k) values[k] = decode(item.args[k]);
-        message = fillMessage(item.kind->message, {values[0], values[1], values[2]});
+        // The values the finding carries, under the names its kind lists for them.
+        const auto named = [&](uint32_t k) {
+            return MessageValue{k < item.argCount ? item.kind->values[k] : std::u16string_view(), values[k]};
+        };
+        message = fillMessage(item.kind->message, {named(0), named(1), named(2)});
     }
     return issueOf(*item.kind, std::move(message), lineOf(item), item.field);
 }
