@@ -11,18 +11,11 @@
 //       copied before the next part is asked for; `done` of `total` steps are
 //       written once the part is taken. Throws when the analysis is released
 //       before the export ends.
-import { core, valueOf } from './wasm-loader.js';
+import { core, valueOf, viewOutBytes } from './wasm-loader.js';
 
 export const PART_BYTES = 4 << 20;
 
 const GONE = 'The file was closed before its export ended.';
-
-// The bytes in the out slot where they lie (addresses above 2 GiB come back
-// as negative numbers).
-function viewBytes(length) {
-  const ptr = core.outPtr() >>> 0;
-  return core.HEAPU8.subarray(ptr, ptr + length);
-}
 
 export function* exportParts(begun, total, partBytes = PART_BYTES) {
   const runId = valueOf(begun);
@@ -31,7 +24,7 @@ export function* exportParts(begun, total, partBytes = PART_BYTES) {
     if (length < 0) throw new Error(GONE);
     const finished = core.exportFinished(runId);
     const done = finished ? total : Math.min(total, core.exportSteps(runId));
-    yield { bytes: viewBytes(length), done, total };
+    yield { bytes: viewOutBytes(length), done, total };
     if (finished) return;
   }
 }
