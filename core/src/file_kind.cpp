@@ -28,7 +28,7 @@ bool endsWithXml(std::string_view name) {
 
 // The text of bytes [0, n) of the file.
 std::u16string textOf(std::string_view bytes, size_t n) {
-    return std::move(fileText(TextBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)))).takeStr();
+    return fileText(TextBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n))).takeStr();
 }
 
 // Enough of a file's text to tell XML: its head, or all of it when the head is only white space.
