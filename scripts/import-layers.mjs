@@ -15,10 +15,11 @@
 //                    imports it (app.js loads it, dynamically, behind a flag)
 //
 // A module draws when its code (comments left out) names `document`, sets
-// `innerHTML` or calls `toast(`. The screen tests (tests/e2e beside the
-// page's folder) reach the page's modules only through the hook: a test that
-// names a module's path is a breach too (test-reach.mjs). Prints each breach;
-// exits 1 when there is any, 0 when there is none.
+// `innerHTML` or calls `toast(`. The screen tests (tests/e2e and
+// tests/e2e-slow beside the page's folder) reach the page's modules only
+// through the hook: a test that names a module's path is a breach too
+// (test-reach.mjs). Prints each breach; exits 1 when there is any, 0 when
+// there is none.
 import { existsSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,6 +31,7 @@ const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.u
 const SCREENS = ['inspector', 'vault', 'generator', 'wizard', 'projects'];
 const START = new Set(['app.js', 'app/start.js']);
 const HOOK = 'app/test-hook.js';
+const SCREEN_TESTS = ['e2e', 'e2e-slow'];
 const DRAWS = /\bdocument\b|\.innerHTML\b|\btoast\s*\(/;
 
 const name = (file) => relative(root, file).split(sep).join('/');
@@ -92,9 +94,13 @@ for (const file of files) {
   if (drawing) breaches.push(`${name(file)} reaches ${name(drawing)}, which draws: a state module reports, screens draw`);
 }
 
-const screenTests = join(root, '..', 'tests', 'e2e');
-const reached = existsSync(screenTests) ? pathsReached(screenTests, root) : [];
-for (const place of reached) breaches.push(`${place}: a screen test reaches the page's modules through the test hook (window.testHook)`);
+for (const folder of SCREEN_TESTS) {
+  const dir = join(root, '..', 'tests', folder);
+  if (!existsSync(dir)) continue;
+  for (const place of pathsReached(dir, root)) {
+    breaches.push(`${place}: a screen test reaches the page's modules through the test hook (window.testHook)`);
+  }
+}
 
 for (const line of breaches) console.log(`layer breach: ${line}`);
 console.log(`${files.length} modules under ${relative(process.cwd(), root) || '.'}, ${breaches.length} layer breach(es)`);

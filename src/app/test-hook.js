@@ -6,7 +6,7 @@
 // it lives: a module that moves changes the imports below, which the import
 // checks see, and no test.
 import { achToPain001, entriesToCsv, issuesToCsv } from '../core/ach-tools.js';
-import { analyzeAch } from '../core/ach.js';
+import { analyzeAch, analyzeAchBytes } from '../core/ach.js';
 import { BANK_PRESETS, csvToAch } from '../core/generator.js';
 import { DEMO_ORIGINATORS, DEMO_PAYEES, decryptVault, encryptVault } from '../core/vault.js';
 import { core } from '../core/wasm-loader.js';
@@ -39,7 +39,7 @@ window.testHook = Object.freeze({
   selection, goToLine, drawRawRows, doExport,
   // The core's calls the tests compare the page with, and the core itself
   // (a test stands in for one of its calls).
-  core, analyzeAch, achToPain001, entriesToCsv, issuesToCsv, csvToAch, BANK_PRESETS,
+  core, analyzeAch, analyzeAchBytes, achToPain001, entriesToCsv, issuesToCsv, csvToAch, BANK_PRESETS,
   // The vault: its codec and demo lists, its state and storage, its screen's steps.
   encryptVault, decryptVault, DEMO_PAYEES, DEMO_ORIGINATORS,
   vaultState, lockVault, unlockVault, onVaultEvent, saveVaultToStorage, changeVaultPassphrase, inStorageOrder,
