@@ -23,6 +23,7 @@ test('the kind: the name, else the start of the text after white space, the buff
     ['a.ach', utf8('<Documents>'), 'ach'],
     ['a.ach', utf8('<Document_x>'), 'ach'],
     ['a.ach', utf8('<Document'), 'pain001'],
+    ['a.ach', utf8('101 094101'), 'ach'],
     ['a.ach', utf8('\ufeff\u00a0<?xml?>'), 'pain001'],
     ['a.ach', utf16le('\r\n<Document>'), 'pain001'],
     ['a.ach', utf16be('<?xml?>'), 'pain001'],
