@@ -491,9 +491,8 @@ WebKitUserContentManager* make_content_manager(AppState& app) {
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     }
-    WebKitUserStyleSheet* fonts =
-        webkit_user_style_sheet_new(kGenericFonts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER,
-                                    nullptr, nullptr);
+    WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(kGenericFonts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(manager, fonts);
     webkit_user_style_sheet_unref(fonts);
     return manager;
