@@ -140,10 +140,11 @@ async function pickTarget(defaultName, filterName, extension) {
   }
 }
 
-// The browser's writable stream takes each write in a round trip of its own,
-// and its work for a write shrinks per byte as the write grows: parts are
-// joined into writes of about this many bytes (two such buffers are held).
-const WRITE_BYTES = 32 << 20;
+// The browser's writable stream takes each write in a round trip of its own:
+// parts are joined into writes of about this many bytes (two such buffers are
+// held). Writes of 1 to 128 MiB cost the browser about the same processor time
+// a byte (bench/browser-writable.mjs); larger ones only hold more memory.
+const WRITE_BYTES = 16 << 20;
 
 // The parts of `contents` joined into pieces of up to `size` bytes (a larger
 // part goes alone); a text part goes alone, after the bytes before it. Each
