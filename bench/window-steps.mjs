@@ -3,6 +3,8 @@
 // of the program and a fresh Chromium page. Prints one markdown table of the
 // medians and their ratio (window / Chromium). Needs an X display (xvfb-run).
 //   xvfb-run -a node bench/window-steps.mjs <file.ach> <small.ach> [rounds=3] [--settle <seconds>] [--exe <ach-quillmere>]
+//                                           [--root <page root>]
+// (--exe: another build of the program; --root: another copy of the page for Chromium, by default src/)
 // Steps, each timed in the page from the action until the paint after its
 // result is shown:
 // open:      the file given to the Open button's input → the inspector painted
@@ -35,6 +37,7 @@ const option = (flag, fallback) => {
 };
 const settleMs = Number(option('--settle', 3)) * 1000;
 const exe = resolve(option('--exe', builtExe));
+const root = option('--root', null);
 const [bigArg, smallArg, roundsArg] = args;
 if (!bigArg || !smallArg) {
   console.error('usage: xvfb-run -a node bench/window-steps.mjs <file.ach> <small.ach> [rounds=3] [--settle <s>] [--exe <program>]');
@@ -157,7 +160,7 @@ const program = join(workDir, 'app', 'ach-quillmere');
 copyFileSync(exe, program);
 chmodSync(program, 0o755);
 const { driver, wd } = await startWebDriver(join(workDir, 'app'), workDir);
-const server = await startServer({});
+const server = await startServer(root ? { root: resolve(root) } : {});
 const runs = { window: [], chromium: [] };
 try {
   for (let r = 0; r < rounds; r++) {
