@@ -149,9 +149,9 @@ test('without a date no effective date is compared with today', () => {
   const past = new Date(2027, 0, 4, 12);
   const dated = analyzeAch(VALID, past);
   assert.deepEqual(dated.issues.map((i) => i.code), ['EFFECTIVE_BEFORE_TODAY', 'EFFECTIVE_BEFORE_TODAY']);
-  assert.deepEqual(analyzeAch(VALID, { today: past }).issues.length, 2);
-  assert.deepEqual(analyzeAch(VALID, past.getTime()).issues.length, 2);
   assert.equal(analyzeAch(VALID).issues.length, 0);
+  // A moment is a Date: any other object is refused rather than read as no date.
+  assert.throws(() => analyzeAch(VALID, { today: past }), TypeError);
   // A moment past 2038 still gives its own local day (no 32-bit clock on the way).
   const later = analyzeAch(VALID, new Date(2040, 0, 2, 12));
   assert.match(later.issues[0].message, /is in the past/);
