@@ -38,7 +38,7 @@ constexpr Entry TABLE[] = {
     {"analysisEntries", &binding::analysisEntries},
     {"analysisEffectiveDates", &binding::analysisEffectiveDates},
     {"analysisLineIssues", &binding::analysisLineIssues},
-    {"analysisLineSec", &binding::analysisLineSec},
+    {"analysisLineSecs", &binding::analysisLineSecs},
     {"analysisSearch", &binding::analysisSearch},
     {"analysisEntryMatches", &binding::analysisEntryMatches},
     {"analysisText", &binding::analysisText},

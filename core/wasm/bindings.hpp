@@ -32,7 +32,7 @@ Answer analysisBatches(const CallArgs& args);
 Answer analysisEntries(const CallArgs& args);
 Answer analysisEffectiveDates(const CallArgs& args);
 Answer analysisLineIssues(const CallArgs& args);
-Answer analysisLineSec(const CallArgs& args);
+Answer analysisLineSecs(const CallArgs& args);
 Answer analysisSearch(const CallArgs& args);
 Answer analysisEntryMatches(const CallArgs& args);
 Answer analysisText(const CallArgs& args);

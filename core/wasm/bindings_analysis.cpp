@@ -7,6 +7,7 @@
 // Values cross as transfer.hpp describes; every call answers as answer.hpp says.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -138,6 +139,13 @@ void warmUpOnce() {
     (void)tryAnalyzeAchText(AchText::fromAscii(text), CalendarDate{2026, 11, 27});
 }
 
+// The JSON text `json` in the out slot: a page of items, read in one call,
+// crosses without another copy on the way.
+Answer jsonOut(std::u16string json) {
+    textOut(std::move(json));
+    return Answer::outText();
+}
+
 // Items [from, from + count) of `items` as a JSON array, each written by `append`.
 template <class Items, class F>
 std::u16string rangeJson(const Items& items, uint32_t from, uint32_t count, F append) {
@@ -149,6 +157,18 @@ std::u16string rangeJson(const Items& items, uint32_t from, uint32_t count, F ap
     }
     out.push_back(u']');
     return out;
+}
+
+// The most lines one call of the per-line reads covers (the page reads far fewer at a time).
+constexpr uint32_t MOST_LINES = 65536;
+
+// Runs `each(line)` for the lines [from, from + count) (1-based; at most
+// MOST_LINES, none past the int32 range).
+template <class F>
+void forLines(const CallArgs& args, F each) {
+    const int64_t from = args.integer("from");
+    const int64_t end = std::min<int64_t>(from + std::min(args.count("count"), MOST_LINES), INT32_MAX + int64_t{1});
+    for (int64_t line = from; line < end; ++line) each(static_cast<int32_t>(line));
 }
 
 // Appends units [pos, pos + n) of a held text as a JSON string (bytes on its ASCII road widened).
@@ -230,8 +250,8 @@ Answer binding::analysisHead(const CallArgs& args) {
     return a ? Answer::json(json::head(a->result)) : released();
 }
 
-// { analysis, from, count } -> the records [from, from + count) as split, as a
-// list of texts (a page of them per call: the screens read them in pages).
+// { analysis, from, count } -> the records [from, from + count) as split, as
+// the JSON text of a list of texts (a page of them per call: the screens read them in pages).
 Answer binding::analysisLines(const CallArgs& args) {
     const Analysis* a = analysisOf(args);
     if (!a) return released();
@@ -246,27 +266,26 @@ Answer binding::analysisLines(const CallArgs& args) {
         appendSlice(out, text, lines.start(i), lines.length(i));
     }
     out.push_back(u']');
-    return Answer::json(std::move(out));
+    return jsonOut(std::move(out));
 }
 
-// { analysis, from, count } -> the sorted issues [from, from + count).
+// { analysis, from, count } -> the JSON text of the sorted issues [from, from + count).
 Answer binding::analysisIssues(const CallArgs& args) {
     const Analysis* a = analysisOf(args);
     if (!a) return released();
-    return Answer::json(rangeJson(a->result.issues, args.count("from"), args.count("count"),
-                                  [](std::u16string& out, const Issue& i) { json::appendIssue(out, i); }));
+    return jsonOut(rangeJson(a->result.issues, args.count("from"), args.count("count"),
+                             [](std::u16string& out, const Issue& i) { json::appendIssue(out, i); }));
 }
 
-// { analysis, from, count } -> the batches [from, from + count).
+// { analysis, from, count } -> the JSON text of the batches [from, from + count).
 Answer binding::analysisBatches(const CallArgs& args) {
     const Analysis* a = analysisOf(args);
     if (!a) return released();
-    return Answer::json(
-        rangeJson(a->result.batches, args.count("from"), args.count("count"),
-                  [&](std::u16string& out, const ParsedBatch& b) { json::appendBatch(out, a->result, b); }));
+    return jsonOut(rangeJson(a->result.batches, args.count("from"), args.count("count"),
+                             [&](std::u16string& out, const ParsedBatch& b) { json::appendBatch(out, a->result, b); }));
 }
 
-// { analysis, batch, from, count } -> that batch's entries [from, from + count).
+// { analysis, batch, from, count } -> the JSON text of that batch's entries [from, from + count).
 Answer binding::analysisEntries(const CallArgs& args) {
     const Analysis* a = analysisOf(args);
     if (!a) return released();
@@ -274,9 +293,8 @@ Answer binding::analysisEntries(const CallArgs& args) {
     const std::span<const ParsedEntry> items = batch < a->result.batches.size()
                                                    ? a->result.entriesOf(a->result.batches[batch])
                                                    : std::span<const ParsedEntry>();
-    return Answer::json(
-        rangeJson(items, args.count("from"), args.count("count"),
-                  [&](std::u16string& out, const ParsedEntry& e) { json::appendEntry(out, a->result, e); }));
+    return jsonOut(rangeJson(items, args.count("from"), args.count("count"),
+                             [&](std::u16string& out, const ParsedEntry& e) { json::appendEntry(out, a->result, e); }));
 }
 
 // { analysis } -> the batches' distinct trimmed Effective Entry Dates, in order of first appearance.
@@ -285,22 +303,37 @@ Answer binding::analysisEffectiveDates(const CallArgs& args) {
     return a ? Answer::json(json::strings(distinctEffectiveDates(a->result))) : released();
 }
 
-// { analysis, line } -> the indices (into the sorted issue list) of the issues on that line.
+// { analysis, from, count } -> for each line of [from, from + count)
+// (1-based), the count of its issues, then their indices (into the sorted
+// issue list): a page of lines per call, as the screens draw them.
 Answer binding::analysisLineIssues(const CallArgs& args) {
     Analysis* a = analysisOf(args);
     if (!a) return released();
     if (!a->issuesByLine) a->issuesByLine = indexIssuesByLine(a->result);
-    const auto found = issuesOnLine(*a->issuesByLine, args.integer("line"));
-    intsOut(std::vector<int32_t>(found.begin(), found.end()));
+    std::vector<int32_t> out;
+    forLines(args, [&](int32_t line) {
+        const auto found = issuesOnLine(*a->issuesByLine, line);
+        out.push_back(static_cast<int32_t>(found.size()));
+        out.insert(out.end(), found.begin(), found.end());
+    });
+    intsOut(std::move(out));
     return Answer::outInts();
 }
 
-// { analysis, line } -> the SEC code of the batch that holds the line, or "".
-Answer binding::analysisLineSec(const CallArgs& args) {
+// { analysis, from, count } -> the JSON text of the SEC codes of the batches
+// that hold the lines [from, from + count) (1-based), "" for a line outside
+// every batch.
+Answer binding::analysisLineSecs(const CallArgs& args) {
     Analysis* a = analysisOf(args);
     if (!a) return released();
     if (!a->batchLastLines) a->batchLastLines = batchLastLines(a->result);
-    return Answer::text(secOfLine(a->result, *a->batchLastLines, args.integer("line")));
+    std::u16string out = u"[";
+    forLines(args, [&](int32_t line) {
+        if (out.size() > 1) out.push_back(u',');
+        json::appendString(out, secOfLine(a->result, *a->batchLastLines, line));
+    });
+    out.push_back(u']');
+    return jsonOut(std::move(out));
 }
 
 // { analysis, query, limit } -> pairs of batch index and entry index of the

@@ -149,23 +149,32 @@ function utcDate(iso) {
 const releaseAnalysis = (analysis) => valueOf(invoke('analysisRelease', { analysis }));
 
 export class AnalysisResult extends CoreHandle {
+  #issuesByLine;
+  #secByLine;
+
   constructor(handle) {
     super(handle, releaseAnalysis, 'This analysis has been released.');
     const head = valueOf(invoke('analysisHead', { analysis: handle }));
     const check = () => this._live();
     this.lineEnding = head.lineEnding;
     this.lines = indexable(new LazyList(head.lineCount, (from, count) =>
-      valueOf(invoke('analysisLines', this._args({ from, count }))), check));
+      JSON.parse(valueOf(invoke('analysisLines', this._args({ from, count })))), check));
     this.lineCount = head.lineCount;
     this.fileHeader = head.fileHeader;
     this.batches = indexable(new LazyList(head.batchCount, (from, count) =>
-      valueOf(invoke('analysisBatches', this._args({ from, count }))).map((b, k) => this._batch(b, from + k)), check));
+      JSON.parse(valueOf(invoke('analysisBatches', this._args({ from, count }))))
+        .map((b, k) => this._batch(b, from + k)), check));
     this.fileControl = head.fileControl;
     this.paddingLines = head.paddingLines;
     this.issues = indexable(new LazyList(head.issueCount, (from, count) =>
-      valueOf(invoke('analysisIssues', this._args({ from, count }))), check));
+      JSON.parse(valueOf(invoke('analysisIssues', this._args({ from, count })))), check));
     if (head.computed) this.computed = head.computed;
     this.summary = head.summary;
+    // The per-line reads, a page of lines per call; item i is line i (line 0 has nothing).
+    this.#issuesByLine = new LazyList(head.lineCount + 1, (from, count) =>
+      issueIndicesByLine(valueOf(invoke('analysisLineIssues', this._args({ from, count }))), count), check);
+    this.#secByLine = new LazyList(head.lineCount + 1, (from, count) =>
+      JSON.parse(valueOf(invoke('analysisLineSecs', this._args({ from, count })))), check);
   }
 
   // The arguments of a call on this analysis: `more` and its handle; throws once it is released.
@@ -178,13 +187,14 @@ export class AnalysisResult extends CoreHandle {
     if (b.effectiveDate) batch.effectiveDate = utcDate(b.effectiveDate);
     if (b.computed) batch.computed = b.computed;
     batch.entries = indexable(new LazyList(b.entryCount, (from, count) =>
-      valueOf(invoke('analysisEntries', this._args({ batch: index, from, count })))
+      JSON.parse(valueOf(invoke('analysisEntries', this._args({ batch: index, from, count }))))
         .map((e, k) => entryObject(e, index, from + k)), () => this._live()));
     return batch;
   }
 
   lineIssueIndices(line) {
-    return Array.from(valueOf(invoke('analysisLineIssues', this._args({ line }))));
+    return itemOfLine(this, this.#issuesByLine, line, () =>
+      issueIndicesByLine(valueOf(invoke('analysisLineIssues', this._args({ from: line, count: 1 }))), 1)).slice();
   }
 
   lineIssues(line) {
@@ -192,7 +202,8 @@ export class AnalysisResult extends CoreHandle {
   }
 
   lineSec(line) {
-    return valueOf(invoke('analysisLineSec', this._args({ line })));
+    return itemOfLine(this, this.#secByLine, line, () =>
+      JSON.parse(valueOf(invoke('analysisLineSecs', this._args({ from: line, count: 1 })))));
   }
 
   effectiveDates() {
@@ -219,6 +230,25 @@ export class AnalysisResult extends CoreHandle {
   autoFixWouldChange() {
     return core.analysisAutoFixWouldChange(this._live());
   }
+}
+
+// Line `line`'s item of `list`, a per-line read of `result`; for a number
+// that is no line of the file, `one()` asks the core for that line alone.
+function itemOfLine(result, list, line, one) {
+  result._live();
+  return Number.isInteger(line) && line >= 0 && line < list.length ? list.get(line) : one()[0];
+}
+
+// The issue indices of `count` lines from the core's flat answer: for each
+// line the count of its issues, then their indices.
+function issueIndicesByLine(flat, count) {
+  const out = new Array(count);
+  for (let i = 0, at = 0; i < count; i++) {
+    const n = flat[at];
+    out[i] = Array.from(flat.subarray(at + 1, at + 1 + n));
+    at += 1 + n;
+  }
+  return out;
 }
 
 function entryObject(e, batchIndex, index) {
