@@ -127,8 +127,8 @@ test('every tool answers in one shape: its errors and warnings with their counts
     ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
     ['the reversal', call([valid], () => core.reverseAchText(args({}))), 'flippedCount'],
     ['the merge', toolValue(invoke('mergeAchFiles', { files: [{ bytes: 0 }] }, { texts: [valid], holds: true })), 'batchCount'],
-    ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
-    ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],
+    ['the pain.001 conversion', toolValue(invoke('pain001ToAchSent', {}, { texts: ['<not-xml'], holds: true })), 'entries'],
+    ['the generator', toolValue(invoke('generateFromRows', { errorLimit: 1 }, { texts: [packed] })), 'entryCount'],
   ];
   for (const [name, r, figure] of cases) {
     assert.ok(Array.isArray(r.errors) && Array.isArray(r.warnings), name);
@@ -144,5 +144,5 @@ test('every tool answers in one shape: its errors and warnings with their counts
   });
   const generated = cases.at(-1)[1];
   assert.equal(generated.errors.length, 1, 'the generator keeps the first `errorLimit` messages');
-  core.generatedRelease(generated.handle);
+  assert.deepEqual(invoke('generatedRelease', { generated: generated.handle }), { ok: true, value: null });
 });
