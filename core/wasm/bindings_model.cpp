@@ -1,7 +1,6 @@
 // The record model and code tables for the page: the tables go out once as
-// JSON; layoutForLine and extract run here on the record texts the page
-// names in the call's arguments. A layout is named by its index in
-// allLayouts(). Values cross as transfer.hpp describes.
+// JSON; layoutForLine and extract run here on record texts. A layout is named
+// by its index in allLayouts(). Values cross as transfer.hpp describes.
 #include <optional>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "quillmere/layouts.hpp"
 #include "quillmere/result_json.hpp"
 #include "bindings.hpp"
+#include "transfer.hpp"
 
 namespace quillmere::wasm {
 
@@ -108,10 +108,10 @@ Answer binding::layoutIndexForLine(const CallArgs& args) {
     return Answer::null();
 }
 
-// { layout, line } -> the untrimmed field values of the record in layout
+// { layout } and the record sent -> its untrimmed field values in layout
 // order (none for an index that names no layout).
 Answer binding::extractFields(const CallArgs& args) {
-    const std::u16string line = args.text("line");
+    const std::u16string line = takeText();
     const RecordLayout* layout = layoutAt(args.integer("layout", -1));
     std::vector<std::u16string_view> values;
     if (layout)
@@ -119,8 +119,8 @@ Answer binding::extractFields(const CallArgs& args) {
     return Answer::json(json::strings(values));
 }
 
-// { line } -> whether it holds nothing but "9" characters (at least one).
-Answer binding::isNinesOnly(const CallArgs& args) { return Answer::boolean(quillmere::isNinesOnly(args.text("line"))); }
+// The record sent -> whether it holds nothing but "9" characters (at least one).
+Answer binding::isNinesOnly(const CallArgs&) { return Answer::boolean(quillmere::isNinesOnly(takeText())); }
 
 Answer binding::codeTables(const CallArgs&) { return Answer::json(codeTablesJson()); }
 

@@ -49,7 +49,8 @@ export function layoutForLine(line, secCode) {
 // Each field's untrimmed columns of `line` by key, in layout order.
 export function extract(line, layout) {
   const index = layoutIndex(layout);
-  const values = index >= 0 ? valueOf(invoke('extractFields', { layout: index, line: String(line ?? '') })) : [];
+  // The record goes as a text sent (it may be a whole file that has no line breaks).
+  const values = index >= 0 ? valueOf(invoke('extractFields', { layout: index }, { texts: [line] })) : [];
   const out = {};
   layout.forEach((f, i) => {
     out[f.key] = values[i] ?? '';
@@ -61,7 +62,7 @@ export function extract(line, layout) {
 // never a File Control, for layoutForLine. The engine counts as padding only
 // such records of exactly 94.
 export function isNinesOnly(line) {
-  return valueOf(invoke('isNinesOnly', { line: String(line ?? '') }));
+  return valueOf(invoke('isNinesOnly', {}, { texts: [line] }));
 }
 
 // The first field of `layout` whose key equals `key`, or null.
