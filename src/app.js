@@ -2,6 +2,10 @@
 // screens' modules); then the page starts once, in its fixed order.
 import { startViewer } from './app/start.js';
 
+// Marks of the page's start-up, read by bench/window-start.mjs: here every
+// module is evaluated (the core's loader marks its own two).
+performance.mark('modules-evaluated');
+
 function failed(err) {
   document.documentElement.dataset.core = 'failed';
   console.error(err);

@@ -44,6 +44,7 @@ export async function startViewer() {
   wireFrame();
   // The leave-page guard.
   installLeaveGuard();
+  performance.mark('screens-wired');  // read by bench/window-start.mjs
   document.documentElement.dataset.core = 'ready';
   // The page address's query parameters.
   await honourQuery();

@@ -15,17 +15,31 @@
 // counts and its own figures) with takeToolResult. A text comes as UTF-16, or, when the core
 // holds it as ASCII bytes (core.outBytes()), as those bytes.
 import createCoreModule from './wasm/quillmere-core.mjs';
+import { compiledCore } from './wasm-compile.js';
 
-const isNode = typeof process === 'object' && !!process.versions?.node;
-
-async function moduleOptions() {
-  if (!isNode) return {};
-  // The module is built for the web; under node it gets its bytes handed in.
-  const { readFile } = await import('node:fs/promises');
-  return { wasmBinary: await readFile(new URL('./wasm/quillmere-core.wasm', import.meta.url)) };
+// The module's options: it is instantiated from the module wasm-compile.js
+// began compiling at the page's start (the emscripten glue's own fetch and
+// compile are not used). A failed instantiation fails the loading.
+function moduleOptions(compiled, failed) {
+  return {
+    instantiateWasm(imports, receiveInstance) {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receiveInstance(instance, compiled), failed);
+      return {};
+    },
+  };
 }
 
-export const core = await createCoreModule(await moduleOptions());
+async function loadCore() {
+  const compiled = await compiledCore;
+  return new Promise((resolve, reject) => {
+    createCoreModule(moduleOptions(compiled, reject)).then(resolve, reject);
+  });
+}
+
+// The marks time the loading for bench/window-start.mjs.
+performance.mark('core-loading');
+export const core = await loadCore();
+performance.mark('core-loaded');
 
 const encoder = new TextEncoder();
 // ignoreBOM: a leading U+FEFF is text here (a file may begin with one), never a marker to drop.
@@ -227,14 +241,18 @@ export const bindingNames = () => JSON.parse(core.bindingNames());
 
 // ---- Warming up ----------------------------------------------------------------------
 
-// Runs `run` now and `times - 1` times more, each in a task of its own, so
-// that the engine makes optimised code for what it calls without holding the
-// page: V8 does so after a run or two, JavaScriptCore (the desktop window)
-// after a couple of dozen. In node the later runs keep no process alive.
+// Runs `run` `times` times, each in a task of its own, so that the engine
+// makes optimised code for what it calls without holding the page: V8 does so
+// after a run or two, JavaScriptCore (the desktop window) after a couple of
+// dozen. The first run too waits for a task of its own, so that none holds up
+// the page's start (the modules' evaluation ends and the screens are wired in
+// one go, before any task). In node the runs keep no process alive.
 export function warmUp(run, times) {
-  run();
-  if (times <= 1) return;
-  const timer = setTimeout(() => warmUp(run, times - 1), 0);
+  if (times < 1) return;
+  const timer = setTimeout(() => {
+    run();
+    warmUp(run, times - 1);
+  }, 0);
   timer?.unref?.();
 }
 
