@@ -300,8 +300,8 @@ function analyzed(analyse) {
 // file's analysis runs in optimised code (see analysisWarmUp in the core). An
 // engine makes optimised code for a function once it has run a while: V8
 // after one small analysis, JavaScriptCore (the desktop window) after a couple
-// of dozen. The first runs at once, the others each in a task of its own
-// (a few milliseconds each), so the page stays free.
+// of dozen. Each runs in a task of its own (a few milliseconds each), the
+// first once the page has started, so the page stays free.
 const WARM_UPS = 24;
 
 warmUp(() => invoke('analysisWarmUp'), WARM_UPS);
