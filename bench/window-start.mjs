@@ -53,13 +53,15 @@ const READY = {
 // The page's timeline, from the start of its navigation (ms): see the top.
 const TIMELINE = `const nav = performance.getEntriesByType('navigation')[0] ?? {};
   const paint = performance.getEntriesByType('paint')[0];
+  const marks = Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]));
   return { interactive: nav.domInteractive, loaded: nav.loadEventEnd, paint: paint ? paint.startTime : null,
-    readAt: performance.now() };`;
+    readAt: performance.now(), marks, origin: performance.timeOrigin };`;
 
 // One start of `which` ('program' or 'bare'): ms until ready, then the web
 // process's resident size after `idleMs` of idling.
 async function startOnce(which) {
   const t0 = performance.now();
+  const wall0 = Date.now();
   const { sessionId } = await wd('POST', '/session', { capabilities: sessionCapabilities(which === 'bare' ? bare : program) });
   try {
     await waitFor(async () => {
@@ -70,8 +72,8 @@ async function startOnce(which) {
       }
     }, `the ${which} to be ready`, 60000);
     const readyMs = performance.now() - t0;
-    const page = which === 'program'
-      ? await wd('POST', `/session/${sessionId}/execute/sync`, { script: TIMELINE, args: [] }) : null;
+    const page = await wd('POST', `/session/${sessionId}/execute/sync`, { script: TIMELINE, args: [] });
+    page.navigationAt = page.origin - wall0;
     await sleep(idleMs);
     const web = largestProcess((cmd) => cmd.includes('WebKitWebProcess'));
     return { which, readyMs, rssKb: web.rssKb, page };
@@ -112,7 +114,8 @@ const ratio = (f) => (median(of('program', f)) / median(of('bare', f))).toFixed(
 console.log(`\nprogram / bare, medians: ready ${ratio((r) => r.readyMs)}x, web process idle ${ratio((r) => r.rssKb)}x`);
 
 const ms = (x) => (Number.isFinite(x) ? x.toFixed(0) : '–');
-console.log('\n| program start | document interactive | load ended | first paint | ready seen |');
-console.log('|---|---:|---:|---:|---:|');
-of('program', (r) => r.page).forEach((p, i) => console.log(`| ${i + 1} | ${ms(p.interactive)} | ${ms(p.loaded)} | `
-  + `${ms(p.paint)} | ${ms(p.readAt)} |`));
+const MARKS = ['core-loading', 'core-loaded', 'modules-evaluated', 'screens-wired'];
+console.log(`\n| start | navigation began | document interactive | ${MARKS.join(' | ')} | load ended | first paint | ready seen |`);
+console.log(`|---|---:|---:|${MARKS.map(() => '---:|').join('')}---:|---:|---:|`);
+runs.forEach(({ which, page: p }) => console.log(`| ${which} | ${ms(p.navigationAt)} | ${ms(p.interactive)} | `
+  + `${MARKS.map((m) => ms(p.marks?.[m])).join(' | ')} | ${ms(p.loaded)} | ${ms(p.paint)} | ${ms(p.readAt)} |`));
