@@ -444,8 +444,9 @@ test('while the vault is open, wizard edits are stored encrypted; payees are cop
   await createVault(page, pass);
   await waitUnlocked(page);
   const payees = await page.evaluate(async () => {
-    const { vaultState } = await import('./app/state/vault.js');
-    vaultState.selected = new Set(vaultState.payees.slice(1, 3).map((p) => p.id));
+    const { setSelected, vaultState } = await import('./app/state/vault.js');
+    setSelected(vaultState.payees.map((p) => p.id), false);
+    setSelected(vaultState.payees.slice(1, 3).map((p) => p.id), true);
     return vaultState.payees.slice(1, 3).map((p) => p.name);
   });
   await page.click('#navCreate');
