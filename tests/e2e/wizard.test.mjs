@@ -186,6 +186,7 @@ test('step 1: the order of its checks, and the names of the output file', async 
         const el = document.getElementById(id);
         if (typeof v === 'boolean') el.checked = v;
         else el.value = v;
+        el.dispatchEvent(new Event(typeof v === 'boolean' ? 'change' : 'input'));  // as typing does
       }
     }, fields);
     const message = await page.evaluate(async () => (await import('./app/wizard/settings.js')).validateWizardStep1());
