@@ -152,10 +152,10 @@ test('a listener list: order, one subscription removed at a time, changes during
   assert.equal(settled.filter((s) => s.status === 'rejected').length, 1, 'a failure keeps no other from running');
 });
 
-test('the vault\'s changes: new frozen records, the caller\'s own untouched, ticks kept with the payees', () => {
-  const mine = payee('c', { routing: '111000025' });
-  addPayees([mine, payee('c', { routing: '111000025' })]);
-  assert.equal(Object.isFrozen(mine), false, 'the caller\'s object is copied, not frozen');
+test('the vault\'s changes: new frozen records, the list handed in untouched, ticks kept with the payees', () => {
+  const mine = [payee('c', { routing: '111000025' }), payee('c', { routing: '111000025' })];
+  addPayees(mine);
+  assert.deepEqual([Object.isFrozen(mine), Object.isFrozen(mine[0])], [false, true], 'its records are taken over');
   assert.equal(vaultState.selected.has('c'), true, 'an added payee is ticked');
   setPayeeAmount('c', '5.00');
   assert.deepEqual(vaultState.payees.filter((p) => p.id === 'c').map((p) => p.amount), ['5.00', '1.00'],
@@ -183,8 +183,8 @@ test('a project changes through a draft: the list and the recipients are new and
   assert.equal(after.id, before.id);
   assert.notEqual(after.recipients, before.recipients);
   assert.equal(before.recipients.length + 1, after.recipients.length, 'the project handed out before is as it was');
-  assert.equal(Object.isFrozen(added), false, 'the caller\'s recipient is copied');
-  assert.ok(Object.isFrozen(after.recipients.at(-1)));
+  assert.equal(after.recipients.at(-1), added, 'a recipient handed in is taken over');
+  assert.ok(Object.isFrozen(added));
   const stamped = updateActiveProject();
   assert.equal(stamped.recipients, after.recipients, 'unchanged recipients keep their list');
 
