@@ -33,7 +33,7 @@
 #include <iostream>
 #include <string>
 
-#include "../core/src/duplicates.hpp"
+#include "../core/src/engine/duplicates.hpp"
 #include "generate.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/csv.hpp"

@@ -5,8 +5,8 @@
 // line of a block.
 #include <gtest/gtest.h>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/repair.hpp"

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "corpus_required.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/edits.hpp"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../src/duplicates.hpp"
+#include "../src/engine/duplicates.hpp"
 #include "engine_fixture.hpp"
 
 using namespace quillmere;

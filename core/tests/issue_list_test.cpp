@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/issue_catalogue.hpp"
+#include "../src/engine/issue_catalogue.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/ach_text.hpp"
 #include "quillmere/layouts.hpp"

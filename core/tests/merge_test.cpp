@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../src/messages.hpp"
+#include "../src/model/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/merge.hpp"
 

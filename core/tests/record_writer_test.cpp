@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../src/record_writer.hpp"
+#include "../src/model/record_writer.hpp"
 
 using namespace quillmere;
 

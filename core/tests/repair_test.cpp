@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "corpus_required.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"

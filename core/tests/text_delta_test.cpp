@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/messages.hpp"
+#include "../src/model/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"

@@ -25,7 +25,7 @@
 #include "quillmere/generate.hpp"
 #include "quillmere/money.hpp"
 #include "quillmere/result_json.hpp"
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 #include "call_args.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"

@@ -15,7 +15,7 @@
 #include "quillmere/edits.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/repair_offer.hpp"
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 #include "call_args.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "entries_csv_rows.hpp"
-#include "held_record.hpp"
+#include "../engine/held_record.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/text.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "messages.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/severity.hpp"
 
 namespace quillmere {

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "control_walk.hpp"
-#include "messages.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
-#include "record_writer.hpp"
+#include "../model/record_writer.hpp"
 #include "repair_walk.hpp"
 #include "text_lines.hpp"
 

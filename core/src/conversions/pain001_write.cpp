@@ -14,8 +14,8 @@
 #include "quillmere/layouts.hpp"
 #include "quillmere/pain001.hpp"
 #include "quillmere/text.hpp"
-#include "held_record.hpp"
-#include "messages.hpp"
+#include "../engine/held_record.hpp"
+#include "../model/messages.hpp"
 #include "xml_text.hpp"
 
 namespace quillmere {

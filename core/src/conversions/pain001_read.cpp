@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "control_walk.hpp"
-#include "messages.hpp"
+#include "../tools/control_walk.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/generate.hpp"
