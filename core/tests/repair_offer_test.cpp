@@ -8,7 +8,6 @@
 
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;

@@ -12,7 +12,6 @@
 #include "corpus_required.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"

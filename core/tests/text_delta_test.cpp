@@ -11,7 +11,7 @@
 #include "edit_checks.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
-#include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text_delta.hpp"
 

@@ -15,7 +15,8 @@
 
 #include "analyses.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/entry_search.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/line_index.hpp"

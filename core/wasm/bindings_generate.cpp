@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/money.hpp"
 #include "quillmere/result_json.hpp"

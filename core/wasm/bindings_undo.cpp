@@ -14,7 +14,6 @@
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "../src/model/within_memory.hpp"
 #include "call_args.hpp"
 #include "registry.hpp"

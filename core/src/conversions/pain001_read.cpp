@@ -22,7 +22,7 @@
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/generate.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
 #include "quillmere/text.hpp"
 #include "xml_reader.hpp"
 

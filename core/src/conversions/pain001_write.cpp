@@ -12,7 +12,7 @@
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/text.hpp"
 #include "../engine/held_record.hpp"
 #include "../model/messages.hpp"
