@@ -135,8 +135,6 @@ bool sameColumns(std::u16string_view a, std::u16string_view b, int first, int la
     return a.substr(first - 1, last - first + 1) == b.substr(first - 1, last - first + 1);
 }
 
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 // Equal but for letters "a"-"z" of `before` written in upper case in `after`.
 bool onlyUppercased(std::u16string_view before, std::u16string_view after) {
     for (size_t k = 0; k < before.size(); ++k)
