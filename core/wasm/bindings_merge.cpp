@@ -5,8 +5,6 @@
 // next text sent through the text builder. The files are merged where they
 // are held (merge.hpp, a record at a time) and the merged file is held back,
 // for the page to analyse where it is, while the small parts go out as JSON.
-#include <emscripten/bind.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +12,7 @@
 #include "quillmere/ach_text.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/result_json.hpp"
-#include "call_args.hpp"
+#include "bindings.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
@@ -36,17 +34,15 @@ std::vector<AchText> chosenFiles(const CallArgs& args) {
     return texts;
 }
 
-// { files } -> the tools' answer with "length" and "batchCount": the merged
-// file is held (an empty text when the merge failed).
-uint32_t mergeFiles(const std::string& json) {
-    HeldMergeResult r = mergeAchFiles(chosenFiles(CallArgs::parse(json)));
-    const uint32_t length = holdText(r.text ? std::move(*r.text) : AchText());
-    return textOut(
-        json::toolResult(r.errors, r.warnings).number(u"length", length).number(u"batchCount", r.batchCount).close());
-}
-
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillmere_merge) { emscripten::function("mergeAchFiles", &mergeFiles); }
+// { files } -> the tools' answer with "length" and "batchCount": the merged
+// file is held (an empty text when the merge failed).
+Answer binding::mergeAchFiles(const CallArgs& args) {
+    HeldMergeResult r = quillmere::mergeAchFiles(chosenFiles(args));
+    const uint32_t length = holdText(r.text ? std::move(*r.text) : AchText());
+    return Answer::json(
+        json::toolResult(r.errors, r.warnings).number(u"length", length).number(u"batchCount", r.batchCount).close());
+}
 
 }  // namespace quillmere::wasm

@@ -4,8 +4,8 @@
 //                          `now` (a Date or a time in milliseconds, the present
 //                          moment by default) that is no Federal Reserve
 //                          holiday, as YYYY-MM-DD
-import { callArgs, core, takeText, timeStampOrNow } from './wasm-loader.js';
+import { invoke, timeStampOrNow, valueOf } from './wasm-loader.js';
 
 export function nextBankingDay(now) {
-  return takeText(core.nextBankingDay(callArgs({ now: timeStampOrNow(now) })));
+  return valueOf(invoke('nextBankingDay', { now: timeStampOrNow(now) }));
 }

@@ -98,6 +98,13 @@ export function takeToolResult(length = core.outLength()) {
   return r;
 }
 
+// A view of the `length` bytes in the out slot where they lie (no copy; an
+// export's part), good until the next call into the core.
+export function viewOutBytes(length) {
+  const ptr = outAddress();
+  return core.HEAPU8.subarray(ptr, ptr + length);
+}
+
 // A copy of the `count` 32-bit integers in the out slot.
 export function takeInts(count = core.outLength()) {
   if (!count) return new Int32Array(0);
@@ -181,6 +188,42 @@ export function sendTexts(...texts) {
   core.textsReset();
   for (const text of texts) sendOne(text);
 }
+
+// ---- The one road ----------------------------------------------------------------------
+
+// Calls the core's binding `name` (the table in core/wasm/binding_table.cpp):
+// `args` are its small arguments, one object read by name (callArgs); `texts`
+// its bulk texts, sent first, in order. Answers { ok: true, value } or
+// { ok: false, error } with the core's sentence. The value is the call's JSON
+// value, or the block it left in the out slot: a text (with `bytes`, ASCII
+// bytes stay a Uint8Array), or integers as an Int32Array. `holds`: the call
+// holds a new text back, so a text still held is read first (holdingCall).
+export function invoke(name, args = {}, { texts = [], holds = false, bytes = false } = {}) {
+  sendTexts(...texts);
+  const call = () => core.invoke(name, callArgs(args));
+  const answer = JSON.parse(holds ? holdingCall(call) : call());
+  if (answer.ok && answer.out) {
+    answer.value = answer.out === 'ints' ? takeInts() : bytes ? takeTextOrBytes() : takeText();
+    delete answer.out;
+  }
+  return answer;
+}
+
+// The value of an answer of invoke; throws an Error with the core's sentence when it failed.
+export function valueOf(answer) {
+  if (!answer.ok) throw new Error(answer.error);
+  return answer.value;
+}
+
+// The value of a tool's answer (json::toolResult), with `error`: its first error, or null.
+export function toolValue(answer) {
+  const r = valueOf(answer);
+  if (r) r.error = r.errors[0] ?? null;
+  return r;
+}
+
+// The names of the core's table, for the test that compares them with the page's calls.
+export const bindingNames = () => JSON.parse(core.bindingNames());
 
 // ---- Warming up ----------------------------------------------------------------------
 

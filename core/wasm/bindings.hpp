@@ -1,0 +1,59 @@
+// Every call the page makes into the core by name, through invoke
+// (binding_table.cpp): one signature for all. A binding reads its small
+// arguments by name from `args` (call_args.hpp) and takes the texts the page
+// sent before the call with takeText(s) (transfer.hpp); it answers one Answer
+// (answer.hpp). Only the transport's own calls (the text builder, the file
+// buffers, the out slot, the held text: transfer.cpp) and the parts of an
+// export (bindings_export.cpp) are plain functions outside the table: they
+// move bulk data and are called in loops.
+//
+// The bindings live in bindings_<group>.cpp and are declared here, group by
+// group; binding_table.cpp lists them under the names the page uses.
+#pragma once
+
+#include "answer.hpp"
+#include "call_args.hpp"
+
+namespace quillmere::wasm::binding {
+
+using Binding = Answer (*)(const CallArgs& args);
+
+// ---- The analysis and the record model (bindings_analysis.cpp, bindings_model.cpp) ----
+
+// ---- Edits, the repair and undo steps (bindings_edits.cpp, bindings_repair.cpp, bindings_undo.cpp) ----
+
+// ---- The generator, pain.001 and exports (bindings_generate.cpp, bindings_pain001.cpp, bindings_export.cpp) ----
+
+Answer csvTableOpen(const CallArgs& args);
+Answer csvTableRows(const CallArgs& args);
+Answer csvTableLines(const CallArgs& args);
+Answer csvTableRelease(const CallArgs& args);
+Answer csvTableSplice(const CallArgs& args);
+Answer generateFromTable(const CallArgs& args);
+Answer generateFromRows(const CallArgs& args);
+Answer generatedHold(const CallArgs& args);
+Answer generatedText(const CallArgs& args);
+Answer generatedErrors(const CallArgs& args);
+Answer generatedRelease(const CallArgs& args);
+Answer bankPresets(const CallArgs& args);
+Answer dollarInput(const CallArgs& args);
+Answer pain001ToAchSent(const CallArgs& args);
+Answer analysisPain001(const CallArgs& args);
+Answer analysisPain001Begin(const CallArgs& args);
+Answer analysisPain001Note(const CallArgs& args);
+Answer analysisEntriesCsvBegin(const CallArgs& args);
+Answer analysisIssuesCsvBegin(const CallArgs& args);
+Answer analysisReportBegin(const CallArgs& args);
+Answer reportStatusText(const CallArgs& args);
+
+// ---- Banking days (bindings_banking_days.cpp) ----
+
+Answer nextBankingDay(const CallArgs& args);
+
+// ---- The merge (bindings_merge.cpp) ----
+
+Answer mergeAchFiles(const CallArgs& args);
+
+// ---- Other ----
+
+}  // namespace quillmere::wasm::binding
