@@ -99,7 +99,7 @@ TEST(ControlTotals, AnalysisAcceptsTheRightFiguresAndNamesWrongOnes) {
         Codes expected;
         for (const ParsedBatch& b : wrong.batches)
             expected.push_back("BC_HASH@" + std::to_string(wrong.control(b)->line));
-        const std::string fc = "@" + std::to_string(c.fileControlLine);
+        const std::string fc = std::string("@").append(std::to_string(c.fileControlLine));
         expected.push_back("FC_BLOCK_COUNT" + fc);
         expected.push_back("FC_HASH" + fc);
         EXPECT_EQ(controlFindings(wrong), expected);

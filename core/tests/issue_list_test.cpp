@@ -82,8 +82,10 @@ TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
     EXPECT_EQ(list.found(Severity::Info), 1);
     std::vector<std::string> seen;
     for (const Issue& i : list) {
-        seen.push_back(utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0)) +
-                       (i.code == u"MORE_FINDINGS" ? " " + utf8(i.message) : ""));
+        std::string row =
+            utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0));
+        if (i.code == u"MORE_FINDINGS") row.append(" ").append(utf8(i.message));
+        seen.push_back(std::move(row));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "error MORE_FINDINGS@0 3 more LINE_LENGTH findings were found but are not listed: the list "

@@ -46,7 +46,7 @@ TEST(RepairOffer, OnTheAnalysisAgreesWithTheCheckOnTheText) {
         const std::u16string text = readText(p);
         expectSameOffer(text, p.string());
         expectSameOffer(autoFixAch(text).text, p.string() + " (repaired)");
-        expectSameOffer(u"\uFEFF" + autoFixAch(text).text, p.string() + " (repaired, BOM)");
+        expectSameOffer(std::u16string(1, u'\uFEFF').append(autoFixAch(text).text), p.string() + " (repaired, BOM)");
         std::u16string lf = autoFixAch(text).text;
         for (size_t at = lf.find(u"\r\n"); at != std::u16string::npos; at = lf.find(u"\r\n", at)) lf.erase(at, 1);
         expectSameOffer(lf, p.string() + " (repaired, LF)");
