@@ -54,8 +54,8 @@ HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
 // record, and the merged file is analysed anew).
 AchText mergeFileText(TextBytes&& bytes);
 
-// The merge's messages, declared once: templates whose
-// ${...} placeholders are filled, in order, with the values given.
+// The merge's messages, declared once: templates whose ${...} placeholders
+// are filled, in order, with the values given.
 namespace merge_messages {
 inline constexpr std::u16string_view TOO_FEW_FILES = u"Select at least 2 ACH files to merge.";
 inline constexpr std::u16string_view MISSING_HEADER_OR_CONTROL =
