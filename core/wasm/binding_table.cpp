@@ -57,6 +57,8 @@ constexpr Entry TABLE[] = {
     {"mergeAchFiles", &binding::mergeAchFiles},
 
     // Other
+    {"fileKind", &binding::fileKind},
+    {"fileText", &binding::fileText},
 
 };
 

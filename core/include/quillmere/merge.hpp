@@ -48,14 +48,8 @@ struct HeldMergeResult {
 };
 HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
 
-// A chosen file's text as the merge reads it: as the viewer reads a file's
-// bytes (AchText::fromFileBytes), except that a byte-order mark is dropped
-// rather than kept for the analysis to report (the merge rewrites every
-// record, and the merged file is analysed anew).
-AchText mergeFileText(TextBytes&& bytes);
-
-// The merge's messages, declared once: templates whose ${...} placeholders
-// are filled, in order, with the values given.
+// The merge's messages, declared once: templates whose ${name} placeholders
+// are filled by name.
 namespace merge_messages {
 inline constexpr std::u16string_view TOO_FEW_FILES = u"Select at least 2 ACH files to merge.";
 inline constexpr std::u16string_view MISSING_HEADER_OR_CONTROL =

@@ -36,7 +36,8 @@ HeldMergeResult failure(std::vector<std::u16string> errors) {
 template <class Lines, class Each>
 void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64_t fileNo, Each&& each) {
     const auto cut = [&](std::u16string warning) {
-        warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {decimal(fileNo), warning}) : std::move(warning));
+        warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {{u"fileNo", decimal(fileNo)}, {u"warning", warning}})
+                                      : std::move(warning));
     };
     detail::eachFittedRecord(lines, false, cut, each);
 }
@@ -137,7 +138,9 @@ void noteOtherAddress(const std::u16string& first, const std::u16string& header,
         const std::u16string_view mine = trimAll(fieldText(first, f));
         const std::u16string_view theirs = trimAll(fieldText(header, f));
         if (mine != theirs)
-            warnings.push_back(fillMessage(msg::OTHER_HEADER, {decimal(fileNo), f.label, theirs, mine}));
+            warnings.push_back(
+                fillMessage(msg::OTHER_HEADER,
+                            {{u"fileNo", decimal(fileNo)}, {u"field", f.label}, {u"value", theirs}, {u"first", mine}}));
     }
 }
 
@@ -179,8 +182,8 @@ struct Joined {
             return true;
         });
         if (!header || !control || adv)
-            errors.push_back(
-                fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
+            errors.push_back(fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL,
+                                         {{u"fileNo", decimal(fileNo)}}));
         else if (!fileControl) fileControl = std::move(control);
         if (header) headers.emplace_back(fileNo, std::move(*header));
     }
@@ -221,7 +224,8 @@ HeldMergeResult mergeAchFiles(std::vector<AchText> texts) {
     if (renumber) {
         const int64_t entries = joined.traces.count();
         if (entries > MAX_SEQUENCE) return failure({std::u16string(msg::TOO_MANY_ENTRIES)});
-        result.warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {decimal(entries), zp(entries, 7)}));
+        result.warnings.push_back(
+            fillMessage(msg::RENUMBERED_TRACES, {{u"entries", decimal(entries)}, {u"lastSequence", zp(entries, 7)}}));
     }
 
     const AchText merged = joined.text.finish();
@@ -245,14 +249,6 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
     HeldMergeResult r = mergeAchFiles(std::move(held));
     return MergeResult{r.text ? std::move(*r.text).takeStr() : std::u16string(), r.batchCount, std::move(r.errors),
                        std::move(r.warnings)};
-}
-
-AchText mergeFileText(TextBytes&& bytes) {
-    AchText text = AchText::fromFileBytes(std::move(bytes));
-    if (text.empty() || text[0] != u'\uFEFF') return text;
-    std::u16string units = std::move(text).takeStr();
-    units.erase(0, 1);  // the mark, kept as U+FEFF
-    return AchText::fromUnits(std::move(units));
 }
 
 }  // namespace quillmere
