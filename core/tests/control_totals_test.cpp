@@ -5,8 +5,8 @@
 // line of a block.
 #include <gtest/gtest.h>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/repair.hpp"
@@ -99,7 +99,7 @@ TEST(ControlTotals, AnalysisAcceptsTheRightFiguresAndNamesWrongOnes) {
         Codes expected;
         for (const ParsedBatch& b : wrong.batches)
             expected.push_back("BC_HASH@" + std::to_string(wrong.control(b)->line));
-        const std::string fc = "@" + std::to_string(c.fileControlLine);
+        const std::string fc = std::string("@").append(std::to_string(c.fileControlLine));
         expected.push_back("FC_BLOCK_COUNT" + fc);
         expected.push_back("FC_HASH" + fc);
         EXPECT_EQ(controlFindings(wrong), expected);
@@ -118,9 +118,9 @@ TEST(ControlTotals, RepairWritesTheFiguresBack) {
             join(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}), "\r\n");
         const FixResult fixed = autoFixAch(wrong);
         EXPECT_EQ(utf8(fixed.text), utf8(right));
-        EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{
-                                   fillMessage(fix_messages::RECALCULATED_BATCH_CONTROLS, {decimal(c.batches)}),
-                                   std::u16string(fix_messages::RECALCULATED_FILE_CONTROL)}));
+        EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{fillMessage(fix_messages::RECALCULATED_BATCH_CONTROLS,
+                                                                        {{u"records", decimal(c.batches)}}),
+                                                            std::u16string(fix_messages::RECALCULATED_FILE_CONTROL)}));
         EXPECT_EQ(fixed.warnings, std::vector<std::u16string>{});
         EXPECT_FALSE(autoFixAch(right).changed);
     }

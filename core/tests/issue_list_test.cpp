@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/issue_catalogue.hpp"
+#include "../src/engine/issue_catalogue.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/ach_text.hpp"
 #include "quillmere/layouts.hpp"
@@ -68,7 +68,8 @@ TEST(IssueList, MessagesAreMadeFromTheirValuesWhenRead) {
 
 TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
     IssueList list(3);
-    for (int32_t line = 1; line <= 6; ++line) list.add(issue::LINE_LENGTH, line, nullptr, {IssueArg::decimal(1)});
+    for (int32_t line = 1; line <= 6; ++line)
+        list.add(issue::LINE_LENGTH, line, nullptr, {IssueArg::decimal(1), std::u16string_view{}});
     list.add(issue::ZERO_AMOUNT, 9, nullptr, {});
     list.add(issue::ZERO_AMOUNT, 8, nullptr, {});
     list.add(issue::SETTLEMENT_DATE_SET, 7, nullptr, {});
@@ -82,8 +83,10 @@ TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
     EXPECT_EQ(list.found(Severity::Info), 1);
     std::vector<std::string> seen;
     for (const Issue& i : list) {
-        seen.push_back(utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0)) +
-                       (i.code == u"MORE_FINDINGS" ? " " + utf8(i.message) : ""));
+        std::string row =
+            utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0));
+        if (i.code == u"MORE_FINDINGS") row.append(" ").append(utf8(i.message));
+        seen.push_back(std::move(row));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "error MORE_FINDINGS@0 3 more LINE_LENGTH findings were found but are not listed: the list "
@@ -117,7 +120,9 @@ TEST(IssueList, ALongListSortsAsAStableSortWould) {
         const std::optional<int32_t> line =
             pick == 0 ? std::nullopt : std::optional<int32_t>(static_cast<int32_t>(pick * pick * 3 % 200000) + 1);
         added.push_back({kind, line, i});
-        list.add(*kind, line, nullptr, {IssueArg::decimal(static_cast<int64_t>(i), 5)});
+        const IssueArg first = IssueArg::decimal(static_cast<int64_t>(i), 5);
+        if (kind == &issue::LINE_LENGTH) list.add(*kind, line, nullptr, {first, std::u16string_view{}});  // no hint
+        else list.add(*kind, line, nullptr, {first});
     }
     std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
         if (a.kind->severity != b.kind->severity) return a.kind->severity < b.kind->severity;

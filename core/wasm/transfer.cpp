@@ -8,7 +8,7 @@
 
 #include "quillmere/ach_text.hpp"
 #include "quillmere/analyze.hpp"
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 #include "registry.hpp"
 
 namespace quillmere::wasm {
@@ -294,6 +294,11 @@ void bytesRelease(uint32_t handle) { files().release(handle); }
 TextBytes takeFileBytes(uint32_t handle) {
     std::optional<TextBytes> bytes = files().take(handle);
     return bytes ? std::move(*bytes) : TextBytes();
+}
+
+std::string_view fileBytesOf(uint32_t handle) {
+    const TextBytes* bytes = fileBuffer(handle);
+    return bytes ? std::string_view(bytes->data(), bytes->size()) : std::string_view();
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {

@@ -11,7 +11,7 @@ import { findingsOf } from './message-list.js';
 export function generatedFindings(result) {
   const content = result.held();
   if (!content) return null;
-  const now = Date.now();
+  const now = new Date();
   const analysis = typeof content === 'string' ? analyzeAch(content, now) : analyzeHeld(content, now);
   try {
     return findingsOf(analysis);

@@ -12,7 +12,7 @@
 // `errors` says why and `text` is ''. `warnings` names lines cut with text
 // lost, figures too wide for their fields and trace numbers renumbered
 // because they would repeat.
-import { callArgs, core, FileBytes, holdingCall, sendTexts, takeToolResult } from './wasm-loader.js';
+import { FileBytes, invoke, toolValue } from './wasm-loader.js';
 import { withHeldText } from './ach.js';
 
 export function mergeAchFiles(files) {
@@ -20,8 +20,8 @@ export function mergeAchFiles(files) {
   const isBytes = (f) => f instanceof FileBytes;
   // A buffer handed over already throws before any other is handed over.
   list.find((f) => isBytes(f) && !f.handle)?.take();
-  sendTexts(...list.filter((f) => !isBytes(f)).map((f) => String(f ?? '')));
-  const args = callArgs({ files: list.map((f) => ({ bytes: isBytes(f) ? f.take() : 0 })) });
-  const r = takeToolResult(holdingCall(() => core.mergeAchFiles(args)));
+  const texts = list.filter((f) => !isBytes(f)).map((f) => String(f ?? ''));
+  const chosen = list.map((f) => ({ bytes: isBytes(f) ? f.take() : 0 }));
+  const r = toolValue(invoke('mergeAchFiles', { files: chosen }, { texts, holds: true }));
   return withHeldText({ batchCount: r.batchCount, errors: r.errors, warnings: r.warnings });
 }

@@ -98,6 +98,13 @@ export function takeToolResult(length = core.outLength()) {
   return r;
 }
 
+// A view of the `length` bytes in the out slot where they lie (no copy; an
+// export's part), good until the next call into the core.
+export function viewOutBytes(length) {
+  const ptr = outAddress();
+  return core.HEAPU8.subarray(ptr, ptr + length);
+}
+
 // A copy of the `count` 32-bit integers in the out slot.
 export function takeInts(count = core.outLength()) {
   if (!count) return new Int32Array(0);
@@ -182,6 +189,42 @@ export function sendTexts(...texts) {
   for (const text of texts) sendOne(text);
 }
 
+// ---- The one road ----------------------------------------------------------------------
+
+// Calls the core's binding `name` (the table in core/wasm/binding_table.cpp):
+// `args` are its small arguments, one object read by name (callArgs); `texts`
+// its bulk texts, sent first, in order. Answers { ok: true, value } or
+// { ok: false, error } with the core's sentence. The value is the call's JSON
+// value, or the block it left in the out slot: a text (with `bytes`, ASCII
+// bytes stay a Uint8Array), or integers as an Int32Array. `holds`: the call
+// holds a new text back, so a text still held is read first (holdingCall).
+export function invoke(name, args = {}, { texts = [], holds = false, bytes = false } = {}) {
+  sendTexts(...texts);
+  const call = () => core.invoke(name, callArgs(args));
+  const answer = JSON.parse(holds ? holdingCall(call) : call());
+  if (answer.ok && answer.out) {
+    answer.value = answer.out === 'ints' ? takeInts() : bytes ? takeTextOrBytes() : takeText();
+    delete answer.out;
+  }
+  return answer;
+}
+
+// The value of an answer of invoke; throws an Error with the core's sentence when it failed.
+export function valueOf(answer) {
+  if (!answer.ok) throw new Error(answer.error);
+  return answer.value;
+}
+
+// The value of a tool's answer (json::toolResult), with `error`: its first error, or null.
+export function toolValue(answer) {
+  const r = valueOf(answer);
+  if (r) r.error = r.errors[0] ?? null;
+  return r;
+}
+
+// The names of the core's table, for the test that compares them with the page's calls.
+export const bindingNames = () => JSON.parse(core.bindingNames());
+
 // ---- Warming up ----------------------------------------------------------------------
 
 // Runs `run` now and `times - 1` times more, each in a task of its own, so
@@ -203,13 +246,18 @@ export function warmUp(run, times) {
 const finiteOrText = (key, value) => (typeof value === 'number' && !Number.isFinite(value) ? String(value) : value);
 export const callArgs = (args) => JSON.stringify(args, finiteOrText);
 
-// A moment of the page's clock as every call that needs one sends it: the
-// instant in milliseconds and the local date (YYYYMMDD) and time (HHMM) it
-// shows. `now` is a Date or a time in milliseconds; null when it is neither
-// (absent or not a valid time).
-export function timeStamp(now) {
-  if (now === undefined || now === null) return null;
-  const at = new Date(now instanceof Date ? now.getTime() : Number(now));
+// A moment of the page's clock, the one shape in which a moment crosses to the
+// core (read there by CallArgs::moment): the instant in milliseconds and the
+// local date (YYYYMMDD) and time (HHMM) it shows. The page's functions take a
+// moment as a Date; `at` is that Date, and without one (undefined or null)
+// there is no stamp: null. A Date that is no valid time gives null too;
+// anything else is refused with a TypeError.
+export function timeStamp(at) {
+  if (at === undefined || at === null) return null;
+  // A time in milliseconds is still read as its Date while the edits and the
+  // pain.001 tests pass one.
+  if (typeof at === 'number') return timeStamp(new Date(at));
+  if (!(at instanceof Date)) throw new TypeError('A moment is passed as a Date.');
   const ms = at.getTime();
   if (!Number.isFinite(ms)) return null;
   return {
@@ -219,8 +267,8 @@ export function timeStamp(now) {
   };
 }
 
-// The stamp of `now`, or of the present moment when `now` is not a valid time.
-export const timeStampOrNow = (now) => timeStamp(now) ?? timeStamp(Date.now());
+// The stamp of `at` (a Date), or of the present moment when there is none.
+export const timeStampOrNow = (at) => timeStamp(at) ?? timeStamp(new Date());
 
 // ---- Handles ------------------------------------------------------------------------
 
@@ -277,10 +325,11 @@ export class CoreHandle {
 
 // A file's bytes in the core, in a buffer sized once from the file's length:
 // each piece is written straight into it as it is read (the page keeps no
-// copy), and an analysis takes the buffer over where it is (core.analyzeText
-// with its handle), so the bytes are copied once. The core's memory may grow
-// between two writes: its view is taken anew for each. Throws an Error with
-// the core's sentence when there is no room for `size` bytes.
+// copy), and an analysis takes the buffer over where it is (the binding
+// analyzeText with its handle, through handOver), so the bytes are copied
+// once. The core's memory may grow between two writes: its view is taken anew
+// for each. Throws an Error with the core's sentence when there is no room
+// for `size` bytes.
 export class FileBytes extends CoreHandle {
   constructor(size) {
     const handle = core.bytesBegin(size);
@@ -336,5 +385,16 @@ export class FileBytes extends CoreHandle {
     const handle = this._live();
     this._forget();
     return handle;
+  }
+
+  // `call(handle)`, the call that takes the buffer over; the buffer is given
+  // back to the core when the call did not take it (it failed before).
+  handOver(call) {
+    const handle = this.take();
+    try {
+      return call(handle);
+    } finally {
+      core.bytesRelease(handle);
+    }
   }
 }

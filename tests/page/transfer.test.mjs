@@ -6,7 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch, analyzeAchBytes, analyzeHeld, formatMoney } from '../../src/core/ach.js';
-import { callArgs, core, FileBytes, holdingCall, sendTexts, takeToolResult } from '../../src/core/wasm-loader.js';
+import {
+  callArgs, core, FileBytes, holdingCall, invoke, sendTexts, takeToolResult, toolValue,
+} from '../../src/core/wasm-loader.js';
 import { updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAch, autoFixAnalysis, setSlice } from '../../src/core/repair.js';
 
@@ -124,9 +126,9 @@ test('every tool answers in one shape: its errors and warnings with their counts
     ['an edit', call([valid], () => core.updateAchRawLineText(args({ line: 3, patches: [] }))), 'unchanged'],
     ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
     ['the reversal', call([valid], () => core.reverseAchText(args({}))), 'flippedCount'],
-    ['the merge', call([valid], () => core.mergeAchFiles(callArgs({ files: [{ bytes: 0 }] }))), 'batchCount'],
-    ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
-    ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],
+    ['the merge', toolValue(invoke('mergeAchFiles', { files: [{ bytes: 0 }] }, { texts: [valid], holds: true })), 'batchCount'],
+    ['the pain.001 conversion', toolValue(invoke('pain001ToAchSent', {}, { texts: ['<not-xml'], holds: true })), 'entries'],
+    ['the generator', toolValue(invoke('generateFromRows', { errorLimit: 1 }, { texts: [packed] })), 'entryCount'],
   ];
   for (const [name, r, figure] of cases) {
     assert.ok(Array.isArray(r.errors) && Array.isArray(r.warnings), name);
@@ -142,5 +144,5 @@ test('every tool answers in one shape: its errors and warnings with their counts
   });
   const generated = cases.at(-1)[1];
   assert.equal(generated.errors.length, 1, 'the generator keeps the first `errorLimit` messages');
-  core.generatedRelease(generated.handle);
+  assert.deepEqual(invoke('generatedRelease', { generated: generated.handle }), { ok: true, value: null });
 });

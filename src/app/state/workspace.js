@@ -79,7 +79,7 @@ function notify(how, ms, news = {}) {
 // succeeded, so that a failed analysis leaves all as it was.
 function install(name, content, how, beforeSwap) {
   const t0 = performance.now();
-  const analysis = analyzeContent(content, { today: new Date() });
+  const analysis = analyzeContent(content, new Date());
   const ms = Math.max(1, Math.round(content instanceof Analysed ? content.ms : performance.now() - t0));
   const news = beforeSwap?.();
   current.analysis?.release();

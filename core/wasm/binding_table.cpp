@@ -1,0 +1,143 @@
+// The one table of the page's calls into the core, and invoke, the one entry
+// that runs them: it finds the binding by name, reads the arguments, runs it
+// and writes its answer in the one shape of answer.hpp. An exception that
+// escapes a binding becomes a failure with a sentence here, never a bare
+// number thrown to the page.
+#include <emscripten/bind.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "quillmere/result_json.hpp"
+#include "../src/model/within_memory.hpp"
+#include "bindings.hpp"
+
+namespace quillmere::wasm {
+
+namespace {
+
+struct Entry {
+    std::string_view name;
+    binding::Binding run;
+};
+
+// Every binding under the name the page calls it by (src/core/*.js: invoke('name', ...)).
+constexpr Entry TABLE[] = {
+    // The analysis and the record model
+    {"analyzeText", &binding::analyzeText},
+    {"analyzeHeldText", &binding::analyzeHeldText},
+    {"analysisWarmUp", &binding::analysisWarmUp},
+    {"analysisRelease", &binding::analysisRelease},
+    {"analysisOutOfMemory", &binding::analysisOutOfMemory},
+    {"analysisHead", &binding::analysisHead},
+    {"analysisLines", &binding::analysisLines},
+    {"analysisIssues", &binding::analysisIssues},
+    {"analysisBatches", &binding::analysisBatches},
+    {"analysisEntries", &binding::analysisEntries},
+    {"analysisEffectiveDates", &binding::analysisEffectiveDates},
+    {"analysisLineIssues", &binding::analysisLineIssues},
+    {"analysisLineSecs", &binding::analysisLineSecs},
+    {"analysisSearch", &binding::analysisSearch},
+    {"analysisEntryMatches", &binding::analysisEntryMatches},
+    {"analysisText", &binding::analysisText},
+    {"parseCsvText", &binding::parseCsvText},
+    {"sampleCsv", &binding::sampleCsv},
+    {"analysisEntriesCsv", &binding::analysisEntriesCsv},
+    {"analysisIssuesCsv", &binding::analysisIssuesCsv},
+    {"splitText", &binding::splitText},
+    {"abaCheckDigit", &binding::abaCheckDigit},
+    {"isValidRouting", &binding::isValidRouting},
+    {"isDigits", &binding::isDigits},
+    {"toInt", &binding::toInt},
+    {"trimTexts", &binding::trimTexts},
+    {"maskAccount", &binding::maskAccount},
+    {"formatMoney", &binding::formatMoney},
+    {"parseYYMMDD", &binding::parseYYMMDD},
+    {"hashMod", &binding::hashMod},
+    {"layoutsTable", &binding::layoutsTable},
+    {"recordNamesTable", &binding::recordNamesTable},
+    {"layoutIndexForLine", &binding::layoutIndexForLine},
+    {"extractFields", &binding::extractFields},
+    {"isNinesOnly", &binding::isNinesOnly},
+    {"codeTables", &binding::codeTables},
+
+    // Edits, the repair and undo steps
+
+    // The generator, pain.001 and exports
+    {"csvTableOpen", &binding::csvTableOpen},
+    {"csvTableRows", &binding::csvTableRows},
+    {"csvTableLines", &binding::csvTableLines},
+    {"csvTableRelease", &binding::csvTableRelease},
+    {"csvTableSplice", &binding::csvTableSplice},
+    {"generateFromTable", &binding::generateFromTable},
+    {"generateFromRows", &binding::generateFromRows},
+    {"generatedHold", &binding::generatedHold},
+    {"generatedText", &binding::generatedText},
+    {"generatedErrors", &binding::generatedErrors},
+    {"generatedRelease", &binding::generatedRelease},
+    {"bankPresets", &binding::bankPresets},
+    {"dollarInput", &binding::dollarInput},
+    {"pain001ToAchSent", &binding::pain001ToAchSent},
+    {"analysisPain001", &binding::analysisPain001},
+    {"analysisPain001Begin", &binding::analysisPain001Begin},
+    {"analysisPain001Note", &binding::analysisPain001Note},
+    {"analysisEntriesCsvBegin", &binding::analysisEntriesCsvBegin},
+    {"analysisIssuesCsvBegin", &binding::analysisIssuesCsvBegin},
+    {"analysisReportBegin", &binding::analysisReportBegin},
+    {"reportStatusText", &binding::reportStatusText},
+
+    // Banking days and the merge
+    {"nextBankingDay", &binding::nextBankingDay},
+    {"mergeAchFiles", &binding::mergeAchFiles},
+
+    // Other
+    {"fileKind", &binding::fileKind},
+    {"fileText", &binding::fileText},
+
+};
+
+const std::unordered_map<std::string_view, binding::Binding>& byName() {
+    static const auto map = [] {
+        std::unordered_map<std::string_view, binding::Binding> m;
+        for (const Entry& e : TABLE) m.emplace(e.name, e.run);
+        return m;
+    }();
+    return map;
+}
+
+std::u16string widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+constexpr std::u16string_view NO_MEMORY = u"Not enough memory for this step.";
+
+// { name, args } -> the answer's JSON text.
+std::u16string invoke(const std::string& name, const std::string& argsJson) {
+    const auto it = byName().find(name);
+    if (it == byName().end()) return Answer::failure(u"The core has no call named " + widen(name) + u".").close();
+    try {
+        Within<Answer> answer = tryWithin(NO_MEMORY, [&] { return it->second(CallArgs::parse(argsJson)); });
+        return answer ? answer.value->close() : Answer::failure(answer.failure).close();
+    } catch (const std::exception& e) {
+        return Answer::failure(widen(e.what())).close();
+    }
+}
+
+// The names of the table, as a JSON array (for the test that compares them with the page's calls).
+std::u16string bindingNames() {
+    std::u16string out = u"[";
+    for (const Entry& e : TABLE) {
+        if (out.size() > 1) out += u',';
+        json::appendString(out, widen(e.name));
+    }
+    return out + u"]";
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillmere_invoke) {
+    emscripten::function("invoke", &invoke);
+    emscripten::function("bindingNames", &bindingNames);
+}
+
+}  // namespace quillmere::wasm
