@@ -111,7 +111,7 @@ async function announceVault(event) {
 // ---- the contents and choices in memory
 
 // Puts `values` into the record and tells the listeners.
-function change(values) {
+function change(values = {}) {
   Object.assign(state, values);
   listeners.settle('changed');
 }
@@ -125,7 +125,7 @@ export function setSelected(ids, on) {
     if (on) selected.add(id);
     else selected.delete(id);
   }
-  change({});
+  change();
 }
 
 // Appends payees, each ticked.
@@ -140,8 +140,8 @@ export function removePayee(id) {
   change({ payees: Object.freeze(state.payees.filter((p) => p.id !== id)) });
 }
 
-// The payees with one payee (the first that `pick` chooses) changed by `changes`;
-// `limit` how many payees change at most. Answers the list and how many changed.
+// The payees with those `pick` chooses (the first `limit` of them) changed by
+// `changes`, each a new record. Answers the list and how many changed.
 function payeesChanged(pick, changes, limit = Infinity) {
   let count = 0;
   const payees = state.payees.map((p) => {

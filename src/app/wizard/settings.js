@@ -23,8 +23,8 @@ const TEXT_FIELDS = Object.freeze([
   ['wOffsetAccount', 'offsetAccount'],
 ]);
 const LISTS = Object.freeze([['wPurpose', 'purpose'], ['wPreset', 'preset']]);
-// The members the generator's settings are made of, but the purpose (whose
-// list shows no other value than a project may hold: each gives the same settings).
+// The members the generator's settings are read from, besides the purpose (a
+// purpose its list lacks shows as none, and both give the payroll settings).
 const SETTING_MEMBERS = Object.freeze([...TEXT_FIELDS.map(([, key]) => key).filter((key) => key !== 'projectName'),
   'balanced']);
 
