@@ -1,19 +1,15 @@
 // Loads the core's WebAssembly module once, in the browser and in node alike,
-// and moves values in and out of it as core/wasm/transfer.hpp describes:
-//
-// In: a call's small arguments go as one object read by name in the core
-// (callArgs); a moment of the clock always as timeStamp(now) gives it. Bulk
-// texts are sent first, in order, with sendTexts, and the call that follows
-// takes them. A file's bytes are written straight into a buffer the core sized
-// for them (FileBytes), and the analysis takes that buffer over.
-// Lifetime: an object the core keeps for the page is held as a CoreHandle
-// (analyses, undo steps, CSV tables, generated files, file buffers), released
-// once; using it afterwards throws.
-// Out: a call that gives more than a number returns a length, and its result
-// waits in the core's out slot: read it at once with takeText, takeJson or
-// takeInts, before the next call; a tool's answer (its errors, warnings, their
-// counts and its own figures) with takeToolResult. A text comes as UTF-16, or, when the core
-// holds it as ASCII bytes (core.outBytes()), as those bytes.
+// and moves values in and out of it as core/wasm/transfer.hpp describes. One
+// road for every call: invoke(name, args, { texts }) sends the bulk texts,
+// calls the binding of the core's table with its small arguments (one object
+// read by name; a moment of the clock always as timeStamp(date) gives it) and
+// reads the answer in one step: { ok: true, value } or { ok: false, error }
+// (valueOf throws the sentence; toolValue reads a tool's errors and warnings).
+// A file's bytes are written straight into a buffer the core sized for them
+// (FileBytes), and a binding takes that buffer over by its handle. An object
+// the core keeps for the page is held as a CoreHandle (analyses, undo steps,
+// CSV tables, generated files, file buffers), released once; using it
+// afterwards throws. A text the core holds back for the page is a HeldText.
 import createCoreModule from './wasm/quillmere-core.mjs';
 
 const isNode = typeof process === 'object' && !!process.versions?.node;
