@@ -14,7 +14,7 @@
 
 #include "analyses.hpp"
 #include "quillmere/edits.hpp"
-#include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/result_json.hpp"
 #include "call_args.hpp"
 #include "transfer.hpp"

@@ -50,6 +50,7 @@
 import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../../core/ach.js';
 import { Analysed, EMPTY, copyStep } from '../../core/undo-steps.js';
 import { FileBytes, HeldText } from '../../core/wasm-loader.js';
+import { listenerList } from './listeners.js';
 
 export const UNDO_LIMIT = 25;
 export const UNDO_BUDGET = 32 * 1024 * 1024;
@@ -57,7 +58,7 @@ export const UNDO_BUDGET = 32 * 1024 * 1024;
 let current = { name: '', analysis: null };
 let note = '';  // what the file loaded last leaves out of what was opened
 const history = [];      // steps { name, step }, oldest first: step rebuilds that file from the one after it
-const listeners = [];
+const listeners = listenerList();
 
 // The analysis of a text, a file's bytes or a text the core holds (or has analysed).
 function analyzeContent(content, now) {
@@ -70,7 +71,7 @@ function analyzeContent(content, now) {
 }
 
 function notify(how, ms, news = {}) {
-  for (const fn of [...listeners]) fn({ how, ms, forgotten: 0, lost: false, ...news });
+  listeners.notify({ how, ms, forgotten: 0, lost: false, ...news });
 }
 
 // Analyses `content` and puts it in place of the loaded file; the history
@@ -159,11 +160,5 @@ export const workspace = Object.freeze({
     return true;
   },
 
-  subscribe(fn) {
-    listeners.push(fn);
-    return () => {
-      const i = listeners.indexOf(fn);
-      if (i >= 0) listeners.splice(i, 1);
-    };
-  },
+  subscribe: listeners.subscribe,
 });
