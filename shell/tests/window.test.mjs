@@ -58,7 +58,7 @@ test('the page, its style sheet, its modules and the core module load from the e
   });
   assert.ok(!out.thrown, out.thrown);
   assert.ok(out.styleSheets >= 1);
-  assert.deepEqual(out.scripts, ['app.js']);
+  assert.deepEqual(out.scripts, ['core/wasm-compile.js', 'app.js']);
   assert.deepEqual(out.index, { status: 200, type: 'text/html; charset=utf-8' });
   assert.deepEqual(out.app, { status: 200, type: 'text/javascript; charset=utf-8' });
   assert.deepEqual(out.css, { status: 200, type: 'text/css; charset=utf-8' });
