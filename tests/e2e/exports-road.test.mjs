@@ -37,7 +37,8 @@ async function exportDownload(page, kind) {
 
 const loadText = (page, name, text) => page.evaluate(async ([n, t]) => {
   const { workspace } = await import('./app/state/workspace.js');
-  workspace.load(n, t);
+  const { ChangedText } = await import('./core/changed-text.js');
+  workspace.load(n, ChangedText.ofString(t));
 }, [name, text]);
 
 const toastText = (page) => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);

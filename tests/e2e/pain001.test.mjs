@@ -48,7 +48,8 @@ describe('the XML road of an opened file', () => {
     await loadSample(page, 'valid-payroll.ach');
     await page.evaluate(async () => {  // an in-place change, so that there is a history to drop
       const { workspace } = await import('./app/state/workspace.js');
-      workspace.change(workspace.name, workspace.text);
+      const { ChangedText } = await import('./core/changed-text.js');
+      workspace.change(workspace.name, ChangedText.ofString(workspace.text));
     });
     assert.equal((await shown(page)).undo, false);
     await chooseFile(page, file('pay.XML', GOOD));
@@ -100,7 +101,8 @@ describe('the XML road of an opened file', () => {
       + ' "12,50" (an amount is digits with an optional point and at most two decimals).');
     await page.evaluate(async () => {  // an edit keeps the note: it is about the file opened
       const { workspace } = await import('./app/state/workspace.js');
-      workspace.change(workspace.name, workspace.text);
+      const { ChangedText } = await import('./core/changed-text.js');
+      workspace.change(workspace.name, ChangedText.ofString(workspace.text));
     });
     assert.equal(await note.count(), 1);
     await loadSample(page, 'valid-payroll.ach');

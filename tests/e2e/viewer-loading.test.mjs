@@ -130,7 +130,8 @@ test('undo after the repair restores text and name; a new load empties the histo
   // Twenty-six in-place changes keep the last 25 snapshots.
   const left = await page.evaluate(async () => {
     const { workspace } = await import('./app/state/workspace.js');
-    for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, `${workspace.text}\n`);
+    const { ChangedText } = await import('./core/changed-text.js');
+    for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, ChangedText.ofString(`${workspace.text}\n`));
     return workspace.undoNames;
   });
   assert.equal(left.length, 25);

@@ -62,6 +62,7 @@ test('the page moment stamps both directions, past 2038 too', () => {
 test('messages cross with their full counts; only the first hundred are listed', () => {
   const none = pain001ToAch('<Document/>');
   assert.deepEqual(none, {
+    file: null,
     text: '',
     errors: ['Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn).'],
     errorCount: 1,

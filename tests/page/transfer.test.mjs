@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { analyzeAch, analyzeAchBytes, analyzeHeld, formatMoney } from '../../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes, formatMoney } from '../../src/core/ach.js';
 import {
   callArgs, core, FileBytes, holdingCall, invoke, sendTexts, takeToolResult, toolValue,
 } from '../../src/core/wasm-loader.js';
@@ -58,7 +58,7 @@ test('a changed text held in the core: analysed there, or read once; a later hol
   const expected = updateAchRawLine(text, 3, patch).text;
 
   const inCore = updateAchRawLine(text, 3, patch);
-  const analysed = analyzeHeld(inCore.held);
+  const analysed = inCore.file.analyse();
   assert.equal(analysed.text(), expected);
   assert.throws(() => inCore.text, /handed over/);
   analysed.release();
@@ -67,7 +67,7 @@ test('a changed text held in the core: analysed there, or read once; a later hol
   const later = autoFixAch(text);
   assert.equal(unread.text, expected, 'read before the later call held its own text');
   assert.equal(later.text, autoFixAch(text).text);
-  const fromString = analyzeHeld(unread.held);
+  const fromString = unread.file.analyse();
   assert.equal(fromString.text(), expected);
   fromString.release();
 });
@@ -119,13 +119,13 @@ test('every tool answers in one shape: its errors and warnings with their counts
     sendTexts(...texts);
     return takeToolResult(holdingCall(run));
   };
-  const args = (more) => callArgs({ analysis: 0, ...more });
+  const tool = (name, texts, args) => toolValue(invoke(name, { analysis: 0, ...args }, { texts, holds: true }));
   const packed = '2\u001f1\u001fA1\u001fB';  // one row of two cells: too few for the generator's map
   const cases = [
-    ['repair', call([broken], () => core.autoFixText()), 'changed'],
-    ['an edit', call([valid], () => core.updateAchRawLineText(args({ line: 3, patches: [] }))), 'unchanged'],
-    ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
-    ['the reversal', call([valid], () => core.reverseAchText(args({}))), 'flippedCount'],
+    ['repair', tool('autoFixText', [broken]), 'changed'],
+    ['an edit', tool('updateAchRawLineText', [valid], { line: 3, patches: [] }), 'unchanged'],
+    ['an edit refused', tool('updateAchEntryText', [valid], { line: 1, entry: {} }), 'undo'],
+    ['the reversal', tool('reverseAchText', [valid], {}), 'flippedCount'],
     ['the merge', toolValue(invoke('mergeAchFiles', { files: [{ bytes: 0 }] }, { texts: [valid], holds: true })), 'batchCount'],
     ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
     ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],
