@@ -279,7 +279,7 @@ uint32_t generatedText(uint32_t handle) {
 // writing refused a value.
 uint32_t generatedHold(uint32_t handle) {
     Kept* k = results().find(handle);
-    return holdText(k ? k->text() : std::u16string());
+    return holdText(AchText::fromUnits(k ? std::u16string(k->text()) : std::u16string()));
 }
 
 // Every message of a kept result as a JSON list.
