@@ -36,10 +36,10 @@
 //   withHeldText(fields, undo = null)
 //                        `fields` with the text the core just held back: `file`
 //                        (a held ChangedText) and `text`, reading it on request
-//   withFile(fields, file)
+//   withFile(fields, file, fallback = () => '')
 //                        `fields` with `file` and `text` reading it on request;
-//                        `text` reads `fallback()` when there is no file (a
-//                        failure, which leaves the text as it was)
+//                        a failed tool has no file (null), and `text` reads
+//                        `fallback()`: the text as it was
 import { AnalysisResult, analyzeAch, analyzeAchBytes, analyzeHeld } from './ach.js';
 import { FileBytes, HeldText } from './wasm-loader.js';
 
