@@ -51,6 +51,27 @@ constexpr Entry TABLE[] = {
     {"changeWarmUp", &binding::changeWarmUp},
 
     // The generator, pain.001 and exports
+    {"csvTableOpen", &binding::csvTableOpen},
+    {"csvTableRows", &binding::csvTableRows},
+    {"csvTableLines", &binding::csvTableLines},
+    {"csvTableRelease", &binding::csvTableRelease},
+    {"csvTableSplice", &binding::csvTableSplice},
+    {"generateFromTable", &binding::generateFromTable},
+    {"generateFromRows", &binding::generateFromRows},
+    {"generatedHold", &binding::generatedHold},
+    {"generatedText", &binding::generatedText},
+    {"generatedErrors", &binding::generatedErrors},
+    {"generatedRelease", &binding::generatedRelease},
+    {"bankPresets", &binding::bankPresets},
+    {"dollarInput", &binding::dollarInput},
+    {"pain001ToAchSent", &binding::pain001ToAchSent},
+    {"analysisPain001", &binding::analysisPain001},
+    {"analysisPain001Begin", &binding::analysisPain001Begin},
+    {"analysisPain001Note", &binding::analysisPain001Note},
+    {"analysisEntriesCsvBegin", &binding::analysisEntriesCsvBegin},
+    {"analysisIssuesCsvBegin", &binding::analysisIssuesCsvBegin},
+    {"analysisReportBegin", &binding::analysisReportBegin},
+    {"reportStatusText", &binding::reportStatusText},
 
     // Banking days and the merge
     {"nextBankingDay", &binding::nextBankingDay},

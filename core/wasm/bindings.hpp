@@ -48,6 +48,28 @@ Answer changeWarmUp(const CallArgs& args);
 
 // ---- The generator, pain.001 and exports (bindings_generate.cpp, bindings_pain001.cpp, bindings_export.cpp) ----
 
+Answer csvTableOpen(const CallArgs& args);
+Answer csvTableRows(const CallArgs& args);
+Answer csvTableLines(const CallArgs& args);
+Answer csvTableRelease(const CallArgs& args);
+Answer csvTableSplice(const CallArgs& args);
+Answer generateFromTable(const CallArgs& args);
+Answer generateFromRows(const CallArgs& args);
+Answer generatedHold(const CallArgs& args);
+Answer generatedText(const CallArgs& args);
+Answer generatedErrors(const CallArgs& args);
+Answer generatedRelease(const CallArgs& args);
+Answer bankPresets(const CallArgs& args);
+Answer dollarInput(const CallArgs& args);
+Answer pain001ToAchSent(const CallArgs& args);
+Answer analysisPain001(const CallArgs& args);
+Answer analysisPain001Begin(const CallArgs& args);
+Answer analysisPain001Note(const CallArgs& args);
+Answer analysisEntriesCsvBegin(const CallArgs& args);
+Answer analysisIssuesCsvBegin(const CallArgs& args);
+Answer analysisReportBegin(const CallArgs& args);
+Answer reportStatusText(const CallArgs& args);
+
 // ---- Banking days (bindings_banking_days.cpp) ----
 
 Answer nextBankingDay(const CallArgs& args);

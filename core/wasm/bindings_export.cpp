@@ -1,14 +1,17 @@
 // The exports of an analysis written in parts, for the page's exports of large
 // files (no single text of the whole export): the run of one export at a time,
 // and the CSV exports that start one. Values cross as transfer.hpp describes.
+// The bindings that start a run answer one Answer (answer.hpp); the parts of
+// a run (exportNext, exportSteps, exportFinished) move bulk bytes in a loop
+// and stay plain functions outside the table.
 #include <emscripten/bind.h>
 
 #include <utility>
 
 #include "analyses.hpp"
+#include "bindings.hpp"
 #include "export_run.hpp"
 #include "registry.hpp"
-#include "call_args.hpp"
 #include "quillmere/audit_report.hpp"
 #include "quillmere/csv_parts.hpp"
 #include "transfer.hpp"
@@ -59,25 +62,32 @@ bool exportFinished(uint32_t id) {
     return r && r->finished;
 }
 
-// Starts the entries CSV, accounts masked or not.
-uint32_t analysisEntriesCsvBegin(uint32_t handle, bool maskAccounts) {
-    return beginExport(handle,
-                       [at = EntriesCsvCursor{}, maskAccounts](const AnalysisResult& r, size_t maxBytes) mutable {
-                           return entriesCsvPart(r, {maskAccounts}, at, maxBytes);
-                       });
+}  // namespace
+
+Answer beginExport(uint32_t handle, ExportWriter writer) {
+    if (analysisByHandle(handle) == nullptr) return Answer::failure(EXPORT_GONE);
+    runs().clear();
+    return Answer::number(runs().put(ExportRun{handle, std::move(writer), 0, false}));
 }
 
-// Starts the issues CSV.
-uint32_t analysisIssuesCsvBegin(uint32_t handle) {
-    return beginExport(handle, [from = size_t{0}](const AnalysisResult& r, size_t maxBytes) mutable {
+// Starts the entries CSV: { analysis, maskAccounts }.
+Answer binding::analysisEntriesCsvBegin(const CallArgs& args) {
+    return beginExport(args.count("analysis"), [at = EntriesCsvCursor{}, maskAccounts = args.flag("maskAccounts")](
+                                                   const AnalysisResult& r, size_t maxBytes) mutable {
+        return entriesCsvPart(r, {maskAccounts}, at, maxBytes);
+    });
+}
+
+// Starts the issues CSV: { analysis }.
+Answer binding::analysisIssuesCsvBegin(const CallArgs& args) {
+    return beginExport(args.count("analysis"), [from = size_t{0}](const AnalysisResult& r, size_t maxBytes) mutable {
         return issuesCsvPart(r, from, maxBytes);
     });
 }
 
 // Starts the audit report: { analysis, fileName, generatedAt, errorCount,
 // warningCount } (the last three as the page's locale writes them).
-uint32_t analysisReportBegin(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
+Answer binding::analysisReportBegin(const CallArgs& args) {
     ReportOptions options{args.text("fileName"), args.text("generatedAt"), args.text("errorCount"),
                           args.text("warningCount")};
     return beginExport(args.count("analysis"), [at = ReportCursor{}, options = std::move(options)](
@@ -88,8 +98,7 @@ uint32_t analysisReportBegin(const std::string& json) {
 
 // The report's status line for { status ("pass", "warn" or "fail"), errors,
 // warnings, errorCount, warningCount }.
-uint32_t reportStatusOf(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
+Answer binding::reportStatusText(const CallArgs& args) {
     const std::u16string status = args.text("status");
     AnalysisSummary s;
     s.status = status == u"fail"   ? AnalysisStatus::Fail
@@ -97,25 +106,13 @@ uint32_t reportStatusOf(const std::string& json) {
                                    : AnalysisStatus::Pass;
     s.errors = static_cast<int64_t>(args.number("errors"));
     s.warnings = static_cast<int64_t>(args.number("warnings"));
-    return textOut(reportStatusText(s, args.text("errorCount"), args.text("warningCount")));
-}
-
-}  // namespace
-
-uint32_t beginExport(uint32_t handle, ExportWriter writer) {
-    if (analysisByHandle(handle) == nullptr) return 0;
-    runs().clear();
-    return runs().put(ExportRun{handle, std::move(writer), 0, false});
+    return Answer::text(quillmere::reportStatusText(s, args.text("errorCount"), args.text("warningCount")));
 }
 
 EMSCRIPTEN_BINDINGS(quillmere_export) {
     emscripten::function("exportNext", &exportNext);
     emscripten::function("exportSteps", &exportSteps);
     emscripten::function("exportFinished", &exportFinished);
-    emscripten::function("analysisEntriesCsvBegin", &analysisEntriesCsvBegin);
-    emscripten::function("analysisIssuesCsvBegin", &analysisIssuesCsvBegin);
-    emscripten::function("analysisReportBegin", &analysisReportBegin);
-    emscripten::function("reportStatusText", &reportStatusOf);
 }
 
 }  // namespace quillmere::wasm

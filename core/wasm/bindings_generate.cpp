@@ -5,7 +5,8 @@
 // A CSV the page loads for the converter is read here once and kept behind a
 // handle, so that the preview that runs on every keystroke sends no
 // rows. A result is kept behind a handle too: its small parts go out as JSON,
-// its text and full message list only when the page asks.
+// its text and full message list only when the page asks. A table or a
+// result the page no longer holds answers a failure with a sentence.
 //
 // The converter's preview is previewCsvToAch (no text); its result keeps what
 // it was made from (the table, the mapping, the settings and the moment), so
@@ -13,8 +14,6 @@
 //
 // Packed rows: for each row its cell count, then for each cell its length in
 // code units and the cell itself, every count followed by U+001F.
-#include <emscripten/bind.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -26,13 +25,17 @@
 #include "quillmere/money.hpp"
 #include "quillmere/result_json.hpp"
 #include "../src/within_memory.hpp"
-#include "call_args.hpp"
+#include "bindings.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
 
 namespace {
+
+// The sentences for a handle the page no longer holds.
+constexpr std::u16string_view TABLE_GONE = u"This CSV table was released.";
+constexpr std::u16string_view GENERATED_GONE = u"This generated file was released.";
 
 // Tables are shared with the previews made from them, which may outlive the handle.
 using Table = std::shared_ptr<const CsvTable>;
@@ -134,11 +137,11 @@ std::u16string unlistedJson(const MessageList& errors) {
     return out + u"]";
 }
 
-// Keeps the result and puts its small parts in the out slot: a tool's answer
+// Keeps the result and answers its small parts: a tool's answer
 // (json::toolResult, with the first `errorLimit` messages and the count of
 // all; when `listed` counted them, the first it kept and "unlisted", the rest
 // by kind) with the handle, the counts and totals and the label (null on failure).
-uint32_t keep(Kept kept, uint32_t errorLimit, const MessageList* listed = nullptr) {
+Answer keep(Kept kept, uint32_t errorLimit, const MessageList* listed = nullptr) {
     const GenerateResult& r = kept.result;
     const bool counted = listed && !listed->empty();
     json::Object out = counted ? json::toolResult(*listed, MessageList{}) : json::toolResult(r.errors, {}, errorLimit);
@@ -151,62 +154,66 @@ uint32_t keep(Kept kept, uint32_t errorLimit, const MessageList* listed = nullpt
         .number(u"prenoteCount", r.prenoteCount)
         .stringOrNull(u"summaryLabel", r.summaryLabel);
     const uint32_t handle = results().put(std::move(kept));
-    return textOut(out.number(u"handle", handle).close());
-}
-
-// ---- CSV tables ----------------------------------------------------------------
-
-// Reads the text sent; { handle, headers, rowCount }, { refusal } for a text
-// the reader refused, or { outOfMemory } with the sentence that says so.
-uint32_t csvTableOpen() {
-    Within<CsvTable> read = tryWithin(CSV_TOO_LARGE_TO_READ, [] { return parseCsv(takeText()); });
-    if (!read) return textOut(json::Object().string(u"outOfMemory", read.failure).close());
-    CsvTable& table = *read.value;
-    if (!table.refusal.empty()) return textOut(json::Object().string(u"refusal", table.refusal).close());
-    json::Object out;
-    out.strings(u"headers", table.headers).number(u"rowCount", static_cast<int64_t>(table.rows.size()));
-    const uint32_t handle = tables().put(std::make_shared<CsvTable>(std::move(table)));
-    return textOut(out.number(u"handle", handle).close());
+    return Answer::json(out.number(u"handle", handle).close());
 }
 
 // Items `from` to `from + count` of the list `member` of a kept table, each
 // written by `write`, as a JSON list: { table, from, count }.
 template <typename Item, typename Write>
-uint32_t keptTableSlice(const std::string& json, std::vector<Item> CsvTable::*member, Write write) {
-    const CallArgs args = CallArgs::parse(json);
+Answer keptTableSlice(const CallArgs& args, std::vector<Item> CsvTable::*member, Write write) {
     const uint32_t from = args.count("from"), count = args.count("count");
     const Table* kept = tables().find(args.count("table"));
-    const std::vector<Item>* list = kept ? &(kept->get()->*member) : nullptr;
+    if (kept == nullptr) return Answer::failure(TABLE_GONE);
+    const std::vector<Item>& list = kept->get()->*member;
     std::u16string out = u"[";
-    for (size_t i = from; list && i < list->size() && i - from < count; ++i) {
+    for (size_t i = from; i < list.size() && i - from < count; ++i) {
         if (out.size() > 1) out += u',';
-        out += write((*list)[i]);
+        out += write(list[i]);
     }
-    return textOut(out + u"]");
+    return Answer::json(out + u"]");
+}
+
+}  // namespace
+
+// ---- CSV tables ----------------------------------------------------------------
+
+// Reads the text sent: { handle, headers, rowCount }; a failure with the
+// reader's sentence for a text it refused, or with the one that says memory ran out.
+Answer binding::csvTableOpen(const CallArgs&) {
+    Within<CsvTable> read = tryWithin(CSV_TOO_LARGE_TO_READ, [] { return parseCsv(takeText()); });
+    if (!read) return Answer::failure(read.failure);
+    CsvTable& table = *read.value;
+    if (!table.refusal.empty()) return Answer::failure(table.refusal);
+    json::Object out;
+    out.strings(u"headers", table.headers).number(u"rowCount", static_cast<int64_t>(table.rows.size()));
+    const uint32_t handle = tables().put(std::make_shared<CsvTable>(std::move(table)));
+    return Answer::json(out.number(u"handle", handle).close());
 }
 
 // Rows `from` to `from + count` of a kept table as a JSON list of lists: { table, from, count }.
-uint32_t csvTableRows(const std::string& json) {
-    return keptTableSlice(json, &CsvTable::rows, [](const auto& row) { return json::strings(row); });
+Answer binding::csvTableRows(const CallArgs& args) {
+    return keptTableSlice(args, &CsvTable::rows, [](const auto& row) { return json::strings(row); });
 }
 
 // The lines of the file on which rows `from` to `from + count` of a kept table
 // start, as a JSON list: { table, from, count }.
-uint32_t csvTableLines(const std::string& json) {
-    return keptTableSlice(json, &CsvTable::rowLines, [](auto line) { return decimal(line); });
+Answer binding::csvTableLines(const CallArgs& args) {
+    return keptTableSlice(args, &CsvTable::rowLines, [](auto line) { return decimal(line); });
 }
 
-void csvTableRelease(uint32_t handle) { tables().release(handle); }
+// { table }: the table is given up (a preview made from it keeps its own share).
+Answer binding::csvTableRelease(const CallArgs& args) {
+    tables().release(args.count("table"));
+    return Answer::null();
+}
 
 // Rows the page holds, kept here between previews: { table, at, removed }
 // replaces `removed` rows from `at` with the packed rows sent (a new table
-// when "table" is 0). A
-// table a preview still shares is copied first, so the preview keeps what it
-// was made from. The table's handle, or 0 when memory ran out, with the
-// sentence that says so in the out slot (the table is then gone, and the page
-// sends every row again).
-uint32_t csvTableSplice(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
+// when "table" is 0). A table a preview still shares is copied first, so the
+// preview keeps what it was made from. Answers the table's handle; a failure
+// with the sentence that says so when memory ran out (the table is then gone,
+// and the page sends every row again).
+Answer binding::csvTableSplice(const CallArgs& args) {
     uint32_t handle = args.count("table");
     const uint32_t at = args.count("at"), removed = args.count("removed");
     const std::u16string packed = takeText();
@@ -224,10 +231,9 @@ uint32_t csvTableSplice(const std::string& json) {
                     std::make_move_iterator(added.end()));
         const_cast<CsvTable&>(**kept).rowLines.clear();  // rows the page sent have no line in a file
     });
-    if (done) return handle;
+    if (done) return Answer::number(handle);
     tables().release(handle);
-    textViewOut(done.failure);
-    return 0;
+    return Answer::failure(done.failure);
 }
 
 // ---- Generating --------------------------------------------------------------
@@ -235,8 +241,7 @@ uint32_t csvTableSplice(const std::string& json) {
 // The preview over a kept table (previewCsvToAch): { table, map, config, now,
 // errorLimit }. Its messages past `errorLimit` are only counted, by kind, so
 // that a table of many faulty rows makes no text for each.
-uint32_t generateFromTable(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
+Answer binding::generateFromTable(const CallArgs& args) {
     static const Table none = std::make_shared<const CsvTable>();
     const Table* found = tables().find(args.count("table"));
     Kept kept{{}, found ? *found : none, mapFrom(args), configFrom(args), momentFrom(args)};
@@ -251,8 +256,7 @@ uint32_t generateFromTable(const std::string& json) {
 
 // csvToAch (or, with "prenote", buildPrenoteBatch) over the packed rows sent:
 // { map, config, prenote, now, errorLimit }.
-uint32_t generateFromRows(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
+Answer binding::generateFromRows(const CallArgs& args) {
     const std::u16string packed = takeText();
     const GeneratorConfig config = configFrom(args);
     const LocalMoment now = momentFrom(args);
@@ -266,32 +270,41 @@ uint32_t generateFromRows(const std::string& json) {
     return keep(std::move(kept), args.count("errorLimit", UINT32_MAX));
 }
 
-// The text of a kept result (a preview's is written now) as a view in the out
-// slot: the result keeps it. Empty when writing refused a value; the message
-// is then among the result's messages.
-uint32_t generatedText(uint32_t handle) {
-    Kept* k = results().find(handle);
-    return k ? textViewOut(k->text()) : textOut({});
+// { generated }: the text of a kept result (a preview's is written now) as a
+// view in the out slot: the result keeps it. Empty when writing refused a
+// value; the message is then among the result's messages.
+Answer binding::generatedText(const CallArgs& args) {
+    Kept* k = results().find(args.count("generated"));
+    if (k == nullptr) return Answer::failure(GENERATED_GONE);
+    textViewOut(k->text());
+    return Answer::outText();
 }
 
-// Holds a copy of the text of a kept result (a preview's is written now) for
-// the page to have it analysed where it is (transfer.hpp); its length, 0 when
+// { generated }: holds a copy of the text of a kept result (a preview's is
+// written now; bytes when all ASCII, as a file opened is) for the page to
+// have it analysed where it is (transfer.hpp); answers its length, 0 when
 // writing refused a value.
-uint32_t generatedHold(uint32_t handle) {
-    Kept* k = results().find(handle);
-    return holdText(AchText::fromUnits(k ? std::u16string(k->text()) : std::u16string()));
+Answer binding::generatedHold(const CallArgs& args) {
+    Kept* k = results().find(args.count("generated"));
+    if (k == nullptr) return Answer::failure(GENERATED_GONE);
+    return Answer::number(holdText(AchText::fromUnits(std::u16string(k->text()))));
 }
 
-// Every message of a kept result as a JSON list.
-uint32_t generatedErrors(uint32_t handle) {
-    const Kept* k = results().find(handle);
-    return textOut(k ? json::strings(k->result.errors) : u"[]");
+// { generated }: every message of a kept result as a JSON list.
+Answer binding::generatedErrors(const CallArgs& args) {
+    const Kept* k = results().find(args.count("generated"));
+    if (k == nullptr) return Answer::failure(GENERATED_GONE);
+    return Answer::json(json::strings(k->result.errors));
 }
 
-void generatedRelease(uint32_t handle) { results().release(handle); }
+// { generated }: the result is given up.
+Answer binding::generatedRelease(const CallArgs& args) {
+    results().release(args.count("generated"));
+    return Answer::null();
+}
 
 // BANK_PRESETS as a JSON list of { key, label, destRouting, destName, balancedOffset }.
-uint32_t bankPresets() {
+Answer binding::bankPresets(const CallArgs&) {
     std::u16string out = u"[";
     for (const BankPreset& p : BANK_PRESETS) {
         if (out.size() > 1) out += u',';
@@ -303,29 +316,13 @@ uint32_t bankPresets() {
                    .boolean(u"balancedOffset", p.balancedOffset)
                    .close();
     }
-    return textOut(out + u"]");
+    return Answer::json(out + u"]");
 }
 
-// A typed amount of the text sent (dollarInput) with two decimals, or empty text for none.
-uint32_t dollarInputOf() { return textOut(dollarInput(takeText()).value_or(std::u16string())); }
-
-}  // namespace
-
-EMSCRIPTEN_BINDINGS(quillmere_generate) {
-    using emscripten::function;
-    function("csvTableOpen", &csvTableOpen);
-    function("csvTableRows", &csvTableRows);
-    function("csvTableLines", &csvTableLines);
-    function("csvTableRelease", &csvTableRelease);
-    function("csvTableSplice", &csvTableSplice);
-    function("generateFromTable", &generateFromTable);
-    function("generateFromRows", &generateFromRows);
-    function("generatedHold", &generatedHold);
-    function("generatedText", &generatedText);
-    function("generatedErrors", &generatedErrors);
-    function("generatedRelease", &generatedRelease);
-    function("bankPresets", &bankPresets);
-    function("dollarInput", &dollarInputOf);
+// { text }: a typed amount (dollarInput) with two decimals, or null for none.
+Answer binding::dollarInput(const CallArgs& args) {
+    const std::optional<std::u16string> amount = quillmere::dollarInput(args.text("text"));
+    return amount ? Answer::text(*amount) : Answer::null();
 }
 
 }  // namespace quillmere::wasm

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "quillmere/analyze.hpp"
 #include "quillmere/export_part.hpp"
+#include "answer.hpp"
 
 namespace quillmere::wasm {
 
@@ -18,8 +20,11 @@ namespace quillmere::wasm {
 // the writer keeps its own cursor.
 using ExportWriter = std::function<ExportPart(const AnalysisResult& result, size_t maxBytes)>;
 
-// Starts an export of the analysis `handle`; returns the run's number, or 0
-// when there is no such analysis.
-uint32_t beginExport(uint32_t handle, ExportWriter writer);
+// What the page is told when the analysis an export reads is gone.
+inline constexpr std::u16string_view EXPORT_GONE = u"The file was closed before its export ended.";
+
+// Starts an export of the analysis `handle`; answers the run's number, or a
+// failure when there is no such analysis.
+Answer beginExport(uint32_t handle, ExportWriter writer);
 
 }  // namespace quillmere::wasm

@@ -7,16 +7,16 @@
 //   issuesCsvParts(result, partBytes?)
 //       iterators of { bytes, done, total } (export-parts.js): `done` of
 //       `total` entries or issues written once the part is taken.
-import { core } from './wasm-loader.js';
+import { invoke } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 import { exportParts } from './export-parts.js';
 
 export function entriesCsvParts(result, options, partBytes) {
-  const run = core.analysisEntriesCsvBegin(analysisHandle(result), !!options?.maskAccounts);
-  return exportParts(run, result.summary.entryCount, partBytes);
+  const begun = invoke('analysisEntriesCsvBegin', { analysis: analysisHandle(result), maskAccounts: !!options?.maskAccounts });
+  return exportParts(begun, result.summary.entryCount, partBytes);
 }
 
 export function issuesCsvParts(result, partBytes) {
-  const run = core.analysisIssuesCsvBegin(analysisHandle(result));
-  return exportParts(run, result.issues.length, partBytes);
+  const begun = invoke('analysisIssuesCsvBegin', { analysis: analysisHandle(result) });
+  return exportParts(begun, result.issues.length, partBytes);
 }

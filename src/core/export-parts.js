@@ -1,35 +1,30 @@
 // The parts of an export the core writes piece by piece (the entries and
 // issues CSV, pain.001), so that no export needs one string of its whole text.
 //
-//   exportParts(runId, total, partBytes?)
+//   exportParts(begun, total, partBytes?)
 //       An iterator of { bytes, done, total } for the run the core started
-//       (its number, 0 when the analysis was already released): `bytes` is the
+//       (`begun`: the answer of invoke for the binding that starts it, whose
+//       value is the run's number; a failure when the analysis was already
+//       released, thrown with the core's sentence on the first step): `bytes` is the
 //       part's UTF-8 (the saved file's bytes) as a view of the core's memory,
 //       valid only until the next call into the core, so it must be used or
 //       copied before the next part is asked for; `done` of `total` steps are
 //       written once the part is taken. Throws when the analysis is released
 //       before the export ends.
-import { core } from './wasm-loader.js';
+import { core, valueOf, viewOutBytes } from './wasm-loader.js';
 
 export const PART_BYTES = 4 << 20;
 
 const GONE = 'The file was closed before its export ended.';
 
-// The bytes in the out slot where they lie (addresses above 2 GiB come back
-// as negative numbers).
-function viewBytes(length) {
-  const ptr = core.outPtr() >>> 0;
-  return core.HEAPU8.subarray(ptr, ptr + length);
-}
-
-export function* exportParts(runId, total, partBytes = PART_BYTES) {
-  if (!runId) throw new Error(GONE);
+export function* exportParts(begun, total, partBytes = PART_BYTES) {
+  const runId = valueOf(begun);
   for (;;) {
     const length = core.exportNext(runId, partBytes);
     if (length < 0) throw new Error(GONE);
     const finished = core.exportFinished(runId);
     const done = finished ? total : Math.min(total, core.exportSteps(runId));
-    yield { bytes: viewBytes(length), done, total };
+    yield { bytes: viewOutBytes(length), done, total };
     if (finished) return;
   }
 }

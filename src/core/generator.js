@@ -24,8 +24,8 @@
 //                                    lines(from, count) (the line of the file each row
 //                                    starts on), release() }, or null when the text has no header
 //                                    row or no data rows; throws a CsvRefused with the
-//                                    reader's message for a row of more than 1,000
-//                                    cells, and a RangeError when the table does not
+//                                    core's sentence when it reads no table: a row of
+//                                    more than 1,000 cells, or a table that does not
 //                                    fit in the core's memory
 //   csvTableToAch(table, map, config, now?, errorLimit?)
 //                                    a GeneratedFile: the GenerateResult kept in the core,
@@ -56,14 +56,12 @@
 //   dollarInput(text)                a typed amount with two decimals ("$1,250" gives
 //                                    "1250.00"), or null: the core's reading of dollar
 //                                    text, thousands separators only where they are ones
-import {
-  callArgs, core, CoreHandle, holdingCall, sendTexts, takeJson, takeText, takeToolResult, timeStampOrNow,
-} from './wasm-loader.js';
+import { CoreHandle, invoke, timeStampOrNow, toolValue, valueOf } from './wasm-loader.js';
 import { ChangedText, withFile } from './changed-text.js';
 
 const ALL = 0xffffffff;  // no limit on the messages sent with a result
 
-export const BANK_PRESETS = Object.freeze(Object.fromEntries(takeJson(core.bankPresets())
+export const BANK_PRESETS = Object.freeze(Object.fromEntries(valueOf(invoke('bankPresets'))
   .map(({ key, ...preset }) => [key, Object.freeze(preset)])));
 
 // A column as the core reads it: a whole number, else -1; left out when not given.
@@ -103,8 +101,8 @@ function packRows(rows) {
   return packed;
 }
 
-const releaseGenerated = (handle) => core.generatedRelease(handle);
-const releaseTable = (handle) => core.csvTableRelease(handle);
+const releaseGenerated = (generated) => valueOf(invoke('generatedRelease', { generated }));
+const releaseTable = (table) => valueOf(invoke('csvTableRelease', { table }));
 
 export class GeneratedFile extends CoreHandle {
   constructor(head) {
@@ -124,7 +122,7 @@ export class GeneratedFile extends CoreHandle {
   }
 
   get errors() {
-    this._errors ??= takeJson(core.generatedErrors(this._live()));
+    this._errors ??= valueOf(invoke('generatedErrors', { generated: this._live() }));
     return this._errors;
   }
 
@@ -132,7 +130,7 @@ export class GeneratedFile extends CoreHandle {
   // text is empty, and the result turns into a failure with that message.
   get text() {
     if (this._text === null) {
-      this._text = takeText(core.generatedText(this._live()));
+      this._text = valueOf(invoke('generatedText', { generated: this._live() }));
       if (!this._text) this._refused();
     }
     return this._text;
@@ -140,14 +138,14 @@ export class GeneratedFile extends CoreHandle {
 
   held() {
     if (this._text !== null) return this._text ? ChangedText.ofString(this._text) : null;
-    if (holdingCall(() => core.generatedHold(this._live()))) return ChangedText.held();
+    if (valueOf(invoke('generatedHold', { generated: this._live() }, { holds: true }))) return ChangedText.held();
     this._text = '';
     this._refused();
     return null;
   }
 
   _refused() {
-    this._errors = takeJson(core.generatedErrors(this.handle));
+    this._errors = valueOf(invoke('generatedErrors', { generated: this.handle }));
     this.errorCount = this._errors.length;
     this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
     this.unlisted = [];
@@ -180,8 +178,7 @@ export class GeneratedFile extends CoreHandle {
 
 // The GeneratedFile of rows, read by `read` (toResult or toHeldResult) and released.
 function fromRows(rows, args, read) {
-  sendTexts(packRows(rows));
-  const file = new GeneratedFile(takeToolResult(core.generateFromRows(callArgs(args))));
+  const file = new GeneratedFile(toolValue(invoke('generateFromRows', args, { texts: [packRows(rows)] })));
   try {
     return read(file);
   } finally {
@@ -199,7 +196,8 @@ export function buildPrenoteBatch(rows, config, now) {
   return fromRows(rows, args, (file) => file.toHeldResult());
 }
 
-// A CSV text the reader refused; its message is meant for the user.
+// A CSV text the core read no table from (too wide a row, or too large for
+// its memory); its message is meant for the user.
 export class CsvRefused extends Error {}
 
 export class CsvTable extends CoreHandle {
@@ -211,12 +209,12 @@ export class CsvTable extends CoreHandle {
 
   // Rows `from` to `from + count` as lists of cells.
   rows(from = 0, count = this.rowCount) {
-    return takeJson(core.csvTableRows(callArgs({ table: this._live(), from, count })));
+    return valueOf(invoke('csvTableRows', { table: this._live(), from, count }));
   }
 
   // The lines of the file on which rows `from` to `from + count` start (1-based).
   lines(from = 0, count = this.rowCount) {
-    return takeJson(core.csvTableLines(callArgs({ table: this._live(), from, count })));
+    return valueOf(invoke('csvTableLines', { table: this._live(), from, count }));
   }
 }
 
@@ -240,11 +238,13 @@ export class RowTable extends CsvTable {
     while (end < common - start && sameRow(old[old.length - 1 - end], next[next.length - 1 - end])) end++;
     if (this.handle && start === next.length && start === old.length) return false;
     const added = next.slice(start, next.length - end);
-    sendTexts(packRows(added));
-    this._adopt(core.csvTableSplice(callArgs({ table: this.handle, at: start, removed: old.length - start - end })));
+    const spliced = invoke('csvTableSplice', { table: this.handle, at: start, removed: old.length - start - end },
+      { texts: [packRows(added)] });
+    // When memory runs out the core has let the table go: every row is sent again next time.
+    this._adopt(spliced.ok ? spliced.value : 0);
     this._sent = this.handle ? next : [];
     this.rowCount = this._sent.length;
-    if (!this.handle) throw new RangeError(takeText());
+    if (!spliced.ok) throw new RangeError(spliced.error);
     this.lastChange = { removed: old.slice(start, old.length - end), added };
     return true;
   }
@@ -258,11 +258,9 @@ export class RowTable extends CsvTable {
 }
 
 export function openCsvTable(text) {
-  sendTexts(text);
-  const head = takeJson(core.csvTableOpen());
-  if (head.refusal) throw new CsvRefused(head.refusal);
-  if (head.outOfMemory) throw new RangeError(head.outOfMemory);
-  const table = new CsvTable(head);
+  const opened = invoke('csvTableOpen', {}, { texts: [text] });
+  if (!opened.ok) throw new CsvRefused(opened.error);
+  const table = new CsvTable(opened.value);
   if (table.headers.length && table.rowCount) return table;
   table.release();
   return null;
@@ -271,12 +269,11 @@ export function openCsvTable(text) {
 export function csvTableToAch(table, map, config, now, errorLimit = ALL) {
   if (!(table instanceof CsvTable)) throw new TypeError('Expected a CsvTable from openCsvTable.');
   const limit = Math.max(0, Math.min(ALL, Math.trunc(errorLimit) || 0));
-  return new GeneratedFile(takeToolResult(core.generateFromTable(callArgs({
+  return new GeneratedFile(toolValue(invoke('generateFromTable', {
     table: table._live(), map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: limit,
-  }))));
+  })));
 }
 
 export function dollarInput(text) {
-  sendTexts(String(text ?? ''));
-  return takeText(core.dollarInput()) || null;
+  return valueOf(invoke('dollarInput', { text: String(text ?? '') }));
 }

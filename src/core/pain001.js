@@ -25,7 +25,7 @@
 //       { written, leftOut, note }: the credit transfers an export writes, the
 //       entries it leaves out, and what to tell the user about them (and
 //       about masked accounts); `note` is empty when there is nothing to tell.
-import { callArgs, core, holdingCall, sendTexts, takeJson, takeText, takeToolResult, timeStampOrNow } from './wasm-loader.js';
+import { invoke, timeStampOrNow, toolValue, valueOf } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 import { withFile, withHeldText } from './changed-text.js';
 import { exportParts } from './export-parts.js';
@@ -34,7 +34,7 @@ import { exportParts } from './export-parts.js';
 export const MAX_TEXT_LENGTH = 2 ** 29 - 24;
 
 // The arguments of an export of `result` with `options` at `now`.
-const exportArgs = (result, options, now, more) => callArgs({
+const exportArgs = (result, options, now, more) => ({
   analysis: analysisHandle(result),
   fileName: String(options?.fileName ?? ''),
   maskAccounts: !!options?.maskAccounts,
@@ -43,8 +43,7 @@ const exportArgs = (result, options, now, more) => callArgs({
 });
 
 export function pain001ToAch(xml, now = new Date()) {
-  sendTexts(String(xml ?? ''));
-  const r = takeToolResult(holdingCall(() => core.pain001ToAchSent(callArgs({ now: timeStampOrNow(now) }))));
+  const r = toolValue(invoke('pain001ToAchSent', { now: timeStampOrNow(now) }, { texts: [String(xml ?? '')], holds: true }));
   const fields = {
     errors: r.errors,
     errorCount: r.errorCount,
@@ -56,16 +55,14 @@ export function pain001ToAch(xml, now = new Date()) {
 }
 
 export function achToPain001(result, options, now = new Date()) {
-  const length = core.analysisPain001(exportArgs(result, options, now, { maxLength: MAX_TEXT_LENGTH }));
-  if (length === -1) throw new Error('The pain.001 XML of this file would be too large for the page to hold.');
-  return takeText(length);
+  return valueOf(invoke('analysisPain001', exportArgs(result, options, now, { maxLength: MAX_TEXT_LENGTH })));
 }
 
 export function pain001ExportNote(result, options) {
-  return takeJson(core.analysisPain001Note(callArgs({ analysis: analysisHandle(result), maskAccounts: !!options?.maskAccounts })));
+  return valueOf(invoke('analysisPain001Note', { analysis: analysisHandle(result), maskAccounts: !!options?.maskAccounts }));
 }
 
 export function achToPain001Parts(result, options, now = new Date(), partBytes) {
-  const run = core.analysisPain001Begin(exportArgs(result, options, now));
-  return exportParts(run, result.summary.entryCount + result.batches.length, partBytes);
+  const begun = invoke('analysisPain001Begin', exportArgs(result, options, now));
+  return exportParts(begun, result.summary.entryCount + result.batches.length, partBytes);
 }

@@ -8,29 +8,29 @@
 //       reader's locale writes them (counts left empty are grouped by ",").
 //   reportStatusText({ status, errors, warnings }, { errorCount, warningCount })
 //       "FAILED: 2 errors", "PASSED WITH 1 WARNING" or "PASSED"
-import { callArgs, core, takeText } from './wasm-loader.js';
+import { invoke, valueOf } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
 import { exportParts } from './export-parts.js';
 
 const text = (value) => String(value ?? '');
 
 export function reportParts(result, options, partBytes) {
-  const run = core.analysisReportBegin(callArgs({
+  const begun = invoke('analysisReportBegin', {
     analysis: analysisHandle(result),
     fileName: text(options?.fileName),
     generatedAt: text(options?.generatedAt),
     errorCount: text(options?.errorCount),
     warningCount: text(options?.warningCount),
-  }));
-  return exportParts(run, result.batches.length + result.issues.length, partBytes);
+  });
+  return exportParts(begun, result.batches.length + result.issues.length, partBytes);
 }
 
 export function reportStatusText(summary, counts) {
-  return takeText(core.reportStatusText(callArgs({
+  return valueOf(invoke('reportStatusText', {
     status: text(summary?.status),
     errors: Number(summary?.errors ?? 0),
     warnings: Number(summary?.warnings ?? 0),
     errorCount: text(counts?.errorCount),
     warningCount: text(counts?.warningCount),
-  })));
+  }));
 }

@@ -98,6 +98,13 @@ export function takeToolResult(length = core.outLength()) {
   return r;
 }
 
+// A view of the `length` bytes in the out slot where they lie (no copy; an
+// export's part), good until the next call into the core.
+export function viewOutBytes(length) {
+  const ptr = outAddress();
+  return core.HEAPU8.subarray(ptr, ptr + length);
+}
+
 // A copy of the `count` 32-bit integers in the out slot.
 export function takeInts(count = core.outLength()) {
   if (!count) return new Int32Array(0);

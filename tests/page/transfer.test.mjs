@@ -6,9 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { analyzeAch, analyzeAchBytes, formatMoney } from '../../src/core/ach.js';
-import {
-  callArgs, core, FileBytes, holdingCall, invoke, sendTexts, takeToolResult, toolValue,
-} from '../../src/core/wasm-loader.js';
+import { core, FileBytes, invoke, toolValue } from '../../src/core/wasm-loader.js';
 import { updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAch, autoFixAnalysis, setSlice } from '../../src/core/repair.js';
 
@@ -115,10 +113,6 @@ test('a file written into the core in pieces is analysed where it is, as its byt
 test('every tool answers in one shape: its errors and warnings with their counts, then its own figures', () => {
   const valid = sample('valid-payroll.ach');
   const broken = sample('broken-payroll.ach');
-  const call = (texts, run) => {
-    sendTexts(...texts);
-    return takeToolResult(holdingCall(run));
-  };
   const tool = (name, texts, args) => toolValue(invoke(name, { analysis: 0, ...args }, { texts, holds: true }));
   const packed = '2\u001f1\u001fA1\u001fB';  // one row of two cells: too few for the generator's map
   const cases = [
@@ -127,8 +121,8 @@ test('every tool answers in one shape: its errors and warnings with their counts
     ['an edit refused', tool('updateAchEntryText', [valid], { line: 1, entry: {} }), 'undo'],
     ['the reversal', tool('reverseAchText', [valid], {}), 'flippedCount'],
     ['the merge', toolValue(invoke('mergeAchFiles', { files: [{ bytes: 0 }] }, { texts: [valid], holds: true })), 'batchCount'],
-    ['the pain.001 conversion', call(['<not-xml'], () => core.pain001ToAchSent(callArgs({}))), 'entries'],
-    ['the generator', call([packed], () => core.generateFromRows(callArgs({ errorLimit: 1 }))), 'entryCount'],
+    ['the pain.001 conversion', toolValue(invoke('pain001ToAchSent', {}, { texts: ['<not-xml'], holds: true })), 'entries'],
+    ['the generator', toolValue(invoke('generateFromRows', { errorLimit: 1 }, { texts: [packed] })), 'entryCount'],
   ];
   for (const [name, r, figure] of cases) {
     assert.ok(Array.isArray(r.errors) && Array.isArray(r.warnings), name);
@@ -144,5 +138,5 @@ test('every tool answers in one shape: its errors and warnings with their counts
   });
   const generated = cases.at(-1)[1];
   assert.equal(generated.errors.length, 1, 'the generator keeps the first `errorLimit` messages');
-  core.generatedRelease(generated.handle);
+  assert.deepEqual(invoke('generatedRelease', { generated: generated.handle }), { ok: true, value: null });
 });
