@@ -1,10 +1,10 @@
 // The edits of one record and the reversal, served from the core.
 //
-//   updateAchEntry(text, lineNumber, patch)      { text, error? , warnings }
-//   addAchEntry(text, entry, batchIndex = 1)     { text, error?, warnings }
-//   updateAchRawLine(text, lineNumber, patches)  { text, error?, warnings }
-//   deleteAchEntry(text, lineNumber)             { text, warnings }
-//   reverseAchFile(text)                         { text, flippedCount, created, error?, warnings }
+//   updateAchEntry(text, lineNumber, patch)      { file, text, error?, warnings }
+//   addAchEntry(text, entry, batchIndex = 1)     { file, text, error?, warnings }
+//   updateAchRawLine(text, lineNumber, patches)  { file, text, error?, warnings }
+//   deleteAchEntry(text, lineNumber)             { file, text, warnings }
+//   reverseAchFile(text)                         { file, text, flippedCount, created, error?, warnings }
 //   REVERSAL_TX_MAP                              { '22': '27', '27': '22', ... }
 //
 // `text` is the file's text, or the AnalysisResult of ach.js that read it: the
