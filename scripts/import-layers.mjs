@@ -11,28 +11,38 @@
 //                    core/, never another screen
 //   app/*.js         shared helpers: import no screen
 //   app.js, app/start.js   start-up: wires the screens, imports anything
+//   app/test-hook.js  the screen tests' hook: imports anything, and no module
+//                    imports it (app.js loads it, dynamically, behind a flag)
 //
 // A module draws when its code (comments left out) names `document`, sets
-// `innerHTML` or calls `toast(`. Prints each breach; exits 1 when there is
-// any, 0 when there is none.
+// `innerHTML` or calls `toast(`. The screen tests (tests/e2e and
+// tests/e2e-slow beside the page's folder) reach the page's modules only
+// through the hook: a test that names a module's path is a breach too
+// (test-reach.mjs). Prints each breach; exits 1 when there is any, 0 when
+// there is none.
+import { existsSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { codeOf, importGraph } from './page-imports.mjs';
+import { pathsReached } from './test-reach.mjs';
 
 const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '..', 'src'));
 
 const SCREENS = ['inspector', 'vault', 'generator', 'wizard', 'projects'];
 const START = new Set(['app.js', 'app/start.js']);
+const HOOK = 'app/test-hook.js';
+const SCREEN_TESTS = ['e2e', 'e2e-slow'];
 const DRAWS = /\bdocument\b|\.innerHTML\b|\btoast\s*\(/;
 
 const name = (file) => relative(root, file).split(sep).join('/');
 
-// The layer of a module: 'core', 'state', 'start', 'helper', a screen's
-// folder name, or 'other' (outside the page's code).
+// The layer of a module: 'core', 'state', 'start', 'hook', 'helper', a
+// screen's folder name, or 'other' (outside the page's code).
 function layerOf(file) {
   const parts = name(file).split('/');
   if (parts[0] === 'core') return 'core';
   if (START.has(parts.join('/'))) return 'start';
+  if (parts.join('/') === HOOK) return 'hook';
   if (parts[0] !== 'app') return 'other';
   if (parts.length === 2) return 'helper';
   if (parts[1] === 'state') return 'state';
@@ -45,8 +55,9 @@ const isScreen = (layer) => SCREENS.includes(layer);
 function importBreach(from, to) {
   const a = layerOf(from);
   const b = layerOf(to);
+  if (b === 'hook') return 'only the page\'s entry loads the test hook, behind its flag';
   if (a === 'core' && b !== 'core') return 'the core modules import nothing of the page';
-  if (a === 'start' || a === 'other') return '';
+  if (a === 'start' || a === 'hook' || a === 'other') return '';
   if (isScreen(b) && a !== b) return isScreen(a) ? 'a screen imports another screen' : `a ${a} module imports a screen`;
   if (a === 'state' && b === 'start') return 'a state module imports the start-up';
   return '';
@@ -81,6 +92,14 @@ for (const file of files) {
   if (draws.get(file)) breaches.push(`${name(file)}: a state module draws or toasts`);
   const drawing = reachesDrawing(file);
   if (drawing) breaches.push(`${name(file)} reaches ${name(drawing)}, which draws: a state module reports, screens draw`);
+}
+
+for (const folder of SCREEN_TESTS) {
+  const dir = join(root, '..', 'tests', folder);
+  if (!existsSync(dir)) continue;
+  for (const place of pathsReached(dir, root)) {
+    breaches.push(`${place}: a screen test reaches the page's modules through the test hook (window.testHook)`);
+  }
 }
 
 for (const line of breaches) console.log(`layer breach: ${line}`);

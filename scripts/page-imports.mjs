@@ -5,7 +5,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 
 // `import x from '…'`, `import '…'`, `export … from '…'`, over several lines too.
-const STATEMENT = /(?:^|[;\n])\s*(?:import|export)\s*(?:[\w*${}\s,]*?\s*from\s*)?['"]([^'"\n]+)['"]/g;
+export const STATEMENT = /(?:^|[;\n])\s*(?:import|export)\s*(?:[\w*${}\s,]*?\s*from\s*)?['"]([^'"\n]+)['"]/g;
 
 export function modules(dir) {
   const out = [];
@@ -17,10 +17,11 @@ export function modules(dir) {
   return out;
 }
 
-// A module's source with its comments blanked, so that an example in a
-// comment is neither an import nor a use.
+// A module's source with its comments blanked (their line breaks kept, so
+// that a place in it is on its line), so that an example in a comment is
+// neither an import nor a use.
 export function codeOf(file) {
-  return readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, ' ');
+  return readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|\/\/[^\n]*/g, (c) => c.replace(/[^\n]/g, ' '));
 }
 
 function importsOf(file, known) {

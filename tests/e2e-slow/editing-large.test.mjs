@@ -55,7 +55,7 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
   await chooseFile(page, file);
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('largest.ach ·'));
   const line = lineCount - 1000;
-  await page.evaluate(async (ln) => (await import('./app/navigation.js')).ask('goToLine', ln), line);
+  await page.evaluate((ln) => window.testHook.ask('goToLine', ln), line);
   await page.waitForSelector('#rawDetail .rd-title');
   await page.evaluate(() => {
     window.busySeen = [];
@@ -65,7 +65,7 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
     }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['hidden'], childList: true });
   });
   const scrollTop = await page.$eval('#rawScroll', (s) => s.scrollTop);
-  const original = await page.evaluate(async (ln) => (await import('./app/state/workspace.js')).workspace.analysis.lines.get(ln - 1), line);
+  const original = await page.evaluate((ln) => window.testHook.workspace.analysis.lines.get(ln - 1), line);
   await page.fill('#rawDetail .raw-edit-inp[data-start="55"]', 'EDITED');
   await page.press('#rawDetail .raw-edit-inp[data-start="55"]', 'Enter');
   // The sign is up while the page is held, before the toast of the result.
@@ -73,8 +73,8 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
   await waitForToast(page, `Updated line ${line} & recalculated totals`);
   assert.equal(await page.$eval('#rawScroll', (s) => s.scrollTop), scrollTop);
   await page.waitForSelector(`#rawRows .raw-row.selected[data-line="${line}"]`);
-  const edited = await page.evaluate(async (ln) => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const edited = await page.evaluate((ln) => {
+    const { workspace } = window.testHook;
     return { record: workspace.analysis.lines.get(ln - 1), undoCost: workspace.undoCost };
   }, line);
   assert.equal(edited.record.slice(54, 60), 'EDITED');
@@ -82,8 +82,8 @@ test('a record detail save on 2.2 million records: busy sign first, the view kep
   assert.ok(edited.undoCost < 2 ** 20, `the undo step holds ${edited.undoCost} bytes`);
   await page.click('#undoBtn');
   await waitForToast(page, 'Undid last change');
-  const undone = await page.evaluate(async (ln) => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const undone = await page.evaluate((ln) => {
+    const { workspace } = window.testHook;
     const { lines, lineEnding } = workspace.analysis;
     return { name: workspace.name, record: lines.get(ln - 1), lineEnding };
   }, line);

@@ -35,7 +35,7 @@ test('a 200 MiB file is analysed in the page without running out of memory', { s
   assert.ok(size <= LIMIT && size > LIMIT * 0.99, `generated file is ${size} bytes`);
   const page = await openApp(browser, server);
   const out = await page.evaluate(async () => {
-    const { analyzeAch, analyzeAchBytes } = await import('./core/ach.js');
+    const { analyzeAch, analyzeAchBytes } = window.testHook;
     const bytes = new Uint8Array(await (await fetch('large/valid-2200k.ach')).arrayBuffer());
     const fromBytes = analyzeAchBytes(bytes, Date.now());
     const first = {

@@ -118,7 +118,7 @@ test('scrolling to the end of 2.2 million records reaches the last line', { time
 
 test('goToLine reaches any line and places it a third of the way down', { timeout: 120_000 }, async () => {
   for (const line of [1_100_000, RECORDS - 100, 2]) {
-    await page.evaluate(async (ln) => (await import('./app/inspector/raw-view.js')).goToLine(ln), line);
+    await page.evaluate((ln) => window.testHook.goToLine(ln), line);
     const w = await drawn();
     assert.ok(line in w.tops, `line ${line} drawn`);
     // Scaled, one scroll pixel is about 3 true pixels: the line lands within that.
@@ -126,7 +126,7 @@ test('goToLine reaches any line and places it a third of the way down', { timeou
       `line ${line} at ${w.tops[line]}`);
     assert.match(await page.textContent('#rawDetail .rd-head'), new RegExp(`^Line ${line} · `));
   }
-  await page.evaluate(async (ln) => (await import('./app/inspector/raw-view.js')).goToLine(ln), RECORDS);
+  await page.evaluate((ln) => window.testHook.goToLine(ln), RECORDS);
   const w = await drawn();
   assert.equal(w.last, RECORDS);
   assert.ok(Math.abs(w.tops[RECORDS] + 22 - w.clientHeight) <= 1, 'the scroller stops at its end');

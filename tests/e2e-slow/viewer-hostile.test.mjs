@@ -56,13 +56,13 @@ test('lines that each raise many findings: the file loads, or the failure is tol
   await page.waitForFunction(() => window.shownToasts.some((t) => t.startsWith('Could not check fives.ach'))
     || document.getElementById('fileName').textContent.startsWith('fives.ach ·'));
   await page.waitForFunction(() => document.getElementById('busy').hidden);
-  const name = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.name);
+  const name = await page.evaluate(() => window.testHook.workspace.name);
   if (name === 'fives.ach') {
     // The analysis fits: past a very large number, findings are counted
     // without being kept. The group title counts them all; the list ends with
     // the last one kept.
-    const { held, errors } = await page.evaluate(async () => {
-      const { analysis } = (await import('./app/state/workspace.js')).workspace;
+    const { held, errors } = await page.evaluate(() => {
+      const { analysis } = window.testHook.workspace;
       return { held: analysis.issues.length, errors: analysis.summary.errors };
     });
     assert.equal(await page.textContent('.issue-group'), `Errors (${errors.toLocaleString('en-US')})`);
@@ -90,7 +90,7 @@ test('the issues CSV of a file of empty batches, hundreds of megabytes, is expor
   page.setDefaultTimeout(900_000);
   await chooseFile(page, path);
   await page.waitForFunction(() => /^empty-batches\.ach · /.test(document.getElementById('fileName').textContent));
-  const issues = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.analysis.issues.length);
+  const issues = await page.evaluate(() => window.testHook.workspace.analysis.issues.length);
   await page.waitForFunction(() => document.getElementById('busy').hidden);
   await page.click('#exportBtn');
   const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#exportList [data-export="issues"]')]);

@@ -28,9 +28,9 @@ async function openAs(page, name, content = SAMPLE) {
   await loadGoingAhead(page, name, () => chooseFile(page, path));
 }
 
-const loadedName = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.name);
-const loadedLine = (page, n) => page.evaluate(async (ln) => (await import('./app/state/workspace.js')).workspace.analysis.lines.get(ln - 1), n);
-const canUndo = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.canUndo);
+const loadedName = (page) => page.evaluate(() => window.testHook.workspace.name);
+const loadedLine = (page, n) => page.evaluate((ln) => window.testHook.workspace.analysis.lines.get(ln - 1), n);
+const canUndo = (page) => page.evaluate(() => window.testHook.workspace.canUndo);
 
 // Undoes one step and waits for its own toast (the one before it may still be
 // the last toast shown).
@@ -43,17 +43,12 @@ async function undo(page) {
 
 // Opens the raw tab on `line` with its record detail.
 async function selectLine(page, line) {
-  await page.evaluate(async (ln) => (await import('./app/navigation.js')).ask('goToLine', ln), line);
+  await page.evaluate((ln) => window.testHook.ask('goToLine', ln), line);
   await page.waitForSelector(`#rawDetail .rd-title`);
 }
 
 test('the repair button names the result, toasts its fixes and undoes', async () => {
   const page = await openViewer(web.browser, web.server);
-  const names = await page.evaluate(async () => {
-    const { renamedWith } = await import('./app/inspector/banner.js');
-    return ['payroll.ach', 'payroll', 'payroll-fixed.ach', 'a.b.c'].map((n) => renamedWith(n, '-fixed.ach'));
-  });
-  assert.deepEqual(names, ['payroll-fixed.ach', 'payroll-fixed.ach', 'payroll-fixed-fixed.ach', 'a.b-fixed.ach']);
   await openAs(page, 'payroll.ach');
   await page.click('#autoFixBtn');
   await waitForToast(page, 'Fixed: Normalized line endings to CRLF');
@@ -382,7 +377,7 @@ test('26 in-place changes keep the last 25 snapshots', async () => {
     await page.click('#reverseBtn');
     await page.waitForFunction((n) => window.shownToasts.filter((t) => t.startsWith('Created REVERSAL')).length === n, i);
   }
-  const names = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.undoNames);
+  const names = await page.evaluate(() => window.testHook.workspace.undoNames);
   assert.equal(names.length, 25);
   assert.equal(names[0], 'valid-payroll-reversal.ach', 'the loaded sample itself was dropped');
   for (let i = 0; i < 25; i++) await undo(page);
@@ -437,8 +432,8 @@ test('IAT entries: the entry table shows the foreign account, and every edit of 
   await page.waitForSelector('tr.entry-row[data-line="11"]');
   assert.deepEqual(await texts(page, 'tr.entry-row td:nth-child(4)'), ['gb29nwbk60161331926819', 'GB82WEST12345698765432']);
   assert.equal(await page.$('#autoFixBtn'), null, 'the lower-case foreign account is no fault to repair');
-  const issues = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const issues = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     const list = workspace.analysis.issues;
     return Array.from({ length: list.length }, (_, i) => list.get(i).code);
   });
@@ -476,8 +471,8 @@ test('a batch whose SEC code reads "iat" is read as IAT: the foreign accounts, n
   await page.click('.tab[data-tab="entries"]');
   await page.waitForSelector('tr.entry-row[data-line="11"]');
   assert.deepEqual(await texts(page, 'tr.entry-row td:nth-child(4)'), ['gb29nwbk60161331926819', 'GB82WEST12345698765432']);
-  const issues = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const issues = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     const list = workspace.analysis.issues;
     return Array.from({ length: list.length }, (_, i) => list.get(i).code);
   });

@@ -1,13 +1,13 @@
 // Exports in Chromium: the download road gives the exact bytes of every form,
 // the native road (a stand-in bridge with the shell's contract) reports
 // "Saved" and "Export failed: ", printing keeps the tab, and the audit report
-// is self-contained, escaped and free of account numbers.
+// is self-contained and free of account numbers (its text: tests/page/report.test.mjs).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, artifactPath, openApp, useBrowser, waitForLoaded } from './harness.mjs';
+import { ROOT, appUrl, artifactPath, openApp, useBrowser, waitForLoaded } from './harness.mjs';
 import { SAMPLE_DAY } from './viewer-helpers.mjs';
 import { analyzeAch } from '../../src/core/ach.js';
 import { entriesToCsv, issuesToCsv } from '../../src/core/ach-tools.js';
@@ -35,9 +35,8 @@ async function exportDownload(page, kind) {
   return { name: dl.suggestedFilename(), bytes: readFileSync(await dl.path()) };
 }
 
-const loadText = (page, name, text) => page.evaluate(async ([n, t]) => {
-  const { workspace } = await import('./app/state/workspace.js');
-  const { ChangedText } = await import('./core/changed-text.js');
+const loadText = (page, name, text) => page.evaluate(([n, t]) => {
+  const { workspace, ChangedText } = window.testHook;
   workspace.load(n, ChangedText.ofString(t));
 }, [name, text]);
 
@@ -127,33 +126,12 @@ for (const sample of ['valid-payroll.ach', 'broken-payroll.ach']) {
   });
 }
 
-describe('names, line ends, reports of odd files, printing', () => {
+describe('line ends and names of exports, printing', () => {
   let page;
   before(async () => {
     page = await openOnSampleDay();
   });
   after(() => page.close());
-
-  test('baseName drops the last extension only', async () => {
-    const names = await page.evaluate(async () => {
-      const { baseName } = await import('./app/inspector/exports.js');
-      return ['pay.ach', 'a.b.ach', 'noext', 'ends.', '.ach', 'pay-fixed.ach', ''].map(baseName);
-    });
-    assert.deepEqual(names, ['pay', 'a.b', 'noext', 'ends.', 'ach-file', 'pay-fixed', 'ach-file']);
-  });
-
-  test('the report status reads FAILED, PASSED WITH or PASSED, counts singular or plural', async () => {
-    const got = await page.evaluate(async () => {
-      const { statusText } = await import('./app/inspector/report.js');
-      return [
-        { status: 'fail', errors: 1, warnings: 4 }, { status: 'fail', errors: 1234, warnings: 0 },
-        { status: 'warn', errors: 0, warnings: 1 }, { status: 'warn', errors: 0, warnings: 3 },
-        { status: 'pass', errors: 0, warnings: 0 },
-      ].map(statusText).concat(new Intl.NumberFormat().format(1234));
-    });
-    const grouped = got.pop();
-    assert.deepEqual(got, ['FAILED: 1 error', `FAILED: ${grouped} errors`, 'PASSED WITH 1 WARNING', 'PASSED WITH 3 WARNINGS', 'PASSED']);
-  });
 
   test('a file with LF line ends exports unchanged, under ach-file.ach when named .ach', async () => {
     const text = readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8').replace(/\r\n/g, '\n');
@@ -163,30 +141,8 @@ describe('names, line ends, reports of odd files, printing', () => {
     assert.equal(got.bytes.toString(), text);
   });
 
-  test('report values from the file are escaped; a file without header or control shows dashes', async () => {
-    await loadText(page, 'x<y>.ach', readFileSync(EDGE, 'utf8'));
-    let html = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
-    assert.ok(html.includes('<title>ACH Quillmere report – x&lt;y&gt;.ach</title>'));
-    assert.ok(html.includes('ACME &lt;b&gt;&amp;&quot;&#39;CO'));
-    assert.ok(!html.includes('<b>'));
-    assert.ok(html.includes('<tr><td>Entry hash (computed)</td><td>0013200063</td></tr>'));
-
-    const batchOnly = readFileSync(EDGE, 'utf8').split('\r\n').slice(1, 5).join('\r\n');
-    await loadText(page, 'bare.ach', batchOnly);
-    html = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
-    assert.ok(html.includes('<tr><td>Destination</td><td> ()</td></tr>'));
-    assert.ok(html.includes('<tr><td>File creation</td><td>—  · modifier </td></tr>'));
-    assert.ok(html.includes('<tr><td>Entry hash (computed)</td><td>—</td></tr>'));
-  });
-
-  test('a report without issues says so', async () => {
-    await loadText(page, 'clean.ach', readFileSync(join(SAMPLES, 'valid-payroll.ach'), 'utf8'));
-    const clean = await page.evaluate(async () => (await import('./app/inspector/report.js')).buildReport());
-    assert.ok(clean.includes('Issues (0)</h2>\n<p>No issues found.</p>'));
-  });
-
   test('printing builds a stale entry table first, prints both lists, then shows the noted tab', async () => {
-    await page.goto(`${web.server.url}index.html?sample=broken-payroll.ach`);
+    await page.goto(appUrl(web.server, 'sample=broken-payroll.ach'));
     await page.waitForFunction(() => document.documentElement.dataset.core === 'ready');
     await waitForLoaded(page, 'broken-payroll.ach');
     await page.waitForFunction(() => document.querySelector('.tab.active')?.dataset.tab === 'issues');
@@ -245,7 +201,7 @@ describe('native road through the shell bridge', () => {
         },
       });
     });
-    await p.goto(`${web.server.url}index.html?sample=broken-payroll.ach`);
+    await p.goto(appUrl(web.server, 'sample=broken-payroll.ach'));
     await p.waitForFunction(() => document.documentElement.dataset.core === 'ready');
     await waitForLoaded(p, 'broken-payroll.ach');
     await p.waitForFunction(() => !document.getElementById('exportBtn').disabled);

@@ -2,7 +2,7 @@
 // the status box, "Generate & Inspect" and "Save .ach file…".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { WAIT_MS, useBrowser } from './harness.mjs';
+import { WAIT_MS, appUrl, useBrowser } from './harness.mjs';
 import { fileChooserFrom, openViewer, recordToasts, text, texts, waitForToast } from './viewer-helpers.mjs';
 
 const web = useBrowser();
@@ -19,7 +19,7 @@ async function openConverter({ day = DAY, prepare } = {}) {
   await web.browser.context.clock.setFixedTime(day);
   const page = await web.browser.newPage();
   await prepare(page);
-  await page.goto(web.server.url);
+  await page.goto(appUrl(web.server));
   await page.waitForFunction(() => document.documentElement.dataset.core === 'ready', null, { timeout: WAIT_MS });
   await recordToasts(page);
   await page.click('#csvGenBtn2');
@@ -68,9 +68,9 @@ test('the sample with the default settings generates and opens in the inspector'
   await page.click('#csvGenerateBtn');
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('sample-payroll.ach ·'));
   await waitForToast(page, 'Generated sample-payroll.ach');
-  const header = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(0, 94));
+  const header = await page.evaluate(() => window.testHook.workspace.text.slice(0, 94));
   assert.equal(header.slice(23, 33), '2503142000', 'the file is stamped with the local clock');
-  const effective = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(94 + 2 + 69, 94 + 2 + 75));
+  const effective = await page.evaluate(() => window.testHook.workspace.text.slice(94 + 2 + 69, 94 + 2 + 75));
   assert.equal(effective, '250317', 'on a Friday the default effective date is the next banking day, a Monday');
   await page.close();
 });
@@ -168,8 +168,8 @@ test('mapping: exact headers first, one column per field, first free column and 
   assert.deepEqual(await mapping(page), ['0', '1', '2', '3', '-1', '4', '-1'], 'no word: the first free column');
   await page.click('#csvGenerateBtn');
   await waitForToast(page, 'Generated staff2.ach');
-  const entry = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const entry = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return workspace.text.split(/\r?\n/).find((l) => l[0] === '6');
   });
   assert.equal(entry.slice(39, 54).trim(), 'E1');
@@ -259,7 +259,7 @@ test('fields written from outside change nothing until the next change; a refres
   assert.deepEqual(await status(page), ['✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00']);
   await page.click('#csvGenerateBtn');
   await waitForToast(page, 'Generated sample-payroll.ach');
-  const destination = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.text.slice(3, 13));
+  const destination = await page.evaluate(() => window.testHook.workspace.text.slice(3, 13));
   assert.equal(destination, ' 021000021', 'the file is the one the status described');
 
   await page.click('#csvGenBtn');
@@ -270,10 +270,10 @@ test('fields written from outside change nothing until the next change; a refres
   assert.deepEqual(await buttonsEnabled(page), [false, false]);
 
   // What applying an origination profile does: write the fields, then ask for a refresh.
-  await page.evaluate(async () => {
+  await page.evaluate(() => {
     document.getElementById('cfgDestRouting').value = '121000248';
     document.getElementById('cfgOriginId').value = '987654321';
-    (await import('./app/navigation.js')).ask('refreshCsvPreview');
+    window.testHook.ask('refreshCsvPreview');
   });
   assert.deepEqual(await status(page), ['✓ Ready to generate: 5 entries · CR $8,808.95 · DR $0.00']);
   await page.close();

@@ -120,8 +120,15 @@ export function useBrowser(serverOptions = {}) {
   };
 }
 
-// Opens the page (optionally with a query) and waits until the core module is
-// ready; a start-up that failed ends the wait at once, with the page's errors.
+// The page's address with the test hook's flag (src/app/test-hook.js: the
+// modules the tests reach, on window.testHook) and `query`, if any.
+export function appUrl(server, query = '') {
+  return `${server.url}index.html?test-hook${query ? `&${query}` : ''}`;
+}
+
+// Opens the page (optionally with a query) with the test hook and waits until
+// the core module is ready; a start-up that failed ends the wait at once, with
+// the page's errors.
 // Errors thrown in the page are also written to stderr as they happen: a step
 // that threw half-way explains a test that then finds nothing drawn.
 export async function openApp(browser, server, query = '') {
@@ -133,7 +140,7 @@ export async function openApp(browser, server, query = '') {
     process.stderr.write(`page error: ${e.stack ?? e}\n`);
   });
   page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
-  await page.goto(server.url + (query ? `index.html?${query}` : ''));
+  await page.goto(appUrl(server, query));
   await page.waitForFunction(() => document.documentElement.dataset.core, null, { timeout: WAIT_MS });
   const core = await page.evaluate(() => document.documentElement.dataset.core);
   if (core !== 'ready') {
@@ -150,7 +157,7 @@ export async function openApp(browser, server, query = '') {
 export async function waitForLoaded(page, name, timeout = WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
-    const loaded = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.name);
+    const loaded = await page.evaluate(() => window.testHook.workspace.name);
     if (loaded === name) return;
     if (Date.now() > end) throw new Error(`${name} did not load (the inspector shows ${loaded})`);
     await new Promise((ok) => setTimeout(ok, 50));

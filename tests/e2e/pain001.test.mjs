@@ -28,8 +28,8 @@ const GOOD = pain(block(tx('ANN LEE', '10.00') + tx('BO KIM', '2.50')));
 
 const file = (name, text) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(text) });
 
-const shown = (page) => page.evaluate(async () => {
-  const { workspace } = await import('./app/state/workspace.js');
+const shown = (page) => page.evaluate(() => {
+  const { workspace } = window.testHook;
   return {
     name: workspace.name,
     title: document.getElementById('fileName').textContent,
@@ -46,9 +46,8 @@ describe('the XML road of an opened file', () => {
 
   test('pay.XML converts and loads as pay.ach with a new history', async () => {
     await loadSample(page, 'valid-payroll.ach');
-    await page.evaluate(async () => {  // an in-place change, so that there is a history to drop
-      const { workspace } = await import('./app/state/workspace.js');
-      const { ChangedText } = await import('./core/changed-text.js');
+    await page.evaluate(() => {  // an in-place change, so that there is a history to drop
+      const { workspace, ChangedText } = window.testHook;
       workspace.change(workspace.name, ChangedText.ofString(workspace.text));
     });
     assert.equal((await shown(page)).undo, false);
@@ -99,9 +98,8 @@ describe('the XML road of an opened file', () => {
     await note.waitFor();
     assert.equal(await note.textContent(), '⚠ 3 of 4 payments converted. Batch 2: Transaction 1 (INV-9): Invalid amount'
       + ' "12,50" (an amount is digits with an optional point and at most two decimals).');
-    await page.evaluate(async () => {  // an edit keeps the note: it is about the file opened
-      const { workspace } = await import('./app/state/workspace.js');
-      const { ChangedText } = await import('./core/changed-text.js');
+    await page.evaluate(() => {  // an edit keeps the note: it is about the file opened
+      const { workspace, ChangedText } = window.testHook;
       workspace.change(workspace.name, ChangedText.ofString(workspace.text));
     });
     assert.equal(await note.count(), 1);
@@ -166,9 +164,8 @@ describe('the pain.001 export item', () => {
   test('what any ACH file exports parses with a strict XML parser', async () => {
     // Characters XML 1.0 forbids, in a name of the file and in the file's name.
     const text = VALID.replace('ALICE', 'A\u0001\u000bC\uffff').replace('GLOBEX', 'GL\u001fBEX');
-    const parsed = await page.evaluate(async ([ach, name]) => {
-      const { analyzeAch: analyze } = await import('./core/ach.js');
-      const { achToPain001: write } = await import('./core/ach-tools.js');
+    const parsed = await page.evaluate(([ach, name]) => {
+      const { analyzeAch: analyze, achToPain001: write } = window.testHook;
       const result = analyze(ach);
       const xml = write(result, { fileName: name, maskAccounts: false });
       result.release();

@@ -38,8 +38,8 @@ const web = useBrowser(() => {
 });
 after(() => rmSync(dir, { recursive: true, force: true }));
 
-const goToLine = (page, line, highlight) => page.evaluate(async ([ln, hl]) => {
-  const { goToLine: go } = await import('./app/inspector/raw-view.js');
+const goToLine = (page, line, highlight) => page.evaluate(([ln, hl]) => {
+  const { goToLine: go } = window.testHook;
   go(ln, hl ?? undefined);
 }, [line, highlight ?? null]);
 
@@ -310,7 +310,7 @@ describe('raw view of a long file', () => {
   test('drawing while the tab is hidden assumes 600 px: 28 rows plus 30', async () => {
     // A hidden scroller reads a scroll offset of 0.
     await page.click('.tab[data-tab="issues"]');
-    await page.evaluate(async () => (await import('./app/inspector/raw-view.js')).drawRawRows());
+    await page.evaluate(() => window.testHook.drawRawRows());
     const w = await page.evaluate(() => {
       const rows = [...document.querySelectorAll('#rawRows .raw-row')];
       return { count: rows.length, first: Number(rows[0].dataset.line) };

@@ -14,7 +14,7 @@ const PASS = 'correct horse battery';
 // A page whose stored vault holds `payees` (no profiles, so the demo ones show), unlocked.
 async function vaultWith(payees) {
   const page = await openVaultPage(web, (p) => p.evaluate(async ([k, list, pass]) => {
-    const { encryptVault } = await import('./core/vault.js');
+    const { encryptVault } = window.testHook;
     localStorage.setItem(k, await encryptVault({ payees: list, originators: [], updatedAt: '' }, pass));
   }, [VAULT_KEY, payees, PASS]));
   await createVault(page, PASS);
@@ -37,13 +37,13 @@ const payee = (id, more = {}) => ({
 // The payees of the stored entry, decrypted in the page.
 async function storedPayees(page) {
   return page.evaluate(async ([k, pass]) => {
-    const { decryptVault } = await import('./core/vault.js');
+    const { decryptVault } = window.testHook;
     return (await decryptVault(localStorage.getItem(k), pass)).payees;
   }, [VAULT_KEY, PASS]);
 }
 
 // Waits until every write in the vault's queue has finished.
-const settled = (page) => page.evaluate(async () => (await import('./app/state/storage.js')).inStorageOrder(() => {}));
+const settled = (page) => page.evaluate(() => window.testHook.inStorageOrder(() => {}));
 
 async function addPayee(page, { name, routing, account, amount, type = 'credit', group = 'Payroll', id = '' }) {
   await page.fill('#pName', name);
@@ -210,7 +210,7 @@ test('CSV import: column choice, skipped rows, counts, errors', async () => {
   // A read that comes short of the file's size (its last row cut to a smaller
   // amount) imports nothing.
   const short = await page.evaluate(async () => {
-    const { importPayeesCsv } = await import('./app/vault/payees.js');
+    const { importPayeesCsv } = window.testHook;
     const text = 'Name,Routing,Account,Amount\ncat,021000021,444,1500.00\n';
     const cut = new File([text.slice(0, -5)], 'cut.csv');
     await importPayeesCsv({ name: 'cut.csv', size: text.length, arrayBuffer: () => cut.arrayBuffer(), text: () => cut.text() });
@@ -316,7 +316,7 @@ test('profiles: choosing writes the settings fields; saving reads them', async (
   assert.equal(await shownProfile(page), '<b>Ops</b>', 'the saved profile is what the fields hold');
   await settled(page);
   const saved = await page.evaluate(async ([k, pass]) => {
-    const { decryptVault } = await import('./core/vault.js');
+    const { decryptVault } = window.testHook;
     return (await decryptVault(localStorage.getItem(k), pass)).originators[2];
   }, [VAULT_KEY, PASS]);
   assert.match(saved.id, /^orig_\d+$/);
@@ -351,17 +351,15 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
   assert.deepEqual((await cells()).slice(0, 3), ['1 · $5.00', '2 · $3,700.75', '1']);
 
   // The inspected batch is the generator's file for the same rows and settings.
-  const expected = await page.evaluate(async () => {
-    const { csvToAch } = await import('./core/generator.js');
-    const { readConfig } = await import('./app/generator/settings.js');
-    const { vaultState } = await import('./app/state/vault.js');
+  const expected = await page.evaluate(() => {
+    const { csvToAch, readConfig, vaultState } = window.testHook;
     const rows = vaultState.payees.map((p) => [p.name, p.routing, p.account, p.amount, p.type, p.receiverId, p.addenda]);
     return csvToAch(rows, null, readConfig()).text;
   });
   await page.click('#vaultGenBtn');
   await waitForToast(page, 'Generated payee-batch.ach (4 entries)');
-  const loaded = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const loaded = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return [workspace.name, workspace.text];
   });
   assert.equal(loaded[0], 'payee-batch.ach');
@@ -375,8 +373,8 @@ test('the run bar: tally with the offset entry, batch equal to the generator\'s,
 
   await page.click('#vaultPrenoteBtn');
   await waitForToast(page, 'Generated $0.00 Prenote test file (4 accounts)');
-  const prenote = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const prenote = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return [workspace.name, workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => l.slice(29, 39))];
   });
   assert.deepEqual(prenote, ['prenote-test.ach', ['0000000000', '0000000000', '0000000000', '0000000000']]);
@@ -401,10 +399,10 @@ test('the run bar shows the findings of the file it would save, a repeated payme
   const page = await vaultWith([payee('a'), payee('b', { name: 'AGAIN', account: 'ACCa' }), payee('c')]);
   await page.selectOption('#vaultOrigSelect', 'orig_chase');
   // A Tuesday far ahead: the only finding is the repeat.
-  await page.evaluate(async () => {
-    const { changeSettings } = await import('./app/state/settings.js');
+  await page.evaluate(() => {
+    const { changeSettings } = window.testHook;
     changeSettings({ effectiveDate: '2099-03-17' }, 'typed');
-    (await import('./app/vault/run-bar.js')).updateVaultBatchSummary();
+    window.testHook.updateVaultBatchSummary();
   });
   assert.match(await page.textContent('#vaultRunSummary'), /^Ready to create ACH file: 3 entries/);
   assert.equal(await page.isVisible('#vaultRunFindings'), true);
@@ -443,8 +441,8 @@ test('the run bar follows every change of the ticked payees: unticks, ticks, amo
   assert.equal(await page.textContent('#vaultRunSummary'), 'Ready to create ACH file: 3 entries · CR $1,035.50 · DR $0.00');
   await page.click('#vaultGenBtn');
   await waitForToast(page, 'Generated payee-batch.ach (3 entries)');
-  const amounts = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const amounts = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return workspace.text.split(/\r?\n/).filter((l) => l[0] === '6').map((l) => [l.slice(54, 60).trim(), l.slice(29, 39)]);
   });
   assert.deepEqual(amounts, [['NAME A', '0000001500'], ['NAME B', '0000002000'], ['NAME E', '0000100050']]);
@@ -467,8 +465,8 @@ test('the prenote batch ignores the balancing switch, the offset fields and the 
   assert.equal(await page.textContent('#vsTotal'), '3');
   await page.click('#vaultPrenoteBtn');
   await waitForToast(page, 'Generated $0.00 Prenote test file (2 accounts)');
-  const records = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const records = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return workspace.text.split(/\r?\n/).filter((l) => /^[5678]/.test(l));
   });
   const entries = records.filter((l) => l[0] === '6');
@@ -544,8 +542,8 @@ test('the vault\'s batch takes the next banking day: a Saturday holiday leaves t
   assert.equal(await page.textContent('#vsDate'), '2026-07-03');
   await page.click('#vaultGenBtn');
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('payee-batch.ach ·'));
-  const made = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const made = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return { effective: workspace.analysis.lines.get(1).slice(69, 75), codes: workspace.analysis.issues.toArray().map((i) => i.code) };
   });
   assert.deepEqual(made, { effective: '260703', codes: [] });

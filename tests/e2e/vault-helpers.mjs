@@ -50,8 +50,8 @@ export async function stored(page, key) {
 
 // The vault's state in memory, the selection as a list.
 export async function vaultState(page) {
-  return page.evaluate(async () => {
-    const { vaultState: s } = await import('./app/state/vault.js');
+  return page.evaluate(() => {
+    const { vaultState: s } = window.testHook;
     return { ...JSON.parse(JSON.stringify(s)), selected: [...s.selected] };
   });
 }

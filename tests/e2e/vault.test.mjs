@@ -16,7 +16,7 @@ const NEW_PASS = 'new staple passphrase';
 // Decrypts a stored entry inside the page with the codec; { error } when it fails.
 async function openEntry(page, key, passphrase, purpose) {
   return page.evaluate(async ([k, p, pu]) => {
-    const { decryptVault } = await import('./core/vault.js');
+    const { decryptVault } = window.testHook;
     try {
       return { value: await decryptVault(localStorage.getItem(k), p, { purpose: pu }) };
     } catch (e) {
@@ -174,7 +174,7 @@ test('passphrase change re-encrypts both entries, or on any failure puts both ba
   await waitUnlocked(page);
   // A projects entry under the current passphrase.
   await page.evaluate(async ([k, p]) => {
-    const { encryptVault } = await import('./core/vault.js');
+    const { encryptVault } = window.testHook;
     localStorage.setItem(k, await encryptVault({ activeId: 'proj_1', projects: [{ id: 'proj_1' }] }, p,
       { purpose: 'projects' }));
   }, [PROJECTS_KEY, PASS]);
@@ -205,7 +205,7 @@ test('passphrase change re-encrypts both entries, or on any failure puts both ba
   assert.equal(await page.isDisabled('#vaultPassSaveBtn'), false);
   assert.deepEqual({ vault: await stored(page, VAULT_KEY), projects: await stored(page, PROJECTS_KEY) }, before);
   await page.evaluate(() => window.restoreSetItem());
-  await page.evaluate(async () => (await import('./app/state/vault.js')).saveVaultToStorage());
+  await page.evaluate(() => window.testHook.saveVaultToStorage());
   assert.ok((await openEntry(page, VAULT_KEY, PASS, 'vault')).value, 'the vault keeps its passphrase');
 
   await changePassphrase(page, NEW_PASS);
@@ -236,7 +236,7 @@ test('passphrase change with no stored projects stores the ones in memory; a lat
   // Creating the vault stores the projects in memory at once; this case starts without them.
   await page.evaluate((k) => localStorage.removeItem(k), PROJECTS_KEY);
   const memory = await page.evaluate(async () =>
-    JSON.parse(JSON.stringify((await import('./app/state/projects.js')).projectsInMemory())));
+    JSON.parse(JSON.stringify(window.testHook.projectsInMemory())));
   await page.evaluate((k) => {
     const real = Storage.prototype.setItem;
     Storage.prototype.setItem = function setItem(key, value) {
@@ -259,7 +259,7 @@ test('passphrase change with no stored projects stores the ones in memory; a lat
 
 test('a vault under a short passphrase stays version 1 until the passphrase changes', async () => {
   const page = await openVaultPage(web, (p) => p.evaluate(async (k) => {
-    const { encryptVault } = await import('./core/vault.js');
+    const { encryptVault } = window.testHook;
     localStorage.setItem(k, await encryptVault({ payees: [], originators: [], updatedAt: '' }, 'short1',
       { allowLegacyPassphrase: true }));
   }, VAULT_KEY));
@@ -267,7 +267,7 @@ test('a vault under a short passphrase stays version 1 until the passphrase chan
   await createVault(page, 'short1');
   await waitUnlocked(page);
   assert.equal((await vaultState(page)).originators.length, 2, 'an empty profile list opens with the demo profiles');
-  await page.evaluate(async () => (await import('./app/state/vault.js')).saveVaultToStorage());
+  await page.evaluate(() => window.testHook.saveVaultToStorage());
   const resaved = JSON.parse(await stored(page, VAULT_KEY));
   assert.deepEqual([resaved.v, resaved.iter], [1, 200000]);
   assert.equal((await openEntry(page, VAULT_KEY, 'short1', 'vault')).value.originators.length, 2);
@@ -299,13 +299,13 @@ test('backup: exported unchanged, imported after a reset, import failures change
   await waitForToast(page, 'Local vault deleted');
   let downloads = 0;
   page.on('download', () => { downloads += 1; });
-  await page.evaluate(async () => (await import('./app/vault/lifecycle.js')).exportVaultBackup());
+  await page.evaluate(() => window.testHook.exportVaultBackup());
   assert.equal(downloads, 0, 'no backup without a stored vault');
 
   const projectFile = artifactPath('not-a-vault.quillsafe');
   const noLists = artifactPath('no-lists.quillsafe');
-  const [projectText, noListsText] = await page.evaluate(async (p) => {
-    const { encryptVault } = await import('./core/vault.js');
+  const [projectText, noListsText] = await page.evaluate((p) => {
+    const { encryptVault } = window.testHook;
     return Promise.all([encryptVault({ format: 'ach-quillmere-project' }, p, { purpose: 'projects' }),
       encryptVault({ payees: [] }, p)]);
   }, PASS);
@@ -342,8 +342,8 @@ test('a backup over a stored vault asks first, naming its payees and profiles; C
   const entry = await stored(page, VAULT_KEY);
   const backup = artifactPath('one-payee.quillsafe');
   const otherPass = artifactPath('other-passphrase.quillsafe');
-  const [one, other] = await page.evaluate(async ([p, q]) => {
-    const { encryptVault, DEMO_PAYEES, DEMO_ORIGINATORS } = await import('./core/vault.js');
+  const [one, other] = await page.evaluate(([p, q]) => {
+    const { encryptVault, DEMO_PAYEES, DEMO_ORIGINATORS } = window.testHook;
     const payload = { payees: [DEMO_PAYEES[0]], originators: [DEMO_ORIGINATORS[0]] };
     return Promise.all([encryptVault(payload, p), encryptVault(payload, q)]);
   }, [PASS, NEW_PASS]);
@@ -378,7 +378,7 @@ test('a backup over a stored vault asks first, naming its payees and profiles; C
 
 // Encrypts `value` as a vault envelope inside the page.
 const vaultEnvelope = (page, value, passphrase = PASS) => page.evaluate(async ([v, p]) =>
-  (await import('./core/vault.js')).encryptVault(v, p), [value, passphrase]);
+  window.testHook.encryptVault(v, p), [value, passphrase]);
 
 test('a backup or a stored vault of the wrong shape is refused whole; the stored vault still opens', async () => {
   const page = await openVaultPage(web);
@@ -481,7 +481,7 @@ test('two overlapping saves end with the later state stored', async () => {
       }
       return real(...args);
     };
-    const { saveVaultToStorage, vaultState } = await import('./app/state/vault.js');
+    const { saveVaultToStorage, vaultState } = window.testHook;
     vaultState.payees[0].amount = '1.00';
     const a = saveVaultToStorage();
     vaultState.payees[0].amount = '2.00';

@@ -45,7 +45,7 @@ export async function lastToast(page) {
 }
 
 // Whether the loaded file has changes, so that a load asks first.
-const hasChanges = (page) => page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.canUndo);
+const hasChanges = (page) => page.evaluate(() => window.testHook.workspace.canUndo);
 
 // Runs `load`, which loads the file `name`, and waits until it is loaded; when
 // the page asks first (the loaded file has changes), goes ahead.

@@ -80,7 +80,7 @@ test('the broken sample: fail banner, issue groups and counts, clicks jump to th
   assert.equal(await page.isVisible('#tab-raw'), true);
   assert.equal(await page.getAttribute('.tab[data-tab="raw"]', 'aria-selected'), 'true');
   assert.equal(await page.getAttribute('#rawRows .selected', 'data-line'), '4');
-  assert.deepEqual(await page.evaluate(async () => (await import('./app/inspector/selection.js')).selection.highlight), { line: 4, start: 4, end: 12 });
+  assert.deepEqual(await page.evaluate(() => window.testHook.selection.highlight), { line: 4, start: 4, end: 12 });
 
   // Entry rows carry their findings; a click on a row jumps to its line.
   await page.click('.tab[data-tab="entries"]');
@@ -322,7 +322,7 @@ test('banner offer and cards: a clean CRLF file, three effective dates, no File 
   assert.ok(fileIssue !== undefined);
   await page.click(`.issue[data-issue="${fileIssue}"]`);
   assert.equal(await page.isVisible('#tab-issues'), true);
-  assert.equal(await page.evaluate(async () => (await import('./app/inspector/selection.js')).selection.line), 0);
+  assert.equal(await page.evaluate(() => window.testHook.selection.line), 0);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -375,7 +375,7 @@ test('a UTF-8 byte-order mark and a holiday effective date are reported; the rep
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('marked-fixed.ach ·'));
   assert.equal(await page.evaluate(() => window.shownToasts.at(-1)), 'Fixed: Removed UTF-8 BOM');
   assert.deepEqual(await codes(), ['EFFECTIVE_HOLIDAY']);
-  const first = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.analysis.lines.get(0));
+  const first = await page.evaluate(() => window.testHook.workspace.analysis.lines.get(0));
   assert.equal(first, clean[0]);
   assert.deepEqual(page.errors, []);
   await page.close();

@@ -53,7 +53,7 @@ test('a file of exactly 200 MiB loads and stays responsive; one byte more is ref
   assert.equal(await text(page, '.sum-card:nth-child(3) .sum-value'), grouped(entries));
 
   // The group title counts every error.
-  const errors = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.analysis.summary.errors);
+  const errors = await page.evaluate(() => window.testHook.workspace.analysis.summary.errors);
   assert.ok(errors > entries);
   assert.deepEqual(await texts(page, '.issue-group'), [`Errors (${grouped(errors)})`]);
   assert.equal(await text(page, '#status .status-big'), `Do not send: ${grouped(errors)} errors must be fixed`);
@@ -63,7 +63,7 @@ test('a file of exactly 200 MiB loads and stays responsive; one byte more is ref
   const cards = () => page.$$eval('.issue', (els) => els.map((e) => Number(e.dataset.issue)));
   const first = await cards();
   assert.ok(first.length > 0 && first.length <= 80, `cards alive: ${first.length}`);
-  const total = await page.evaluate(async () => (await import('./app/state/workspace.js')).workspace.analysis.issues.length);
+  const total = await page.evaluate(() => window.testHook.workspace.analysis.issues.length);
   await page.$eval('#issueScroll', (el) => { el.scrollTop = el.scrollHeight; });
   await page.waitForSelector(`.issue[data-issue="${total - 1}"]`);
   const last = await cards();

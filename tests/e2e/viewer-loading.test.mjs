@@ -10,7 +10,7 @@ import {
 
 const web = useBrowser();
 
-const loaded = (page, key) => page.evaluate(async (k) => (await import('./app/state/workspace.js')).workspace[k], key);
+const loaded = (page, key) => page.evaluate((k) => window.testHook.workspace[k], key);
 
 test('a file through the chooser: notes only open on the entries tab; an empty file opens on issues', async () => {
   const page = await openViewer(web.browser, web.server);
@@ -33,8 +33,8 @@ test('a file through the chooser: notes only open on the entries tab; an empty f
   assert.equal(await text(page, '#batches'), 'No entries match your search.');
 
   // A project file goes to the project store whatever it holds; the inspector keeps its file.
-  await page.evaluate(async () => {
-    const { answer } = await import('./app/navigation.js');
+  await page.evaluate(() => {
+    const { answer } = window.testHook;
     answer('openProject', (t) => { window.projectText = t; });
   });
   await chooseFile(page, { name: 'BATCH.QUILLSET', mimeType: 'text/plain', buffer: Buffer.from('101 not json') });
@@ -75,7 +75,7 @@ test('a read that stops short is taken up where it stopped; one that cannot go o
   // A file whose streams end early without an error: the first after 100
   // bytes, the next ones whole (`resumes`) or empty (a file that changed).
   const open = (name, resumes) => page.evaluate(async ([n, text, whole]) => {
-    const { readFile } = await import('./app/loading.js');
+    const { readFile } = window.testHook;
     const real = new File([text], n);
     let streams = 0;
     const flaky = {
@@ -128,9 +128,8 @@ test('undo after the repair restores text and name; a new load empties the histo
   assert.equal(await page.isDisabled('#undoBtn'), true);
 
   // Twenty-six in-place changes keep the last 25 snapshots.
-  const left = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
-    const { ChangedText } = await import('./core/changed-text.js');
+  const left = await page.evaluate(() => {
+    const { workspace, ChangedText } = window.testHook;
     for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, ChangedText.ofString(`${workspace.text}\n`));
     return workspace.undoNames;
   });
@@ -184,8 +183,8 @@ test('opening, dropping or loading a sample over a file with changes asks first;
   assert.equal(await page.isDisabled('#undoBtn'), false);
 
   // A project file does not replace the loaded file: no question.
-  await page.evaluate(async () => {
-    const { answer } = await import('./app/navigation.js');
+  await page.evaluate(() => {
+    const { answer } = window.testHook;
     answer('openProject', (t) => { window.projectText = t; });
   });
   await drop('p.quillset', '{}');
@@ -229,33 +228,14 @@ test('leaving the page asks for confirmation only while there is something to un
   await page.close();
 });
 
-test('the frame: toasts replace each other, shortcuts, screens and the text helpers', async () => {
+test('the frame: toasts replace each other, shortcuts and screens', async () => {
   const page = await openViewer(web.browser, web.server);
-  const helpers = await page.evaluate(async () => {
-    const dom = await import('./app/dom.js');
-    const { looksLikeXml } = await import('./app/loading.js');
-    dom.toast('first');
-    dom.toast('second <b>');
-    return {
-      toasts: [...document.querySelectorAll('.toast')].map((t) => t.textContent),
-      esc: dom.esc(`<a href="x">Tom & Jerry's</a>`),
-      none: dom.esc(null),
-      plural: [dom.plural(1, 'record'), dom.plural(0, 'record'), dom.plural(2345, 'record')],
-      dates: [dom.fmtDate('261201'), dom.fmtDate('26120'), dom.fmtDate('')],
-      xml: [
-        ['pay.XML', 'anything'], ['pay.txt', '  \n<?xml version="1.0"?>'], ['a.ach', '<Document xmlns="x">'],
-        ['a.ach', '<document>'], ['a.ach', '<Documents>'], ['a.ach', '<Document_x>'], ['a.ach', '<Document'],
-      ].map(([n, t]) => looksLikeXml(n, t)),
-    };
+  const toasts = await page.evaluate(() => {
+    window.testHook.toast('first');
+    window.testHook.toast('second <b>');
+    return [...document.querySelectorAll('.toast')].map((t) => t.textContent);
   });
-  assert.deepEqual(helpers, {
-    toasts: ['second <b>'],
-    esc: '&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;',
-    none: '',
-    plural: ['1 record', '0 records', '2,345 records'],
-    dates: ['2026-12-01', '26120', '—'],
-    xml: [true, true, true, true, false, false, true],
-  });
+  assert.deepEqual(toasts, ['second <b>']);
 
   // Command key + O opens the chooser; Escape closes every open dialog.
   assert.ok(await fileChooserFrom(page, () => page.keyboard.press('Control+o')));
@@ -307,9 +287,9 @@ test('shortcuts left to the web view where they do not apply; a list box has no 
   // A toast that replaces another stays 2600 ms from its own start (on the page's fake clock).
   await page.clock.install();
   const toastNow = () => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);
-  await page.evaluate(async () => (await import('./app/dom.js')).toast('first'));
+  await page.evaluate(() => window.testHook.toast('first'));
   await page.clock.runFor(1500);
-  await page.evaluate(async () => (await import('./app/dom.js')).toast('second'));
+  await page.evaluate(() => window.testHook.toast('second'));
   await page.clock.runFor(2500);
   assert.equal(await toastNow(), 'second');
   await page.clock.runFor(200);

@@ -49,8 +49,8 @@ function file(name, contents) {
 }
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
-const workspaceOf = (page) => inPage(page, async () => {
-  const { workspace } = await import('./app/state/workspace.js');
+const workspaceOf = (page) => inPage(page, () => {
+  const { workspace } = window.testHook;
   return { name: workspace.name, lines: workspace.analysis?.lineCount, issues: workspace.analysis?.issues.length };
 });
 
@@ -169,9 +169,8 @@ describe('a file of 100,000 broken records', () => {
     // The download road: the issues CSV.
     await page.click('#exportBtn');
     const [dl] = await Promise.all([page.waitForEvent('download'), page.click('#exportList [data-export="issues"]')]);
-    const whole = await inPage(page, async () => {
-      const { workspace } = await import('./app/state/workspace.js');
-      const { issuesToCsv } = await import('./core/ach-tools.js');
+    const whole = await inPage(page, () => {
+      const { workspace, issuesToCsv } = window.testHook;
       return issuesToCsv(workspace.analysis);
     });
     assert.equal(readFileSync(await dl.path(), 'utf8'), whole);
@@ -194,11 +193,10 @@ describe('a file of 100,000 broken records', () => {
           abort: async () => null,
         }),
       };
-      const { doExport } = await import('./app/inspector/exports.js');
+      const { doExport } = window.testHook;
       await doExport('entries');
       delete window.__QUILLMERE__;
-      const { workspace } = await import('./app/state/workspace.js');
-      const { entriesToCsv } = await import('./core/ach-tools.js');
+      const { workspace, entriesToCsv } = window.testHook;
       return { count: pieces.length, joined: pieces.join('') === entriesToCsv(workspace.analysis, { maskAccounts: true }) };
     });
     assert.ok(out.count > 1, `${out.count} pieces`);
@@ -241,8 +239,8 @@ test('keyboard: cards, entry rows and raw rows open with Enter; Escape closes th
   await page.focus('.tab[data-tab="raw"]');
   await page.keyboard.press('Tab');
   assert.equal((await active()).issue, '0');
-  const line = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const line = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return String(workspace.analysis.issues.get(0).line);
   });
   await page.keyboard.press('Enter');
@@ -313,8 +311,8 @@ describe('hostile and unusual files', () => {
     ]) {
       await chooseFile(page, file(name, bytes));
       await page.waitForFunction((n) => document.getElementById('fileName').textContent.startsWith(`${n} ·`), name);
-      const shown = await inPage(page, async () => {
-        const { workspace } = await import('./app/state/workspace.js');
+      const shown = await inPage(page, () => {
+        const { workspace } = window.testHook;
         const a = workspace.analysis;
         const issues = Array.from({ length: a.issues.length }, (_, i) => a.issues.get(i))
           .map(({ code, line, severity, message }) => ({ code, line, severity, message }));
@@ -327,7 +325,7 @@ describe('hostile and unusual files', () => {
     await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('le.ach ·'));
     await page.click('#autoFixBtn');
     await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('le-fixed.ach ·'));
-    const fixed = await inPage(page, async () => (await import('./app/state/workspace.js')).workspace.text);
+    const fixed = await inPage(page, () => window.testHook.workspace.text);
     assert.equal(fixed, sample.replaceAll('\n', '\r\n'));
   });
 
@@ -340,8 +338,8 @@ describe('hostile and unusual files', () => {
       [5_249_088, '^Could not check hostile\\.ach: [a-z][^0-9]* memory [^0-9]*\\.$'],
       ['Error', '^Could not check hostile\\.ach: Not enough memory to analyse this file\\.$'],
     ]) {
-      await inPage(page, async (t) => {
-        const { core } = await import('./core/wasm-loader.js');
+      await inPage(page, (t) => {
+        const { core } = window.testHook;
         window.realAnalyze = core.analyzeText;
         core.analyzeText = () => {
           throw t === 'Error' ? new Error('Not enough memory to analyse this file.') : t;
@@ -350,8 +348,8 @@ describe('hostile and unusual files', () => {
       await inPage(page, () => { window.shownToasts.length = 0; });
       await chooseFile(page, file('hostile.ach', '5\n'.repeat(1000)));
       await page.waitForFunction((re) => new RegExp(re).test(window.shownToasts.at(-1) ?? ''), message);
-      await inPage(page, async () => {
-        (await import('./core/wasm-loader.js')).core.analyzeText = window.realAnalyze;
+      await inPage(page, () => {
+        window.testHook.core.analyzeText = window.realAnalyze;
       });
       assert.equal(await page.textContent('#fileName'), title);
       assert.deepEqual(await workspaceOf(page), { name: 'valid-payroll.ach', lines: 20, issues: 0 });

@@ -32,15 +32,15 @@ const rowNames = (page) => texts(page, '#wRows tr td:nth-child(2)');
 const summary = (page) => texts(page, '#wizStep3 tbody td');
 
 // The active project as stored in memory.
-const project = (page) => page.evaluate(async () => {
-  const { activeProject } = await import('./app/state/projects.js');
+const project = (page) => page.evaluate(() => {
+  const { activeProject } = window.testHook;
   return JSON.parse(JSON.stringify(activeProject()));
 });
 
 // Puts recipients straight into the active project (a list too long to type).
 async function setRecipients(page, list) {
-  await page.evaluate(async (rows) => {
-    const { updateActiveProject } = await import('./app/state/projects.js');
+  await page.evaluate((rows) => {
+    const { updateActiveProject } = window.testHook;
     updateActiveProject((p) => { p.recipients.splice(0, Infinity, ...rows); });
   }, list);
 }
@@ -81,8 +81,8 @@ test('from the dashboard through the three steps to an inspected file the engine
   await page.fill('#wCompanyName', 'QUILL & SONS');
   await page.fill('#wProjectName', 'dec/payroll');
   assert.equal(await text(page, '#fileName'), 'dec-payroll.ach · Guided Wizard');
-  const balancedPreset = await page.evaluate(async () => {
-    const { BANK_PRESETS } = await import('./core/generator.js');
+  const balancedPreset = await page.evaluate(() => {
+    const { BANK_PRESETS } = window.testHook;
     return Object.entries(BANK_PRESETS).find(([, p]) => p.balancedOffset);
   });
   await page.selectOption('#wPreset', balancedPreset[0]);
@@ -153,8 +153,8 @@ test('from the dashboard through the three steps to an inspected file the engine
   await page.click('#wInspectBtn');
   await page.waitForFunction(() => document.getElementById('fileName').textContent.startsWith('dec-payroll.ach ·'));
   await waitForToast(page, 'Opened dec-payroll.ach in File Inspector');
-  const checked = await page.evaluate(async () => {
-    const { workspace } = await import('./app/state/workspace.js');
+  const checked = await page.evaluate(() => {
+    const { workspace } = window.testHook;
     return { errors: workspace.analysis.summary.errors, entries: workspace.analysis.summary.entryCount };
   });
   assert.deepEqual(checked, { errors: 0, entries: 7 });
@@ -188,7 +188,7 @@ test('step 1: the order of its checks, and the names of the output file', async 
         else el.value = v;
       }
     }, fields);
-    const message = await page.evaluate(async () => (await import('./app/wizard/settings.js')).validateWizardStep1());
+    const message = await page.evaluate(() => window.testHook.validateWizardStep1());
     assert.equal(message, expected, JSON.stringify(fields));
   }
   const names = [
@@ -243,9 +243,8 @@ test('entry points: the dashboard tiles, the stepper and a project whose step is
 
   // A project (from a file) whose step is not 1, 2 or 3 opens on step 1.
   for (const step of [0, 7, '2x', null]) {
-    await page.evaluate(async (s) => {
-      const { updateActiveProject } = await import('./app/state/projects.js');
-      const { ask } = await import('./app/navigation.js');
+    await page.evaluate((s) => {
+      const { updateActiveProject, ask } = window.testHook;
       updateActiveProject((p) => { p.step = s; });
       ask('openWizard', s);
     }, step);
@@ -443,8 +442,8 @@ test('while the vault is open, wizard edits are stored encrypted; payees are cop
   const pass = 'correct horse battery';
   await createVault(page, pass);
   await waitUnlocked(page);
-  const payees = await page.evaluate(async () => {
-    const { vaultState } = await import('./app/state/vault.js');
+  const payees = await page.evaluate(() => {
+    const { vaultState } = window.testHook;
     vaultState.selected = new Set(vaultState.payees.slice(1, 3).map((p) => p.id));
     return vaultState.payees.slice(1, 3).map((p) => p.name);
   });
@@ -456,7 +455,7 @@ test('while the vault is open, wizard edits are stored encrypted; payees are cop
   assert.deepEqual(await rowNames(page), payees);
 
   const storedProject = async () => page.evaluate(async ([key, p]) => {
-    const { decryptVault } = await import('./core/vault.js');
+    const { decryptVault } = window.testHook;
     const text = localStorage.getItem(key);
     if (!text) return null;
     const payload = await decryptVault(text, p, { purpose: 'projects' });
