@@ -4,8 +4,8 @@
 
 #include "console.hpp"
 #include "exit_status.hpp"
-#include "file_kind.hpp"
 #include "files.hpp"
+#include "quillmere/file_kind.hpp"
 #include "quillmere/pain001.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/result_json.hpp"
@@ -121,8 +121,9 @@ quillmere::AnalysisResult analyseBytes(quillmere::TextBytes&& bytes, const std::
 
 quillmere::AnalysisResult analyseFile(const std::string& path, quillmere::CalendarDate today, bool tell) {
     quillmere::TextBytes bytes = readFileBytes(path);
-    if (!looksLikeXml(path, headText(bytes))) return analyseBytes(std::move(bytes), path, today);
-    quillmere::ConversionResult c = quillmere::pain001ToAch(fileText(std::move(bytes)));
+    if (quillmere::fileKind(path, std::string_view(bytes.data(), bytes.size())) != quillmere::FileKind::Pain001)
+        return analyseBytes(std::move(bytes), path, today);
+    quillmere::ConversionResult c = quillmere::pain001ToAch(quillmere::fileText(std::move(bytes)).takeStr());
     if (tell) {
         noteMessages(c.errors, u"Error: ");
         noteMessages(c.warnings, u"Warning: ");

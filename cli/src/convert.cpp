@@ -10,11 +10,11 @@
 #include "console.hpp"
 #include "csv_settings.hpp"
 #include "exit_status.hpp"
-#include "file_kind.hpp"
 #include "files.hpp"
 #include "help.hpp"
 #include "output_text.hpp"
 #include "quillmere/csv.hpp"
+#include "quillmere/file_kind.hpp"
 #include "quillmere/pain001.hpp"
 #include "quillmere/text.hpp"
 
@@ -55,7 +55,7 @@ int achToPain001File(quillmere::TextBytes&& bytes, const std::string& path, cons
 }
 
 int csvToAchFile(const std::string& path, const std::string& target, const std::string& settingsPath) {
-    const quillmere::CsvTable table = quillmere::parseCsv(fileText(readFileBytes(path)));
+    const quillmere::CsvTable table = quillmere::parseCsv(quillmere::fileText(readFileBytes(path)).takeStr());
     if (!table.refusal.empty()) {
         note(u"Error: " + table.refusal);
         return kFail;
@@ -88,8 +88,9 @@ int runConvert(const Args& args) {
     }
     quillmere::TextBytes bytes = readFileBytes(path);
     // Without --to the file's kind decides: pain.001 XML becomes ACH, and ACH becomes pain.001.
-    if (to != "pain001" && looksLikeXml(path, headText(bytes)))
-        return pain001ToAchFile(target, fileText(std::move(bytes)));
+    if (to != "pain001" &&
+        quillmere::fileKind(path, std::string_view(bytes.data(), bytes.size())) == quillmere::FileKind::Pain001)
+        return pain001ToAchFile(target, quillmere::fileText(std::move(bytes)).takeStr());
     if (to == "ach")
         throw usageError(shownName(path) +
                          " is not pain.001 XML; a CSV list needs --config SETTINGS.json (see "

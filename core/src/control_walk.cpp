@@ -188,8 +188,10 @@ void ControlWalker::addEntry(std::u16string_view entry) {
 
 void ControlWalker::putFigure(std::u16string& record, const FieldDef& f, int64_t value, int64_t position) {
     if (!setNumber(record, f, value)) {
-        warnings_.push_back(fillMessage(fix_messages::FIGURE_TOO_WIDE,
-                                        {decimal(position), f.label, decimal(value), decimal(f.width())}));
+        warnings_.push_back(fillMessage(fix_messages::FIGURE_TOO_WIDE, {{u"line", decimal(position)},
+                                                                        {u"label", f.label},
+                                                                        {u"value", decimal(value)},
+                                                                        {u"width", decimal(f.width())}}));
     }
 }
 

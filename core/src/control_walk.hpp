@@ -44,7 +44,8 @@ Fitted fitLine(std::u16string_view line);
 void fittedRecord(std::u16string_view line, const Fitted& fit, size_t i, std::u16string& out);
 // The warning for line `lineNumber` cut to 94 units (FitKind::Cut).
 inline std::u16string cutWarning(int64_t lineNumber, const Fitted& fit) {
-    return fillMessage(fix_messages::CUT_CHARACTERS, {decimal(lineNumber), decimal(static_cast<int64_t>(fit.cut))});
+    return fillMessage(fix_messages::CUT_CHARACTERS,
+                       {{u"line", decimal(lineNumber)}, {u"count", decimal(static_cast<int64_t>(fit.cut))}});
 }
 
 // ---------------------------------------------------------------------------

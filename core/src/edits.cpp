@@ -174,12 +174,12 @@ std::u16string digitsOf(std::u16string_view s) {
 }
 
 Check checkCode(std::u16string_view code) {
-    if (transactionCode(code) == nullptr) return fillMessage(msg::INVALID_TRANSACTION_CODE, {code});
+    if (transactionCode(code) == nullptr) return fillMessage(msg::INVALID_TRANSACTION_CODE, {{u"code", code}});
     return std::nullopt;
 }
 
 Check checkRouting(std::u16string_view routing) {
-    if (!isValidRouting(digitsOf(routing))) return fillMessage(msg::ROUTING_CHECK_DIGIT, {routing});
+    if (!isValidRouting(digitsOf(routing))) return fillMessage(msg::ROUTING_CHECK_DIGIT, {{u"routing", routing}});
     return std::nullopt;
 }
 
@@ -187,7 +187,7 @@ Check checkRouting(std::u16string_view routing) {
 Check checkAccount(std::u16string_view account) {
     if (account.empty()) return std::u16string(msg::ACCOUNT_BLANK);
     if (account.size() > static_cast<size_t>(field(ENTRY_DETAIL, u"dfiAccountNumber").width()))
-        return fillMessage(msg::ACCOUNT_TOO_LONG, {account});
+        return fillMessage(msg::ACCOUNT_TOO_LONG, {{u"account", account}});
     return std::nullopt;
 }
 
@@ -351,12 +351,13 @@ Check typedAmount(std::u16string_view value, size_t width, std::u16string& digit
     std::u16string converted;
     if (!plainDigits) {
         const std::optional<int64_t> parsed = parseCents(typed);
-        if (!parsed) return fillMessage(msg::AMOUNT_TYPED, {value});
+        if (!parsed) return fillMessage(msg::AMOUNT_TYPED, {{u"value", value}});
         converted = decimal(*parsed);
         cents = converted;
     }
     cents.remove_prefix(std::min(cents.find_first_not_of(u'0'), cents.size()));
-    if (cents.size() > width) return fillMessage(msg::AMOUNT_TOO_WIDE, {value, decimal(static_cast<int64_t>(width))});
+    if (cents.size() > width)
+        return fillMessage(msg::AMOUNT_TOO_WIDE, {{u"value", value}, {u"width", decimal(static_cast<int64_t>(width))}});
     digits.assign(width - cents.size(), u'0');
     digits += cents;
     return std::nullopt;
@@ -404,7 +405,7 @@ Plan planAddEntry(const Lines& lines, const EntryPatch& entry, int64_t batchInde
 template <class Lines>
 Plan planRawLine(const Lines& lines, int64_t lineNumber, const std::vector<FieldPatch>& patches) {
     const std::optional<size_t> at = indexOf(lines, lineNumber);
-    if (!at) return refused(fillMessage(msg::LINE_MISSING, {decimal(lineNumber)}));
+    if (!at) return refused(fillMessage(msg::LINE_MISSING, {{u"lineNumber", decimal(lineNumber)}}));
     std::u16string record(lines[*at]);
     if (isKind(record, u'6'))
         if (Check c = checkEntryLayout(secBefore(lines, *at))) return refused(*c);

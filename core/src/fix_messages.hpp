@@ -1,5 +1,5 @@
-// The repair's messages, declared once: templates whose ${...} placeholders
-// are filled, in order, with the values given (fillMessage). The fixes are
+// The repair's messages, declared once: templates whose ${name} placeholders
+// are filled by name (fillMessage). The fixes are
 // reported in this order, one message per kind of repair.
 #pragma once
 

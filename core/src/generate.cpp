@@ -147,17 +147,17 @@ std::u16string_view namedRowTemplate(std::u16string_view csvTemplate) {
 }
 
 // Adds one message about a row; its text is made only when the list keeps it.
-void rowError(MessageList& errors, std::u16string_view tmpl, const RowAt& row, std::u16string_view value = {}) {
+void rowError(MessageList& errors, std::u16string_view tmpl, const RowAt& row, MessageValue value = {}) {
     if (!row.rows.rowName) {
-        errors.add(tmpl, [&] { return fillMessage(tmpl, {decimal(row.rowNo), value}); });
+        errors.add(tmpl, [&] { return fillMessage(tmpl, {{u"rowNo", decimal(row.rowNo)}, value}); });
         return;
     }
     const std::u16string_view named = namedRowTemplate(tmpl);
-    errors.add(named, [&] { return fillMessage(named, {row.rows.rowName(row.index), value}); });
+    errors.add(named, [&] { return fillMessage(named, {{u"row", row.rows.rowName(row.index)}, value}); });
 }
 
 // Adds one message with one value; its text is made only when the list keeps it.
-void filledError(MessageList& errors, std::u16string_view tmpl, std::u16string_view value) {
+void filledError(MessageList& errors, std::u16string_view tmpl, MessageValue value) {
     errors.add(tmpl, [&] { return fillMessage(tmpl, {value}); });
 }
 
@@ -271,20 +271,22 @@ struct Tally {
 void checkRow(const Entry& e, const std::vector<std::u16string>& row, const ColumnMap& map, const RowAt& rowNo,
               Tally& tally, MessageList& errors) {
     if (isBlank(e.name)) rowError(errors, text::ROW_NAME, rowNo);
-    if (!isValidRouting(e.routing)) rowError(errors, text::ROW_ROUTING, rowNo, cellAt(row, map.routingCol));
+    if (!isValidRouting(e.routing))
+        rowError(errors, text::ROW_ROUTING, rowNo, {u"routingCell", cellAt(row, map.routingCol)});
     if (isBlank(e.account)) rowError(errors, text::ROW_ACCOUNT, rowNo);
-    else if (e.account.size() > accountWidth()) rowError(errors, text::ROW_ACCOUNT_LONG, rowNo, e.account);
+    else if (e.account.size() > accountWidth())
+        rowError(errors, text::ROW_ACCOUNT_LONG, rowNo, {u"account", e.account});
     const bool amountFits = e.cents && *e.cents <= kMaxEntryCents;
-    if (!e.cents) rowError(errors, text::ROW_AMOUNT, rowNo, cellAt(row, map.amountCol));
-    else if (!amountFits) rowError(errors, text::ROW_AMOUNT_LARGE, rowNo, cellAt(row, map.amountCol));
-    if (!e.code) rowError(errors, text::ROW_TYPE, rowNo, cellAt(row, map.typeCol));
+    if (!e.cents) rowError(errors, text::ROW_AMOUNT, rowNo, {u"amountCell", cellAt(row, map.amountCol)});
+    else if (!amountFits) rowError(errors, text::ROW_AMOUNT_LARGE, rowNo, {u"amountCell", cellAt(row, map.amountCol)});
+    if (!e.code) rowError(errors, text::ROW_TYPE, rowNo, {u"typeCell", cellAt(row, map.typeCol)});
     if (!e.code || !amountFits) return;
     const TransactionCodeInfo* tx = transactionCode(*e.code);
     const bool noMoney = tx->kind == TransactionKind::Prenote || tx->kind == TransactionKind::Zero;
-    if (noMoney && *e.cents != 0) rowError(errors, text::ROW_PRENOTE_AMOUNT, rowNo, *e.code);
+    if (noMoney && *e.cents != 0) rowError(errors, text::ROW_PRENOTE_AMOUNT, rowNo, {u"tc", *e.code});
     // The format requires a zero-dollar entry to carry its remittance in an addenda record.
     if (tx->kind == TransactionKind::Zero && e.addenda.empty())
-        rowError(errors, text::ROW_ZERO_ADDENDA, rowNo, *e.code);
+        rowError(errors, text::ROW_ZERO_ADDENDA, rowNo, {u"tc", *e.code});
     tally.sum(*tx, *e.cents);
 }
 
@@ -301,7 +303,7 @@ std::optional<Entry> offsetEntry(const GeneratorConfig& c, const Settings& s, Ta
     e.cents = difference > 0 ? difference : -difference;
     e.code = resolveTxCode(difference > 0 ? u"27" : u"22");
     tally.sum(*transactionCode(*e.code), *e.cents);
-    if (*e.cents > kMaxEntryCents) filledError(errors, text::OFFSET_AMOUNT_LARGE, formatMoney(*e.cents));
+    if (*e.cents > kMaxEntryCents) filledError(errors, text::OFFSET_AMOUNT_LARGE, {u"amount", formatMoney(*e.cents)});
     e.id = u"OFFSET";
     e.name = s.companyName;
     return e;
@@ -570,10 +572,12 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
     result.creditCount = tally.creditCount;
     result.debitCount = tally.debitCount;
     result.prenoteCount = tally.prenoteCount;
-    if (tally.credit > kMaxTotalCents) filledError(errors, text::TOTAL_CREDIT_LARGE, formatMoney(tally.credit));
-    if (tally.debit > kMaxTotalCents) filledError(errors, text::TOTAL_DEBIT_LARGE, formatMoney(tally.debit));
+    if (tally.credit > kMaxTotalCents)
+        filledError(errors, text::TOTAL_CREDIT_LARGE, {u"amount", formatMoney(tally.credit)});
+    if (tally.debit > kMaxTotalCents)
+        filledError(errors, text::TOTAL_DEBIT_LARGE, {u"amount", formatMoney(tally.debit)});
     if (result.entryCount + tally.addenda > kMaxBatchRecords)
-        filledError(errors, text::TOO_MANY_RECORDS, decimal(result.entryCount + tally.addenda));
+        filledError(errors, text::TOO_MANY_RECORDS, {u"count", decimal(result.entryCount + tally.addenda)});
     if (!errors.empty()) return result;
 
     if (now) {
@@ -584,8 +588,9 @@ GenerateResult generate(const RowSource& rows, const ColumnMap& map, const Gener
         }
         result.text = std::move(w.text);
     }
-    result.summaryLabel =
-        fillMessage(text::SUMMARY, {decimal(result.entryCount), formatMoney(tally.credit), formatMoney(tally.debit)});
+    result.summaryLabel = fillMessage(text::SUMMARY, {{u"count", decimal(result.entryCount)},
+                                                      {u"credit", formatMoney(tally.credit)},
+                                                      {u"debit", formatMoney(tally.debit)}});
     return result;
 }
 

@@ -232,14 +232,16 @@ std::u16string_view IssueList::code(size_t i) const { return items_[i].kind->cod
 
 Issue IssueList::operator[](size_t i) const {
     const Item& item = items_[i];
-    std::u16string message;
-    if (item.argCount == 0) {
-        message = std::u16string(item.kind->message);
-    } else {
-        std::u16string values[3];
-        for (uint32_t k = 0; k < item.argCount; ++k) values[k] = decode(item.args[k]);
-        message = fillMessage(item.kind->message, {values[0], values[1], values[2]});
-    }
+    std::u16string values[3];
+    for (uint32_t k = 0; k < item.argCount; ++k) values[k] = decode(item.args[k]);
+    // The values the finding carries, under the names its kind lists for them;
+    // one past the kind's names is named so, and fillMessage tells it.
+    const auto named = [&](uint32_t k) {
+        if (k >= item.argCount) return MessageValue{};
+        const std::u16string_view name = item.kind->values[k];
+        return MessageValue{name.empty() ? std::u16string_view(u"(a value the kind does not name)") : name, values[k]};
+    };
+    std::u16string message = fillMessage(item.kind->message, {named(0), named(1), named(2)});
     return issueOf(*item.kind, std::move(message), lineOf(item), item.field);
 }
 

@@ -46,7 +46,8 @@ void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64
         const detail::Fitted fit = detail::fitLine(line);
         if (fit.kind == detail::FitKind::Cut) {
             const std::u16string cut = detail::cutWarning(static_cast<int64_t>(i + 1), fit);
-            warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {decimal(fileNo), cut}) : cut);
+            warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {{u"fileNo", decimal(fileNo)}, {u"warning", cut}})
+                                          : cut);
         }
         for (size_t k = 0; k < fit.records; ++k) {
             detail::fittedRecord(line, fit, k, record);
@@ -152,7 +153,9 @@ void noteOtherAddress(const std::u16string& first, const std::u16string& header,
         const std::u16string_view mine = trimAll(fieldText(first, f));
         const std::u16string_view theirs = trimAll(fieldText(header, f));
         if (mine != theirs)
-            warnings.push_back(fillMessage(msg::OTHER_HEADER, {decimal(fileNo), f.label, theirs, mine}));
+            warnings.push_back(
+                fillMessage(msg::OTHER_HEADER,
+                            {{u"fileNo", decimal(fileNo)}, {u"field", f.label}, {u"value", theirs}, {u"first", mine}}));
     }
 }
 
@@ -194,8 +197,8 @@ struct Joined {
             return true;
         });
         if (!header || !control || adv)
-            errors.push_back(
-                fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL, {decimal(fileNo)}));
+            errors.push_back(fillMessage(adv ? msg::ADV_BATCH_IN_FILE : msg::MISSING_HEADER_OR_CONTROL,
+                                         {{u"fileNo", decimal(fileNo)}}));
         else if (!fileControl) fileControl = std::move(control);
         if (header) headers.emplace_back(fileNo, std::move(*header));
     }
@@ -250,7 +253,8 @@ HeldMergeResult mergeAchFiles(std::vector<AchText> texts) {
     if (renumber) {
         const int64_t entries = joined.traces.count();
         if (entries > MAX_SEQUENCE) return failure({std::u16string(msg::TOO_MANY_ENTRIES)});
-        result.warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {decimal(entries), zp(entries, 7)}));
+        result.warnings.push_back(
+            fillMessage(msg::RENUMBERED_TRACES, {{u"entries", decimal(entries)}, {u"lastSequence", zp(entries, 7)}}));
     }
 
     const AchText merged = joined.text.finish();
@@ -363,14 +367,6 @@ HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines, s
     result.text = std::move(fixed->text);
     result.warnings = std::move(fixed->warnings);
     return result;
-}
-
-AchText mergeFileText(TextBytes&& bytes) {
-    AchText text = AchText::fromFileBytes(std::move(bytes));
-    if (text.empty() || text[0] != u'\uFEFF') return text;
-    std::u16string units = std::move(text).takeStr();
-    units.erase(0, 1);  // the mark, kept as U+FEFF
-    return AchText::fromUnits(std::move(units));
 }
 
 }  // namespace quillmere

@@ -87,10 +87,19 @@ std::u16string grouped(int64_t count) {
     return s;
 }
 
-// A message of `tmpl` about block `batchNo` and `values`, its text made only when kept.
-template <class... Values>
-void addForBatch(MessageList& list, std::u16string_view tmpl, int64_t batchNo, const Values&... values) {
-    list.add(tmpl, [&] { return fillMessage(tmpl, {decimal(batchNo), std::u16string_view(values)...}); });
+// A message of `tmpl` about block `batchNo` and up to two more values, its text made only when kept.
+void addForBatch(MessageList& list, std::u16string_view tmpl, int64_t batchNo, MessageValue more = {},
+                 MessageValue last = {}) {
+    list.add(tmpl, [&] { return fillMessage(tmpl, {{u"batchNo", decimal(batchNo)}, more, last}); });
+}
+
+// "Batch 3: ", the start of a message about a block.
+std::u16string inBatch(int64_t batchNo) { return fillMessage(text::IN_BATCH, {{u"batchNo", decimal(batchNo)}}); }
+
+// How transaction `txNo` is named: with its EndToEndId `id` when it has one.
+std::u16string transactionNamed(std::u16string_view txNo, std::u16string_view id) {
+    return id.empty() ? fillMessage(text::TRANSACTION, {{u"txNo", txNo}})
+                      : fillMessage(text::TRANSACTION_ID, {{u"txNo", txNo}, {u"endToEndId", id}});
 }
 
 std::u16string upper(std::u16string s) {
@@ -459,8 +468,7 @@ private:
 
     std::u16string transactionName(int64_t txNo) const {
         const std::u16string_view id = trimAll(tx_[END_TO_END].text);
-        if (id.empty()) return fillMessage(text::TRANSACTION, {decimal(txNo)});
-        return fillMessage(text::TRANSACTION_ID, {decimal(txNo), id.substr(0, NAMED_ID_LENGTH)});
+        return transactionNamed(decimal(txNo), id.substr(0, NAMED_ID_LENGTH));
     }
 
     // Messages about the transaction that ends, each refusing its block.
@@ -471,16 +479,16 @@ private:
             if (!tx_[p].repeated) continue;
             blockFailed_ = true;
             errors.add(text::REPEATED, [&] {
-                const std::u16string place =
-                    fillMessage(text::IN_BATCH, {decimal(batchNo)}) + transactionName(blockTransactions_) + u": ";
-                return fillMessage(text::REPEATED, {place, TX_PLACES[p].shown});
+                const std::u16string place = inBatch(batchNo) + transactionName(blockTransactions_) + u": ";
+                return fillMessage(text::REPEATED, {{u"place", place}, {u"element", TX_PLACES[p].shown}});
             });
         }
         if (!cents) {
             blockFailed_ = true;
             errors.add(text::BAD_AMOUNT, [&] {
-                return fillMessage(text::BAD_AMOUNT,
-                                   {decimal(batchNo), transactionName(blockTransactions_), tx_[AMOUNT].text});
+                return fillMessage(text::BAD_AMOUNT, {{u"batchNo", decimal(batchNo)},
+                                                      {u"transaction", transactionName(blockTransactions_)},
+                                                      {u"amount", tx_[AMOUNT].text}});
             });
         }
         // The schema requires the currency: an amount without one (or with it
@@ -488,15 +496,18 @@ private:
         if (cents && !currency_) {
             blockFailed_ = true;
             errors.add(text::NO_CURRENCY, [&] {
-                return fillMessage(text::NO_CURRENCY,
-                                   {decimal(batchNo), transactionName(blockTransactions_), tx_[AMOUNT].text});
+                return fillMessage(text::NO_CURRENCY, {{u"batchNo", decimal(batchNo)},
+                                                       {u"transaction", transactionName(blockTransactions_)},
+                                                       {u"amount", tx_[AMOUNT].text}});
             });
         }
         if (currency_ && *currency_ != u"USD") {
             blockFailed_ = true;
             errors.add(text::NOT_USD, [&] {
-                return fillMessage(text::NOT_USD, {decimal(batchNo), transactionName(blockTransactions_), *currency_,
-                                                   tx_[AMOUNT].text});
+                return fillMessage(text::NOT_USD, {{u"batchNo", decimal(batchNo)},
+                                                   {u"transaction", transactionName(blockTransactions_)},
+                                                   {u"currency", *currency_},
+                                                   {u"amount", tx_[AMOUNT].text}});
             });
         }
     }
@@ -530,8 +541,7 @@ private:
             if (!block_[p].repeated) continue;
             blockFailed_ = true;
             convert_->result.errors.add(text::REPEATED, [&] {
-                return fillMessage(text::REPEATED,
-                                   {fillMessage(text::IN_BATCH, {decimal(batchNo)}), BLOCK_PLACES[p].shown});
+                return fillMessage(text::REPEATED, {{u"place", inBatch(batchNo)}, {u"element", BLOCK_PLACES[p].shown}});
             });
         }
     }
@@ -542,7 +552,7 @@ private:
         const std::u16string& rawSec = block_[SEC].text;
         std::u16string sec(trimAll(upper(toAsciiSafe(rawSec))));
         if (std::find(KEPT_SEC.begin(), KEPT_SEC.end(), sec) == KEPT_SEC.end()) {
-            if (!sec.empty()) addForBatch(r.warnings, text::SEC_DEFAULTED, batchNo, rawSec);
+            if (!sec.empty()) addForBatch(r.warnings, text::SEC_DEFAULTED, batchNo, {u"rawSec", rawSec});
             sec = u"PPD";
         }
         c.secCode = sec;
@@ -557,7 +567,9 @@ private:
             c.effectiveDate = std::move(*date);
         } else {
             c.effectiveDate = yymmdd(convert_->moment.date);
-            if (!rawDate.empty()) addForBatch(r.warnings, text::DATE_DEFAULTED, batchNo, rawDate, c.effectiveDate);
+            if (!rawDate.empty())
+                addForBatch(r.warnings, text::DATE_DEFAULTED, batchNo, {u"rawDate", rawDate},
+                            {u"effectiveDate", c.effectiveDate});
         }
 
         const std::u16string& name = block_[COMPANY].text;
@@ -601,12 +613,11 @@ private:
                                  std::vector<std::u16string> named;
                                  rows_.row(i, named);
                                  const std::u16string n = decimal(static_cast<int64_t>(i) + 1);
-                                 return named[7].empty() ? fillMessage(text::TRANSACTION, {n})
-                                                         : fillMessage(text::TRANSACTION_ID, {n, named[7]});
+                                 return transactionNamed(n, named[7]);
                              }};
         GenerateResult g = csvToAch(rows, ColumnMap{0, 1, 2, 3, 4, 5, 6}, config,
                                     blockFailed_ ? std::nullopt : std::optional(convert_->moment), generated);
-        r.errors.append(generated, fillMessage(text::IN_BATCH, {decimal(batchNo)}));
+        r.errors.append(generated, inBatch(batchNo));
         rows_.clear();
         if (!blockFailed_ && !g.text.empty()) convert_->file.add(g.text);
     }
@@ -635,13 +646,15 @@ void checkDeclaredTotals(const Survey& s, MessageList& errors) {
     const std::u16string& count = s.group[NB_OF_TXS].text;
     if (s.group[NB_OF_TXS].given && wholeNumber(count) != s.transactions) {
         errors.add(text::COUNT_MISMATCH, [&] {
-            return fillMessage(text::COUNT_MISMATCH, {count, decimal(s.transactions)});
+            return fillMessage(text::COUNT_MISMATCH, {{u"declared", count}, {u"found", decimal(s.transactions)}});
         });
     }
     const std::u16string& sum = s.group[CTRL_SUM].text;
     if (!s.group[CTRL_SUM].given || !s.allAmountsRead) return;
     if (declaredCents(sum) != s.cents) {
-        errors.add(text::SUM_MISMATCH, [&] { return fillMessage(text::SUM_MISMATCH, {sum, dollars(s.cents)}); });
+        errors.add(text::SUM_MISMATCH, [&] {
+            return fillMessage(text::SUM_MISMATCH, {{u"declared", sum}, {u"found", dollars(s.cents)}});
+        });
     }
 }
 
@@ -653,10 +666,14 @@ bool surveyAllows(const Survey& s, ConversionResult& r) {
         return false;
     }
     if (s.initiations > 1)
-        r.errors.add(text::REPEATED, [] { return fillMessage(text::REPEATED, {u"", u"CstmrCdtTrfInitn"}); });
+        r.errors.add(text::REPEATED, [] {
+            return fillMessage(text::REPEATED, {{u"place", u""}, {u"element", u"CstmrCdtTrfInitn"}});
+        });
     for (size_t p = 0; p < GROUP_VALUES; ++p) {
         if (!s.group[p].repeated) continue;
-        r.errors.add(text::REPEATED, [&] { return fillMessage(text::REPEATED, {u"", GROUP_PLACES[p].shown}); });
+        r.errors.add(text::REPEATED, [&] {
+            return fillMessage(text::REPEATED, {{u"place", u""}, {u"element", GROUP_PLACES[p].shown}});
+        });
     }
     if (!r.errors.empty()) return false;
     if (s.blocks == 0) {
@@ -665,20 +682,22 @@ bool surveyAllows(const Survey& s, ConversionResult& r) {
     }
     if (s.blocks > PAIN001_MAX_BLOCKS) {
         r.errors.add(text::TOO_MANY_BLOCKS, [] {
-            return fillMessage(text::TOO_MANY_BLOCKS, {grouped(PAIN001_MAX_BLOCKS), grouped(PAIN001_MAX_BLOCKS)});
+            return fillMessage(text::TOO_MANY_BLOCKS, {{u"count", grouped(PAIN001_MAX_BLOCKS)}});
         });
         return false;
     }
     if (s.transactions > PAIN001_MAX_TRANSACTIONS) {
-        r.errors.add(text::TOO_MANY_TRANSACTIONS,
-                     [] { return fillMessage(text::TOO_MANY_TRANSACTIONS, {grouped(PAIN001_MAX_TRANSACTIONS)}); });
+        r.errors.add(text::TOO_MANY_TRANSACTIONS, [] {
+            return fillMessage(text::TOO_MANY_TRANSACTIONS, {{u"count", grouped(PAIN001_MAX_TRANSACTIONS)}});
+        });
         return false;
     }
     const int64_t records = s.records + detail::paddingNeeded(s.records);
     const int64_t bytes = records * static_cast<int64_t>(detail::WIDTH + 2);
     if (bytes > PAIN001_MAX_ACH_BYTES) {
         r.errors.add(text::TOO_LARGE, [&] {
-            return fillMessage(text::TOO_LARGE, {grouped((bytes + (1 << 20) - 1) >> 20), grouped(records)});
+            return fillMessage(text::TOO_LARGE,
+                               {{u"size", grouped((bytes + (1 << 20) - 1) >> 20)}, {u"records", grouped(records)}});
         });
         return false;
     }
@@ -695,7 +714,9 @@ ConversionResult pain001ToAch(std::u16string_view xml, std::optional<LocalMoment
     Survey survey;
     MessageWalk first(survey, nullptr);
     if (const std::optional<XmlFault> fault = readXml(xml, first.events())) {
-        r.errors.add(text::NOT_XML, [&] { return fillMessage(text::NOT_XML, {decimal(fault->line), fault->reason}); });
+        r.errors.add(text::NOT_XML, [&] {
+            return fillMessage(text::NOT_XML, {{u"line", decimal(fault->line)}, {u"reason", fault->reason}});
+        });
         return r;
     }
     if (!surveyAllows(survey, r)) return r;

@@ -410,8 +410,9 @@ std::u16string pain001ExportNote(const Pain001Coverage& c, bool maskAccounts) {
         reason(c.zeroDollar, u"zero-dollar entry", u"zero-dollar entries");
         reason(c.returns, u"return or notification of change", u"returns or notifications of change");
         reason(c.unreadable, u"entry with an unknown code or amount", u"entries with an unknown code or amount");
-        note =
-            fillMessage(LEFT_OUT, {grouped(c.leftOut()), counted(c.written + c.leftOut(), u"entry", u"entries"), why});
+        note = fillMessage(LEFT_OUT, {{u"count", grouped(c.leftOut())},
+                                      {u"entries", counted(c.written + c.leftOut(), u"entry", u"entries")},
+                                      {u"why", why}});
     }
     if (maskAccounts) {
         if (!note.empty()) note.push_back(u' ');

@@ -453,18 +453,21 @@ bool repairInto(const Lines& lines, bool bom, LineEnding lineEnding, Sink& sink,
     if (bom) fixes.push_back(std::u16string(m::REMOVED_BOM));
     if (eofMarkLine != SIZE_MAX) fixes.push_back(std::u16string(m::REMOVED_EOF_MARK));
     if (lineEnding != LineEnding::CRLF && records >= 2) fixes.push_back(std::u16string(m::NORMALIZED_LINE_ENDINGS));
-    if (counts.asciiFixed) fixes.push_back(fillMessage(m::CONVERTED_NON_ASCII, {decimal(counts.asciiFixed)}));
+    if (counts.asciiFixed)
+        fixes.push_back(fillMessage(m::CONVERTED_NON_ASCII, {{u"records", decimal(counts.asciiFixed)}}));
     if (counts.splitLines)
-        fixes.push_back(fillMessage(m::SPLIT_LINES, {decimal(counts.splitLines), decimal(counts.splitRecords)}));
-    if (counts.fixedLen) fixes.push_back(fillMessage(m::PADDED_TRIMMED, {decimal(counts.fixedLen)}));
-    if (counts.upper) fixes.push_back(fillMessage(m::UPPERCASED, {decimal(counts.upper)}));
+        fixes.push_back(fillMessage(
+            m::SPLIT_LINES, {{u"lines", decimal(counts.splitLines)}, {u"records", decimal(counts.splitRecords)}}));
+    if (counts.fixedLen) fixes.push_back(fillMessage(m::PADDED_TRIMMED, {{u"records", decimal(counts.fixedLen)}}));
+    if (counts.upper) fixes.push_back(fillMessage(m::UPPERCASED, {{u"records", decimal(counts.upper)}}));
     if (counts.removedEarlyPadding)
-        fixes.push_back(fillMessage(m::REMOVED_MISPLACED_PADDING, {decimal(counts.removedEarlyPadding)}));
-    if (walker.batchFixed) fixes.push_back(fillMessage(m::RECALCULATED_BATCH_CONTROLS, {decimal(walker.batchFixed)}));
+        fixes.push_back(fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", decimal(counts.removedEarlyPadding)}}));
+    if (walker.batchFixed)
+        fixes.push_back(fillMessage(m::RECALCULATED_BATCH_CONTROLS, {{u"records", decimal(walker.batchFixed)}}));
     if (walker.fileControlFixed) fixes.push_back(std::u16string(m::RECALCULATED_FILE_CONTROL));
     if (padAdded != counts.existingTrailingPad)
-        fixes.push_back(
-            fillMessage(m::ADJUSTED_BLOCK_PADDING, {decimal(counts.existingTrailingPad), decimal(padAdded)}));
+        fixes.push_back(fillMessage(m::ADJUSTED_BLOCK_PADDING,
+                                    {{u"found", decimal(counts.existingTrailingPad)}, {u"added", decimal(padAdded)}}));
     walker.noteKept();
     return true;
 }

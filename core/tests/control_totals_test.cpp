@@ -118,9 +118,9 @@ TEST(ControlTotals, RepairWritesTheFiguresBack) {
             join(achFile(c.batches, c.entries, {"0000000000", "0000000000", "000000"}), "\r\n");
         const FixResult fixed = autoFixAch(wrong);
         EXPECT_EQ(utf8(fixed.text), utf8(right));
-        EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{
-                                   fillMessage(fix_messages::RECALCULATED_BATCH_CONTROLS, {decimal(c.batches)}),
-                                   std::u16string(fix_messages::RECALCULATED_FILE_CONTROL)}));
+        EXPECT_EQ(fixed.fixes, (std::vector<std::u16string>{fillMessage(fix_messages::RECALCULATED_BATCH_CONTROLS,
+                                                                        {{u"records", decimal(c.batches)}}),
+                                                            std::u16string(fix_messages::RECALCULATED_FILE_CONTROL)}));
         EXPECT_EQ(fixed.warnings, std::vector<std::u16string>{});
         EXPECT_FALSE(autoFixAch(right).changed);
     }

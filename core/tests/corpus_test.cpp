@@ -215,8 +215,8 @@ TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
         }
 
         EXPECT_EQ(mergeAchFiles({text, text}).errors,
-                  (std::vector<std::u16string>{fillMessage(merge_messages::ADV_BATCH_IN_FILE, {u"1"}),
-                                               fillMessage(merge_messages::ADV_BATCH_IN_FILE, {u"2"})}));
+                  (std::vector<std::u16string>{fillMessage(merge_messages::ADV_BATCH_IN_FILE, {{u"fileNo", u"1"}}),
+                                               fillMessage(merge_messages::ADV_BATCH_IN_FILE, {{u"fileNo", u"2"}})}));
         EXPECT_EQ(reverseAchFile(text).error, std::u16string(merge_messages::ADV_BATCH_REVERSAL));
     }
 }

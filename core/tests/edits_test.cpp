@@ -45,14 +45,22 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
     };
     const std::vector<Case> cases = {
         {"routing with dashes", 3, {.routing = u"021-000-021"}, u"", {{4, 12, u"021000021"}}},
-        {"routing of five digits", 3, {.routing = u"12345"}, fillMessage(msg::ROUTING_CHECK_DIGIT, {u"12345"}), {}},
+        {"routing of five digits",
+         3,
+         {.routing = u"12345"},
+         fillMessage(msg::ROUTING_CHECK_DIGIT, {{u"routing", u"12345"}}),
+         {}},
         {"routing with a wrong check digit",
          3,
          {.routing = u"021000022"},
-         fillMessage(msg::ROUTING_CHECK_DIGIT, {u"021000022"}),
+         fillMessage(msg::ROUTING_CHECK_DIGIT, {{u"routing", u"021000022"}}),
          {}},
-        {"unknown code", 3, {.transactionCode = u"99"}, fillMessage(msg::INVALID_TRANSACTION_CODE, {u"99"}), {}},
-        {"empty code", 3, {.transactionCode = u""}, fillMessage(msg::INVALID_TRANSACTION_CODE, {u""}), {}},
+        {"unknown code",
+         3,
+         {.transactionCode = u"99"},
+         fillMessage(msg::INVALID_TRANSACTION_CODE, {{u"code", u"99"}}),
+         {}},
+        {"empty code", 3, {.transactionCode = u""}, fillMessage(msg::INVALID_TRANSACTION_CODE, {{u"code", u""}}), {}},
         {"code and amount",
          3,
          {.transactionCode = u"27", .amountCents = 1234.5},
@@ -63,7 +71,7 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
         {"account of 18 characters",
          3,
          {.account = u"123456789012345678"},
-         fillMessage(msg::ACCOUNT_TOO_LONG, {u"123456789012345678"}),
+         fillMessage(msg::ACCOUNT_TOO_LONG, {{u"account", u"123456789012345678"}}),
          {}},
         {"negative amount", 3, {.amountCents = -1}, std::u16string(msg::AMOUNT_NEGATIVE), {}},
         {"amount not a number", 3, {.amountCents = NAN}, std::u16string(msg::AMOUNT_NEGATIVE), {}},
@@ -78,7 +86,7 @@ TEST(UpdateAchEntry, WritesEachMemberOrRefusesWithItsMessage) {
         {"first failing check wins",
          3,
          {.transactionCode = u"99", .routing = u"1"},
-         fillMessage(msg::INVALID_TRANSACTION_CODE, {u"99"}),
+         fillMessage(msg::INVALID_TRANSACTION_CODE, {{u"code", u"99"}}),
          {}},
         {"a Batch Header", 2, {.receiverName = u"X"}, std::u16string(msg::NOT_ENTRY_DETAIL), {}},
         {"line 0", 0, {}, std::u16string(msg::NOT_ENTRY_DETAIL), {}},
@@ -217,7 +225,7 @@ TEST(AddAchEntry, TracePrefixSequenceAndRefusals) {
          u"",
          {.transactionCode = u"2", .receiverName = u""},
          1,
-         fillMessage(msg::INVALID_TRANSACTION_CODE, {u"2"}),
+         fillMessage(msg::INVALID_TRANSACTION_CODE, {{u"code", u"2"}}),
          u"",
          0},
     };
@@ -291,8 +299,8 @@ TEST(UpdateAchRawLine, PatchesColumnsAndTheRecalculationWins) {
         const std::u16string edited = lineOf(r.text, c.at ? c.at : c.line);
         for (const Columns& k : c.expect) EXPECT_EQ(cols(edited, k.first, k.last), k.expected);
     }
-    expectRefused(input, updateAchRawLine(input, 21, {}), fillMessage(msg::LINE_MISSING, {u"21"}));
-    EXPECT_EQ(fillMessage(msg::LINE_MISSING, {u"21"}), u"Line 21 does not exist.");
+    expectRefused(input, updateAchRawLine(input, 21, {}), fillMessage(msg::LINE_MISSING, {{u"lineNumber", u"21"}}));
+    EXPECT_EQ(fillMessage(msg::LINE_MISSING, {{u"lineNumber", u"21"}}), u"Line 21 does not exist.");
 }
 
 // A patch of exactly an Amount field's columns takes digits (cents, as the
@@ -338,20 +346,21 @@ TEST(UpdateAchRawLine, TypedAmountsAreDigitsOrDollars) {
                 ASSERT_FALSE(r.error.has_value()) << encodeUtf8(*r.error);
                 EXPECT_EQ(cols(lineOf(r.text, 3), 30, 39), c.written);
             } else {
-                const std::u16string message = c.error == msg::AMOUNT_TOO_WIDE ? fillMessage(c.error, {c.typed, u"10"})
-                                                                               : fillMessage(c.error, {c.typed});
+                const std::u16string message = c.error == msg::AMOUNT_TOO_WIDE
+                                                   ? fillMessage(c.error, {{u"value", c.typed}, {u"width", u"10"}})
+                                                   : fillMessage(c.error, {{u"value", c.typed}});
                 expectRefused(input, r, message);
             }
         }
     }
-    EXPECT_EQ(fillMessage(msg::AMOUNT_TYPED, {u"900.5x"}),
+    EXPECT_EQ(fillMessage(msg::AMOUNT_TYPED, {{u"value", u"900.5x"}}),
               u"Amount \"900.5x\" must be digits (cents) or a dollar amount such as 900.00.");
     // A Batch Control's totals (12 digits) are amounts too; a refused patch
     // refuses the edit with the line's other patches.
     expectRefused(input, updateAchRawLine(input, 8, {{21, 32, u"900.5x", u'0', Align::Right}}),
-                  fillMessage(msg::AMOUNT_TYPED, {u"900.5x"}));
+                  fillMessage(msg::AMOUNT_TYPED, {{u"value", u"900.5x"}}));
     expectRefused(input, updateAchRawLine(input, 3, {{55, 60, u"NEW"}, {30, 39, u"1.2.3"}}),
-                  fillMessage(msg::AMOUNT_TYPED, {u"1.2.3"}));
+                  fillMessage(msg::AMOUNT_TYPED, {{u"value", u"1.2.3"}}));
     // Columns that are not exactly an Amount field are written as typed.
     EXPECT_EQ(cols(lineOf(updateAchRawLine(input, 3, {{30, 35, u"9.5", u'0', Align::Right}}).text, 3), 30, 35),
               u"0009.5");

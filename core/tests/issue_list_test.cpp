@@ -68,7 +68,8 @@ TEST(IssueList, MessagesAreMadeFromTheirValuesWhenRead) {
 
 TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
     IssueList list(3);
-    for (int32_t line = 1; line <= 6; ++line) list.add(issue::LINE_LENGTH, line, nullptr, {IssueArg::decimal(1)});
+    for (int32_t line = 1; line <= 6; ++line)
+        list.add(issue::LINE_LENGTH, line, nullptr, {IssueArg::decimal(1), std::u16string_view{}});
     list.add(issue::ZERO_AMOUNT, 9, nullptr, {});
     list.add(issue::ZERO_AMOUNT, 8, nullptr, {});
     list.add(issue::SETTLEMENT_DATE_SET, 7, nullptr, {});
@@ -117,7 +118,9 @@ TEST(IssueList, ALongListSortsAsAStableSortWould) {
         const std::optional<int32_t> line =
             pick == 0 ? std::nullopt : std::optional<int32_t>(static_cast<int32_t>(pick * pick * 3 % 200000) + 1);
         added.push_back({kind, line, i});
-        list.add(*kind, line, nullptr, {IssueArg::decimal(static_cast<int64_t>(i), 5)});
+        const IssueArg first = IssueArg::decimal(static_cast<int64_t>(i), 5);
+        if (kind == &issue::LINE_LENGTH) list.add(*kind, line, nullptr, {first, std::u16string_view{}});  // no hint
+        else list.add(*kind, line, nullptr, {first});
     }
     std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
         if (a.kind->severity != b.kind->severity) return a.kind->severity < b.kind->severity;

@@ -2,6 +2,7 @@
 
 #include "../src/messages.hpp"
 #include "edit_checks.hpp"
+#include "quillmere/file_kind.hpp"
 #include "quillmere/merge.hpp"
 
 using namespace quillmere;
@@ -42,7 +43,8 @@ TEST(MergeAchFiles, TwoCopiesOfTheSampleNumberBatchesAndTracesAfresh) {
     ASSERT_EQ(traces.size(), 14u);
     for (size_t i = 0; i < traces.size(); ++i) EXPECT_EQ(traces[i], u"02100002" + zp(static_cast<int64_t>(i + 1), 7));
     EXPECT_EQ(kindsOf(r.text, u'7', 88, 94), (std::vector<std::u16string>{u"0000006", u"0000013"}));
-    EXPECT_EQ(r.warnings, std::vector<std::u16string>{fillMessage(msg::RENUMBERED_TRACES, {u"14", u"0000014"})});
+    EXPECT_EQ(r.warnings, std::vector<std::u16string>{fillMessage(
+                              msg::RENUMBERED_TRACES, {{u"entries", u"14"}, {u"lastSequence", u"0000014"}})});
     const AnalysisResult a = analyzeAch(r.text);
     EXPECT_FALSE(hasCode(a, u"TRACE_DUPLICATE"));
     EXPECT_FALSE(hasCode(a, u"ADDENDA_ENTRY_SEQ"));
@@ -113,7 +115,8 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
         {"one file", {sample}, {std::u16string(msg::TOO_FEW_FILES)}, 0},
         {"second and third lack a File Control",
          {sample, noControl, noControl},
-         {fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"2"}), fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"3"})},
+         {fillMessage(msg::MISSING_HEADER_OR_CONTROL, {{u"fileNo", u"2"}}),
+          fillMessage(msg::MISSING_HEADER_OR_CONTROL, {{u"fileNo", u"3"}})},
          0},
         {"no batch anywhere", {noBatch, noBatch}, {std::u16string(msg::NO_BATCHES)}, 0},
         {"a file without batches adds none", {sample, noBatch}, {}, 2},
@@ -128,7 +131,7 @@ TEST(MergeAchFiles, RefusalsAndWhatATextGives) {
         else EXPECT_EQ(records(r.text).size() % 10, 0u);
     }
     EXPECT_EQ(std::u16string(msg::TOO_FEW_FILES), u"Select at least 2 ACH files to merge.");
-    EXPECT_EQ(fillMessage(msg::MISSING_HEADER_OR_CONTROL, {u"2"}),
+    EXPECT_EQ(fillMessage(msg::MISSING_HEADER_OR_CONTROL, {{u"fileNo", u"2"}}),
               u"File #2 is missing a File Header or File Control record.");
 }
 
@@ -139,7 +142,7 @@ TEST(MergeAchFiles, ChosenFilesLoseTheirByteOrderMark) {
     std::string utf16be = "\xFE\xFF";
     for (char c : ascii) utf16be += std::string{'\0', c};
     for (const std::string& bytes : {"\xEF\xBB\xBF" + ascii, utf16be}) {
-        const AchText t = mergeFileText(TextBytes(bytes.begin(), bytes.end()));
+        const AchText t = fileText(TextBytes(bytes.begin(), bytes.end()));
         EXPECT_TRUE(t.isAscii());
         EXPECT_EQ(t.str(), cleanSample());
     }
@@ -187,7 +190,8 @@ TEST(MergeAchFiles, FilesOfOtherAddressesAreNamedFirstAmongTheWarnings) {
         const MergeResult r = mergeAchFiles({first, c.second});
         ASSERT_TRUE(r.errors.empty());
         std::vector<std::u16string> warnings = c.warnings;
-        warnings.push_back(fillMessage(msg::RENUMBERED_TRACES, {u"14", u"0000014"}));  // two copies repeat traces
+        warnings.push_back(fillMessage(
+            msg::RENUMBERED_TRACES, {{u"entries", u"14"}, {u"lastSequence", u"0000014"}}));  // two copies repeat traces
         EXPECT_EQ(r.warnings, warnings);
         EXPECT_EQ(records(r.text)[0], records(first)[0]);
     }
@@ -212,8 +216,8 @@ std::u16string withAdvBatch() {
 TEST(MergeAchFiles, AFileWithAnAdvBatchIsRefused) {
     const std::u16string adv = withAdvBatch();
     const MergeResult r = mergeAchFiles({cleanSample(), adv, adv});
-    EXPECT_EQ(r.errors, (std::vector<std::u16string>{fillMessage(msg::ADV_BATCH_IN_FILE, {u"2"}),
-                                                     fillMessage(msg::ADV_BATCH_IN_FILE, {u"3"})}));
+    EXPECT_EQ(r.errors, (std::vector<std::u16string>{fillMessage(msg::ADV_BATCH_IN_FILE, {{u"fileNo", u"2"}}),
+                                                     fillMessage(msg::ADV_BATCH_IN_FILE, {{u"fileNo", u"3"}})}));
     EXPECT_EQ(r.text, u"");
     EXPECT_EQ(r.batchCount, 0);
 }

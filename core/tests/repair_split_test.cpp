@@ -27,17 +27,26 @@ TEST(RepairFit, LongLinesAreSplitTrimmedOrCutWithAWarning) {
         std::vector<std::u16string> warnings;
     };
     const std::vector<Case> cases = {
-        {"two records on one line", header + batch, {fillMessage(m::SPLIT_LINES, {u"1", u"2"})}, {}},
-        {"blanks beyond column 94", header + std::u16string(10, u' '), {fillMessage(m::PADDED_TRIMMED, {u"1"})}, {}},
-        {"a record and 94 blanks", header + std::u16string(94, u' '), {fillMessage(m::PADDED_TRIMMED, {u"1"})}, {}},
+        {"two records on one line",
+         header + batch,
+         {fillMessage(m::SPLIT_LINES, {{u"lines", u"1"}, {u"records", u"2"}})},
+         {}},
+        {"blanks beyond column 94",
+         header + std::u16string(10, u' '),
+         {fillMessage(m::PADDED_TRIMMED, {{u"records", u"1"}})},
+         {}},
+        {"a record and 94 blanks",
+         header + std::u16string(94, u' '),
+         {fillMessage(m::PADDED_TRIMMED, {{u"records", u"1"}})},
+         {}},
         {"one character too many",
          header + u"X",
-         {fillMessage(m::PADDED_TRIMMED, {u"1"})},
-         {fillMessage(m::CUT_CHARACTERS, {u"1", u"1"})}},
+         {fillMessage(m::PADDED_TRIMMED, {{u"records", u"1"}})},
+         {fillMessage(m::CUT_CHARACTERS, {{u"line", u"1"}, {u"count", u"1"}})}},
         {"a record and a half",
          header + batch.substr(0, 47),
-         {fillMessage(m::PADDED_TRIMMED, {u"1"})},
-         {fillMessage(m::CUT_CHARACTERS, {u"1", u"47"})}},
+         {fillMessage(m::PADDED_TRIMMED, {{u"records", u"1"}})},
+         {fillMessage(m::CUT_CHARACTERS, {{u"line", u"1"}, {u"count", u"47"}})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,7 +80,7 @@ TEST(RepairFit, FiveRecordsOnOneLineOfTheCorpusAreKept) {
     const FixResult r = autoFixAch(input);
     EXPECT_TRUE(r.warnings.empty());
     ASSERT_FALSE(r.fixes.empty());
-    EXPECT_EQ(r.fixes[0], fillMessage(m::SPLIT_LINES, {u"1", u"5"}));
+    EXPECT_EQ(r.fixes[0], fillMessage(m::SPLIT_LINES, {{u"lines", u"1"}, {u"records", u"5"}}));
     const auto out = records(r.text);
     ASSERT_EQ(out.size(), 10u);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(out[i][0], line[i * 94]) << i;

@@ -237,25 +237,28 @@ TEST(AutoFix, MessagesForEachKindOfFault) {
         {"BOM", u"\uFEFF" + join(clean), {std::u16string(m::REMOVED_BOM)}},
         {"empty record in the middle",
          join(inserted(head, 14, u"")) + join({NINES, NINES, NINES, NINES, NINES}),
-         {fillMessage(m::PADDED_TRIMMED, {u"1"})}},
-        {"mixed case name", join(with(clean, 5, lowerName)), {fillMessage(m::UPPERCASED, {u"1"})}},
+         {fillMessage(m::PADDED_TRIMMED, {{u"records", u"1"}})}},
+        {"mixed case name", join(with(clean, 5, lowerName)), {fillMessage(m::UPPERCASED, {{u"records", u"1"}})}},
         {"padding before the File Control",
          join(inserted(clean, 13, NINES)),
-         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"})}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", u"1"}})}},
         {"short run of nines after the File Control counts as found", join(with(clean, 19, u"999")), {}},
         {"too little padding after the File Control",
          join(head) + join({NINES, NINES}),
-         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"2", u"6"})}},
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {{u"found", u"2"}, {u"added", u"6"}})}},
         {"too much padding after the File Control",
          join(clean) + join({NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
-         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"16", u"6"})}},
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {{u"found", u"16"}, {u"added", u"6"}})}},
         {"single record: no File Control, no padding", fileHeader() + u"\r\n", {}},
-        {"nothing but padding", join({NINES, NINES, NINES}), {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"3"})}},
+        {"nothing but padding",
+         join({NINES, NINES, NINES}),
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", u"3"}})}},
         {"stale Batch Control and File Control",
          join(with(clean, 4,
                    entry(u"32", u"321070780", u"55500011", u"0000312600", u"EMP0003", u"MARY MAJOR", u"0",
                          u"021000020000003"))),
-         {fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}), std::u16string(m::RECALCULATED_FILE_CONTROL)}},
+         {fillMessage(m::RECALCULATED_BATCH_CONTROLS, {{u"records", u"1"}}),
+          std::u16string(m::RECALCULATED_FILE_CONTROL)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +330,7 @@ TEST(AutoFix, FoldingKeepsEveryFieldInItsColumns) {
     EXPECT_EQ(col(out[2], 77, 94), col(records[2], 77, 94));
     EXPECT_EQ(col(out[3], 30, 39), u"0000198320");
     EXPECT_EQ(col(out[5], 40, 45), u" 1 2AB");
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{fillMessage(m::CONVERTED_NON_ASCII, {u"3"})}));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{fillMessage(m::CONVERTED_NON_ASCII, {{u"records", u"3"}})}));
     expectSettled(join(records), r);
 }
 
@@ -370,9 +373,9 @@ TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
     const std::u16string text = join(recs, u"\n");
     const FixResult r = autoFixAch(text);
     EXPECT_EQ(controlRecords(r.text), controlRecords(text));
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS),
-                                                    fillMessage(m::UPPERCASED, {u"2"}),
-                                                    fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"6", u"3"})}));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{
+                           std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::UPPERCASED, {{u"records", u"2"}}),
+                           fillMessage(m::ADJUSTED_BLOCK_PADDING, {{u"found", u"6"}, {u"added", u"3"}})}));
     EXPECT_EQ(r.warnings, std::vector<std::u16string>{std::u16string(m::KEPT_ADV_CONTROLS)});
     EXPECT_EQ(col(lines(r.text)[13], 51, 53), u"ADV");
     expectSettled(text, r);
@@ -386,7 +389,7 @@ TEST(AutoFix, AFileWithAnAdvBatchKeepsEveryControlAndSaysWhy) {
     // Without the ADV batch the same file has its controls recalculated.
     recs.erase(recs.begin() + 13, recs.begin() + 16);
     EXPECT_EQ(autoFixAch(join(recs)).fixes,
-              std::vector<std::u16string>{fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"})});
+              std::vector<std::u16string>{fillMessage(m::RECALCULATED_BATCH_CONTROLS, {{u"records", u"1"}})});
 }
 
 TEST(Recalc, BatchControlTakesItsHeadersFieldsAndTheFileControlItsTotals) {
@@ -491,11 +494,15 @@ TEST(Recalc, TotalsThatDoNotFitAreNeverCut) {
     EXPECT_EQ(col(bc, 21, 32), col(oldControl, 21, 32));  // 1,009,999,999,899 cents: 13 digits
     EXPECT_EQ(col(bc, 33, 44), u"000000000000");
     EXPECT_EQ(col(r.body[104], 32, 43), u"            ");  // File Control debit left blank as it stood
-    EXPECT_EQ(
-        r.warnings,
-        (std::vector<std::u16string>{
-            fillMessage(m::FIGURE_TOO_WIDE, {u"104", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"}),
-            fillMessage(m::FIGURE_TOO_WIDE, {u"105", u"Total Debit Entry Dollar Amount", u"1009999999899", u"12"})}));
+    EXPECT_EQ(r.warnings, (std::vector<std::u16string>{
+                              fillMessage(m::FIGURE_TOO_WIDE, {{u"line", u"104"},
+                                                               {u"label", u"Total Debit Entry Dollar Amount"},
+                                                               {u"value", u"1009999999899"},
+                                                               {u"width", u"12"}}),
+                              fillMessage(m::FIGURE_TOO_WIDE, {{u"line", u"105"},
+                                                               {u"label", u"Total Debit Entry Dollar Amount"},
+                                                               {u"value", u"1009999999899"},
+                                                               {u"width", u"12"}})}));
     // The repair reports the same, and repairing its result again changes nothing.
     const FixResult fixed = autoFixAch(join(records));
     EXPECT_EQ(fixed.warnings, r.warnings);
@@ -516,7 +523,10 @@ TEST(Recalc, CountsThatDoNotFitAreNeverCut) {
     EXPECT_EQ(col(r.body[bc], 11, 20), u"0002100002");
     EXPECT_EQ(col(r.body[bc + 1], 14, 21), u"01000000");
     ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0], fillMessage(m::FIGURE_TOO_WIDE, {u"1000003", u"Entry/Addenda Count", u"1000000", u"6"}));
+    EXPECT_EQ(r.warnings[0], fillMessage(m::FIGURE_TOO_WIDE, {{u"line", u"1000003"},
+                                                              {u"label", u"Entry/Addenda Count"},
+                                                              {u"value", u"1000000"},
+                                                              {u"width", u"6"}}));
 }
 
 // The error codes of the engine's findings on a text.
@@ -548,14 +558,16 @@ TEST(AutoFix, PaddingWithoutAFileControlIsRemovedAndNoneIsAdded) {
         {"single record", join({fileHeader()}), {}},
         {"single record with its padding",
          join({fileHeader(), NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES, NINES}),
-         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"9"})}},
-        {"no File Control, whole blocks", join(noControl), {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"7"})}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", u"9"}})}},
+        {"no File Control, whole blocks",
+         join(noControl),
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", u"7"}})}},
         {"no File Control, padding short",
          join(without(noControl, 15, 20)),
-         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"2"})}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", u"2"}})}},
         {"no File Control, padding between records",
          join(inserted(without(noControl, 13, 20), 5, NINES)),
-         {fillMessage(m::REMOVED_MISPLACED_PADDING, {u"1"})}},
+         {fillMessage(m::REMOVED_MISPLACED_PADDING, {{u"lines", u"1"}})}},
         {"no File Control, no padding", join(without(noControl, 13, 20)), {}},
     };
     for (const Case& c : cases) {
@@ -599,7 +611,7 @@ TEST(AutoFix, EdgesOfTheText) {
          u""},
         {"nines and blanks, too few",
          join(upToControl) + join({u"9999   "}),
-         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {u"1", u"6"})},
+         {fillMessage(m::ADJUSTED_BLOCK_PADDING, {{u"found", u"1"}, {u"added", u"6"}})},
          u""},
         {"DOS end-of-file mark alone on the last line", cleanText + u"\x1A", {eof}, u""},
         {"DOS end-of-file mark at the end of the last record", join(clean, u"\r\n", false) + u"\x1A", {eof}, u""},
@@ -616,7 +628,7 @@ TEST(AutoFix, EdgesOfTheText) {
         {"DOS end-of-file mark ending a File Header alone", fileHeader() + u"\x1A", {eof}, join({fileHeader()})},
         {"a mark that does not end the text is a blank",
          join(upToControl) + join({u"\x1A" + std::u16string(93, u' ')}) + join({NINES, NINES, NINES, NINES, NINES}),
-         {fillMessage(m::CONVERTED_NON_ASCII, {u"1"})},
+         {fillMessage(m::CONVERTED_NON_ASCII, {{u"records", u"1"}})},
          join(upToControl) + join({std::u16string(94, u' '), NINES, NINES, NINES, NINES, NINES})},
     };
     for (const Edge& c : cases) {
@@ -645,10 +657,11 @@ TEST(AutoFix, BrokenSampleRepairsWithExactlyFiveMessages) {
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     const std::u16string text = decodeUtf8Lenient(readFile(path), true);
     const FixResult r = autoFixAch(text);
-    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{
-                           std::u16string(m::NORMALIZED_LINE_ENDINGS), fillMessage(m::PADDED_TRIMMED, {u"1"}),
-                           fillMessage(m::UPPERCASED, {u"1"}), fillMessage(m::RECALCULATED_BATCH_CONTROLS, {u"1"}),
-                           std::u16string(m::RECALCULATED_FILE_CONTROL)}));
+    EXPECT_EQ(r.fixes, (std::vector<std::u16string>{std::u16string(m::NORMALIZED_LINE_ENDINGS),
+                                                    fillMessage(m::PADDED_TRIMMED, {{u"records", u"1"}}),
+                                                    fillMessage(m::UPPERCASED, {{u"records", u"1"}}),
+                                                    fillMessage(m::RECALCULATED_BATCH_CONTROLS, {{u"records", u"1"}}),
+                                                    std::u16string(m::RECALCULATED_FILE_CONTROL)}));
     EXPECT_TRUE(r.changed);
     expectSettled(text, r);
 }
@@ -765,8 +778,8 @@ TEST(AutoFix, IatAccountsKeepTheirCase) {
     lowerText[1].replace(53, 10, u"tradepaymt");
     const std::vector<Case> cases = {
         {"the fixture", join(lines(iat)), {}},
-        {"its SEC code in lower case", join(lowerSec), {fillMessage(m::UPPERCASED, {u"1"})}},
-        {"its entry description in lower case", join(lowerText), {fillMessage(m::UPPERCASED, {u"1"})}},
+        {"its SEC code in lower case", join(lowerSec), {fillMessage(m::UPPERCASED, {{u"records", u"1"}})}},
+        {"its entry description in lower case", join(lowerText), {fillMessage(m::UPPERCASED, {{u"records", u"1"}})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -139,7 +139,8 @@ TEST(HeldEdits, RefusalsAndNothingToChange) {
     const HeldEditResult refused = updateAchEntry(*a.text, a.lines, 3, bad);
     EXPECT_EQ(refused.error, updateAchEntry(cleanSample(), 3, bad).error);
     EXPECT_EQ(refused.change.size(), 0u);
-    EXPECT_EQ(updateAchRawLine(*a.text, a.lines, 99, {}).error, fillMessage(edit_messages::LINE_MISSING, {u"99"}));
+    EXPECT_EQ(updateAchRawLine(*a.text, a.lines, 99, {}).error,
+              fillMessage(edit_messages::LINE_MISSING, {{u"lineNumber", u"99"}}));
     const HeldEditResult none = deleteAchEntry(*a.text, a.lines, 1);
     EXPECT_TRUE(none.unchanged);
     EXPECT_FALSE(none.error.has_value());

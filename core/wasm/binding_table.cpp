@@ -78,6 +78,8 @@ constexpr Entry TABLE[] = {
     {"mergeAchFiles", &binding::mergeAchFiles},
 
     // Other
+    {"fileKind", &binding::fileKind},
+    {"fileText", &binding::fileText},
 
 };
 

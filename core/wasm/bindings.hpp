@@ -80,4 +80,8 @@ Answer mergeAchFiles(const CallArgs& args);
 
 // ---- Other ----
 
+// A file read into a buffer, before it is analysed (bindings_files.cpp).
+Answer fileKind(const CallArgs& args);
+Answer fileText(const CallArgs& args);
+
 }  // namespace quillmere::wasm::binding

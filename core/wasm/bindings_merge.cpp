@@ -1,8 +1,9 @@
 // The merge for the page. Values cross as transfer.hpp describes: the small
 // arguments as one object read by name (call_args.hpp), each chosen file by
 // the handle of the buffer the page read its bytes into (taken over where it
-// is: bytes when all ASCII, nothing widened), or, for a handle of 0, as the
-// next text sent through the text builder. The files are merged where they
+// is: bytes when all ASCII, nothing widened; a byte-order mark dropped, as the
+// merge rewrites every record and the merged file is analysed anew), or, for a
+// handle of 0, as the next text sent through the text builder. The files are merged where they
 // are held (merge.hpp, a record at a time) and the merged file is held back,
 // for the page to analyse where it is, while the small parts go out as JSON.
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "quillmere/ach_text.hpp"
+#include "quillmere/file_kind.hpp"
 #include "quillmere/merge.hpp"
 #include "quillmere/result_json.hpp"
 #include "bindings.hpp"
@@ -28,7 +30,7 @@ std::vector<AchText> chosenFiles(const CallArgs& args) {
     std::vector<AchText> texts;
     for (const CallArgs& f : args.objects("files")) {
         const uint32_t handle = f.count("bytes");
-        if (handle != 0) texts.push_back(mergeFileText(takeFileBytes(handle)));
+        if (handle != 0) texts.push_back(fileText(takeFileBytes(handle)));
         else texts.push_back(AchText::fromUnits(std::move(sent[nextSent++])));
     }
     return texts;

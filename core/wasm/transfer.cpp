@@ -296,6 +296,11 @@ TextBytes takeFileBytes(uint32_t handle) {
     return bytes ? std::move(*bytes) : TextBytes();
 }
 
+std::string_view fileBytesOf(uint32_t handle) {
+    const TextBytes* bytes = fileBuffer(handle);
+    return bytes ? std::string_view(bytes->data(), bytes->size()) : std::string_view();
+}
+
 EMSCRIPTEN_BINDINGS(quillmere_transfer) {
     emscripten::function("textsReset", &textsReset);
     emscripten::function("textBegin", &textBegin);

@@ -95,6 +95,9 @@ AchText takeAchText();
 // (tryAnalyzeFileBytes); none when there is no such buffer. The buffer is
 // gone afterwards.
 TextBytes takeFileBytes(uint32_t handle);
+// The bytes written into buffer `handle`, read where they are (none when there
+// is no such buffer); good until the buffer is taken over or released.
+std::string_view fileBytesOf(uint32_t handle);
 
 // ---- Out ---------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // dropping files, the samples, and the page address's query parameters.
 import { pain001ToAch } from '../core/ach-tools.js';
 import { ChangedText } from '../core/changed-text.js';
+import { fileKind, fileText } from '../core/files.js';
 import { FileBytes } from '../core/wasm-loader.js';
 import { runBusy } from './busy.js';
 import { askToConfirm } from './confirm.js';
@@ -25,17 +26,6 @@ export function loadText(name, content, options) {
 
 const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
 
-// A file's text: UTF-16 (little or big endian) when it starts with that
-// byte-order mark, else lenient UTF-8. The UTF-16 mark is dropped unless
-// `keepBom`, which keeps it as U+FEFF for the analysis to report (banks reject
-// such files); a UTF-8 mark is always dropped.
-export function decodeFileBytes(bytes, { keepBom = false } = {}) {
-  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le', { ignoreBOM: keepBom }).decode(b);
-  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be', { ignoreBOM: keepBom }).decode(b);
-  return utf8.decode(b);
-}
-
 // The failure of a read that could not reach the end of `file`.
 const readCutShort = (file) => new Error(`${file.name} could not be read to its end.`);
 
@@ -48,42 +38,28 @@ export async function readWholeText(file) {
   return utf8.decode(bytes);
 }
 
-// A text that begins, after white space, with "<?xml" or the whole word "<Document".
-const XML_START = /^\s*(?:<\?xml|<document(?![A-Za-z0-9_]))/i;
-
-export function looksLikeXml(name, text) {
-  return /\.xml$/i.test(name) || XML_START.test(text);
-}
-
-// A file as it was read: its bytes, held in the core (FileBytes), and its
-// text decoded from them on request. UTF-8 files (all but those with a UTF-16
-// byte-order mark) reach the analysis as those bytes, which the core takes
-// over where they are: the page never holds the file's bytes or its text.
-// Whatever road the file took, release() then gives the bytes back.
+// A file as it was read: its bytes, held in the core (FileBytes). Its kind is
+// told and its text decoded there (files.js), and the analysis takes the bytes
+// over where they are, a UTF-16 file's byte-order mark kept as U+FEFF for the
+// analysis to report (banks reject such files): the page never holds the
+// file's bytes or decodes its text. Whatever road the file took, release()
+// then gives the bytes back.
 class FileContent {
   constructor(bytes) {
     this.bytes = bytes;
-    const [b0, b1] = bytes.view(0, 2);
-    this.utf8 = !(b0 === 0xff && b1 === 0xfe) && !(b0 === 0xfe && b1 === 0xff);
   }
 
-  text() { return decodeFileBytes(this.bytes.view()); }
+  // 'pain001' or 'ach', told from the name and the head of the bytes.
+  kind(name) { return fileKind(name, this.bytes); }
 
-  // Enough of the text to tell XML: its start, or all of it when the start is only white space.
-  head() {
-    const start = decodeFileBytes(this.bytes.view(0, HEAD_BYTES));
-    return /^\s*$/.test(start) && this.bytes.length > HEAD_BYTES ? this.text() : start;
-  }
+  // The text, its byte-order mark dropped (for a conversion or a project file).
+  text() { return fileText(this.bytes); }
 
-  // What the workspace analyses: the bytes of a UTF-8 file, else the text
-  // with its byte-order mark, which the analysis reports.
-  forAnalysis() {
-    return this.utf8 ? ChangedText.ofBytes(this.bytes) : ChangedText.ofString(decodeFileBytes(this.bytes.view(), { keepBom: true }));
-  }
+  // What the workspace analyses: the bytes.
+  forAnalysis() { return ChangedText.ofBytes(this.bytes); }
 
   release() { this.bytes.release(); }
 }
-const HEAD_BYTES = 4096;
 
 const PIECE_BYTES = 1 << 20;
 // A large file is read as up to RANGES ranges side by side, each of at least
@@ -209,7 +185,7 @@ async function routeFile(name, content, step) {
     await ask('openProject', content.text());
     return;
   }
-  if (looksLikeXml(name, content.head())) {
+  if (content.kind(name) === 'pain001') {
     await importPain001(name, content.text(), step);
     return;
   }

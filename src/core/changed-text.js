@@ -26,7 +26,7 @@
 //   file.undo            the UndoStep that makes the earlier text again
 //                        (undo-steps.js), or null: the workspace then keeps a copy
 //   file.analysis        the AnalysisResult of an analysed text, else null
-//   file.text()          the text, read on request
+//   file.text()          the text, read on request (a file's bytes: decoded by the core)
 //   file.analyse(now)    its AnalysisResult, once: the analysis takes the file
 //                        over (a held text or a file's bytes where they are);
 //                        a second call throws
@@ -44,8 +44,17 @@ import { AnalysisResult, analyzeAch, analyzeAchBytes, analyzeHeld } from './ach.
 import { FileBytes, HeldText } from './wasm-loader.js';
 
 const MADE = Symbol('ChangedText');
-// A file's bytes read as the analysis reads them: lenient UTF-8, one leading byte-order mark dropped.
-const utf8 = new TextDecoder('utf-8');
+
+// The text a file's bytes analyse to, decoded by the core as the analysis
+// decodes them, from a copy (the bytes stay for the analysis; rarely wanted).
+function textOfBytes(bytes) {
+  const analysis = analyzeAchBytes(bytes instanceof FileBytes ? FileBytes.of(bytes.view().slice()) : bytes);
+  try {
+    return analysis.text();
+  } finally {
+    analysis.release();
+  }
+}
 
 export class ChangedText {
   #where;
@@ -98,7 +107,7 @@ export class ChangedText {
     switch (this.#where) {
       case 'analysed': return this.#content.text();
       case 'held': return this.#content.text;
-      case 'bytes': return utf8.decode(this.#content instanceof FileBytes ? this.#content.view() : this.#content);
+      case 'bytes': return textOfBytes(this.#content);
       default: return this.#string();
     }
   }

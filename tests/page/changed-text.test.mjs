@@ -6,7 +6,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { analyzeAch } from '../../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes } from '../../src/core/ach.js';
+import { FileBytes } from '../../src/core/wasm-loader.js';
 import { ChangedText } from '../../src/core/changed-text.js';
 import {
   addAchEntry, autoFixAch, autoFixAnalysis, buildPrenoteBatch, csvTableToAch, deleteAchEntry, openCsvTable, pain001ToAch,
@@ -97,4 +98,16 @@ test('the pain.001 import and a prenote batch are held in the core and analysed 
   assert.equal(file.where, 'held');
   assert.equal(file.analyse(NOW).text(), generated.text);
   for (const r of [fromPage, imported, made, generated, table]) r.release();
+});
+
+test('a file\'s bytes read as the core analyses them, and stay for the analysis', () => {
+  const utf16 = new Uint8Array([0xff, 0xfe, ...Array.from(valid, (c) => [c.charCodeAt(0), 0]).flat()]);
+  for (const [what, bytes] of [['UTF-8', new TextEncoder().encode(valid)], ['UTF-16', utf16]]) {
+    const expected = analyzeAchBytes(bytes);
+    const file = ChangedText.ofBytes(FileBytes.of(bytes));
+    assert.equal(file.text(), expected.text(), what);
+    const analysis = file.analyse(NOW);
+    assert.equal(analysis.text(), expected.text(), what);
+    for (const r of [expected, analysis]) r.release();
+  }
 });

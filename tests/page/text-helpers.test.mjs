@@ -1,10 +1,9 @@
 // The page's shared text helpers (dom.js: escaping, counts, dates, the text of
-// a failure) and the test that sends an opened file down the XML road (loading.js).
+// a failure). Which road an opened file takes is the core's to tell (files.test.mjs).
 import './screen-globals.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { errorText, esc, fmtDate, plural, pluralAddenda, pluralBatches, pluralEntries } from '../../src/app/dom.js';
-import { looksLikeXml } from '../../src/app/loading.js';
 
 test('escaping, counts and dates', () => {
   assert.equal(esc(`<a href="x">Tom & Jerry's</a>`), '&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;');
@@ -27,17 +26,4 @@ test('the text of a failure: its own message, else the fallback', () => {
     ['', 'fallback'],
   ]) assert.equal(errorText(err, 'fallback'), want, String(err));
   assert.equal(errorText(7), '7', 'without a fallback, the thing thrown');
-});
-
-test('a file takes the XML road by its name or by a start of "<?xml" or the whole word "<Document"', () => {
-  for (const [name, text, want] of [
-    ['pay.XML', 'anything', true],
-    ['pay.txt', '  \n<?xml version="1.0"?>', true],
-    ['a.ach', '<Document xmlns="x">', true],
-    ['a.ach', '<document>', true],
-    ['a.ach', '<Documents>', false],
-    ['a.ach', '<Document_x>', false],
-    ['a.ach', '<Document', true],
-    ['a.ach', '101 094101', false],
-  ]) assert.equal(looksLikeXml(name, text), want, `${name}: ${text}`);
 });

@@ -95,8 +95,8 @@ HeldEditResult updateAchRawLine(const AchText& text, const LineTable& lines, int
                                 const std::vector<FieldPatch>& patches);
 HeldEditResult deleteAchEntry(const AchText& text, const LineTable& lines, int64_t lineNumber);
 
-// The edits' messages, declared once: templates whose ${...} placeholders
-// are filled, in order, with the values given.
+// The edits' messages, declared once: templates whose ${name} placeholders
+// are filled by name.
 namespace edit_messages {
 inline constexpr std::u16string_view NOT_ENTRY_DETAIL = u"Target line is not an Entry Detail record.";
 inline constexpr std::u16string_view INVALID_TRANSACTION_CODE = u"Invalid transaction code \"${code}\".";

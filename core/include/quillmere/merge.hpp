@@ -51,12 +51,6 @@ struct HeldMergeResult {
 };
 HeldMergeResult mergeAchFiles(std::vector<AchText> texts);
 
-// A chosen file's text as the merge reads it: as the viewer reads a file's
-// bytes (AchText::fromFileBytes), except that a byte-order mark is dropped
-// rather than kept for the analysis to report (the merge rewrites every
-// record, and the merged file is analysed anew).
-AchText mergeFileText(TextBytes&& bytes);
-
 // The transaction codes a reversal exchanges, each pair in both directions.
 inline constexpr std::pair<std::u16string_view, std::u16string_view> REVERSAL_TX_MAP[] = {
     {u"22", u"27"}, {u"27", u"22"}, {u"23", u"28"}, {u"28", u"23"}, {u"32", u"37"}, {u"37", u"32"}, {u"33", u"38"},
@@ -96,7 +90,7 @@ HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines,
                                   std::optional<LocalMoment> now = std::nullopt);
 
 // The merge's and the reversal's messages, declared once: templates whose
-// ${...} placeholders are filled, in order, with the values given.
+// ${name} placeholders are filled by name.
 namespace merge_messages {
 inline constexpr std::u16string_view TOO_FEW_FILES = u"Select at least 2 ACH files to merge.";
 inline constexpr std::u16string_view MISSING_HEADER_OR_CONTROL =

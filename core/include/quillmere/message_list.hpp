@@ -4,7 +4,7 @@
 // static storage), so counting one past the limit makes no text at all.
 //
 //     MessageList errors(100);
-//     errors.add(ROW_AMOUNT, [&] { return fillMessage(ROW_AMOUNT, {row, cell}); });
+//     errors.add(ROW_AMOUNT, [&] { return fillMessage(ROW_AMOUNT, {{u"rowNo", row}, {u"amountCell", cell}}); });
 //     errors.count();   // every message, kept or counted
 //     errors.texts();   // the first 100
 #pragma once
