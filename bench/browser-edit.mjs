@@ -66,11 +66,11 @@ async function measureFloor(server) {
       const fresh = new Uint8Array(bytes.length);
       fresh.set(bytes);
       const touch = performance.now() - t0;
-      analyzeAchBytes(bytes, Date.now()).release();
+      analyzeAchBytes(bytes, new Date()).release();
       let warm = Infinity;
       for (let i = 0; i < 2; i++) {
         const t1 = performance.now();
-        const r = analyzeAchBytes(bytes, Date.now());
+        const r = analyzeAchBytes(bytes, new Date());
         warm = Math.min(warm, performance.now() - t1);
         r.release();
       }

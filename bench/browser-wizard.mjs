@@ -59,7 +59,7 @@ async function measure(page, n) {
     const table = openCsvTable(csv);
     const map = { nameCol: 0, routingCol: 1, accountCol: 2, amountCol: 3, typeCol: 4, idCol: 5, addendaCol: 6 };
     const config = getWizardConfig();
-    const preview = best(() => csvTableToAch(table, map, config, Date.now(), 8).release());
+    const preview = best(() => csvTableToAch(table, map, config, new Date(), 8).release());
     table.release();
     return { review, preview, status, ...vault };
 

@@ -38,7 +38,7 @@ const { analyzeAchBytes } = await import(new URL('core/ach.js', root));
 const { core } = await import(new URL('core/wasm-loader.js', root));
 const heapBefore = core.HEAPU8.length;
 
-const [first, result] = seconds(() => analyzeAchBytes(bytes, Date.now()));
+const [first, result] = seconds(() => analyzeAchBytes(bytes, new Date()));
 const heapAfterFirst = core.HEAPU8.length;
 const summary = result.summary;
 
@@ -53,7 +53,7 @@ result.release();
 
 let warm = Infinity;
 for (let i = 0; i < repeats; i++) {
-  const [s, r] = seconds(() => analyzeAchBytes(bytes, Date.now()));
+  const [s, r] = seconds(() => analyzeAchBytes(bytes, new Date()));
   r.release();
   warm = Math.min(warm, s);
 }

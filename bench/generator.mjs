@@ -90,12 +90,12 @@ for (const size of SIZES) {
     table = openCsvTable(csv);
   });
   const preview = best(() => {
-    const r = csvTableToAch(table, undefined, CONFIG, Date.now(), 8);
+    const r = csvTableToAch(table, undefined, CONFIG, new Date(), 8);
     r.release();
     return r;
   });
   const text = best(() => {
-    const r = csvTableToAch(table, undefined, CONFIG, Date.now(), 8);
+    const r = csvTableToAch(table, undefined, CONFIG, new Date(), 8);
     const units = r.text.length;
     r.release();
     return units;

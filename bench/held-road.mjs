@@ -47,8 +47,8 @@ function timed(make, load) {
 }
 
 const ROADS = {
-  readOutAndSentBack: (answer) => analyzeAch(answer.text, Date.now()),
-  heldInCore: (answer) => answer.file.analyse(Date.now()),
+  readOutAndSentBack: (answer) => analyzeAch(answer.text, new Date()),
+  heldInCore: (answer) => answer.file.analyse(new Date()),
 };
 
 for (const [tool, make] of Object.entries(TOOLS)) {

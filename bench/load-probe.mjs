@@ -79,7 +79,7 @@ export async function measureFloor() {
   let warmMs = Infinity;
   for (let i = 0; i < 2; i++) {
     t0 = performance.now();
-    const r = analyzeAchBytes(bytes, Date.now());
+    const r = analyzeAchBytes(bytes, new Date());
     warmMs = Math.min(warmMs, performance.now() - t0);
     r.release();
   }

@@ -28,7 +28,7 @@ const text = ['bytes', 'merge-bytes'].includes(mode) ? null : new TextDecoder().
 const { autoFixWouldChange } = mode === 'repair' ? await import('../src/core/repair.js') : {};
 const CHANGES = ['edit-change', 'edit-change-string'];
 const onAnalysis = ['repair-handle', 'edit', 'reverse', ...CHANGES].includes(mode);
-let analysed = onAnalysis ? analyzeAch(text, Date.now()) : null;
+let analysed = onAnalysis ? analyzeAch(text, new Date()) : null;
 const tools = ['edit', 'reverse', ...CHANGES].includes(mode) ? await import('../src/core/edits.js') : {};
 const { mergeAchFiles } = mode.startsWith('merge') ? await import('../src/core/merge.js') : {};
 const small = mode === 'merge-bytes' ? readFileSync(new URL('../src/samples/valid-payroll.ach', import.meta.url)) : null;
@@ -42,7 +42,7 @@ function mergeBytes() {
   const r = mergeAchFiles(files);
   const t1 = performance.now();
   const heapMerged = core.HEAPU8.length;
-  const analysis = r.file.analyse(Date.now());
+  const analysis = r.file.analyse(new Date());
   const out = {
     mergeSeconds: (t1 - t0) / 1000, analyseSeconds: (performance.now() - t1) / 1000, batchCount: r.batchCount,
     warnings: r.warnings.length, lineCount: analysis.lineCount,
@@ -57,8 +57,8 @@ function runTool() {
   if (CHANGES.includes(mode)) {
     const before = analysed;
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
-    if (mode === 'edit-change-string') analysed = analyzeAch(r.text, Date.now());
-    else analysed = r.file.analyse(Date.now());
+    if (mode === 'edit-change-string') analysed = analyzeAch(r.text, new Date());
+    else analysed = r.file.analyse(new Date());
     if (analysed !== before) before.release();
     const out = { undoBytes: r.file.undo?.cost ?? 0, lineCount: analysed.lineCount };
     r.file.undo?.release();
@@ -88,7 +88,7 @@ for (let i = 0; i < repeats; i++) {
   } else if (analysed) {
     summary = { changed: analysed.autoFixWouldChange() };
   } else {
-    const r = mode === 'bytes' ? analyzeAchBytes(bytes, Date.now()) : analyzeAch(text, Date.now());
+    const r = mode === 'bytes' ? analyzeAchBytes(bytes, new Date()) : analyzeAch(text, new Date());
     summary = r.summary;
     if (i + 1 < repeats) r.release();
   }

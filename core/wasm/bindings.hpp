@@ -20,6 +20,44 @@ using Binding = Answer (*)(const CallArgs& args);
 
 // ---- The analysis and the record model (bindings_analysis.cpp, bindings_model.cpp) ----
 
+Answer analyzeText(const CallArgs& args);
+Answer analyzeHeldText(const CallArgs& args);
+Answer analysisWarmUp(const CallArgs& args);
+Answer analysisRelease(const CallArgs& args);
+Answer analysisOutOfMemory(const CallArgs& args);
+Answer analysisHead(const CallArgs& args);
+Answer analysisLines(const CallArgs& args);
+Answer analysisIssues(const CallArgs& args);
+Answer analysisBatches(const CallArgs& args);
+Answer analysisEntries(const CallArgs& args);
+Answer analysisEffectiveDates(const CallArgs& args);
+Answer analysisLineIssues(const CallArgs& args);
+Answer analysisLineSecs(const CallArgs& args);
+Answer analysisSearch(const CallArgs& args);
+Answer analysisEntryMatches(const CallArgs& args);
+Answer analysisText(const CallArgs& args);
+Answer parseCsvText(const CallArgs& args);
+Answer sampleCsv(const CallArgs& args);
+Answer analysisEntriesCsv(const CallArgs& args);
+Answer analysisIssuesCsv(const CallArgs& args);
+Answer splitText(const CallArgs& args);
+Answer abaCheckDigit(const CallArgs& args);
+Answer isValidRouting(const CallArgs& args);
+Answer isDigits(const CallArgs& args);
+Answer toInt(const CallArgs& args);
+Answer trimTexts(const CallArgs& args);
+Answer maskAccount(const CallArgs& args);
+Answer formatMoney(const CallArgs& args);
+Answer parseYYMMDD(const CallArgs& args);
+Answer hashMod(const CallArgs& args);
+
+Answer layoutsTable(const CallArgs& args);
+Answer recordNamesTable(const CallArgs& args);
+Answer layoutIndexForLine(const CallArgs& args);
+Answer extractFields(const CallArgs& args);
+Answer isNinesOnly(const CallArgs& args);
+Answer codeTables(const CallArgs& args);
+
 // ---- Edits, the repair and undo steps (bindings_edits.cpp, bindings_repair.cpp, bindings_undo.cpp) ----
 
 Answer updateAchEntryText(const CallArgs& args);

@@ -1,15 +1,13 @@
 // The record model and code tables for the page: the tables go out once as
-// JSON; layoutForLine and extract run here on short record texts. A layout is
-// named by its index in allLayouts(). Values cross as transfer.hpp describes.
-#include <emscripten/bind.h>
-
+// JSON; layoutForLine and extract run here on record texts. A layout is named
+// by its index in allLayouts(). Values cross as transfer.hpp describes.
 #include <optional>
 #include <string>
 
 #include "quillmere/codes.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/result_json.hpp"
-#include "call_args.hpp"
+#include "bindings.hpp"
 #include "transfer.hpp"
 
 namespace quillmere::wasm {
@@ -28,9 +26,11 @@ std::u16string array(const Items& items, Write write) {
     return out;
 }
 
-// [{"name":..,"fields":[{"key","label","start","end","type"},..]},..] in allLayouts() order.
-uint32_t layoutsTable() {
-    return textOut(array(allLayouts(), [](const RecordLayout* layout) {
+// The layouts in allLayouts() order, with the record's length and the blocking
+// factor: {"recordLength","blockingFactor","layouts":[{"name":..,"fields":[{"key",
+// "label","start","end","type"},..]},..]}.
+std::u16string layoutsJson() {
+    const std::u16string layouts = array(allLayouts(), [](const RecordLayout* layout) {
         return json::Object()
             .string(u"name", layout->name)
             .raw(u"fields", array(layout->fields,
@@ -44,40 +44,13 @@ uint32_t layoutsTable() {
                                           .close();
                                   }))
             .close();
-    }));
+    });
+    return json::Object()
+        .number(u"recordLength", RECORD_LENGTH)
+        .number(u"blockingFactor", BLOCKING_FACTOR)
+        .raw(u"layouts", layouts)
+        .close();
 }
-
-uint32_t recordNamesTable() {
-    json::Object names;
-    for (char16_t c : std::u16string_view(u"156789")) names.string(std::u16string_view(&c, 1), *recordName(c));
-    return textOut(names.close());
-}
-
-// The index of the layout for a record and, when given, its batch's SEC code:
-// { line, sec }; -1 for none.
-int32_t layoutIndexForLine(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    const std::optional<std::u16string> secText = args.optionalText("sec");
-    std::optional<std::u16string_view> sec;
-    if (secText) sec = *secText;
-    const RecordLayout* layout = layoutForLine(args.text("line"), sec);
-    const auto& all = allLayouts();
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i] == layout) return static_cast<int32_t>(i);
-    return -1;
-}
-
-// The untrimmed field values of the record sent, in layout order, as a JSON array.
-uint32_t extractFields(int32_t layoutIndex) {
-    const std::u16string line = takeText();
-    const RecordLayout* layout = layoutAt(layoutIndex);
-    std::vector<std::u16string_view> values;
-    if (layout)
-        for (const auto& [key, value] : extract(line, *layout)) values.push_back(value);
-    return textOut(json::strings(values));
-}
-
-bool ninesOnly() { return isNinesOnly(takeText()); }
 
 // [[code, description], ..]
 std::u16string pairs(const CodeTable& table) {
@@ -91,7 +64,7 @@ std::u16string pairs(const CodeTable& table) {
     });
 }
 
-uint32_t codeTables() {
+std::u16string codeTablesJson() {
     const std::u16string tx = array(transactionCodes(), [](const TransactionCode& row) {
         return json::Object()
             .string(u"code", row.code)
@@ -101,27 +74,54 @@ uint32_t codeTables() {
             .string(u"kind", kindName(row.info.kind))
             .close();
     });
-    return textOut(json::Object()
-                       .raw(u"transactionCodes", tx)
-                       .raw(u"serviceClassCodes", pairs(serviceClassCodes()))
-                       .raw(u"secCodes", pairs(secCodes()))
-                       .raw(u"returnReasonCodes", pairs(returnReasonCodes()))
-                       .strings(u"singleAddendaSec", singleAddendaSec())
-                       .strings(u"debitOnlySec", debitOnlySec())
-                       .close());
+    return json::Object()
+        .raw(u"transactionCodes", tx)
+        .raw(u"serviceClassCodes", pairs(serviceClassCodes()))
+        .raw(u"secCodes", pairs(secCodes()))
+        .raw(u"returnReasonCodes", pairs(returnReasonCodes()))
+        .strings(u"singleAddendaSec", singleAddendaSec())
+        .strings(u"debitOnlySec", debitOnlySec())
+        .close();
 }
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillmere_model) {
-    emscripten::constant("RECORD_LENGTH", RECORD_LENGTH);
-    emscripten::constant("BLOCKING_FACTOR", BLOCKING_FACTOR);
-    emscripten::function("layoutsTable", &layoutsTable);
-    emscripten::function("recordNamesTable", &recordNamesTable);
-    emscripten::function("layoutIndexForLine", &layoutIndexForLine);
-    emscripten::function("extractFields", &extractFields);
-    emscripten::function("isNinesOnly", &ninesOnly);
-    emscripten::function("codeTables", &codeTables);
+Answer binding::layoutsTable(const CallArgs&) { return Answer::json(layoutsJson()); }
+
+// {"1":"File Header",..}: the name of each record type.
+Answer binding::recordNamesTable(const CallArgs&) {
+    json::Object names;
+    for (char16_t c : std::u16string_view(u"156789")) names.string(std::u16string_view(&c, 1), *recordName(c));
+    return Answer::json(names.close());
 }
+
+// { line, sec } -> the index of the layout for a record and, when "sec" is
+// given, its batch's SEC code; null for none.
+Answer binding::layoutIndexForLine(const CallArgs& args) {
+    const std::optional<std::u16string> secText = args.optionalText("sec");
+    std::optional<std::u16string_view> sec;
+    if (secText) sec = *secText;
+    const RecordLayout* layout = layoutForLine(args.text("line"), sec);
+    const auto& all = allLayouts();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == layout) return Answer::number(static_cast<double>(i));
+    return Answer::null();
+}
+
+// { layout } and the record sent -> its untrimmed field values in layout
+// order (none for an index that names no layout).
+Answer binding::extractFields(const CallArgs& args) {
+    const std::u16string line = takeText();
+    const RecordLayout* layout = layoutAt(args.integer("layout", -1));
+    std::vector<std::u16string_view> values;
+    if (layout)
+        for (const auto& [key, value] : extract(line, *layout)) values.push_back(value);
+    return Answer::json(json::strings(values));
+}
+
+// The record sent -> whether it holds nothing but "9" characters (at least one).
+Answer binding::isNinesOnly(const CallArgs&) { return Answer::boolean(quillmere::isNinesOnly(takeText())); }
+
+Answer binding::codeTables(const CallArgs&) { return Answer::json(codeTablesJson()); }
 
 }  // namespace quillmere::wasm

@@ -4,10 +4,9 @@
 // a field's new value, a moment of the page's clock) as ONE JSON object whose
 // members are read by name (call_args.hpp; the page builds it with callArgs of
 // src/core/wasm-loader.js): no argument order is kept in step by hand in two
-// languages. Only the reads of an analysis by handle and position (a line, a
-// page of rows), the one-number helpers and the transport's own calls below
-// take plain numbers. A moment of the page's clock is always the one object
-// { ms, date: YYYYMMDD, time: HHMM } (timeStamp in wasm-loader.js, decoded by
+// languages. Only the transport's own calls below take plain numbers. A
+// moment of the page's clock is always the one object { ms, date: YYYYMMDD,
+// time: HHMM } (timeStamp in wasm-loader.js, from a Date; decoded by
 // CallArgs::moment). A record layout is named by its index in allLayouts().
 //
 // Bulk text (a file's text, a CSV table, rows, XML) goes through the text

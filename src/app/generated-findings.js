@@ -10,7 +10,7 @@ import { findingsOf } from './message-list.js';
 export function generatedFindings(result) {
   const file = result.held();
   if (!file) return null;
-  const analysis = file.analyse(Date.now());
+  const analysis = file.analyse(new Date());
   try {
     return findingsOf(analysis);
   } finally {

@@ -1,8 +1,8 @@
 // The analysis engine for the page, served from the core's WebAssembly module.
 //
 // analyzeAch(text, now?) / analyzeAchBytes(bytes, now?) return an AnalysisResult.
-// `now` is a Date, a time in milliseconds, or { today: Date }; without it the
-// effective dates are not compared with today. analyzeAchBytes takes a file's
+// `now` is a Date: the effective dates are compared with its local date;
+// without it they are not compared with any. analyzeAchBytes takes a file's
 // bytes (Uint8Array, ArrayBuffer, or FileBytes of wasm-loader.js: a file
 // written straight into the core as it was read) and decodes them in the core
 // as the viewer reads files: lenient UTF-8, one leading byte-order mark dropped.
@@ -62,21 +62,11 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import {
-  callArgs, core, CoreHandle, FileBytes, invoke, sendTexts, takeInts, takeJson, takeText, takeTextOrBytes, timeStamp,
-  valueOf, warmUp,
-} from './wasm-loader.js';
+import { core, CoreHandle, FileBytes, invoke, timeStamp, valueOf, warmUp } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
 const MAX_PAGES = 64;          // pages kept per list
-
-// The analysis's arguments for `now` (a Date, a time in milliseconds or
-// { today }): the moment whose local date it compares with, or none.
-function analysisArgs(now, more) {
-  const moment = now && typeof now === 'object' && !(now instanceof Date) ? now.today : now;
-  return callArgs({ now: timeStamp(moment), ...more });
-}
 
 // ---- Lazy lists ----------------------------------------------------------------------
 
@@ -156,33 +146,40 @@ function utcDate(iso) {
 
 // ---- The result --------------------------------------------------------------------
 
-const releaseAnalysis = (handle) => core.analysisRelease(handle);
+const releaseAnalysis = (analysis) => valueOf(invoke('analysisRelease', { analysis }));
 
 export class AnalysisResult extends CoreHandle {
+  #issuesByLine;
+  #secByLine;
+
   constructor(handle) {
     super(handle, releaseAnalysis, 'This analysis has been released.');
-    const head = takeJson(core.analysisHead(handle));
+    const head = valueOf(invoke('analysisHead', { analysis: handle }));
     const check = () => this._live();
     this.lineEnding = head.lineEnding;
-    this.lines = indexable(new LazyList(head.lineCount, (from, count) => {
-      const out = [];
-      for (let i = from; i < from + count; i++) out.push(this._line(i));
-      return out;
-    }, check));
+    this.lines = indexable(new LazyList(head.lineCount, (from, count) =>
+      JSON.parse(valueOf(invoke('analysisLines', this._args({ from, count })))), check));
     this.lineCount = head.lineCount;
     this.fileHeader = head.fileHeader;
     this.batches = indexable(new LazyList(head.batchCount, (from, count) =>
-      takeJson(core.analysisBatches(this._live(), from, count)).map((b, k) => this._batch(b, from + k)), check));
+      JSON.parse(valueOf(invoke('analysisBatches', this._args({ from, count }))))
+        .map((b, k) => this._batch(b, from + k)), check));
     this.fileControl = head.fileControl;
     this.paddingLines = head.paddingLines;
     this.issues = indexable(new LazyList(head.issueCount, (from, count) =>
-      takeJson(core.analysisIssues(this._live(), from, count)), check));
+      JSON.parse(valueOf(invoke('analysisIssues', this._args({ from, count })))), check));
     if (head.computed) this.computed = head.computed;
     this.summary = head.summary;
+    // The per-line reads, a page of lines per call; item i is line i (line 0 has nothing).
+    this.#issuesByLine = new LazyList(head.lineCount + 1, (from, count) =>
+      issueIndicesByLine(valueOf(invoke('analysisLineIssues', this._args({ from, count }))), count), check);
+    this.#secByLine = new LazyList(head.lineCount + 1, (from, count) =>
+      JSON.parse(valueOf(invoke('analysisLineSecs', this._args({ from, count })))), check);
   }
 
-  _line(i) {
-    return takeText(core.analysisLine(this._live(), i));
+  // The arguments of a call on this analysis: `more` and its handle; throws once it is released.
+  _args(more) {
+    return { analysis: this._live(), ...more };
   }
 
   _batch(b, index) {
@@ -190,12 +187,14 @@ export class AnalysisResult extends CoreHandle {
     if (b.effectiveDate) batch.effectiveDate = utcDate(b.effectiveDate);
     if (b.computed) batch.computed = b.computed;
     batch.entries = indexable(new LazyList(b.entryCount, (from, count) =>
-      takeJson(core.analysisEntries(this._live(), index, from, count)).map((e, k) => entryObject(e, index, from + k)), () => this._live()));
+      JSON.parse(valueOf(invoke('analysisEntries', this._args({ batch: index, from, count }))))
+        .map((e, k) => entryObject(e, index, from + k)), () => this._live()));
     return batch;
   }
 
   lineIssueIndices(line) {
-    return Array.from(takeInts(core.analysisLineIssues(this._live(), line)));
+    return itemOfLine(this, this.#issuesByLine, line, () =>
+      issueIndicesByLine(valueOf(invoke('analysisLineIssues', this._args({ from: line, count: 1 }))), 1)).slice();
   }
 
   lineIssues(line) {
@@ -203,36 +202,53 @@ export class AnalysisResult extends CoreHandle {
   }
 
   lineSec(line) {
-    return takeText(core.analysisLineSec(this._live(), line));
+    return itemOfLine(this, this.#secByLine, line, () =>
+      JSON.parse(valueOf(invoke('analysisLineSecs', this._args({ from: line, count: 1 })))));
   }
 
   effectiveDates() {
-    return takeJson(core.analysisEffectiveDates(this._live()));
+    return valueOf(invoke('analysisEffectiveDates', this._args()));
   }
 
   searchEntries(query, limit = 0) {
-    const h = this._live();
-    sendTexts(query);
-    return takeInts(core.analysisSearch(h, limit > 0 ? limit : 0));
+    return valueOf(invoke('analysisSearch', this._args({ query: String(query ?? ''), limit: limit > 0 ? limit : 0 })));
   }
 
   entryMatches(batchIndex, entryIndex, query) {
-    const h = this._live();
-    sendTexts(query);
-    return core.analysisEntryMatches(h, batchIndex, entryIndex);
+    const args = this._args({ batch: batchIndex, entry: entryIndex, query: String(query ?? '') });
+    return valueOf(invoke('analysisEntryMatches', args));
   }
 
   text() {
-    return takeText(core.analysisText(this._live()));
+    return valueOf(invoke('analysisText', this._args()));
   }
 
   content() {
-    return takeTextOrBytes(core.analysisText(this._live()));
+    return valueOf(invoke('analysisText', this._args(), { bytes: true }));
   }
 
   autoFixWouldChange() {
     return valueOf(invoke('analysisAutoFixWouldChange', { analysis: this._live() }));
   }
+}
+
+// Line `line`'s item of `list`, a per-line read of `result`; for a number
+// that is no line of the file, `one()` asks the core for that line alone.
+function itemOfLine(result, list, line, one) {
+  result._live();
+  return Number.isInteger(line) && line >= 0 && line < list.length ? list.get(line) : one()[0];
+}
+
+// The issue indices of `count` lines from the core's flat answer: for each
+// line the count of its issues, then their indices.
+function issueIndicesByLine(flat, count) {
+  const out = new Array(count);
+  for (let i = 0, at = 0; i < count; i++) {
+    const n = flat[at];
+    out[i] = Array.from(flat.subarray(at + 1, at + 1 + n));
+    at += 1 + n;
+  }
+  return out;
 }
 
 function entryObject(e, batchIndex, index) {
@@ -253,10 +269,7 @@ export function analysisHandle(result) {
 }
 
 export function analyzeAch(text, now) {
-  return analyzed(() => {
-    sendTexts(text);
-    return core.analyzeText(analysisArgs(now));
-  });
+  return analyzed(() => invoke('analyzeText', { now: timeStamp(now) }, { texts: [text] }));
 }
 
 // `bytes`: a Uint8Array, an ArrayBuffer or FileBytes (a file read straight
@@ -264,29 +277,23 @@ export function analyzeAch(text, now) {
 export function analyzeAchBytes(bytes, now) {
   return analyzed(() => {
     const file = bytes instanceof FileBytes ? bytes : FileBytes.of(bytes);
-    const handle = file.take();
-    try {
-      return core.analyzeText(analysisArgs(now, { file: handle }));
-    } finally {
-      core.bytesRelease(handle);  // taken over by the analysis; given back if the call failed before
-    }
+    return file.handOver((handle) => invoke('analyzeText', { now: timeStamp(now), file: handle }));
   });
 }
 
-// Runs `analyse` (which sends what it needs and asks the core for an
-// analysis). When the core runs out of memory on the way (its analysis answers
-// 0; a failure while a text streams in arrives as a bare number), the caller
-// gets an Error with the core's plain sentence.
+// Runs `analyse` (which asks the core for an analysis through invoke). When
+// the core runs out of memory on the way (the analysis answers a failure; a
+// failure while a text streams in, before the call, arrives as an exception
+// of the module), the caller gets an Error with the core's plain sentence.
 function analyzed(analyse) {
-  let handle = 0;
+  let answer;
   try {
-    handle = analyse();
+    answer = analyse();
   } catch (err) {
     if (err instanceof Error) throw err;  // not the core's own failure (or the module has stopped)
-    core.analysisOutOfMemory();
+    answer = { ok: false, error: valueOf(invoke('analysisOutOfMemory')) };
   }
-  if (!handle) throw new Error(takeText());
-  return new AnalysisResult(handle);
+  return new AnalysisResult(valueOf(answer));
 }
 
 // The engine's code made ready when the module is loaded, so that the first
@@ -297,56 +304,49 @@ function analyzed(analyse) {
 // (a few milliseconds each), so the page stays free.
 const WARM_UPS = 24;
 
-warmUp(() => core.analysisWarmUp(), WARM_UPS);
+warmUp(() => invoke('analysisWarmUp'), WARM_UPS);
 
 // ---- Texts the core holds back ------------------------------------------------------
 
 // The analysis of a held text: made in the core from the text it holds, or
 // from the string when the text was read already.
 export function analyzeHeld(held, now) {
-  return held.giveOver(() => analyzed(() => core.analyzeHeldText(analysisArgs(now))), (text) => analyzeAch(text, now));
+  return held.giveOver(() => analyzed(() => invoke('analyzeHeldText', { now: timeStamp(now) })),
+    (text) => analyzeAch(text, now));
 }
 
 // ---- Splitting and value helpers ------------------------------------------------------
 
-export const HASH_MOD = core.hashMod();
+export const HASH_MOD = valueOf(invoke('hashMod'));
 
 // { lines, lineEnding, issues }: the records of `text` without their line breaks.
 export function splitRecords(text) {
   const str = String(text ?? '');
-  sendTexts(str);
-  const { lineEnding, issues, ranges } = takeJson(core.splitText());
+  const { lineEnding, issues, ranges } = JSON.parse(valueOf(invoke('splitText', {}, { texts: [str] })));
   const lines = new Array(ranges.length / 2);
   for (let i = 0; i < lines.length; i++) lines[i] = str.slice(ranges[2 * i], ranges[2 * i] + ranges[2 * i + 1]);
   return { lines, lineEnding, issues };
 }
 
-// Runs the core's `fn` on one text argument.
-const onText = (fn) => (s) => {
-  sendTexts(s);
-  return fn();
-};
+// The arguments of a call on one short text (anything else is read as text).
+const textArgs = (s) => ({ text: String(s ?? '') });
 
-export const abaCheckDigit = onText(() => core.abaCheckDigit());
-export const isValidRouting = onText(() => core.isValidRouting());
-export const isDigits = onText(() => core.isDigits());
-export const toInt = onText(() => core.toInt());
-export const maskAccount = onText(() => takeText(core.maskAccount()));
-export const formatMoney = (cents) => takeText(core.formatMoney(typeof cents === 'number' ? cents : Number(cents)));
+export const abaCheckDigit = (s) => valueOf(invoke('abaCheckDigit', textArgs(s))) ?? NaN;
+export const isValidRouting = (s) => valueOf(invoke('isValidRouting', textArgs(s)));
+export const isDigits = (s) => valueOf(invoke('isDigits', textArgs(s)));
+export const toInt = (s) => valueOf(invoke('toInt', textArgs(s))) ?? NaN;
+export const maskAccount = (s) => valueOf(invoke('maskAccount', textArgs(s)));
+export const formatMoney = (cents) => valueOf(invoke('formatMoney', { cents: typeof cents === 'number' ? cents : Number(cents) }));
 
 // A Date at 00:00 UTC for a valid YYMMDD text, else null.
 export function parseYYMMDD(s) {
-  sendTexts(s);
-  const iso = takeText(core.parseYYMMDD());
+  const iso = valueOf(invoke('parseYYMMDD', textArgs(s)));
   return iso ? utcDate(iso) : null;
 }
 
 // A new object with the same keys in the same order, every value trimmed.
 export function trimAll(map) {
-  const out = {};
-  for (const [key, value] of Object.entries(map ?? {})) {
-    sendTexts(value);
-    out[key] = takeText(core.trimText());
-  }
-  return out;
+  const entries = Object.entries(map ?? {});
+  const trimmed = valueOf(invoke('trimTexts', { texts: entries.map(([, value]) => String(value ?? '')) }));
+  return Object.fromEntries(entries.map(([key], i) => [key, trimmed[i]]));
 }

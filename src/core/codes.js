@@ -1,8 +1,8 @@
 // The ACH code tables for the page, served from the core module. Lookups are
 // exact and case-sensitive: plain objects without a prototype, keyed by code.
-import { core, takeJson } from './wasm-loader.js';
+import { invoke, valueOf } from './wasm-loader.js';
 
-const tables = takeJson(core.codeTables());
+const tables = valueOf(invoke('codeTables'));
 
 function table(pairs) {
   const out = Object.create(null);

@@ -1,12 +1,14 @@
 // The NACHA record model for the page, served from the core module: the ten
 // layouts, RECORD_NAMES and the operations on them.
-import { callArgs, core, sendTexts, takeJson } from './wasm-loader.js';
+import { invoke, valueOf } from './wasm-loader.js';
 
-export const RECORD_LENGTH = core.RECORD_LENGTH;
-export const BLOCKING_FACTOR = core.BLOCKING_FACTOR;
+const model = valueOf(invoke('layoutsTable'));
+
+export const RECORD_LENGTH = model.recordLength;
+export const BLOCKING_FACTOR = model.blockingFactor;
 
 // The layouts in the core's order: a layout crosses to the core as its index here.
-const table = takeJson(core.layoutsTable());
+const table = model.layouts;
 const layouts = {};
 for (const { name, fields } of table) layouts[name] = Object.freeze(fields.map(Object.freeze));
 
@@ -27,7 +29,7 @@ export const ADDENDA_GENERIC = layouts.ADDENDA_GENERIC;
 export const BATCH_CONTROL = layouts.BATCH_CONTROL;
 export const FILE_CONTROL = layouts.FILE_CONTROL;
 
-export const RECORD_NAMES = Object.freeze(takeJson(core.recordNamesTable()));
+export const RECORD_NAMES = Object.freeze(valueOf(invoke('recordNamesTable')));
 
 const ordered = table.map(({ name }) => layouts[name]);
 const indexOf = new Map(ordered.map((layout, i) => [layout, i]));
@@ -40,17 +42,15 @@ export function layoutIndex(layout) {
 // The layout describing one record, or null.
 export function layoutForLine(line, secCode) {
   const hasSec = secCode !== undefined && secCode !== null;
-  return ordered[core.layoutIndexForLine(callArgs({ line: String(line ?? ''), sec: hasSec ? String(secCode) : undefined }))] ?? null;
+  const index = valueOf(invoke('layoutIndexForLine', { line: String(line ?? ''), sec: hasSec ? String(secCode) : undefined }));
+  return index === null ? null : ordered[index];
 }
 
 // Each field's untrimmed columns of `line` by key, in layout order.
 export function extract(line, layout) {
   const index = layoutIndex(layout);
-  let values = [];
-  if (index >= 0) {
-    sendTexts(line);
-    values = takeJson(core.extractFields(index));
-  }
+  // The record goes as a text sent (it may be a whole file that has no line breaks).
+  const values = index >= 0 ? valueOf(invoke('extractFields', { layout: index }, { texts: [line] })) : [];
   const out = {};
   layout.forEach((f, i) => {
     out[f.key] = values[i] ?? '';
@@ -62,8 +62,7 @@ export function extract(line, layout) {
 // never a File Control, for layoutForLine. The engine counts as padding only
 // such records of exactly 94.
 export function isNinesOnly(line) {
-  sendTexts(line);
-  return core.isNinesOnly();
+  return valueOf(invoke('isNinesOnly', {}, { texts: [line] }));
 }
 
 // The first field of `layout` whose key equals `key`, or null.

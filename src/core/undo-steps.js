@@ -34,7 +34,7 @@ const releaseStep = (step) => valueOf(invoke('undoRelease', { step }));
 
 export const EMPTY = Symbol('empty text');
 
-export const changeArgs = (args) => ({ ...args, now: timeStamp(Date.now()) });
+export const changeArgs = (args) => ({ ...args, now: timeStamp(new Date()) });
 
 // The changed text of an answer, with its undo step: analysed in the core (the source released), or held.
 function changedText(r, source, undo = null) {

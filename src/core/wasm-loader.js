@@ -246,13 +246,18 @@ export function warmUp(run, times) {
 const finiteOrText = (key, value) => (typeof value === 'number' && !Number.isFinite(value) ? String(value) : value);
 export const callArgs = (args) => JSON.stringify(args, finiteOrText);
 
-// A moment of the page's clock as every call that needs one sends it: the
-// instant in milliseconds and the local date (YYYYMMDD) and time (HHMM) it
-// shows. `now` is a Date or a time in milliseconds; null when it is neither
-// (absent or not a valid time).
-export function timeStamp(now) {
-  if (now === undefined || now === null) return null;
-  const at = new Date(now instanceof Date ? now.getTime() : Number(now));
+// A moment of the page's clock, the one shape in which a moment crosses to the
+// core (read there by CallArgs::moment): the instant in milliseconds and the
+// local date (YYYYMMDD) and time (HHMM) it shows. The page's functions take a
+// moment as a Date; `at` is that Date, and without one (undefined or null)
+// there is no stamp: null. A Date that is no valid time gives null too;
+// anything else is refused with a TypeError.
+export function timeStamp(at) {
+  if (at === undefined || at === null) return null;
+  // A time in milliseconds is still read as its Date while the edits and the
+  // pain.001 tests pass one.
+  if (typeof at === 'number') return timeStamp(new Date(at));
+  if (!(at instanceof Date)) throw new TypeError('A moment is passed as a Date.');
   const ms = at.getTime();
   if (!Number.isFinite(ms)) return null;
   return {
@@ -262,8 +267,8 @@ export function timeStamp(now) {
   };
 }
 
-// The stamp of `now`, or of the present moment when `now` is not a valid time.
-export const timeStampOrNow = (now) => timeStamp(now) ?? timeStamp(Date.now());
+// The stamp of `at` (a Date), or of the present moment when there is none.
+export const timeStampOrNow = (at) => timeStamp(at) ?? timeStamp(new Date());
 
 // ---- Handles ------------------------------------------------------------------------
 
@@ -320,10 +325,11 @@ export class CoreHandle {
 
 // A file's bytes in the core, in a buffer sized once from the file's length:
 // each piece is written straight into it as it is read (the page keeps no
-// copy), and an analysis takes the buffer over where it is (core.analyzeText
-// with its handle), so the bytes are copied once. The core's memory may grow
-// between two writes: its view is taken anew for each. Throws an Error with
-// the core's sentence when there is no room for `size` bytes.
+// copy), and an analysis takes the buffer over where it is (the binding
+// analyzeText with its handle, through handOver), so the bytes are copied
+// once. The core's memory may grow between two writes: its view is taken anew
+// for each. Throws an Error with the core's sentence when there is no room
+// for `size` bytes.
 export class FileBytes extends CoreHandle {
   constructor(size) {
     const handle = core.bytesBegin(size);
@@ -379,5 +385,16 @@ export class FileBytes extends CoreHandle {
     const handle = this._live();
     this._forget();
     return handle;
+  }
+
+  // `call(handle)`, the call that takes the buffer over; the buffer is given
+  // back to the core when the call did not take it (it failed before).
+  handOver(call) {
+    const handle = this.take();
+    try {
+      return call(handle);
+    } finally {
+      core.bytesRelease(handle);
+    }
   }
 }

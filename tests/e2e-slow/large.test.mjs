@@ -37,7 +37,7 @@ test('a 200 MiB file is analysed in the page without running out of memory', { s
   const out = await page.evaluate(async () => {
     const { analyzeAch, analyzeAchBytes } = window.testHook;
     const bytes = new Uint8Array(await (await fetch('large/valid-2200k.ach')).arrayBuffer());
-    const fromBytes = analyzeAchBytes(bytes, Date.now());
+    const fromBytes = analyzeAchBytes(bytes, new Date());
     const first = {
       summary: fromBytes.summary, lineCount: fromBytes.lineCount, issues: fromBytes.issues.length,
       lastLine: fromBytes.lines.at(-1), entry: fromBytes.batches.at(-1).entries.at(-1).traceNumber,
@@ -45,7 +45,7 @@ test('a 200 MiB file is analysed in the page without running out of memory', { s
     };
     fromBytes.release();
     const text = new TextDecoder().decode(bytes);
-    const fromText = analyzeAch(text, Date.now());
+    const fromText = analyzeAch(text, new Date());
     const second = { summary: fromText.summary, lineCount: fromText.lineCount };
     fromText.release();
     return { first, second };

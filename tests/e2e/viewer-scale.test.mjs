@@ -340,8 +340,9 @@ describe('hostile and unusual files', () => {
     ]) {
       await inPage(page, (t) => {
         const { core } = window.testHook;
-        window.realAnalyze = core.analyzeText;
-        core.analyzeText = () => {
+        window.realInvoke = core.invoke;
+        core.invoke = (name, args) => {
+          if (name !== 'analyzeText') return window.realInvoke(name, args);
           throw t === 'Error' ? new Error('Not enough memory to analyse this file.') : t;
         };
       }, thrown);
@@ -349,7 +350,7 @@ describe('hostile and unusual files', () => {
       await chooseFile(page, file('hostile.ach', '5\n'.repeat(1000)));
       await page.waitForFunction((re) => new RegExp(re).test(window.shownToasts.at(-1) ?? ''), message);
       await inPage(page, () => {
-        window.testHook.core.analyzeText = window.realAnalyze;
+        window.testHook.core.invoke = window.realInvoke;
       });
       assert.equal(await page.textContent('#fileName'), title);
       assert.deepEqual(await workspaceOf(page), { name: 'valid-payroll.ach', lines: 20, issues: 0 });

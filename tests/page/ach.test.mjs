@@ -92,6 +92,32 @@ test('issues and SEC codes by line, without a pass over the whole list in the pa
   r.release();
 });
 
+test('by line across the pages the core answers them in: every line, in any order, and numbers that are no line', () => {
+  // The sample's two batches 40 times over: 482 lines, more than one page of lines.
+  const lines = BROKEN.split('\n');
+  const text = [lines[0], ...Array(40).fill(lines.slice(1, 13)).flat(), ...lines.slice(13)].join('\n');
+  const r = analyzeAch(text, TODAY);
+  assert.ok(r.lineCount > 300);
+  const byLine = new Map();
+  r.issues.forEach((issue, k) => {
+    if (issue.line) byLine.set(issue.line, [...(byLine.get(issue.line) ?? []), k]);
+  });
+  const secOf = new Map();
+  for (const b of r.batches) for (let l = b.line; l <= b.control.line; l++) secOf.set(l, b.header.secCode);
+  const order = Array.from({ length: r.lineCount }, (_, i) => (i * 7919) % r.lineCount + 1);  // out of order
+  for (const line of order) {
+    assert.deepEqual(r.lineIssueIndices(line), byLine.get(line) ?? [], `line ${line}`);
+    assert.equal(r.lineSec(line), secOf.get(line) ?? '', `line ${line}`);
+  }
+  const indices = r.lineIssueIndices(4);
+  indices.push(-1);
+  assert.notDeepEqual(r.lineIssueIndices(4), indices, 'a copy each time');
+  for (const line of [0, -1, r.lineCount + 1, 2 ** 31, NaN]) {
+    assert.deepEqual([r.lineIssues(line), r.lineSec(line)], [[], ''], `line ${line}`);
+  }
+  r.release();
+});
+
 test('effective dates: distinct, trimmed, in order of first appearance, without a batch object each', () => {
   for (const text of [VALID, BROKEN]) {
     const r = analyzeAch(text, TODAY);
@@ -149,9 +175,9 @@ test('without a date no effective date is compared with today', () => {
   const past = new Date(2027, 0, 4, 12);
   const dated = analyzeAch(VALID, past);
   assert.deepEqual(dated.issues.map((i) => i.code), ['EFFECTIVE_BEFORE_TODAY', 'EFFECTIVE_BEFORE_TODAY']);
-  assert.deepEqual(analyzeAch(VALID, { today: past }).issues.length, 2);
-  assert.deepEqual(analyzeAch(VALID, past.getTime()).issues.length, 2);
   assert.equal(analyzeAch(VALID).issues.length, 0);
+  // A moment is a Date: any other object is refused rather than read as no date.
+  assert.throws(() => analyzeAch(VALID, { today: past }), TypeError);
   // A moment past 2038 still gives its own local day (no 32-bit clock on the way).
   const later = analyzeAch(VALID, new Date(2040, 0, 2, 12));
   assert.match(later.issues[0].message, /is in the past/);

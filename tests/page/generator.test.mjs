@@ -98,7 +98,7 @@ test('the default effective date is the next banking day after the local date', 
     [new Date(2025, 2, 13, 23, 59), '2025-03-14'],  // Thursday to Friday
     [new Date(2025, 2, 14, 20, 0), '2025-03-17'],   // Friday to Monday
     [new Date(2026, 11, 24, 9, 0), '2026-12-28'],   // Christmas on a Friday
-    [new Date(2027, 6, 2, 9, 0).getTime(), '2027-07-06'],  // Independence Day on a Sunday, closed on Monday
+    [new Date(2027, 6, 2, 9, 0), '2027-07-06'],  // Independence Day on a Sunday, closed on Monday
   ]) assert.equal(nextBankingDay(now), expected, String(now));
 });
 

@@ -17,7 +17,7 @@ import { analyzeAch, analyzeAchBytes } from '../../src/core/ach.js';
 const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 const CORPUS = join(ROOT, '..', 'shared', 'corpus', 'moov-ach');
 const TOOL = process.env.QUILLMERE_CORE_BENCH || join(ROOT, 'build', 'native', 'bench', 'core_bench');
-const NOW = Date.UTC(2026, 10, 27, 12);  // a fixed moment, so both sides compare dates alike
+const NOW = new Date(Date.UTC(2026, 10, 27, 12));  // a fixed moment, so both sides compare dates alike
 
 function filesUnder(dir) {
   return readdirSync(dir).sort().flatMap((name) => {
@@ -39,7 +39,7 @@ function wasmView(r) {
 }
 
 function nativeViews(paths, command = 'dump') {
-  const out = execFileSync(TOOL, [command, String(NOW / 1000), ...paths], { maxBuffer: 1 << 30, encoding: 'utf8' });
+  const out = execFileSync(TOOL, [command, String(NOW.getTime() / 1000), ...paths], { maxBuffer: 1 << 30, encoding: 'utf8' });
   return out.trim().split('\n').map((line) => {
     const { head, issues } = JSON.parse(line);
     return {

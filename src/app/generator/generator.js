@@ -44,7 +44,7 @@ function statusMarkup(result) {
 // they stand, and shows whether the file is ready. Nothing before a CSV is loaded.
 export function refreshCsvPreview() {
   if (!rowCount()) return;
-  const result = csvTableToAch(csvState.rows, readMapping(), readConfig(), Date.now(), SHOWN_ERRORS);
+  const result = csvTableToAch(csvState.rows, readMapping(), readConfig(), new Date(), SHOWN_ERRORS);
   csvState.lastGenerated?.release();
   csvState.lastGenerated = result;
   showResult(result);

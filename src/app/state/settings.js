@@ -34,7 +34,7 @@ export const SEC_CHOICES = Object.freeze([
 export const TEXT_SETTINGS = Object.freeze(['destRouting', 'destName', 'originId', 'originName', 'companyName',
   'companyId', 'secCode', 'entryDesc', 'effectiveDate', 'offsetRouting', 'offsetAccount']);
 
-export function defaultEffectiveDate(now = Date.now()) {
+export function defaultEffectiveDate(now = new Date()) {
   return nextBankingDay(now);
 }
 

@@ -77,7 +77,7 @@ function notify(how, ms, news = {}) {
 // succeeded, so that a failed analysis leaves all as it was.
 function install(name, file, how, beforeSwap) {
   const t0 = performance.now();
-  const analysis = file.analyse({ today: new Date() });
+  const analysis = file.analyse(new Date());
   const ms = Math.max(1, Math.round(file.ms ?? performance.now() - t0));
   const news = beforeSwap?.();
   current.analysis?.release();

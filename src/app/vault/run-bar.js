@@ -143,7 +143,7 @@ export function buildVaultBatchAch(chosen = chosenPayees()) {
   const rows = chosen.map((p) => rowOf(p));
   chosenRows ??= new RowTable();
   chosenRows.update(rows);  // sends only the rows that changed
-  batch = csvTableToAch(chosenRows, null, generatorSettings(), Date.now(), SHOWN_MESSAGES);
+  batch = csvTableToAch(chosenRows, null, generatorSettings(), new Date(), SHOWN_MESSAGES);
   return batch;
 }
 

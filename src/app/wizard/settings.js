@@ -164,7 +164,7 @@ function applyPreset() {
 
 // Fills the preset list and the default date (the first banking day after the
 // local date of `now`), and wires the fields: every change goes into the active project.
-export function wireSettings(now = Date.now()) {
+export function wireSettings(now = new Date()) {
   $('wPreset').innerHTML = Object.entries(BANK_PRESETS)
     .map(([key, p]) => `<option value="${esc(key)}">${esc(p.label)}</option>`).join('');
   $('wEffDate').value = defaultEffectiveDate(now);
