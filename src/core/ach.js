@@ -62,7 +62,7 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, CoreHandle, FileBytes, invoke, timeStamp, valueOf, warmUp } from './wasm-loader.js';
+import { CoreHandle, FileBytes, invoke, timeStamp, valueOf, warmUp } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
