@@ -12,6 +12,7 @@
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
 #include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text.hpp"
 

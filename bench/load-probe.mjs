@@ -6,9 +6,10 @@ import { readdirSync, readFileSync } from 'node:fs';
 
 // Stamps the moments of one load in the page: the change event (a window
 // listener in the capture phase runs before the page's own), the busy sign's
-// "Checking" label, and the paint after the inspector is drawn. Toasts are kept.
+// "Checking" label, the inspector drawn (its title shown, the busy sign down)
+// and the paint after it. Toasts are kept.
 export function watchLoad(fileName) {
-  const t = { change: 0, checking: 0, drawn: 0, seen: false, toasts: [] };
+  const t = { change: 0, checking: 0, drawn: 0, seen: false, seenAt: 0, toasts: [] };
   window.loadBench = t;
   window.addEventListener('change', (e) => {
     if (e.target.id === 'fileInput' && !t.change) t.change = performance.now();
@@ -23,6 +24,7 @@ export function watchLoad(fileName) {
     if (!t.checking && busy && !busy.hidden && label.startsWith('Checking')) t.checking = performance.now();
     if (!t.seen && t.change && busy?.hidden && title.textContent.startsWith(`${fileName} · `)) {
       t.seen = true;
+      t.seenAt = performance.now();
       // A timer set now runs once the frame with the drawn inspector has been painted.
       requestAnimationFrame(() => setTimeout(() => { t.drawn = performance.now(); }, 0));
     }
@@ -45,6 +47,7 @@ export async function loadOutcome() {
   const s = workspace.analysis.summary;
   return {
     loadMs: t.drawn - t.change,
+    paintMs: t.drawn - t.seenAt,
     readMs: t.checking ? t.checking - t.change : NaN,
     analysisMs: Number(document.getElementById('fileName').textContent.match(/checked in (\d+) ms/)?.[1]),
     wasmHeap: core.HEAPU8.length,

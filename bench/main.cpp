@@ -33,10 +33,11 @@
 #include <iostream>
 #include <string>
 
-#include "../core/src/duplicates.hpp"
+#include "../core/src/engine/duplicates.hpp"
 #include "generate.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/entry_search.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "quillmere/analyze.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;

@@ -4,7 +4,11 @@
 // starts the program) until the page is ready (the program: its core started,
 // the page's `data-core="ready"`; the bare window: its word shown), and the
 // web process's resident size once the page has stood idle for a while.
-// Needs an X display (xvfb-run). Prints one markdown table.
+// For the program, its page's own timeline too, read from the page once ready
+// (ms from the start of its navigation): the document interactive, its load
+// (every module and the core compiled), the first paint, and when the page was
+// seen ready. (WebKit keeps no resource timings for the program's own scheme.) Needs an X display (xvfb-run).
+// Prints two markdown tables.
 //   xvfb-run -a node bench/window-start.mjs [rounds=5] [--exe <ach-quillmere>] [--idle <seconds>=5]
 import { spawnSync } from 'node:child_process';
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -46,6 +50,12 @@ const READY = {
   bare: 'return document.readyState === "complete" && document.body?.textContent === "Ready"',
 };
 
+// The page's timeline, from the start of its navigation (ms): see the top.
+const TIMELINE = `const nav = performance.getEntriesByType('navigation')[0] ?? {};
+  const paint = performance.getEntriesByType('paint')[0];
+  return { interactive: nav.domInteractive, loaded: nav.loadEventEnd, paint: paint ? paint.startTime : null,
+    readAt: performance.now() };`;
+
 // One start of `which` ('program' or 'bare'): ms until ready, then the web
 // process's resident size after `idleMs` of idling.
 async function startOnce(which) {
@@ -60,9 +70,11 @@ async function startOnce(which) {
       }
     }, `the ${which} to be ready`, 60000);
     const readyMs = performance.now() - t0;
+    const page = which === 'program'
+      ? await wd('POST', `/session/${sessionId}/execute/sync`, { script: TIMELINE, args: [] }) : null;
     await sleep(idleMs);
     const web = largestProcess((cmd) => cmd.includes('WebKitWebProcess'));
-    return { which, readyMs, rssKb: web.rssKb };
+    return { which, readyMs, rssKb: web.rssKb, page };
   } finally {
     await wd('DELETE', `/session/${sessionId}`).catch(() => {});
     await sleep(500);
@@ -98,3 +110,9 @@ for (const which of ['program', 'bare']) {
 }
 const ratio = (f) => (median(of('program', f)) / median(of('bare', f))).toFixed(2);
 console.log(`\nprogram / bare, medians: ready ${ratio((r) => r.readyMs)}x, web process idle ${ratio((r) => r.rssKb)}x`);
+
+const ms = (x) => (Number.isFinite(x) ? x.toFixed(0) : '–');
+console.log('\n| program start | document interactive | load ended | first paint | ready seen |');
+console.log('|---|---:|---:|---:|---:|');
+of('program', (r) => r.page).forEach((p, i) => console.log(`| ${i + 1} | ${ms(p.interactive)} | ${ms(p.loaded)} | `
+  + `${ms(p.paint)} | ${ms(p.readAt)} |`));

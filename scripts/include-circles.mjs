@@ -2,9 +2,9 @@
 // Lists the include circles among the core's files: reads the `#include "…"`
 // lines of every .cpp/.hpp under core/ (or the folder given), resolves each
 // beside the including file or under include/, and counts a .cpp with its
-// .hpp as one unit (core/src/x.cpp with core/include/quillmere/x.hpp or
-// core/src/x.hpp). Prints one circle through each group of units that include
-// one another; exits 1 when there is any, 0 when there is none.
+// .hpp as one unit (core/src/<folder>/x.cpp with core/include/quillmere/x.hpp
+// or core/src/<folder>/x.hpp). Prints one circle through each group of units
+// that include one another; exits 1 when there is any, 0 when there is none.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,11 +25,11 @@ function sources(dir) {
 }
 
 // The unit of a file: its path under the folder without its ending, with
-// include/quillmere/ and src/ read as one place, so that a public header and
-// its source are one unit.
+// include/quillmere/ and the folders of src/ read as one place, so that a
+// public header and its source are one unit.
 function unitOf(file) {
   const path = relative(root, file).split(sep).join('/').replace(/\.(cpp|hpp|h)$/, '');
-  return path.replace(/^include\/quillmere\//, '').replace(/^src\//, '');
+  return path.replace(/^include\/quillmere\//, '').replace(/^src\/(?:[^/]+\/)?/, '');
 }
 
 function resolveInclude(file, spec) {

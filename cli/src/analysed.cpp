@@ -6,7 +6,7 @@
 #include "exit_status.hpp"
 #include "files.hpp"
 #include "quillmere/file_kind.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"

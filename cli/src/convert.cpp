@@ -13,9 +13,10 @@
 #include "files.hpp"
 #include "help.hpp"
 #include "output_text.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/file_kind.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/text.hpp"
 
 namespace cli {

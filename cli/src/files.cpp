@@ -152,7 +152,10 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     const std::filesystem::path t(file);
     const std::filesystem::path folder = t.has_parent_path() ? t.parent_path() : std::filesystem::path(".");
     // The name cut so that the temporary one stays within a file name's 255 bytes.
-    std::string pattern = (folder / ("." + t.filename().string().substr(0, 200) + ".XXXXXX")).string();
+    std::string name = ".";
+    name += t.filename().string().substr(0, 200);
+    name += ".XXXXXX";
+    std::string pattern = (folder / name).string();
     // The temporary file is private (0600) until it is complete; its mode is set just before the rename.
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) fail("");

@@ -13,7 +13,7 @@
 #include "../tests/result_digest.hpp"
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
 #include "quillmere/result_json.hpp"
 #include "quillmere/text.hpp"
 

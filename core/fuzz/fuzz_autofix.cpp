@@ -18,10 +18,9 @@
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
 #include "quillmere/text_delta.hpp"
@@ -135,8 +134,6 @@ bool ninesAndBlanks(std::u16string_view s) {
 bool sameColumns(std::u16string_view a, std::u16string_view b, int first, int last) {
     return a.substr(first - 1, last - first + 1) == b.substr(first - 1, last - first + 1);
 }
-
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 // Equal but for letters "a"-"z" of `before` written in upper case in `after`.
 bool onlyUppercased(std::u16string_view before, std::u16string_view after) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;

@@ -14,7 +14,7 @@
 
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/text.hpp"
 

@@ -15,6 +15,7 @@
 #include "fuzz_check.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;

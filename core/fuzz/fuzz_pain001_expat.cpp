@@ -17,7 +17,7 @@
 #include "fuzz_check.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;

@@ -14,7 +14,8 @@
 
 #include "fuzz_check.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;

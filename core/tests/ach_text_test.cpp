@@ -188,6 +188,8 @@ TEST(AchText, FileBytesAreTakenOverWhenAsciiElseDecodedLeniently) {
         EXPECT_EQ(t.isAscii(), c.ascii);
         EXPECT_EQ(t.str(), c.text);
         // An ASCII file without a mark is held in the very buffer it was read into.
-        if (c.ascii && !c.text.empty() && c.bytes[0] != '\xEF') EXPECT_EQ(t.bytes().data(), buffer);
+        if (c.ascii && !c.text.empty() && c.bytes[0] != '\xEF') {
+            EXPECT_EQ(t.bytes().data(), buffer);
+        }
     }
 }

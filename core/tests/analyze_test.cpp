@@ -421,7 +421,7 @@ TEST(AnalyzeRoads, FileBytesGiveWhatTheirHeldTextGives) {
     } cases[] = {
         {"valid", text(cleanFile()), true},
         {"valid, CR LF, a tab",
-         text(controlThenHigh, "\r\n").replace(text(controlThenHigh, "\r\n").find('\xFF'), 1, "X"), true},
+         text(controlThenHigh, "\r\n").replace(text(controlThenHigh, "\r\n").find('\xFF'), 1, 1, 'X'), true},
         {"empty", "", true},
         {"UTF-8 name", text(accented, "\r\n"), false},
         {"a tab then a malformed byte in one record", text(controlThenHigh), false},

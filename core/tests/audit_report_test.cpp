@@ -95,6 +95,8 @@ TEST(AuditReport, PartsJoinedAreTheWholeReportAndCountItsRows) {
         const TextBytes whole = auditReport(r, options);
         EXPECT_EQ(joined, std::string(whole.begin(), whole.end()));
         EXPECT_EQ(steps, r.batches.size() + r.issues.size());
-        if (budget == 1) EXPECT_GT(parts, steps);
+        if (budget == 1) {
+            EXPECT_GT(parts, steps);
+        }
     }
 }

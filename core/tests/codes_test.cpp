@@ -12,8 +12,12 @@ TEST(Codes, TransactionCodesFollowTheAccountAndDigitRule) {
     for (const auto& row : rows) {
         SCOPED_TRACE(encodeUtf8(row.code));
         const char16_t last = row.code[1];
-        if (row.info.kind == TransactionKind::Prenote) EXPECT_TRUE(last == u'3' || last == u'8');
-        if (row.info.kind == TransactionKind::Zero) EXPECT_TRUE(last == u'4' || last == u'9');
+        if (row.info.kind == TransactionKind::Prenote) {
+            EXPECT_TRUE(last == u'3' || last == u'8');
+        }
+        if (row.info.kind == TransactionKind::Zero) {
+            EXPECT_TRUE(last == u'4' || last == u'9');
+        }
         EXPECT_EQ(transactionCode(row.code), &row.info);
     }
     for (const char* missing : {"20", "25", "30", "57", "58", "59", "2", "", "220"})
@@ -60,7 +64,9 @@ TEST(Codes, ReturnReasonCodes) {
     const auto& table = returnReasonCodes();
     EXPECT_EQ(table.size(), 83u);
     for (const auto& [code, description] : table)
-        if (code[0] == u'C') EXPECT_EQ(description.substr(0, 5), u"NOC: ");
+        if (code[0] == u'C') {
+            EXPECT_EQ(description.substr(0, 5), u"NOC: ");
+        }
     for (auto gap : {u"R48", u"R49", u"R54", u"R60", u"R63", u"R66", u"R78", u"R79", u"C14"})
         EXPECT_FALSE(returnReasonDescription(gap)) << encodeUtf8(gap);
     EXPECT_TRUE(returnReasonDescription(u"R61"));

@@ -5,8 +5,8 @@
 // line of a block.
 #include <gtest/gtest.h>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/repair.hpp"
@@ -99,7 +99,7 @@ TEST(ControlTotals, AnalysisAcceptsTheRightFiguresAndNamesWrongOnes) {
         Codes expected;
         for (const ParsedBatch& b : wrong.batches)
             expected.push_back("BC_HASH@" + std::to_string(wrong.control(b)->line));
-        const std::string fc = "@" + std::to_string(c.fileControlLine);
+        const std::string fc = std::string("@").append(std::to_string(c.fileControlLine));
         expected.push_back("FC_BLOCK_COUNT" + fc);
         expected.push_back("FC_HASH" + fc);
         EXPECT_EQ(controlFindings(wrong), expected);

@@ -10,12 +10,13 @@
 #include <sstream>
 #include <vector>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "corpus_required.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/edits.hpp"
 #include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/repair.hpp"
 
 using namespace quillmere;
@@ -217,6 +218,6 @@ TEST(Corpus, AdvFilesKeepTheirControlsThroughTheRepairAndTheEdits) {
         EXPECT_EQ(mergeAchFiles({text, text}).errors,
                   (std::vector<std::u16string>{fillMessage(merge_messages::ADV_BATCH_IN_FILE, {{u"fileNo", u"1"}}),
                                                fillMessage(merge_messages::ADV_BATCH_IN_FILE, {{u"fileNo", u"2"}})}));
-        EXPECT_EQ(reverseAchFile(text).error, std::u16string(merge_messages::ADV_BATCH_REVERSAL));
+        EXPECT_EQ(reverseAchFile(text).error, std::u16string(reversal_messages::ADV_BATCH_REVERSAL));
     }
 }

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine_fixture.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
 #include "quillmere/entry_search.hpp"
 
 using namespace quillmere;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../src/duplicates.hpp"
+#include "../src/engine/duplicates.hpp"
 #include "engine_fixture.hpp"
 
 using namespace quillmere;
@@ -101,7 +101,7 @@ std::vector<std::string> iatEntries(const std::vector<std::pair<std::string, std
     std::vector<std::string> records = {fileHeader(), batchHeader("220", "IAT")};
     int seq = 0;
     for (const auto& [code, account] : entries) {
-        char trace[16];
+        char trace[24];  // room for any int, though the sequence stays within seven digits
         std::snprintf(trace, sizeof trace, "02100002%07d", ++seq);
         records.push_back("6" + code + "021000021" + "0000" + std::string(13, ' ') + "0000125000" + pad(account, 35) +
                           "  " + "  " + "0" + trace);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/edits.hpp"
 

@@ -114,7 +114,11 @@ inline std::vector<std::string> crlfRecords(std::u16string_view text) {
 // "CODE@line" for each finding, in the result's order ("CODE" when it has no line).
 inline std::vector<std::string> found(const AnalysisResult& r) {
     std::vector<std::string> out;
-    for (const Issue& i : r.issues) out.push_back(utf8(i.code) + (i.line ? "@" + std::to_string(*i.line) : ""));
+    for (const Issue& i : r.issues) {
+        std::string code = utf8(i.code);
+        if (i.line) code.append("@").append(std::to_string(*i.line));
+        out.push_back(std::move(code));
+    }
     return out;
 }
 

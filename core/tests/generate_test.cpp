@@ -6,7 +6,7 @@
 
 #include "engine_fixture.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/text.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/issue_catalogue.hpp"
+#include "../src/engine/issue_catalogue.hpp"
 #include "engine_fixture.hpp"
 #include "quillmere/ach_text.hpp"
 #include "quillmere/layouts.hpp"
@@ -83,8 +83,10 @@ TEST(IssueList, PastItsLimitFindingsAreCountedByCodeAndToldOnce) {
     EXPECT_EQ(list.found(Severity::Info), 1);
     std::vector<std::string> seen;
     for (const Issue& i : list) {
-        seen.push_back(utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0)) +
-                       (i.code == u"MORE_FINDINGS" ? " " + utf8(i.message) : ""));
+        std::string row =
+            utf8(severityName(i.severity)) + " " + utf8(i.code) + "@" + std::to_string(i.line.value_or(0));
+        if (i.code == u"MORE_FINDINGS") row.append(" ").append(utf8(i.message));
+        seen.push_back(std::move(row));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "error MORE_FINDINGS@0 3 more LINE_LENGTH findings were found but are not listed: the list "

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../src/messages.hpp"
+#include "../src/model/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/file_kind.hpp"
 #include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 
 using namespace quillmere;
 using namespace edit_checks;
@@ -225,7 +226,7 @@ TEST(MergeAchFiles, AFileWithAnAdvBatchIsRefused) {
 TEST(ReverseAchFile, AFileWithAnAdvBatchIsRefusedAndLeftAsItWas) {
     const std::u16string adv = withAdvBatch();
     const ReversalResult r = reverseAchFile(adv);
-    EXPECT_EQ(r.error, std::u16string(msg::ADV_BATCH_REVERSAL));
+    EXPECT_EQ(r.error, std::u16string(reversal_messages::ADV_BATCH_REVERSAL));
     EXPECT_EQ(r.text, adv);
     EXPECT_EQ(r.flippedCount, 0);
     EXPECT_FALSE(reverseAchFile(cleanSample()).error.has_value());

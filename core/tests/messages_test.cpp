@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "../src/fix_messages.hpp"
-#include "../src/issue_catalogue.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/engine/issue_catalogue.hpp"
+#include "../src/model/messages.hpp"
 #include "quillmere/edits.hpp"
 #include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;
@@ -256,7 +257,7 @@ TEST(FillMessage, EveryToolTemplateFillsWithItsNames) {
         {merge_messages::NO_BATCHES, {}},
         {merge_messages::TOO_MANY_ENTRIES, {}},
         {merge_messages::ADV_BATCH_IN_FILE, {u"fileNo"}},
-        {merge_messages::ADV_BATCH_REVERSAL, {}},
+        {reversal_messages::ADV_BATCH_REVERSAL, {}},
         {merge_messages::RENUMBERED_TRACES, {u"entries", u"lastSequence"}},
         {merge_messages::IN_FILE, {u"fileNo", u"warning"}},
         {merge_messages::OTHER_HEADER, {u"fileNo", u"field", u"value", u"first"}},

@@ -37,7 +37,9 @@ TEST(DollarText, CommasOnlyAsThousandsSeparators) {
         EXPECT_EQ(parseCents(c.text), c.cents) << utf8(c.text);
         const std::optional<std::u16string> typed = dollarInput(c.text);
         EXPECT_EQ(typed.has_value(), c.cents.has_value()) << utf8(c.text);
-        if (typed && c.cents) EXPECT_EQ(parseCents(*typed), c.cents) << utf8(c.text);
+        if (typed && c.cents) {
+            EXPECT_EQ(parseCents(*typed), c.cents) << utf8(c.text);
+        }
     }
 }
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../src/xml_reader.hpp"
-#include "../src/xml_text.hpp"
+#include "../src/conversions/xml_reader.hpp"
+#include "../src/conversions/xml_text.hpp"
 #include "engine_fixture.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/text.hpp"
 
 namespace {

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
 #include "quillmere/csv_parts.hpp"
 #include "quillmere/entry_search.hpp"
 #include "quillmere/line_index.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/result_json.hpp"
 
 using namespace fixture;

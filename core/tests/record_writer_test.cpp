@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../src/record_writer.hpp"
+#include "../src/model/record_writer.hpp"
 
 using namespace quillmere;
 
@@ -66,7 +66,9 @@ TEST(RecordWriter, WritesTextNumbersAndFieldsByType) {
         EXPECT_EQ(cols(r, f->start, f->end), c.expected);
         // Nothing outside the field moved.
         EXPECT_EQ(cols(r, 1, f->start - 1), cols(before, 1, f->start - 1));
-        if (f->end < 94) EXPECT_EQ(cols(r, f->end + 1, 94), cols(before, f->end + 1, 94));
+        if (f->end < 94) {
+            EXPECT_EQ(cols(r, f->end + 1, 94), cols(before, f->end + 1, 94));
+        }
     }
 }
 

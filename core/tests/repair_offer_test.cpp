@@ -8,7 +8,6 @@
 
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/text.hpp"
 
 using namespace quillmere;
@@ -35,7 +34,7 @@ void expectSameOffer(const std::u16string& text, const std::string& name) {
 TEST(RepairOffer, OnTheAnalysisAgreesWithTheCheckOnTheText) {
     const fs::path root(QUILLMERE_SOURCE_DIR);
     std::vector<fs::path> files;
-    for (const fs::path dir :
+    for (const fs::path& dir :
          {root / "src" / "samples", root / "tests" / "fixtures", fs::path(QUILLMERE_CORPUS_DIR) / "moov-ach"}) {
         if (!fs::is_directory(dir)) continue;
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
@@ -47,14 +46,14 @@ TEST(RepairOffer, OnTheAnalysisAgreesWithTheCheckOnTheText) {
         const std::u16string text = readText(p);
         expectSameOffer(text, p.string());
         expectSameOffer(autoFixAch(text).text, p.string() + " (repaired)");
-        expectSameOffer(u"\uFEFF" + autoFixAch(text).text, p.string() + " (repaired, BOM)");
+        expectSameOffer(std::u16string(1, u'\uFEFF').append(autoFixAch(text).text), p.string() + " (repaired, BOM)");
         std::u16string lf = autoFixAch(text).text;
         for (size_t at = lf.find(u"\r\n"); at != std::u16string::npos; at = lf.find(u"\r\n", at)) lf.erase(at, 1);
         expectSameOffer(lf, p.string() + " (repaired, LF)");
     }
     const std::u16string nines(94, u'9');
     const std::u16string header = u"101" + std::u16string(91, u' ');
-    for (const std::u16string text :
+    for (const std::u16string& text :
          {std::u16string(), std::u16string(u"\r\n"), std::u16string(u"\uFEFF"), std::u16string(u"\uFEFF\r\n"),
           std::u16string(u"A\nB"), std::u16string(u"A\n"), nines + u"\n" + nines, nines + u"\r\n" + nines + u"\r\n",
           std::u16string(u"\r\n\r\n"), header, header + u"\r\n", u"\uFEFF" + header, header + header,

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "corpus_required.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/edits.hpp"

@@ -7,12 +7,11 @@
 #include <set>
 #include <sstream>
 
-#include "../src/fix_messages.hpp"
-#include "../src/messages.hpp"
+#include "../src/tools/fix_messages.hpp"
+#include "../src/model/messages.hpp"
 #include "corpus_required.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"
 #include "quillmere/text.hpp"
@@ -126,8 +125,9 @@ void expectSettled(std::u16string_view input, const FixResult& fixed) {
     EXPECT_EQ(autoFixWouldChange(analyzeAch(input)), fixed.changed);
     if (splitRecords(input).lines.empty()) return;
     const auto records = lines(fixed.text);
-    if (std::any_of(records.begin(), records.end(), [](const auto& r) { return isFileControlRecord(r); }))
+    if (std::any_of(records.begin(), records.end(), [](const auto& r) { return isFileControlRecord(r); })) {
         EXPECT_EQ(records.size() % 10, 0u);
+    }
     EXPECT_EQ(fixed.text, records.empty() ? u"\r\n" : join(records));
     for (const auto& r : records) EXPECT_EQ(r.size(), 94u);
     const FixResult again = autoFixAch(fixed.text);

@@ -44,7 +44,7 @@ inline std::string of(const quillmere::AnalysisResult& r) {
     out += "summary " + encodeUtf8(statusName(s.status));
     for (int64_t v : {s.errors, s.warnings, s.infos, s.batchCount, s.entryCount, s.addendaCount, s.creditCount,
                       s.debitCount, s.prenotes, s.totalCreditCents, s.totalDebitCents, s.netCents}) {
-        out += " " + number(v);
+        out.append(" ").append(number(v));
     }
     return out + "\n";
 }

@@ -9,6 +9,7 @@
 #include "quillmere/text.hpp"
 
 using namespace quillmere;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -143,9 +144,10 @@ TEST(MaskAccount, ShowsLastFourBehindAtMostEightBullets) {
 }
 
 TEST(ValueHelpers, DigitsIntegersAndTrimming) {
-    EXPECT_TRUE(isDigits(u"0"));
-    EXPECT_FALSE(isDigits(u""));
-    EXPECT_FALSE(isDigits(u"12 3"));
+    // Views of known length: their vector path is plainly not taken.
+    EXPECT_TRUE(isDigits(u"0"sv));
+    EXPECT_FALSE(isDigits(u""sv));
+    EXPECT_FALSE(isDigits(u"12 3"sv));
     EXPECT_EQ(toInt(u"0000001"), 1);
     EXPECT_EQ(toInt(u""), std::nullopt);
     EXPECT_EQ(toInt(u"1 2"), std::nullopt);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../src/messages.hpp"
+#include "../src/model/messages.hpp"
 #include "edit_checks.hpp"
 #include "quillmere/analyze.hpp"
 #include "quillmere/edits.hpp"
-#include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/text_delta.hpp"
 
@@ -38,10 +38,14 @@ std::u16string checkBothWays(const AchText& source, const TextDelta& change, con
     AchText over = withRoom(source, change.size());
     const bool inPlace = writeOver(over, change);
     EXPECT_EQ(inPlace, source.isAscii() && made.isAscii());
-    if (inPlace) EXPECT_EQ(units(over), units(made));
+    if (inPlace) {
+        EXPECT_EQ(units(over), units(made));
+    }
     EXPECT_EQ(units(written(made, undo)), units(source));
     AchText back = withRoom(made, undo.size());
-    if (writeOver(back, undo)) EXPECT_EQ(units(back), units(source));
+    if (writeOver(back, undo)) {
+        EXPECT_EQ(units(back), units(source));
+    }
     return units(made);
 }
 
@@ -155,7 +159,9 @@ TEST(HeldRepair, SameAsTheUtf16RepairAndAnUndoThatRebuildsTheInput) {
         EXPECT_EQ(held.changed, plain.changed);
         EXPECT_EQ(held.fixes, plain.fixes);
         EXPECT_EQ(held.warnings, plain.warnings);
-        if (held.changed) EXPECT_EQ(checkBothWays(*a.text, held.change, held.undo), plain.text);
+        if (held.changed) {
+            EXPECT_EQ(checkBothWays(*a.text, held.change, held.undo), plain.text);
+        }
     }
     const AnalysisResult settled = analyzeAch(autoFixAch(cleanSample()).text);
     EXPECT_FALSE(autoFixAch(*settled.text, settled.lines, settled.lineEnding).changed);

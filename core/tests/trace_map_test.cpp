@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "../src/trace_map.hpp"
+#include "../src/engine/trace_map.hpp"
 
 namespace quillmere {
 namespace {

@@ -111,7 +111,9 @@ TEST(BatchControl, RowsOfTheBatchControlTable) {
         for (const Issue& i : r.issues) {
             if (i.line == 4) messages.push_back(utf8(i.message));
         }
-        if (!c.messages.empty()) EXPECT_EQ(messages, c.messages);
+        if (!c.messages.empty()) {
+            EXPECT_EQ(messages, c.messages);
+        }
     }
 }
 

@@ -214,7 +214,9 @@ TEST(ValidateEntry, TraceNumbersAreOrderedInTheBatchAndUniqueInTheFile) {
     EXPECT_EQ(codesOn(r, 6), Codes{});  // no order check against a malformed trace
     EXPECT_EQ(codesOn(r, 9), (Codes{"TRACE_DUPLICATE"}));
     for (const Issue& i : r.issues) {
-        if (i.code == u"TRACE_DUPLICATE") EXPECT_NE(utf8(i.message).find("(also on line 3)"), std::string::npos);
+        if (i.code == u"TRACE_DUPLICATE") {
+            EXPECT_NE(utf8(i.message).find("(also on line 3)"), std::string::npos);
+        }
     }
 }
 
@@ -287,7 +289,7 @@ TEST(ValidateEntry, EntriesTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
     std::vector<std::string> f = {fileHeader()};
     int trace = 0;
     const auto traced = [&trace](std::string record) {
-        char digits[8];
+        char digits[12];  // room for any int, though the sequence stays within seven digits
         std::snprintf(digits, sizeof digits, "%07d", ++trace);
         return put(record, 80, std::string("02100002") + digits);
     };
@@ -347,7 +349,7 @@ TEST(ValidateAddenda, AddendaTakenQuicklyAsBytesRaiseWhatTheFullChecksRaise) {
         for (const std::string indicator : {"1", "0"}) {
             for (size_t k = 0; k < runs("").size(); ++k) {
                 for (const bool cut : {false, true}) {
-                    char seq[8];
+                    char seq[12];  // room for any int, though the sequence stays within seven digits
                     std::snprintf(seq, sizeof seq, "%07d", ++entries);
                     std::string e =
                         entry("22", "021000021", "5551234", "0000000100", std::string("02100002") + seq, indicator);

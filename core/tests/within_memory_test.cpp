@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 
 namespace quillmere {
 namespace {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "quillmere/result_json.hpp"
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 #include "bindings.hpp"
 
 namespace quillmere::wasm {

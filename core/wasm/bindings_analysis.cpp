@@ -16,7 +16,8 @@
 
 #include "analyses.hpp"
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/entry_search.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"

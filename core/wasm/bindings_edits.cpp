@@ -12,7 +12,7 @@
 
 #include "analyses.hpp"
 #include "quillmere/edits.hpp"
-#include "quillmere/merge.hpp"
+#include "quillmere/reversal.hpp"
 #include "quillmere/result_json.hpp"
 #include "bindings.hpp"
 #include "transfer.hpp"

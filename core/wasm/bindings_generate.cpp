@@ -20,11 +20,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/generate.hpp"
 #include "quillmere/money.hpp"
 #include "quillmere/result_json.hpp"
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 #include "bindings.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"

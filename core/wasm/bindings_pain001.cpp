@@ -7,7 +7,8 @@
 #include <string>
 
 #include "quillmere/field_values.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/result_json.hpp"
 #include "analyses.hpp"
 #include "bindings.hpp"

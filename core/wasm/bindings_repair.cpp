@@ -8,7 +8,6 @@
 #include "quillmere/ascii.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
-#include "quillmere/repair_offer.hpp"
 #include "quillmere/result_json.hpp"
 #include "bindings.hpp"
 #include "transfer.hpp"

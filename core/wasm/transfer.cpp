@@ -8,7 +8,7 @@
 
 #include "quillmere/ach_text.hpp"
 #include "quillmere/analyze.hpp"
-#include "../src/within_memory.hpp"
+#include "../src/model/within_memory.hpp"
 #include "registry.hpp"
 
 namespace quillmere::wasm {

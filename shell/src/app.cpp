@@ -470,6 +470,15 @@ WebKitWebContext* make_web_context(AppState& app) {
     return context;
 }
 
+// The page's two font lists (its --font and --mono) name the fonts of several
+// systems before the generic family. WebKitGTK looks up each name that comes
+// before one it finds as it lays out text, and that made the inspector's first
+// layout of a 2 MiB file about a third slower (about 310 against 200 ms); the
+// window gives both lists as the generic families alone, which fontconfig
+// resolves to the desktop's own fonts (the ones the lists ended with). A user
+// style sheet's !important wins over the page's own declarations.
+constexpr const char* kGenericFonts = ":root { --font: sans-serif !important; --mono: monospace !important; }";
+
 WebKitUserContentManager* make_content_manager(AppState& app) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannel, nullptr);
@@ -482,6 +491,10 @@ WebKitUserContentManager* make_content_manager(AppState& app) {
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     }
+    WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(kGenericFonts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(manager, fonts);
+    webkit_user_style_sheet_unref(fonts);
     return manager;
 }
 

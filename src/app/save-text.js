@@ -99,25 +99,32 @@ async function download(fileName, contents) {
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_RELEASE_MS);
 }
 
-// Sends each part of `contents` with `send(part)` (a promise) as it is made:
-// the next part is made while the one before is on its way (one at a time in
-// flight, so at most two parts are held). A part's bytes are copied when it
-// is taken (into one of two buffers, used in turn), as the next part may be
-// made in the same memory; a buffer is used again only once its send is done.
-// `asText` makes the copy a text instead.
-async function sendParts(contents, send, asText = false) {
-  const buffers = [null, null];
-  let turn = 0;
-  const piece = asText ? (part) => utf8.decode(part) : (part) => keep(buffers, turn++ % 2, part);
+// Sends each part of `contents` with `send(taken)` (a promise) as it is made,
+// where `taken` is a text part as it is, or what `take(bytes)` gives for a
+// part of bytes: the next part is made while the one before is on its way
+// (one at a time in flight, so at most two parts are held).
+async function sendParts(contents, send, take) {
   let sending = null;
   for await (const part of contents) {
-    const taken = typeof part === 'string' ? part : piece(part);
+    const taken = typeof part === 'string' ? part : take(part);
     if (sending) await sending;
     sending = send(taken);
     sending.catch(() => {});  // awaited above or below; a failure meanwhile is not lost
   }
   if (sending) await sending;
 }
+
+// A `take` for sendParts that copies a part's bytes (into one of two buffers,
+// used in turn), as the next part may be made in the same memory; a buffer is
+// used again only once its send is done.
+function copying() {
+  const buffers = [null, null];
+  let turn = 0;
+  return (part) => keep(buffers, turn++ % 2, part);
+}
+
+const asText = (part) => utf8.decode(part);
+const asIs = (part) => part;
 
 // The browser's own save dialog, where it offers one with a writable stream
 // to the chosen file: the file's handle, or null when the user cancels.
@@ -134,40 +141,49 @@ async function pickTarget(defaultName, filterName, extension) {
 }
 
 // The browser's writable stream takes each write in a round trip of its own:
-// parts are joined into writes of about this many bytes.
+// parts are joined into writes of about this many bytes (two such buffers are
+// held). Writes of 1 to 128 MiB cost the browser about the same processor time
+// a byte (bench/browser-writable.mjs); larger ones only hold more memory.
 const WRITE_BYTES = 16 << 20;
 
 // The parts of `contents` joined into pieces of up to `size` bytes (a larger
 // part goes alone); a text part goes alone, after the bytes before it. Each
-// piece is a view of one buffer, used again for the next piece: it is to be
-// read when taken, as sendParts does.
+// piece is a view of one of two buffers, used in turn: a piece stays as it is
+// until the piece after it has been taken and the next is asked for.
 async function* batched(contents, size) {
-  let buffer = new Uint8Array(size);
+  const buffers = [new Uint8Array(size), null];
+  let turn = 0;
   let used = 0;
+  const piece = () => {
+    const view = buffers[turn].subarray(0, used);
+    turn ^= 1;
+    used = 0;
+    return view;
+  };
   for await (const part of contents) {
-    if (typeof part === 'string' || used + part.length > size) {
-      if (used) yield buffer.subarray(0, used);
-      used = 0;
+    if (typeof part === 'string' || (used && used + part.length > size)) {
+      if (used) yield piece();
     }
     if (typeof part === 'string') {
       yield part;
       continue;
     }
-    if (part.length > buffer.length) buffer = new Uint8Array(part.length);
-    buffer.set(part, used);
+    if (!buffers[turn] || buffers[turn].length < part.length) buffers[turn] = new Uint8Array(Math.max(size, part.length));
+    buffers[turn].set(part, used);
     used += part.length;
   }
-  if (used) yield buffer.subarray(0, used);
+  if (used) yield piece();
 }
 
 // Writes `contents` to the picked file through the browser's writable stream,
 // which writes it in place of the file when closed; a failure leaves the file
-// as it was.
+// as it was. The pieces are batched's own buffers, each left alone until the
+// write after it has begun, so they go as they are, without a copy.
 async function writePicked(handle, contents) {
-  const writable = await handle.createWritable();
+  const writable = await handle.createWritable({ keepExistingData: false });
   try {
     if (typeof contents === 'string') await writable.write(contents);
-    else await sendParts(batched(contents, WRITE_BYTES), (part) => writable.write(part));
+    else await sendParts(batched(contents, WRITE_BYTES), (piece) => writable.write(piece), asIs);
     await writable.close();
   } catch (err) {
     await writable.abort().catch(() => {});
@@ -203,7 +219,7 @@ async function saveParts(bridge, path, parts) {
   }
   const writer = await bridge.beginSave(path);
   try {
-    await sendParts(parts, (part) => writer.append(part), !writer.takesBytes);
+    await sendParts(parts, (part) => writer.append(part), writer.takesBytes ? copying() : asText);
   } catch (err) {
     await writer.abort().catch(() => {});
     throw err;

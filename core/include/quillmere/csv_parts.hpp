@@ -9,7 +9,7 @@
 #include <string>
 
 #include "quillmere/analyze.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
 #include "quillmere/export_part.hpp"
 
 namespace quillmere {

@@ -31,12 +31,12 @@ namespace quillmere {
 // The values of one Entry Detail. For updateAchEntry an absent member leaves
 // its field as it is; for addAchEntry every member but identificationNumber is needed.
 struct EntryPatch {
-    std::optional<std::u16string> transactionCode;  // a key of TRANSACTION_CODES
-    std::optional<std::u16string> routing;          // non-digits are removed before it is checked
-    std::optional<std::u16string> account;
-    std::optional<double> amountCents;  // zero or more, below 10,000,000,000
-    std::optional<std::u16string> receiverName;
-    std::optional<std::u16string> identificationNumber;
+    std::optional<std::u16string> transactionCode{};  // a key of TRANSACTION_CODES
+    std::optional<std::u16string> routing{};          // non-digits are removed before it is checked
+    std::optional<std::u16string> account{};
+    std::optional<double> amountCents{};  // zero or more, below 10,000,000,000
+    std::optional<std::u16string> receiverName{};
+    std::optional<std::u16string> identificationNumber{};
 };
 
 enum class Align { Left, Right };
@@ -45,9 +45,9 @@ enum class Align { Left, Right };
 struct FieldPatch {
     int start = 0;
     int end = 0;
-    std::u16string value;             // folded to ASCII before it is written
-    std::optional<char16_t> padChar;  // the fill; a blank when absent
-    Align align = Align::Left;        // Right keeps the value's last units, filled on the left
+    std::u16string value;               // folded to ASCII before it is written
+    std::optional<char16_t> padChar{};  // the fill; a blank when absent
+    Align align = Align::Left;          // Right keeps the value's last units, filled on the left
 };
 
 struct EditResult {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/message_list.hpp"
 #include "quillmere/money.hpp"  // parseCents reads the amount cells

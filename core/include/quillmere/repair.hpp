@@ -1,6 +1,7 @@
-// The one-step repair of an ACH text and the helpers every change of a text
-// shares: field writers, upper-casing, and the recomputation of the control
-// records and block padding.
+// The one-step repair of an ACH text, the test for offering it, and the
+// helpers every change of a text shares: field writers, upper-casing, the
+// recomputation of the control records and block padding, and the repair's
+// walk with a change made to each record first.
 //
 // A count or total that does not fit its control field (more than 999,999
 // entries and addenda in a batch, more than 999,999,999,999 cents, ...) is
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,5 +100,40 @@ HeldFixResult autoFixAch(const AchText& text, const LineTable& lines, LineEnding
 // What autoFixAch reports, without building the repaired text (`text` stays
 // empty). One walk over the records and no output: the cheap test for offering the repair.
 FixResult autoFixPreview(std::u16string_view text);
+
+// Whether autoFixAch would change `text`: autoFixPreview(text).changed.
+// Answered before the repair's walk when a fix that always changes the text
+// is certain (a byte-order mark, or line ends other than CR LF), so only a
+// settled CR LF file takes the whole walk.
+bool autoFixWouldChange(std::u16string_view text);
+
+struct AnalysisResult;
+// The same for the text an analysis read, without splitting it again (false
+// when the analysis holds no text).
+bool autoFixWouldChange(const AnalysisResult& analysed);
+
+// ---- The repair's walk with a change made to each record first -------------
+// For the tools that end in the repair (the reversal): one walk over a held
+// text, read where it is held, writes the changed and repaired text on the
+// road its records allow.
+namespace detail {
+
+struct RecordChange {
+    // Whether a record of 94 ASCII bytes, an Entry Detail or an addenda record, is left as it stands.
+    std::function<bool(std::string_view record)> leaves;
+    // The change of a record of 94 units, fitted from its line.
+    std::function<void(std::u16string& record)> apply;
+};
+
+struct RepairedText {
+    AchText text;
+    std::vector<std::u16string> warnings;  // as FixResult's
+};
+
+// The repair of `text` (its line table as the analysis found it) with
+// `change` made to each record first. A text without records gives nothing.
+std::optional<RepairedText> repairChanging(const AchText& text, const LineTable& lines, const RecordChange& change);
+
+}  // namespace detail
 
 }  // namespace quillmere

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fix_messages.hpp"
-#include "messages.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 

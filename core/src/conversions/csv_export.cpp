@@ -1,6 +1,6 @@
 // The entries and issues of an analysis as CSV text. Every cell goes through
 // one rule (csvCell), which also keeps spreadsheets from reading it as a formula.
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "entries_csv_rows.hpp"
-#include "held_record.hpp"
+#include "../engine/held_record.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/text.hpp"
 

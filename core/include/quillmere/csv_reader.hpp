@@ -1,36 +1,13 @@
-// CSV in and out: the entries and issues of an analysis written as CSV text,
-// and the lenient reader of comma-separated payment lists.
+// The lenient reader of comma-separated payment lists, and the built-in demo list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "quillmere/analyze.hpp"
-
 namespace quillmere {
-
-struct EntriesCsvOptions {
-    bool maskAccounts = false;  // write account numbers through maskAccount
-};
-
-// One row per entry of every batch (15 columns), header row first, CR LF after every row.
-std::u16string entriesToCsv(const AnalysisResult& result, EntriesCsvOptions options = {});
-// One row per issue in the result's order (6 columns), header row first, CR LF after every row.
-std::u16string issuesToCsv(const AnalysisResult& result);
-// The same with the header row and the issues [from, from + count) only.
-std::u16string issuesToCsv(const AnalysisResult& result, size_t from, size_t count);
-
-// One cell as it goes into a row: formula guard (a leading = + - @ tab or CR
-// gets an apostrophe in front), then quoting when it holds a quote, comma or LF.
-std::u16string csvCell(std::u16string_view value);
-// Appends the same to `out` without a temporary.
-void appendCsvCell(std::u16string& out, std::u16string_view value);
-
-// An amount as the entries CSV and the entry search write it: plain dollars, a
-// point and two digits of cents, no grouping, no sign of currency (245075 -> "2450.75").
-std::u16string plainDollars(int64_t cents);
 
 // The widest row a payment list may have. A wider one is no payment list, and
 // the screens would have to offer every one of its columns in their selects.

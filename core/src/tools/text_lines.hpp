@@ -137,4 +137,27 @@ private:
     mutable std::u16string buffer_;
 };
 
+// Walks the records of `lines` (ViewLines or HeldLines) fitted to 94 units, in
+// order: `each(record)` may change the record and returns whether to go on;
+// `cut(warning)` takes the warning of each line cut to fit. With
+// `dropTrailingNines`, a line of nines (and blanks) that follows a File
+// Control is left out, as the edits leave it (it is padding, rebuilt by the
+// repair), whatever its length.
+template <class Lines, class Cut, class Each>
+void eachFittedRecord(const Lines& lines, bool dropTrailingNines, Cut&& cut, Each&& each) {
+    std::u16string record;
+    bool fileControlSeen = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string_view line = lines[i];
+        if (dropTrailingNines && fileControlSeen && isNinesAndBlanks(line)) continue;
+        const Fitted fit = fitLine(line);
+        if (fit.kind == FitKind::Cut) cut(cutWarning(static_cast<int64_t>(i + 1), fit));
+        for (size_t k = 0; k < fit.records; ++k) {
+            fittedRecord(line, fit, k, record);
+            fileControlSeen = fileControlSeen || isFileControlRecord(record);
+            if (!each(record)) return;
+        }
+    }
+}
+
 }  // namespace quillmere::detail

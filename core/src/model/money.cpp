@@ -87,7 +87,7 @@ std::optional<std::u16string> dollarInput(std::u16string_view input) {
         else if (c != u'0' || !dollars.empty()) dollars += c;  // leading zeros go
     });
     if (!read || negative || tooLong) return std::nullopt;
-    if (dollars.empty()) dollars = u"0";
+    if (dollars.empty()) dollars.push_back(u'0');
     cents.resize(2, u'0');
     return dollars + u"." + cents;
 }

@@ -5,8 +5,8 @@
 
 #include "changed_text.hpp"
 #include "control_walk.hpp"
-#include "messages.hpp"
-#include "record_writer.hpp"
+#include "../model/messages.hpp"
+#include "../model/record_writer.hpp"
 #include "text_lines.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"

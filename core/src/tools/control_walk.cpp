@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "quillmere/codes.hpp"
-#include "record_writer.hpp"
+#include "../model/record_writer.hpp"
 
 namespace quillmere::detail {
 

@@ -3,7 +3,7 @@
 
 #include "held_record.hpp"
 #include "quillmere/case_mapping.hpp"
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_export.hpp"
 
 namespace quillmere {
 

@@ -12,10 +12,10 @@
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_write.hpp"
 #include "quillmere/text.hpp"
-#include "held_record.hpp"
-#include "messages.hpp"
+#include "../engine/held_record.hpp"
+#include "../model/messages.hpp"
 #include "xml_text.hpp"
 
 namespace quillmere {

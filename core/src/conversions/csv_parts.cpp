@@ -1,11 +1,11 @@
 // The CSV exports in parts, written as UTF-8 bytes by the same row writers as
-// the whole exports (entries_csv_rows.hpp), a run of rows at a time. A part's
+// the whole exports (csv_export.hpp), a run of rows at a time. A part's
 // buffer is sized once for its budget, so writing it moves no byte twice.
 #include "quillmere/csv_parts.hpp"
 
 #include <algorithm>
 
-#include "entries_csv_rows.hpp"
+#include "quillmere/csv_export.hpp"
 #include "quillmere/text.hpp"
 
 namespace quillmere {

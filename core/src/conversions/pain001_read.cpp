@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "control_walk.hpp"
-#include "messages.hpp"
+#include "../tools/control_walk.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/generate.hpp"
-#include "quillmere/pain001.hpp"
+#include "quillmere/pain001_read.hpp"
 #include "quillmere/text.hpp"
 #include "xml_reader.hpp"
 

@@ -11,13 +11,13 @@
 #include <map>
 
 #include "control_walk.hpp"
-#include "messages.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/codes.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
-#include "record_writer.hpp"
-#include "within_memory.hpp"
+#include "../model/record_writer.hpp"
+#include "../model/within_memory.hpp"
 
 namespace quillmere {
 

@@ -1,7 +1,7 @@
 // The lenient CSV reader: RFC 4180 quoting, any line ends, trimmed cells,
 // empty rows dropped; a text with a row wider than MAX_CSV_COLUMNS refused.
 // One pass, one character of look-ahead.
-#include "quillmere/csv.hpp"
+#include "quillmere/csv_reader.hpp"
 
 #include "quillmere/field_values.hpp"
 #include "quillmere/split.hpp"

@@ -4,14 +4,13 @@
 #include <optional>
 
 #include "control_walk.hpp"
-#include "messages.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/ascii.hpp"
 #include "quillmere/field_values.hpp"
 #include "quillmere/layouts.hpp"
 #include "quillmere/repair.hpp"
 #include "quillmere/split.hpp"
-#include "record_writer.hpp"
-#include "repair_walk.hpp"
+#include "../model/record_writer.hpp"
 #include "text_lines.hpp"
 
 namespace quillmere {
@@ -32,29 +31,15 @@ HeldMergeResult failure(std::vector<std::u16string> errors) {
 
 // Walks the records of `lines` (ViewLines or HeldLines of text_lines.hpp)
 // fitted to 94 units; `each(record)` may change the record and returns
-// whether to go on. With `dropTrailingNines`, a line of nines (and blanks)
-// that follows a File Control is left out, as the edits leave it (it is
-// padding, rebuilt by the repair), whatever its length.
+// whether to go on. A line cut to fit is named in `warnings`, with its file's
+// number when `fileNo` is one.
 template <class Lines, class Each>
-void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64_t fileNo, bool dropTrailingNines,
-                Each&& each) {
-    std::u16string record;
-    bool fileControlSeen = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string_view line = lines[i];
-        if (dropTrailingNines && fileControlSeen && isNinesAndBlanks(line)) continue;
-        const detail::Fitted fit = detail::fitLine(line);
-        if (fit.kind == detail::FitKind::Cut) {
-            const std::u16string cut = detail::cutWarning(static_cast<int64_t>(i + 1), fit);
-            warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {{u"fileNo", decimal(fileNo)}, {u"warning", cut}})
-                                          : cut);
-        }
-        for (size_t k = 0; k < fit.records; ++k) {
-            detail::fittedRecord(line, fit, k, record);
-            fileControlSeen = fileControlSeen || isFileControlRecord(record);
-            if (!each(record)) return;
-        }
-    }
+void eachRecord(const Lines& lines, std::vector<std::u16string>& warnings, int64_t fileNo, Each&& each) {
+    const auto cut = [&](std::u16string warning) {
+        warnings.push_back(fileNo > 0 ? fillMessage(msg::IN_FILE, {{u"fileNo", decimal(fileNo)}, {u"warning", warning}})
+                                      : std::move(warning));
+    };
+    detail::eachFittedRecord(lines, false, cut, each);
 }
 
 // ---- Trace numbers of the merged records ------------------------------------------
@@ -134,7 +119,7 @@ struct HeldFile {
 std::optional<std::u16string> firstFileHeader(const HeldFile& file) {
     std::optional<std::u16string> header;
     std::vector<std::u16string> unused;
-    eachRecord(file.lines(), unused, 0, false, [&](const std::u16string& record) {
+    eachRecord(file.lines(), unused, 0, [&](const std::u16string& record) {
         if (record[0] == u'1') header = record;
         return !header;
     });
@@ -182,7 +167,7 @@ struct Joined {
         std::optional<std::u16string> control;
         bool open = false;
         bool adv = false;
-        eachRecord(file.lines(), warnings, fileNo, false, [&](std::u16string& record) {
+        eachRecord(file.lines(), warnings, fileNo, [&](std::u16string& record) {
             const char16_t kind = record[0];
             adv = adv || (kind == u'5' && detail::holdsAdvHeader(record));
             const bool keep = kind == u'5' || (open && (kind == u'6' || kind == u'7' || kind == u'8'));
@@ -211,20 +196,6 @@ struct Joined {
         return out;
     }
 };
-
-// ---- Reversal --------------------------------------------------------------------------
-
-std::optional<std::u16string_view> reversedCode(std::u16string_view code) {
-    for (const auto& [from, to] : REVERSAL_TX_MAP)
-        if (from == code) return to;
-    return std::nullopt;
-}
-
-void swapServiceClass(std::u16string& record, const RecordLayout& layout) {
-    const std::u16string_view cls = fieldText(record, field(layout, u"serviceClassCode"));
-    if (cls == u"220") setText(record, layout, u"serviceClassCode", u"225");
-    else if (cls == u"225") setText(record, layout, u"serviceClassCode", u"220");
-}
 
 }  // namespace
 
@@ -278,95 +249,6 @@ MergeResult mergeAchFiles(const std::vector<std::u16string_view>& texts) {
     HeldMergeResult r = mergeAchFiles(std::move(held));
     return MergeResult{r.text ? std::move(*r.text).takeStr() : std::u16string(), r.batchCount, std::move(r.errors),
                        std::move(r.warnings)};
-}
-
-namespace {
-
-// What a reversal does to each record, and what it did.
-struct Reversing {
-    LocalMoment now;
-    int64_t flipped = 0;                                // Entry Details whose transaction code was exchanged
-    std::optional<LocalMoment> created = std::nullopt;  // set once a File Header took `now`
-};
-
-// What a reversal does to one record: a File Header takes the present moment
-// as its File Creation Date and Time, service classes 220 and 225 change
-// places in Batch Headers and Batch Controls, every batch is described as
-// "REVERSAL", and an Entry Detail's transaction code is exchanged by
-// REVERSAL_TX_MAP.
-void reverseRecord(std::u16string& record, Reversing& r) {
-    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
-    switch (record[0]) {
-        case u'1':
-            setText(record, FILE_HEADER, u"fileCreationDate", yymmdd(r.now.date));
-            setText(record, FILE_HEADER, u"fileCreationTime", hhmm(r.now));
-            r.created = r.now;
-            break;
-        case u'5':
-            swapServiceClass(record, BATCH_HEADER);
-            setText(record, BATCH_HEADER, u"companyEntryDescription", u"REVERSAL");
-            break;
-        case u'6':
-            if (auto to = reversedCode(fieldText(record, code))) {
-                setText(record, code, *to);
-                ++r.flipped;
-            }
-            break;
-        case u'8': swapServiceClass(record, BATCH_CONTROL); break;
-        default: break;
-    }
-}
-
-// Whether a reversal leaves an Entry Detail or an addenda record of 94 ASCII bytes as it stands.
-bool reversalLeaves(std::string_view record) {
-    if (record[0] != '6') return true;
-    const FieldDef& code = field<ENTRY_DETAIL, u"transactionCode">();
-    const char16_t units[] = {static_cast<char16_t>(record[code.start - 1]), static_cast<char16_t>(record[code.start])};
-    return !reversedCode(std::u16string_view(units, 2));
-}
-
-}  // namespace
-
-ReversalResult reverseAchFile(std::u16string_view text, std::optional<LocalMoment> now) {
-    ReversalResult result;
-    Reversing reversing{now ? *now : localNow()};
-    detail::CrLfText out;
-    out.out.reserve(text.size() + text.size() / WIDTH * 2 + STRIDE);
-    bool adv = false;
-    eachRecord(detail::ViewLines(text), result.warnings, 0, true, [&](std::u16string& record) {
-        if (isPaddingRecord(record)) return true;
-        adv = adv || (record[0] == u'5' && detail::holdsAdvHeader(record));
-        reverseRecord(record, reversing);
-        out.record(record);
-        return true;
-    });
-    out.end();
-    if (adv) return ReversalResult{std::u16string(text), 0, {}, std::u16string(msg::ADV_BATCH_REVERSAL), {}};
-    FixResult fixed = autoFixAch(out.out);
-    std::u16string().swap(out.out);
-    result.flippedCount = reversing.flipped;
-    result.created = reversing.created;
-    result.text = std::move(fixed.text);
-    result.warnings.insert(result.warnings.end(), fixed.warnings.begin(), fixed.warnings.end());
-    return result;
-}
-
-HeldReversalResult reverseAchFile(const AchText& text, const LineTable& lines, std::optional<LocalMoment> now) {
-    HeldReversalResult result;
-    if (detail::HeldLines(text, lines).holdsAdvBatch()) {
-        result.error = std::u16string(msg::ADV_BATCH_REVERSAL);
-        return result;
-    }
-    Reversing reversing{now ? *now : localNow()};
-    const detail::RecordChange reverse{reversalLeaves,
-                                       [&](std::u16string& record) { reverseRecord(record, reversing); }};
-    std::optional<detail::RepairedText> fixed = detail::repairChanging(text, lines, reverse);
-    if (!fixed) return result;
-    result.flippedCount = reversing.flipped;
-    result.created = reversing.created;
-    result.text = std::move(fixed->text);
-    result.warnings = std::move(fixed->warnings);
-    return result;
 }
 
 }  // namespace quillmere

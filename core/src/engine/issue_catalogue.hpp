@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-#include "messages.hpp"
+#include "../model/messages.hpp"
 #include "quillmere/severity.hpp"
 
 namespace quillmere {

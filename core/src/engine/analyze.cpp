@@ -12,7 +12,7 @@
 #include "validate_controls.hpp"
 #include "validate_entries.hpp"
 #include "validate_headers.hpp"
-#include "within_memory.hpp"
+#include "../model/within_memory.hpp"
 
 namespace quillmere {
 

@@ -100,7 +100,9 @@ std::u16string fieldWriteMessage(const FieldWrite& write, std::u16string_view va
     if (write.error == WriteError::None) return {};
     if (write.field == nullptr) return u"The record has no such field.";
     const std::u16string label(write.field->label);
-    const std::u16string quoted = u"\"" + std::u16string(value) + u"\"";
+    std::u16string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted.append(1, u'"').append(value).append(1, u'"');
     const std::u16string width = decimal(write.field->width());
     if (write.error == WriteError::TooWide) {
         const bool digits = isNumeric(*write.field);
