@@ -34,13 +34,11 @@ function recipientsOf(n) {
 
 async function measure(page, n) {
   return page.evaluate(async ([list, times]) => {
-    const { activeProject } = await import('./app/state/projects.js');
+    const { updateActiveProject } = await import('./app/state/projects.js');
     const { renderWizardReview } = await import('./app/wizard/review.js');
     const { csvTableToAch, openCsvTable } = await import('./core/generator.js');
     const { getWizardConfig } = await import('./app/wizard/settings.js');
-    const project = activeProject();
-    project.recipients.length = 0;
-    project.recipients.push(...list);
+    updateActiveProject((project) => { project.recipients = list; });
     const best = (fn) => {
       let min = Infinity;
       for (let i = 0; i < times; i++) {
@@ -63,19 +61,23 @@ async function measure(page, n) {
     table.release();
     return { review, preview, status, ...vault };
 
-    // The payees of the list unlocked in the vault, all ticked, the first page
-    // drawn; a tick toggles the box of the payee in the middle of that page.
+    // The payees of the list in a new vault, all ticked, the first page drawn;
+    // a tick toggles the box of the payee in the middle of that page. The
+    // wizard's list goes first, so that the projects' autosave the vault
+    // starts has nothing large to encrypt meanwhile; the settings that locking
+    // blanks are put back for the next size.
     async function vaultTicks(payees, bestOf) {
-      const { vaultState } = await import('./app/state/vault.js');
+      const { addPayees, createVault, lockVault, setGroupFilter } = await import('./app/state/vault.js');
+      const { changeSettings, generatorSettings } = await import('./app/state/settings.js');
       const { renderVaultRows } = await import('./app/vault/payees.js');
-      Object.assign(vaultState, {
-        unlocked: true, groupFilter: 'all',
-        payees: payees.map((r, i) => ({
-          id: `v${i}`, group: 'Payroll', name: r.name, routing: r.routing, account: r.account,
-          amount: r.amount, type: r.type, receiverId: r.id, addenda: r.addenda,
-        })),
-      });
-      vaultState.selected = new Set(vaultState.payees.map((p) => p.id));
+      const settings = generatorSettings();
+      updateActiveProject((project) => { project.recipients = []; });
+      await createVault('benchmark passphrase', false);
+      setGroupFilter('all');
+      addPayees(payees.map((r, i) => ({
+        id: `v${i}`, group: 'Payroll', name: r.name, routing: r.routing, account: r.account,
+        amount: r.amount, type: r.type, receiverId: r.id, addenda: r.addenda,
+      })));
       renderVaultRows();
       const box = document.querySelector('#vaultRows .v-sel[data-id="v100"]');
       box.click();  // unticked: every repeat below ticks or unticks it once
@@ -93,8 +95,8 @@ async function measure(page, n) {
       const t0 = performance.now();
       document.getElementById('vaultGenBtn').click();
       shown.vaultInspect = (await loaded) - t0;
-      Object.assign(vaultState, { unlocked: false, payees: [] });
-      vaultState.selected = new Set();
+      await lockVault();
+      changeSettings(settings, 'applied');
       renderVaultRows();
       return shown;
     }

@@ -1,5 +1,5 @@
 // The one table of the page's calls into the core, and invoke, the one entry
-// that runs them: it finds the binding by name, reads the arguments, runs it
+// that runs them: it finds the binding by its place, reads the arguments, runs it
 // and writes its answer in the one shape of answer.hpp. An exception that
 // escapes a binding becomes a failure with a sentence here, never a bare
 // number thrown to the page.
@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "quillmere/result_json.hpp"
 #include "../src/model/within_memory.hpp"
@@ -119,32 +118,27 @@ constexpr Entry TABLE[] = {
 
 };
 
-const std::unordered_map<std::string_view, binding::Binding>& byName() {
-    static const auto map = [] {
-        std::unordered_map<std::string_view, binding::Binding> m;
-        for (const Entry& e : TABLE) m.emplace(e.name, e.run);
-        return m;
-    }();
-    return map;
-}
-
 std::u16string widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 constexpr std::u16string_view NO_MEMORY = u"Not enough memory for this step.";
 
-// { name, args } -> the answer's JSON text.
-std::u16string invoke(const std::string& name, const std::string& argsJson) {
-    const auto it = byName().find(name);
-    if (it == byName().end()) return Answer::failure(u"The core has no call named " + widen(name) + u".").close();
+constexpr uint32_t TABLE_SIZE = sizeof(TABLE) / sizeof(TABLE[0]);
+
+// { the binding's place in the table, args } -> the answer's JSON text. The
+// page finds the place from the name once (bindingNames), so a call carries
+// no name to convert and look up.
+std::u16string invoke(uint32_t index, const std::string& argsJson) {
+    if (index >= TABLE_SIZE) return Answer::failure(u"The core has no such call.").close();
+    const binding::Binding run = TABLE[index].run;
     try {
-        Within<Answer> answer = tryWithin(NO_MEMORY, [&] { return it->second(CallArgs::parse(argsJson)); });
+        Within<Answer> answer = tryWithin(NO_MEMORY, [&] { return run(CallArgs::parse(argsJson)); });
         return answer ? answer.value->close() : Answer::failure(answer.failure).close();
     } catch (const std::exception& e) {
         return Answer::failure(widen(e.what())).close();
     }
 }
 
-// The names of the table, as a JSON array (for the test that compares them with the page's calls).
+// The names of the table in its order, as a JSON array: the page maps names to places with it.
 std::u16string bindingNames() {
     std::u16string out = u"[";
     for (const Entry& e : TABLE) {

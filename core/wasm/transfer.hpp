@@ -1,62 +1,60 @@
-// How values cross between the page and the core. One convention each way:
+// How values cross between the page and the core. One road for every call,
+// and the bulk roads it leans on:
 //
-// In: a call takes its small arguments (numbers, switches, short texts such as
-// a field's new value, a moment of the page's clock) as ONE JSON object whose
-// members are read by name (call_args.hpp; the page builds it with callArgs of
-// src/core/wasm-loader.js): no argument order is kept in step by hand in two
-// languages. Only the transport's own calls below take plain numbers. A
-// moment of the page's clock is always the one object { ms, date: YYYYMMDD,
-// time: HHMM } (timeStamp in wasm-loader.js, from a Date; decoded by
-// CallArgs::moment). A record layout is named by its index in allLayouts().
+// The road: the page calls invoke (src/core/wasm-loader.js) with a binding's
+// name, its small arguments and its bulk texts. The name is a place in the one
+// table (binding_table.cpp); the small arguments (numbers, switches, short
+// texts such as a field's new value, a moment of the page's clock, handles)
+// are ONE JSON object whose members are read by name (call_args.hpp), so no
+// argument order is kept in step by hand in two languages. A moment of the
+// page's clock is always the one object { ms, date: YYYYMMDD, time: HHMM }
+// (timeStamp in wasm-loader.js, from a Date; decoded by CallArgs::moment). A
+// record layout is named by its index in allLayouts(). Every binding answers
+// one Answer (answer.hpp): {"ok":true,"value":...} or {"ok":false,"error":...}.
 //
 // Bulk text (a file's text, a CSV table, rows, XML) goes through the text
-// builder: the page first resets it, then sends each text (a JS string as
-// chunks of UTF-8, taken in as they arrive, so a large text never exists twice
-// in wasm memory), then makes the call, which takes them with takeText(s)(),
-// or, for an analysis, takeAchText(). A text is kept as its bytes while every
-// byte is ASCII, else decoded to UTF-16 (AchTextBuilder).
+// builder before the call: the page resets it, then sends each text (a JS
+// string as chunks of UTF-8, taken in as they arrive, so a large text never
+// exists twice in wasm memory), then invokes the binding, which takes them with
+// takeText(s)(), or, for an analysis, takeAchText(). A text is kept as its
+// bytes while every byte is ASCII, else decoded to UTF-16 (AchTextBuilder).
 //
 // A file's bytes take a road of their own, so that they are copied once: the
 // core sizes a buffer from the file's length (bytesBegin gives its number,
 // bytesAt its address), the page writes the pieces straight into it as it
 // reads them (over as many calls and awaits as it likes: the address stays
 // put, only the page's view of the memory must be taken anew after any call),
-// marks the end (bytesEnd), and the analysis takes it over
-// (takeFileText(number)): held as it is when all ASCII, else decoded. A buffer
-// the page no longer wants is given back with bytesRelease.
+// marks the end (bytesEnd), and a binding takes it over by its number
+// (takeFileBytes): held as it is when all ASCII, else decoded. A buffer the
+// page no longer wants is given back with bytesRelease.
 //
 // Lifetime: what the core keeps for the page (analyses, undo steps, CSV tables,
 // generated files, file buffers, export runs) is kept in a Registry
 // (registry.hpp) under a number; the page holds it as a CoreHandle
-// (wasm-loader.js), which releases it once.
+// (wasm-loader.js), which releases it once, through invoke.
 //
-// Failures: nothing is thrown to the page (it would arrive as a bare number).
-// Memory running out (the heap is bounded) is caught where the work is done,
-// by tryWithin (core/src/within_memory.hpp), and becomes the plain sentence
-// the page shows; a binding catches no allocation failure itself.
+// Failures: nothing is thrown to the page. Memory running out (the heap is
+// bounded) is caught where the work is done, by tryWithin
+// (core/src/model/within_memory.hpp), and becomes the plain sentence the page
+// shows; invoke turns anything that still escapes a binding into a failure
+// with a sentence. A tool (the repair, an edit, the reversal, the merge, the
+// pain.001 conversion, the generator) answers its errors and warnings as its
+// value, written by json::toolResult (result_json.hpp): "errors" (empty on
+// success), "warnings", "errorCount", "warningCount", then its own figures; a
+// cap on the messages sent lives there too, never in a binding.
 //
-// Out: a number or a boolean is the call's value. A tool (the repair, an
-// edit, the reversal, the pain.001 conversion, the generator) answers in one
-// shape, written by json::toolResult (result_json.hpp): "errors" (empty on
-// success), "warnings", "errorCount", "warningCount", then its own figures;
-// the page reads it with takeToolResult. A cap on the messages sent lives
-// there too, never in a binding. Everything else is one block
-// in the out slot that the page reads at once, before its next call: text as
-// UTF-16 (a plain text, or JSON for anything structured), text as UTF-8 bytes
-// (ASCII bytes the core holds on the byte road: an analysed text, one of its
-// lines; or a part of an export, written as the saved file holds it), or
-// 32-bit integers (indices, such as the pairs of batch and entry of a
-// search). The call returns the block's length (code units, bytes or
-// integers); outBytes() tells the page that the block is bytes, which it reads
-// with a UTF-8 TextDecoder (ASCII bytes give the same string under any
-// ASCII-compatible decoding), or hands on as bytes. The page reads blocks with
-// takeText, takeJson or takeInts of src/core/wasm-loader.js, and an export's
-// parts in place (src/core/export-parts.js). A text the core already holds (a
-// line of an analysis, its whole text) goes out as a view of it, without a copy. An
-// answer that pairs a large text with small parts (a repaired file and its
-// messages) holds the text back and sends the small parts as JSON; the page
-// then calls heldText, which moves the text to the out slot, or has the core
-// analyse the held text where it is (takeHeld), so it never crosses.
+// Out: a value too large for JSON waits in the out slot, and the answer says
+// so (Answer::outText, Answer::outInts); invoke reads it in the same step:
+// text as UTF-16, text as UTF-8 bytes (ASCII bytes the core holds on the byte
+// road: an analysed text, one of its lines; outBytes() tells), or 32-bit
+// integers (indices, such as the pairs of batch and entry of a search). A text
+// the core already holds goes out as a view of it, without a copy. The parts
+// of an export are read in place in a loop (exportNext, export-parts.js), the
+// one bulk road out besides the slot. An answer that pairs a large text with
+// small parts (a repaired file and its messages) holds the text back and
+// answers the small parts; the page then has the core analyse the held text
+// where it is (takeHeld), or reads it with heldText, so it never crosses when
+// it need not.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,10 @@
 // that masks them for display. Screens that show accounts redraw on a change.
 import { maskAccount } from '../core/ach.js';
 import { $ } from './dom.js';
+import { listenerList } from './state/listeners.js';
 
 let masked = true;
-const listeners = [];
+const listeners = listenerList();
 
 export function accountsMasked() {
   return masked;
@@ -12,13 +13,12 @@ export function accountsMasked() {
 
 export function setAccountsMasked(on) {
   masked = !!on;
-  for (const fn of [...listeners]) fn(masked);
+  listeners.notify(masked);
 }
 
-// Calls fn(masked) after every change of the setting, in the order of subscription.
-export function onMaskChange(fn) {
-  listeners.push(fn);
-}
+// Calls fn(masked) after every change of the setting, in the order of
+// subscription; answers the function that ends the subscription.
+export const onMaskChange = listeners.subscribe;
 
 // An account number as the screens show it: masked while "Mask accounts" is on.
 export function acct(account) {

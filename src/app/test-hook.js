@@ -26,7 +26,9 @@ import {
 } from './state/projects.js';
 import { changeSettings } from './state/settings.js';
 import { inStorageOrder } from './state/storage.js';
-import { lockVault, onVaultEvent, saveVaultToStorage, unlockVault, vaultState } from './state/vault.js';
+import {
+  lockVault, onVaultEvent, saveVaultToStorage, setPayeeAmount, setSelected, unlockVault, vaultState,
+} from './state/vault.js';
 import { workspace } from './state/workspace.js';
 import { exportVaultBackup } from './vault/lifecycle.js';
 import { importPayeesCsv } from './vault/payees.js';
@@ -43,7 +45,8 @@ window.testHook = Object.freeze({
   core, analyzeAch, analyzeAchBytes, achToPain001, entriesToCsv, issuesToCsv, csvToAch, BANK_PRESETS,
   // The vault: its codec and demo lists, its state and storage, its screen's steps.
   encryptVault, decryptVault, DEMO_PAYEES, DEMO_ORIGINATORS,
-  vaultState, lockVault, unlockVault, onVaultEvent, saveVaultToStorage, changeVaultPassphrase, inStorageOrder,
+  vaultState, setSelected, setPayeeAmount, lockVault, unlockVault, onVaultEvent, saveVaultToStorage,
+  changeVaultPassphrase, inStorageOrder,
   importPayeesCsv, exportVaultBackup, updateVaultBatchSummary,
   // The projects, their files, the generator's settings and the wizard's first step.
   activeProject, allProjects, deleteProject, persistProjects, projectsInMemory, switchProject, updateActiveProject,

@@ -1,19 +1,15 @@
 // Loads the core's WebAssembly module once, in the browser and in node alike,
-// and moves values in and out of it as core/wasm/transfer.hpp describes:
-//
-// In: a call's small arguments go as one object read by name in the core
-// (callArgs); a moment of the clock always as timeStamp(now) gives it. Bulk
-// texts are sent first, in order, with sendTexts, and the call that follows
-// takes them. A file's bytes are written straight into a buffer the core sized
-// for them (FileBytes), and the analysis takes that buffer over.
-// Lifetime: an object the core keeps for the page is held as a CoreHandle
-// (analyses, undo steps, CSV tables, generated files, file buffers), released
-// once; using it afterwards throws.
-// Out: a call that gives more than a number returns a length, and its result
-// waits in the core's out slot: read it at once with takeText, takeJson or
-// takeInts, before the next call; a tool's answer (its errors, warnings, their
-// counts and its own figures) with takeToolResult. A text comes as UTF-16, or, when the core
-// holds it as ASCII bytes (core.outBytes()), as those bytes.
+// and moves values in and out of it as core/wasm/transfer.hpp describes. One
+// road for every call: invoke(name, args, { texts }) sends the bulk texts,
+// calls the binding of the core's table with its small arguments (one object
+// read by name; a moment of the clock always as timeStamp(date) gives it) and
+// reads the answer in one step: { ok: true, value } or { ok: false, error }
+// (valueOf throws the sentence; toolValue reads a tool's errors and warnings).
+// A file's bytes are written straight into a buffer the core sized for them
+// (FileBytes), and a binding takes that buffer over by its handle. An object
+// the core keeps for the page is held as a CoreHandle (analyses, undo steps,
+// CSV tables, generated files, file buffers), released once; using it
+// afterwards throws. A text the core holds back for the page is a HeldText.
 import createCoreModule from './wasm/quillmere-core.mjs';
 
 const isNode = typeof process === 'object' && !!process.versions?.node;
@@ -183,10 +179,13 @@ function sendOne(text) {
   } while (at < str.length);
 }
 
+let textsWaiting = false;  // texts were sent that no call has taken yet
+
 // Sends the text arguments of the next call, in order.
 export function sendTexts(...texts) {
   core.textsReset();
   for (const text of texts) sendOne(text);
+  textsWaiting = texts.length > 0;
 }
 
 // ---- The one road ----------------------------------------------------------------------
@@ -199,8 +198,11 @@ export function sendTexts(...texts) {
 // bytes stay a Uint8Array), or integers as an Int32Array. `holds`: the call
 // holds a new text back, so a text still held is read first (holdingCall).
 export function invoke(name, args = {}, { texts = [], holds = false, bytes = false } = {}) {
-  sendTexts(...texts);
-  const call = () => core.invoke(name, callArgs(args));
+  const place = bindingPlaces.get(name);
+  if (place === undefined) return { ok: false, error: `The core has no call named ${name}.` };
+  // A call without texts finds none waiting: the builder is reset only when something was sent.
+  if (texts.length || textsWaiting) sendTexts(...texts);
+  const call = () => core.invoke(place, callArgs(args));
   const answer = JSON.parse(holds ? holdingCall(call) : call());
   if (answer.ok && answer.out) {
     answer.value = answer.out === 'ints' ? takeInts() : bytes ? takeTextOrBytes() : takeText();
@@ -222,8 +224,9 @@ export function toolValue(answer) {
   return r;
 }
 
-// The names of the core's table, for the test that compares them with the page's calls.
+// The names of the core's table in its order, for the test that compares them with the page's calls.
 export const bindingNames = () => JSON.parse(core.bindingNames());
+const bindingPlaces = new Map(bindingNames().map((name, place) => [name, place]));
 
 // ---- Warming up ----------------------------------------------------------------------
 
@@ -244,7 +247,16 @@ export function warmUp(run, times) {
 // one object, members read by name. Members that are undefined are left out;
 // NaN and the infinities, which JSON has no words for, go as texts.
 const finiteOrText = (key, value) => (typeof value === 'number' && !Number.isFinite(value) ? String(value) : value);
-export const callArgs = (args) => JSON.stringify(args, finiteOrText);
+
+function hasNonFinite(value) {
+  if (typeof value === 'number') return !Number.isFinite(value);
+  if (value === null || typeof value !== 'object') return false;
+  for (const key in value) if (hasNonFinite(value[key])) return true;
+  return false;
+}
+
+// The replacer only where a member needs it: JSON.stringify is several times faster without one.
+export const callArgs = (args) => JSON.stringify(args, hasNonFinite(args) ? finiteOrText : undefined);
 
 // A moment of the page's clock, the one shape in which a moment crosses to the
 // core (read there by CallArgs::moment): the instant in milliseconds and the

@@ -481,12 +481,13 @@ test('two overlapping saves end with the later state stored', async () => {
       }
       return real(...args);
     };
-    const { saveVaultToStorage, vaultState } = window.testHook;
-    vaultState.payees[0].amount = '1.00';
+    const { saveVaultToStorage, setPayeeAmount, vaultState } = window.testHook;
+    const { id } = vaultState.payees[0];
+    setPayeeAmount(id, '1.00');
     const a = saveVaultToStorage();
-    vaultState.payees[0].amount = '2.00';
+    setPayeeAmount(id, '2.00');
     const b = saveVaultToStorage();
-    vaultState.payees[0].amount = '3.00';
+    setPayeeAmount(id, '3.00');
     const c = saveVaultToStorage();
     await Promise.all([a, b, c]);
     subtle.deriveKey = real;

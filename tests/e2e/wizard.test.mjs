@@ -186,6 +186,7 @@ test('step 1: the order of its checks, and the names of the output file', async 
         const el = document.getElementById(id);
         if (typeof v === 'boolean') el.checked = v;
         else el.value = v;
+        el.dispatchEvent(new Event(typeof v === 'boolean' ? 'change' : 'input'));  // as typing does
       }
     }, fields);
     const message = await page.evaluate(() => window.testHook.validateWizardStep1());
@@ -443,8 +444,9 @@ test('while the vault is open, wizard edits are stored encrypted; payees are cop
   await createVault(page, pass);
   await waitUnlocked(page);
   const payees = await page.evaluate(() => {
-    const { vaultState } = window.testHook;
-    vaultState.selected = new Set(vaultState.payees.slice(1, 3).map((p) => p.id));
+    const { setSelected, vaultState } = window.testHook;
+    setSelected(vaultState.payees.map((p) => p.id), false);
+    setSelected(vaultState.payees.slice(1, 3).map((p) => p.id), true);
     return vaultState.payees.slice(1, 3).map((p) => p.name);
   });
   await page.click('#navCreate');

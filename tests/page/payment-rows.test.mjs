@@ -174,9 +174,10 @@ test('the counts and sums of a batch are the core\'s, by the transaction codes i
 // A payee the group filter hides still goes into the batch; the run bar counts them.
 test('the chosen payees a group filter hides', async () => {
   const { hiddenChosenCount } = await import('../../src/app/state/payees.js');
-  const { vaultState } = await import('../../src/app/state/vault.js');
+  const { addPayees, removePayee, setGroupFilter, setSelected } = await import('../../src/app/state/vault.js');
   const p = (id, group) => ({ id, group });
-  vaultState.payees = [p('a', 'Payroll'), p('b', 'Vendors'), p('c', 'Ops'), p('d', 'Vendors')];
+  const ids = ['a', 'b', 'c', 'd'];
+  addPayees([p('a', 'Payroll'), p('b', 'Vendors'), p('c', 'Ops'), p('d', 'Vendors')]);
   const cases = [
     ['all', ['a', 'b', 'c'], 0],
     ['Vendors', ['a', 'b', 'c'], 2],
@@ -185,11 +186,11 @@ test('the chosen payees a group filter hides', async () => {
     ['vendors', ['b'], 1],  // a group is compared exactly
   ];
   for (const [filter, chosen, hidden] of cases) {
-    vaultState.groupFilter = filter;
-    vaultState.selected = new Set(chosen);
+    setGroupFilter(filter);
+    setSelected(ids, false);
+    setSelected(chosen, true);
     assert.equal(hiddenChosenCount(), hidden, `${filter} ${chosen}`);
   }
-  vaultState.payees = [];
-  vaultState.selected = new Set();
-  vaultState.groupFilter = 'all';
+  for (const id of ids) removePayee(id);
+  setGroupFilter('all');
 });

@@ -21,12 +21,20 @@ import { readConfig, takeFields, wireSettings } from './settings.js';
 export const SAMPLE_NAME = 'sample-payroll.csv';
 const SHOWN_ERRORS = 8;
 
-export const csvState = {
+// What csvState reads; only this module changes it.
+const csv = {
   headers: [],
   rows: null,          // the data rows, kept in the core (a CsvTable); null until a CSV is loaded
   fileName: '',
   lastGenerated: null, // GeneratedFile of the last preview
 };
+
+export const csvState = Object.freeze({
+  get headers() { return csv.headers; },
+  get rows() { return csv.rows; },
+  get fileName() { return csv.fileName; },
+  get lastGenerated() { return csv.lastGenerated; },
+});
 
 const rowCount = () => csvState.rows?.rowCount ?? 0;
 
@@ -45,8 +53,8 @@ function statusMarkup(result) {
 export function refreshCsvPreview() {
   if (!rowCount()) return;
   const result = csvTableToAch(csvState.rows, readMapping(), readConfig(), new Date(), SHOWN_ERRORS);
-  csvState.lastGenerated?.release();
-  csvState.lastGenerated = result;
+  csv.lastGenerated?.release();
+  csv.lastGenerated = result;
   showResult(result);
 }
 
@@ -95,8 +103,8 @@ export function loadCsvText(name, text) {
     toast('CSV file appears empty or missing data rows.');
     return false;
   }
-  csvState.rows?.release();
-  Object.assign(csvState, { headers: table.headers, rows: table, fileName: String(name) });
+  csv.rows?.release();
+  Object.assign(csv, { headers: Object.freeze([...table.headers]), rows: table, fileName: String(name) });
   $('csvFileLabel').textContent = `${csvState.fileName} (${table.rowCount} rows)`;
   buildMapping(table.headers, refreshCsvPreview);
   refreshCsvPreview();

@@ -16,7 +16,7 @@ import { workspace } from '../state/workspace.js';
 import { drawAtEnd } from './after-change.js';
 import { renderDetail } from './detail.js';
 import { isPaddingRecord, issuesOfLine, layoutOf, recordText, worstSeverity } from './readers.js';
-import { clearSelection, selection } from './selection.js';
+import { clearSelection, selectLine, selection } from './selection.js';
 import { addTab, switchTab } from './tabs.js';
 import { patchRows } from './dom-patch.js';
 import {
@@ -201,8 +201,7 @@ function scrollToLine(ln) {
 // Selects a line, sets the highlight (the given one, or the line alone),
 // opens the raw tab and shows the line a third of the way down.
 export function goToLine(ln, highlight) {
-  selection.line = ln;
-  selection.highlight = highlight ?? { line: ln };
+  selectLine(ln, highlight ?? { line: ln });
   stale = false;   // the rows are drawn below, once scrolled to the line
   switchTab('raw');
   scrollToLine(ln);
@@ -221,9 +220,8 @@ function keepFocusOn(ln) {
 
 // A click on a row selects its line and highlights its first finding's columns.
 function selectRow(ln) {
-  selection.line = ln;
   const first = issuesOfLine(ln).find((i) => i.start);
-  selection.highlight = first ? { line: ln, start: first.start, end: first.end } : null;
+  selectLine(ln, first ? { line: ln, start: first.start, end: first.end } : null);
   drawRawRows();
   renderDetail();
 }

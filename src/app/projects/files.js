@@ -22,7 +22,7 @@ import { ask } from '../navigation.js';
 import { saveText } from '../save-text.js';
 import { isObject, projectFault } from '../state/project-shape.js';
 import {
-  activeProject, addProject, allProjects, defaultProjectData, touchActiveProject, touchProject,
+  addProject, allProjects, defaultProjectData, updateActiveProject, updateProject,
 } from '../state/projects.js';
 import { vaultKey } from '../state/vault.js';
 
@@ -131,9 +131,8 @@ async function targetPath(bridge, project) {
     filters: [{ name: FILTER, extensions: ['quillset'] }],
   }));
   if (!path) return null;
-  project.filePath = path;
+  updateProject(project.id, (changed) => { changed.filePath = path; });
   bindPath(project.id, path);
-  touchProject(project);
   return path;
 }
 
@@ -141,15 +140,14 @@ async function writeNative(bridge, project, text) {
   const path = await targetPath(bridge, project);
   if (!path) return;
   await native(() => bridge.invoke('save_text_file', { path, contents: text }));
-  touchProject(project);
+  updateProject(project.id);
   toast(FILE_MSG.savedTo(path));
 }
 
 // Saves the active project to its file; rejects with the failure for the caller
 // to report (saveProjectFailure).
 export async function saveProjectToFile() {
-  touchActiveProject();
-  const project = activeProject();
+  const project = updateActiveProject();
   if (!project) return;
   const key = vaultKey();
   if (!key) {

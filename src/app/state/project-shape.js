@@ -21,7 +21,7 @@ const PURPOSES = Object.freeze({
 });
 const DEFAULT_PURPOSE = Object.freeze({ secCode: 'PPD', entryDesc: 'PAYROLL' });
 
-export const purposeSettings = (purpose) => PURPOSES[purpose] ?? DEFAULT_PURPOSE;
+export const purposeSettings = (purpose) => (Object.hasOwn(PURPOSES, purpose) ? PURPOSES[purpose] : DEFAULT_PURPOSE);
 
 export const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 

@@ -2,9 +2,10 @@
 //
 // A project is one piece of work of the create wizard (its settings and its
 // recipients). Exactly one project is active: the one the wizard shows. The
-// list lives here; the wizard changes the active project in place and tells
-// the store, which writes the whole list, encrypted under the vault's
-// passphrase, 400 ms after the last change of a run.
+// list lives here and only this module changes it: every project handed out is
+// frozen (its recipient list and each recipient too), and a change replaces it
+// with a changed copy (updateProject). The store writes the whole list,
+// encrypted under the vault's passphrase, 400 ms after the last change of a run.
 //
 // Project members, in the order they are written:
 //   id, step (1-3), projectName, purpose ('payroll' | 'vendor' | 'collect'),
@@ -18,28 +19,36 @@
 // or opened project carries beyond these are kept.
 //
 // The API (the wizard and the projects screen use it; it stays stable):
-//   activeProject()            the active Project (never null); its `recipients`
-//                              is always a list, the very list the wizard edits
-//   allProjects()              the list, most recently added first (do not change it)
+//   activeProject()            the active Project (never null), frozen; its `recipients`
+//                              is always a list
+//   allProjects()              the list, most recently added first, frozen
 //   defaultProjectData(n)      a new Project with the defaults; n names it
 //                              ("payroll-batch", "payroll-batch-2", ...)
-//   touchActiveProject()       after the wizard changed the active project in place:
-//                              stamps updatedAt, asks for the autosave, tells listeners
-//   touchProject(project)      the same for any project of the list
-//   updateActiveProject(fn)    fn(project) changes the active project, then as touch
+//   updateProject(id, fn)      fn(draft) changes a copy of that project (its recipient
+//                              list a copy too; the recipients in it stay frozen: a
+//                              changed one is replaced), which takes the project's place
+//                              with updatedAt stamped; then asks for the autosave and
+//                              tells listeners. The id stays. Without fn only stamps.
+//                              Returns the project as it now is, or null when the list
+//                              has none with that id
+//   updateActiveProject(fn)    the same for the active project
+//   fillActiveProject(values)  puts values into the active project in memory only (not
+//                              stamped, not saved): what the wizard shows for members the
+//                              project lacks or holds in a form its fields cannot show
 //   createProject()            a default project (n = count + 1) first in the list,
 //                              made active; returns it
-//   addProject(project)        puts a new project first and makes it active; one
-//                              whose id is empty or taken gets a new id (a project
-//                              never replaces another); returns it
+//   addProject(project)        puts a copy of a new project first and makes it active;
+//                              one whose id is empty or taken gets a new id (a project
+//                              never replaces another); returns the copy
 //   switchProject(id)          makes that project active; returns it, or null
 //   deleteProject(id)          removes it; the first one left (or a fresh default)
 //                              becomes active when the active one went
 //   onProjectsChange(fn)       fn({ activeChanged, reidentified }) after every change of
-//                              the list; activeChanged: another project (or a replaced
-//                              one) is now active, and the wizard redraws its fields
-//                              from it; reidentified: [{ from, to }] for projects that
-//                              were given a new id (kept beside stored ones at unlock)
+//                              the list or of wizState; activeChanged: another project (or
+//                              a replaced one) is now active, and the wizard redraws its
+//                              fields from it; reidentified: [{ from, to }] for projects
+//                              that were given a new id (kept beside stored ones at
+//                              unlock). Answers the function that ends the subscription
 //   persistProjects()          asks for the autosave; resolves true when the write
 //                              stored the entry, false otherwise
 //   loadWizardDraft()          loads the store after the vault opened; the work in
@@ -50,20 +59,23 @@
 //   clearProjectMemoryForVaultLock()   drops the projects when the vault closes
 //   projectsInMemory()         { activeId, projects } for the passphrase change
 //
-//   wizState                   the wizard's state: step, page and lastResult (the wizard
-//                              sets them), and the store's activeProjectId, projects and
-//                              recipients (the active project's own list)
+//   wizState                   the wizard's state, read-only: step, page and lastResult
+//                              (the wizard sets them: setWizStep, setWizPage,
+//                              setWizLastResult), and the store's activeProjectId,
+//                              projects and recipients (the active project's own list)
 //   projectPersistChain        the latest project write, queued in the storage queue
 //   onProjectsNotice(fn)       fn(text, { keep }) for each message the store has for
 //                              the user (the autosave's notices and failures, a store
-//                              that could not be read); the projects screen shows them
+//                              that could not be read); the projects screen shows them;
+//                              answers the function that ends the subscription
 //
 // What the wizard does with it: it takes every change of its fields and of its
-// recipients into activeProject() at once (its saveWizardDraft, through
-// updateActiveProject), so the active project always holds what the wizard shows; it draws the active
-// project into its fields (and its title line, when shown) from
-// onProjectsChange. The projects screen owns the selector, the Saved Projects
-// card, New / Delete / Save Project and project files.
+// recipients into activeProject() at once (through updateActiveProject), so
+// the active project always holds what the wizard shows, and builds the
+// generator's settings from it; it draws the active project into its fields
+// (and its title line, when shown) from onProjectsChange. The projects screen
+// owns the selector, the Saved Projects card, New / Delete / Save Project and
+// project files.
 //
 // The autosave writes only while the vault is unlocked with a passphrase of at
 // least 12 characters. Writes run in the storage queue (storage.js), one at a
@@ -72,7 +84,9 @@
 // waits stores nothing. The store follows the vault: it loads the stored
 // projects when the vault opens (keeping the work made meanwhile beside them)
 // and drops them when it closes.
+import { listenerList } from './listeners.js';
 import { isObject, projectFault } from './project-shape.js';
+import { frozenRecords } from './read-only.js';
 import { defaultEffectiveDate } from './settings.js';
 import { inStorageOrder, PROJECTS_KEY, readEntry, readEntryOrThrow, writeEntry } from './storage.js';
 import { onVaultEvent, vaultKey } from './vault.js';
@@ -106,9 +120,9 @@ const failureText = (err, fallback) => (err && err.message) || fallback;
 
 // ---- the projects in memory
 
-let list = [];
+let list = Object.freeze([]);
 let activeId = '';
-const listeners = [];
+const listeners = listenerList();
 let idSeq = 0;
 let lastIdMs = 0;
 
@@ -141,21 +155,30 @@ export function defaultProjectData(n = 1) {
   };
 }
 
-// A project becoming active always holds a recipient list the wizard can edit.
-function ready(project) {
-  if (!Array.isArray(project.recipients)) project.recipients = [];
-  return project;
+const sameItems = (a, b) => a.length === b.length && a.every((item, i) => item === b[i]);
+
+// A project as the list holds it: frozen, with a recipient list the wizard can
+// read (`before`'s own list when `project` holds the same recipients).
+function frozenProject(project, before = null) {
+  const recipients = Array.isArray(project.recipients) ? project.recipients : [];
+  const kept = before && sameItems(recipients, before.recipients) ? before.recipients : null;
+  return Object.freeze({ ...project, recipients: kept ?? frozenRecords(recipients) });
+}
+
+const listOf = (projects) => Object.freeze(projects);
+const NO_RECIPIENTS = Object.freeze([]);
+
+// Puts `project` in the place of `before` in the list.
+function replaceProject(before, project) {
+  list = listOf(list.map((p) => (p === before ? project : p)));
 }
 
 // reidentified: [{ from, to }] for projects that were given a new id.
 function notify(activeChanged, reidentified = []) {
-  for (const fn of [...listeners]) fn({ activeChanged, reidentified });
+  listeners.notify({ activeChanged, reidentified });
 }
 
-// fn({ activeChanged, reidentified }) after every change of the list.
-export function onProjectsChange(fn) {
-  listeners.push(fn);
-}
+export const onProjectsChange = listeners.subscribe;
 
 export function allProjects() {
   return list;
@@ -165,9 +188,9 @@ export function activeProject() {
   return list.find((p) => p.id === activeId) ?? null;
 }
 
-// Makes `project` (already in the list) the active one.
-function setActive(project) {
-  activeId = ready(project).id;
+// Makes the project with `id` (already in the list) the active one.
+function setActive(id) {
+  activeId = id;
   notify(true);
 }
 
@@ -177,37 +200,47 @@ let fresh = null;
 const freshContent = ({ step, updatedAt, ...members }) => JSON.stringify(members);
 
 function startFresh() {
-  list = [defaultProjectData(1)];
-  fresh = { project: list[0], content: freshContent(list[0]) };
-  setActive(list[0]);
+  list = listOf([frozenProject(defaultProjectData(1))]);
+  fresh = { id: list[0].id, content: freshContent(list[0]) };
+  setActive(list[0].id);
 }
 
-const untouchedFresh = (project) => project === fresh?.project && freshContent(project) === fresh.content;
+const untouchedFresh = (project) => project.id === fresh?.id && freshContent(project) === fresh.content;
 
-export function touchProject(project) {
-  if (!project || !list.includes(project)) return;
-  project.updatedAt = new Date().toISOString();
+export function updateProject(id, fn = () => {}) {
+  const before = list.find((p) => p.id === id);
+  if (!before) return null;
+  const draft = { ...before, recipients: [...before.recipients] };
+  fn(draft);
+  const project = frozenProject({ ...draft, id, updatedAt: new Date().toISOString() }, before);
+  replaceProject(before, project);
   persistProjects();
   notify(false);
-}
-
-export function touchActiveProject() {
-  touchProject(activeProject());
+  return project;
 }
 
 export function updateActiveProject(fn) {
-  const project = activeProject();
-  if (!project) return;
-  fn(project);
-  touchActiveProject();
+  return updateProject(activeId, fn);
+}
+
+// Puts `values` into the active project in memory, neither stamped nor saved:
+// what the wizard shows for members the project holds otherwise (lacks, or
+// holds in a form its fields cannot show), so that the project holds what the
+// wizard shows. Nothing the user changed; the next change saves them with it.
+export function fillActiveProject(values) {
+  const before = activeProject();
+  if (!before) return;
+  replaceProject(before, frozenProject({ ...before, ...values, id: before.id }, before));
+  notify(false);
 }
 
 export function addProject(project) {
-  if (!project.id || list.some((p) => p.id === project.id)) project.id = newProjectId();
-  list.unshift(project);
-  setActive(project);
+  const id = !project.id || list.some((p) => p.id === project.id) ? newProjectId() : project.id;
+  const added = frozenProject({ ...project, id });
+  list = listOf([added, ...list]);
+  setActive(id);
   persistProjects();
-  return project;
+  return added;
 }
 
 export function createProject() {
@@ -217,30 +250,53 @@ export function createProject() {
 export function switchProject(id) {
   const project = list.find((p) => p.id === id);
   if (!project) return null;
-  setActive(project);
+  setActive(id);
   persistProjects();
   return project;
 }
 
 export function deleteProject(id) {
   const wasActive = id === activeId;
-  list = list.filter((p) => p.id !== id);
+  list = listOf(list.filter((p) => p.id !== id));
   if (!list.length) startFresh();
-  else if (wasActive || !activeProject()) setActive(list[0]);
+  else if (wasActive || !activeProject()) setActive(list[0].id);
   else notify(false);
   persistProjects();
 }
 
 // The wizard's state: where it stands (set by the wizard) and what it works on
 // (the store's list and the active project's recipients).
-export const wizState = {
-  step: 1,
-  page: 0,
-  lastResult: null,
+const place = { step: 1, page: 0, lastResult: null };
+
+export const wizState = Object.freeze({
+  get step() { return place.step; },
+  get page() { return place.page; },
+  get lastResult() { return place.lastResult; },
   get activeProjectId() { return activeId; },
   get projects() { return list; },
-  get recipients() { return activeProject()?.recipients ?? []; },
-};
+  get recipients() { return activeProject()?.recipients ?? NO_RECIPIENTS; },
+});
+
+// Sets a member of the wizard's place; listeners hear of a change only.
+function setPlace(member, value) {
+  if (place[member] === value) return;
+  place[member] = value;
+  notify(false);
+}
+
+export function setWizStep(step) {
+  setPlace('step', step);
+}
+
+export function setWizPage(page) {
+  setPlace('page', page);
+}
+
+// Holds the review's preview (a GeneratedFile, or null), releasing the one held before.
+export function setWizLastResult(result) {
+  if (place.lastResult !== result) place.lastResult?.release();
+  setPlace('lastResult', result);
+}
 
 export function projectsInMemory() {
   return { activeId, projects: list };
@@ -248,14 +304,12 @@ export function projectsInMemory() {
 
 // ---- what the store tells the user
 
-const noticeListeners = [];
+const notices = listenerList();
 
-export function onProjectsNotice(fn) {
-  noticeListeners.push(fn);
-}
+export const onProjectsNotice = notices.subscribe;
 
 function notice(text, { keep = false } = {}) {
-  for (const fn of [...noticeListeners]) fn(text, { keep });
+  notices.notify(text, { keep });
 }
 
 // ---- the autosave
@@ -401,20 +455,21 @@ function workInMemory() {
   return storeLoaded ? [] : list.filter((project) => !untouchedFresh(project));
 }
 
-// Gives each project of `work` whose id a stored project (or an earlier one of
-// the work) holds a new id; answers the ids changed.
+// The work with each project whose id a stored project (or an earlier one of
+// the work) holds given a new id, in the same order; `changed` the ids changed.
 function reidentifyTaken(stored, work) {
   const taken = new Set(stored.map((p) => p.id));
   const changed = [];
-  for (const project of work) {
+  const renamed = work.map((project) => {
+    let kept = project;
     if (taken.has(project.id)) {
-      const from = project.id;
-      project.id = newProjectId();
-      changed.push({ from, to: project.id });
+      kept = Object.freeze({ ...project, id: newProjectId() });
+      changed.push({ from: project.id, to: kept.id });
     }
-    taken.add(project.id);
-  }
-  return changed;
+    taken.add(kept.id);
+    return kept;
+  });
+  return { renamed, changed };
 }
 
 // Shows the stored projects that can be shown, after the work in memory. The
@@ -423,15 +478,15 @@ function reidentifyTaken(stored, work) {
 function showLoaded(accepted, storedActive) {
   const work = workInMemory();
   storeLoaded = true;
-  const current = activeProject();
-  const reidentified = reidentifyTaken(accepted, work);
+  const current = work.findIndex((p) => p.id === activeId);
+  const { renamed, changed: reidentified } = reidentifyTaken(accepted, work);
   if (!work.length && !accepted.length) {
     startFresh();
     return false;
   }
-  list = [...work, ...accepted];
-  const next = work.includes(current) ? current : (list.find((p) => p.id === storedActive) ?? list[0]);
-  activeId = ready(next).id;
+  list = listOf([...renamed, ...accepted.map((p) => frozenProject(p))]);
+  const next = current >= 0 ? renamed[current] : (list.find((p) => p.id === storedActive) ?? list[0]);
+  activeId = next.id;
   notify(true, reidentified);
   if (work.length) notice(STORE_MSG.keptWork(work.length, reidentified.length));
   return work.length > 0;

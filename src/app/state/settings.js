@@ -11,7 +11,8 @@
 //                                'typed' (the CSV screen's own fields), 'applied'
 //                                (a profile or a preset: the CSV preview runs again),
 //                                'blanked' (the vault locked: the preview stays as it was)
-//   onSettingsChange(fn)         fn({ how }) after every change, in the order of subscription
+//   onSettingsChange(fn)         fn({ how }) after every change, in the order of subscription;
+//                                answers the function that ends the subscription
 //   profileSettings(profile)     the settings an origination profile writes
 //   settingsOfProfile()          the settings a saved profile takes: all but the
 //                                effective date, texts trimmed
@@ -23,6 +24,7 @@
 //   SEC_CHOICES                  the SEC codes the settings offer, with their labels
 import { nextBankingDay } from '../../core/banking-days.js';
 import { BANK_PRESETS } from '../../core/generator.js';
+import { listenerList } from './listeners.js';
 
 export const SEC_CHOICES = Object.freeze([
   Object.freeze({ code: 'PPD', label: 'PPD · Payroll' }),
@@ -53,15 +55,13 @@ const settings = {
   offsetAccount: '',
 };
 
-const listeners = [];
+const listeners = listenerList();
 
 export function generatorSettings() {
   return { ...settings };
 }
 
-export function onSettingsChange(fn) {
-  listeners.push(fn);
-}
+export const onSettingsChange = listeners.subscribe;
 
 // An SEC code the settings do not offer reads as empty, which the generator
 // takes as PPD.
@@ -73,7 +73,7 @@ export function changeSettings(values, how) {
   }
   settings.secCode = secOf(settings.secCode);
   if (Object.hasOwn(values, 'balancedOffset')) settings.balancedOffset = values.balancedOffset === true;
-  for (const fn of [...listeners]) fn({ how });
+  listeners.notify({ how });
 }
 
 // A profile member that is absent writes an empty text; an empty SEC code,

@@ -1,18 +1,26 @@
 // The vault in memory and its one stored entry, with its life cycle: create,
 // unlock, lock, reset, passphrase change and backup import.
 //
-//   vaultState            the unlocked vault's contents and the page-only choices:
-//                         unlocked, payees, originators, activeOrigId, selected (a Set
-//                         of payee ids), groupFilter. Screens read it; the functions
-//                         of the state layer (this module, payees.js) change it.
+//   vaultState            the unlocked vault's contents and the page-only choices,
+//                         read-only: unlocked, payees and originators (frozen lists of
+//                         frozen records), activeOrigId, selected (a read-only view of
+//                         the set of ticked payee ids) and groupFilter. Only this
+//                         module's functions change it.
+//   setGroupFilter(group), setSelected(ids, on), addPayees(list), removePayee(id),
+//   setPayeeAmount(id, amount), changeRouting(from, to), addOriginator(profile),
+//   setActiveOrigin(id)   the changes of the contents and choices, in memory only
+//                         (the screen that made one stores it: saveVaultToStorage);
+//                         each tells the listeners 'changed'
 //   hasStoredVault()      whether a vault envelope is stored
 //   vaultKey()            the unlocked vault's key of this moment, or null: others ask
 //                         it to encrypt or decrypt for a purpose, never for the
 //                         passphrase, which stays in this module
 //   saveVaultToStorage()  encrypts the payees and profiles and stores them
-//   onVaultEvent(fn)      fn('unlocked' | 'locked') after the vault opens or closes; the
-//                         action waits for the promises the listeners answer (the
-//                         project store loads or drops its projects)
+//   onVaultEvent(fn)      fn('unlocked' | 'locked' | 'changed') after the vault opens,
+//                         closes or its contents change; answers the function that ends
+//                         the subscription. Opening and closing wait for the promises
+//                         the listeners answer (the project store loads or drops its
+//                         projects)
 //   unlockVault, createVault, lockVault, resetVault, readVaultBackup,
 //   installVaultBackup, rekeyVault,
 //   storedVaultText       the life cycle, below; each throws the message for the user
@@ -24,6 +32,8 @@
 import {
   decryptVault, DEMO_ORIGINATORS, DEMO_PAYEES, encryptVault, MIN_PASSPHRASE_LENGTH,
 } from '../../core/vault.js';
+import { listenerList } from './listeners.js';
+import { frozenRecords, readOnlySet } from './read-only.js';
 import { changeSettings } from './settings.js';
 import {
   inStorageOrder, readEntry, removeEntry, restoreEntry, VAULT_STORAGE_KEY, writeEntry,
@@ -39,14 +49,21 @@ export const VAULT_MSG = Object.freeze({
   importFailed: 'Vault backup was not imported: ',
 });
 
-export const vaultState = {
-  unlocked: false,
-  payees: [],
-  originators: [],
-  activeOrigId: '',
-  selected: new Set(),
-  groupFilter: 'all',
-};
+const NONE = Object.freeze([]);
+
+// The record vaultState reads; `selected` is the one set of ticked ids.
+const state = { unlocked: false, payees: NONE, originators: NONE, activeOrigId: '', groupFilter: 'all' };
+const selected = new Set();
+const selectedView = readOnlySet(selected);
+
+export const vaultState = Object.freeze({
+  get unlocked() { return state.unlocked; },
+  get payees() { return state.payees; },
+  get originators() { return state.originators; },
+  get activeOrigId() { return state.activeOrigId; },
+  get selected() { return selectedView; },
+  get groupFilter() { return state.groupFilter; },
+});
 
 // The opening of the vault: { passphrase } from an unlock, a creation or an
 // import until the next lock. A save queued before a lock or a re-open stores
@@ -72,25 +89,88 @@ function keyOf(passphrase) {
   const short = passphrase.length < MIN_PASSPHRASE_LENGTH;
   return Object.freeze({
     short,
-    get current() { return vaultState.unlocked && opening?.passphrase === passphrase; },
+    get current() { return state.unlocked && opening?.passphrase === passphrase; },
     seal: (value, purpose) => encryptVault(value, passphrase, { purpose, allowLegacyPassphrase: short }),
     open: (text, purpose) => decryptVault(text, passphrase, { purpose }),
   });
 }
 
 export function vaultKey() {
-  return vaultState.unlocked && opening?.passphrase ? keyOf(opening.passphrase) : null;
+  return state.unlocked && opening?.passphrase ? keyOf(opening.passphrase) : null;
 }
 
-const listeners = [];
+const listeners = listenerList();
 
-export function onVaultEvent(fn) {
-  listeners.push(fn);
-}
+export const onVaultEvent = listeners.subscribe;
 
 // A listener's failure is its own to report; the vault's action goes on.
 async function announceVault(event) {
-  await Promise.allSettled(listeners.map(async (fn) => fn(event)));
+  await listeners.settle(event);
+}
+
+// ---- the contents and choices in memory
+
+// Puts `values` into the record and tells the listeners.
+function change(values = {}) {
+  Object.assign(state, values);
+  listeners.settle('changed');
+}
+
+export function setGroupFilter(group) {
+  change({ groupFilter: String(group) });
+}
+
+export function setSelected(ids, on) {
+  for (const id of ids) {
+    if (on) selected.add(id);
+    else selected.delete(id);
+  }
+  change();
+}
+
+// Appends payees, each ticked.
+export function addPayees(list) {
+  for (const payee of list) selected.add(payee.id);
+  change({ payees: frozenRecords([...state.payees, ...list]) });
+}
+
+// Removes every payee with that id and its tick.
+export function removePayee(id) {
+  selected.delete(id);
+  change({ payees: Object.freeze(state.payees.filter((p) => p.id !== id)) });
+}
+
+// The payees with those `pick` chooses (the first `limit` of them) changed by
+// `changes`, each a new record. Answers the list and how many changed.
+function payeesChanged(pick, changes, limit = Infinity) {
+  let count = 0;
+  const payees = state.payees.map((p) => {
+    if (count >= limit || !pick(p)) return p;
+    count += 1;
+    return Object.freeze({ ...p, ...changes });
+  });
+  return { payees: Object.freeze(payees), count };
+}
+
+// The first payee with that id takes the amount.
+export function setPayeeAmount(id, amount) {
+  const { payees, count } = payeesChanged((p) => p.id === id, { amount }, 1);
+  if (count) change({ payees });
+}
+
+// Gives every payee on routing `from` the routing `to`; answers how many.
+export function changeRouting(from, to) {
+  const { payees, count } = payeesChanged((p) => p.routing === from, { routing: to });
+  if (count) change({ payees });
+  return count;
+}
+
+export function addOriginator(profile) {
+  change({ originators: frozenRecords([...state.originators, profile]) });
+}
+
+export function setActiveOrigin(id) {
+  change({ activeOrigId: String(id) });
 }
 
 // The envelope of a vault payload.
@@ -98,13 +178,9 @@ function sealPayload(key, payees, originators) {
   return key.seal({ payees, originators, updatedAt: new Date().toISOString() }, 'vault');
 }
 
+// The lists are frozen: what a save was asked to store stays as it was asked.
 function contents() {
-  return {
-    opening,
-    key: vaultKey(),
-    payees: copies(vaultState.payees),
-    originators: copies(vaultState.originators),
-  };
+  return { opening, key: vaultKey(), payees: state.payees, originators: state.originators };
 }
 
 let waiting = null;   // the save that has not started yet: { asked, done }
@@ -119,25 +195,29 @@ export function saveVaultToStorage() {
   waiting = job;
   job.done = inStorageOrder(async () => {
     if (waiting === job) waiting = null;
-    const still = job.asked.opening === opening && vaultState.unlocked;
+    const still = job.asked.opening === opening && state.unlocked;
     const c = still ? contents() : job.asked;
     writeEntry(VAULT_STORAGE_KEY, await sealPayload(c.key, c.payees, c.originators));
   });
   return job.done;
 }
 
+// Every payee opens ticked.
 function openVault(passphrase, payees, originators) {
   opening = { passphrase };
-  Object.assign(vaultState, { unlocked: true, payees, originators, activeOrigId: '' });
-  vaultState.selected = new Set(payees.map((p) => p.id));
+  Object.assign(state, {
+    unlocked: true, payees: frozenRecords(payees), originators: frozenRecords(originators), activeOrigId: '',
+  });
+  selected.clear();
+  for (const p of state.payees) selected.add(p.id);
 }
 
 // Everything but the group filter goes; the generator settings keep no
 // originating account.
 function closeVault() {
   opening = null;
-  Object.assign(vaultState, { unlocked: false, payees: [], originators: [], activeOrigId: '' });
-  vaultState.selected = new Set();
+  Object.assign(state, { unlocked: false, payees: NONE, originators: NONE, activeOrigId: '' });
+  selected.clear();
   changeSettings({ destRouting: '', originId: '', offsetAccount: '' }, 'blanked');
 }
 
@@ -241,7 +321,7 @@ export function rekeyVault(newPass, otherKeys, prepare) {
     const before = new Map([...otherKeys, VAULT_STORAGE_KEY].map((key) => [key, readEntry(key)]));
     try {
       const newKey = keyOf(newPass);
-      const vaultText = await sealPayload(newKey, copies(vaultState.payees), copies(vaultState.originators));
+      const vaultText = await sealPayload(newKey, state.payees, state.originators);
       const others = await prepare({ oldKey, newKey, stored: (key) => before.get(key) ?? null });
       if (!oldKey.current) return false;
       for (const { key, text } of others) writeEntry(key, text);

@@ -29,8 +29,8 @@
 //       and analysed there already) loads, and a step that goes back to the
 //       file as it stood goes onto the undo history: `file.undo`, the UndoStep
 //       of the change (undo-steps.js; it costs what the change changed), else
-//       a copy of the earlier text made in the core. An empty file is not kept. The history
-//       keeps at most UNDO_LIMIT steps and UNDO_BUDGET bytes: the oldest go
+//       a copy of the earlier text made in the core. An empty file is not
+//       kept. The history keeps at most UNDO_LIMIT steps and UNDO_BUDGET bytes: the oldest go
 //       first (a copy too large for the budget is not made at all). If the
 //       analysis fails, it throws and nothing changes, the history included.
 //   workspace.undo()
@@ -49,6 +49,7 @@
 // (the screens' contract: start.js).
 import { ChangedText } from '../../core/changed-text.js';
 import { EMPTY, copyStep } from '../../core/undo-steps.js';
+import { listenerList } from './listeners.js';
 
 export const UNDO_LIMIT = 25;
 export const UNDO_BUDGET = 32 * 1024 * 1024;
@@ -56,7 +57,7 @@ export const UNDO_BUDGET = 32 * 1024 * 1024;
 let current = { name: '', analysis: null };
 let note = '';  // what the file loaded last leaves out of what was opened
 const history = [];      // steps { name, step }, oldest first: step rebuilds that file from the one after it
-const listeners = [];
+const listeners = listenerList();
 
 // The workspace takes a changed text and nothing else: a plain object, a
 // copy or a bare string would leave behind where the text is or its undo.
@@ -69,7 +70,7 @@ function checked(file) {
 }
 
 function notify(how, ms, news = {}) {
-  for (const fn of [...listeners]) fn({ how, ms, forgotten: 0, lost: false, ...news });
+  listeners.notify({ how, ms, forgotten: 0, lost: false, ...news });
 }
 
 // Analyses `file` and puts it in place of the loaded file; the history
@@ -159,11 +160,5 @@ export const workspace = Object.freeze({
     return true;
   },
 
-  subscribe(fn) {
-    listeners.push(fn);
-    return () => {
-      const i = listeners.indexOf(fn);
-      if (i >= 0) listeners.splice(i, 1);
-    };
-  },
+  subscribe: listeners.subscribe,
 });

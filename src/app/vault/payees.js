@@ -14,13 +14,13 @@ import { ENTRY_MSG } from '../entry-messages.js';
 import { ImportReport } from '../import-report.js';
 import { readWholeText } from '../loading.js';
 import { acct, onMaskChange } from '../masking.js';
-import {
-  addPayees, changeRouting, findPayee, removePayee, setGroupFilter, setPayeeAmount, setSelected, visiblePayees,
-} from '../state/payees.js';
+import { findPayee, visiblePayees } from '../state/payees.js';
 import {
   cellAt, checkAmountEdit, checkNewRow, digitsOf, paymentColumns, paymentsOfTable,
 } from '../state/payment-rows.js';
-import { vaultState } from '../state/vault.js';
+import {
+  addPayees, changeRouting, removePayee, setGroupFilter, setPayeeAmount, setSelected, vaultState,
+} from '../state/vault.js';
 import { updateVaultBatchSummary } from './run-bar.js';
 import { saveChange } from './save-change.js';
 import { updateStatusBar } from './status.js';
@@ -119,7 +119,7 @@ export function editPayeeAmount(field) {
     toast(MSG[edit.fault]);
     return;
   }
-  setPayeeAmount(payee, edit.amount);
+  setPayeeAmount(payee.id, edit.amount);
   field.value = edit.amount;
   saveChange();
   updateVaultBatchSummary();

@@ -13,14 +13,12 @@ import { generatedFindings } from '../generated-findings.js';
 import { loadText } from '../loading.js';
 import { SHOWN_MESSAGES, messageListHtml } from '../message-list.js';
 import { saveText } from '../save-text.js';
-import {
-  addOriginator, chosenPayees, findOriginator, hiddenChosenCount, setActiveOrigin,
-} from '../state/payees.js';
+import { chosenPayees, findOriginator, hiddenChosenCount } from '../state/payees.js';
 import { paymentRow } from '../state/payment-rows.js';
 import {
   changeSettings, generatorSettings, profileSettings, settingsOfProfile,
 } from '../state/settings.js';
-import { vaultState } from '../state/vault.js';
+import { addOriginator, setActiveOrigin, vaultState } from '../state/vault.js';
 import { exportFailedText } from './lifecycle.js';
 import { saveChange } from './save-change.js';
 import { updateStatusBar } from './status.js';

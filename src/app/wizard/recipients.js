@@ -1,13 +1,12 @@
 // Step 2 of the create wizard: the active project's recipients in a table of
 // WIZ_PAGE_SIZE rows a page, the add form, amount edits in place and removal.
-// The list is the project's own; every change is told to the project store.
+// The list is the project's own; every change goes into it through the project store.
 import { buildAddRowForm, readAddRowForm } from '../add-row-form.js';
 import { $, esc, fmtCount, toast } from '../dom.js';
 import { ENTRY_MSG } from '../entry-messages.js';
 import { acct, onMaskChange } from '../masking.js';
 import { checkAmountEdit, checkNewRow } from '../state/payment-rows.js';
-import { wizState } from '../state/projects.js';
-import { saveWizardDraft } from './settings.js';
+import { setWizPage, updateActiveProject, wizState } from '../state/projects.js';
 
 export const WIZ_PAGE_SIZE = 200;
 
@@ -23,14 +22,12 @@ const cell = (text) => String(text ?? '');
 
 // A newly shown project opens its table on the first page.
 export function resetPage() {
-  wizState.page = 0;
+  setWizPage(0);
 }
 
 // Appends recipients to the active project, stores it and draws the table.
 export function addRecipients(list) {
-  const target = recipients();
-  for (const r of list) target.push(r);
-  saveWizardDraft(['recipients']);
+  updateActiveProject((project) => { project.recipients = project.recipients.concat(list); });
   renderWizardRows();
 }
 
@@ -71,7 +68,7 @@ export function renderWizardRows() {
     return;
   }
   const last = Math.max(0, Math.ceil(list.length / WIZ_PAGE_SIZE) - 1);
-  wizState.page = Math.min(Math.max(0, wizState.page), last);
+  setWizPage(Math.min(Math.max(0, wizState.page), last));
   const from = wizState.page * WIZ_PAGE_SIZE;
   const rows = [];
   for (let i = from; i < Math.min(from + WIZ_PAGE_SIZE, list.length); i++) rows.push(rowHtml(list[i], i));
@@ -106,7 +103,8 @@ function addFromForm(e) {
 
 // A committed amount edit; a refused one puts the old amount back.
 function editAmount(input) {
-  const r = recipients()[Number(input.dataset.widx)];
+  const index = Number(input.dataset.widx);
+  const r = recipients()[index];
   if (!r) return;
   const edit = checkAmountEdit(input.value, r.type);
   if (edit.fault) {
@@ -114,21 +112,18 @@ function editAmount(input) {
     toast(MSG[edit.fault]);
     return;
   }
-  r.amount = edit.amount;
+  updateActiveProject((project) => { project.recipients[index] = { ...r, amount: edit.amount }; });
   input.value = edit.amount;
-  saveWizardDraft(['recipients']);
 }
 
 function removeRecipient(index) {
-  const list = recipients();
-  if (!(index >= 0 && index < list.length)) return;
-  list.splice(index, 1);
-  saveWizardDraft(['recipients']);
+  if (!(index >= 0 && index < recipients().length)) return;
+  updateActiveProject((project) => { project.recipients.splice(index, 1); });
   renderWizardRows();
 }
 
 function turnPage(by) {
-  wizState.page += by;
+  setWizPage(wizState.page + by);
   renderWizardRows();
 }
 

@@ -13,7 +13,7 @@ import { loadText } from '../loading.js';
 import { SHOWN_MESSAGES, messageListHtml } from '../message-list.js';
 import { saveText } from '../save-text.js';
 import { paymentRow } from '../state/payment-rows.js';
-import { wizState } from '../state/projects.js';
+import { setWizLastResult, wizState } from '../state/projects.js';
 import { recipients } from './recipients.js';
 import { getWizardConfig, wizardFileName } from './settings.js';
 
@@ -68,12 +68,11 @@ const isReady = (result) => result.errorCount === 0 && result.summaryLabel !== u
 export function renderWizardReview() {
   const config = getWizardConfig();
   const list = recipients();
-  wizState.lastResult?.release();  // first, so that the table it was made from can change in place
-  wizState.lastResult = null;
+  setWizLastResult(null);  // released first, so that the table it was made from can change in place
   rowTable ??= new RowTable();
   rowTable.update(list.map(paymentRow));  // sends only the rows that changed
   const result = csvTableToAch(rowTable, COLUMN_MAP, config, undefined, SHOWN_MESSAGES);
-  wizState.lastResult = result;
+  setWizLastResult(result);
   // The core's counts and sums of the file, by transaction code.
   $('wrCompany').textContent = `${config.companyName} · ${config.destName}`;
   $('wrDate').textContent = config.effectiveDate;

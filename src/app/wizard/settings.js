@@ -1,6 +1,6 @@
 // Step 1 of the create wizard: who sends the payment. The fields show the
 // active project and every change goes into it at once (saveWizardDraft);
-// this module also turns the fields into the generator's settings and names
+// this module also turns the project into the generator's settings and names
 // the output file.
 import { isValidRouting } from '../../core/ach.js';
 import { BANK_PRESETS } from '../../core/generator.js';
@@ -8,7 +8,7 @@ import { $, esc } from '../dom.js';
 import { setTitle } from '../frame.js';
 import { digitsOf } from '../state/payment-rows.js';
 import { purposeSettings } from '../state/project-shape.js';
-import { activeProject, updateActiveProject, wizState } from '../state/projects.js';
+import { activeProject, fillActiveProject, updateActiveProject, wizState } from '../state/projects.js';
 import { defaultEffectiveDate, presetSettings } from '../state/settings.js';
 
 // The text fields of step 1 and the project member each one holds.
@@ -23,7 +23,10 @@ const TEXT_FIELDS = Object.freeze([
   ['wOffsetAccount', 'offsetAccount'],
 ]);
 const LISTS = Object.freeze([['wPurpose', 'purpose'], ['wPreset', 'preset']]);
-
+// The members the generator's settings are read from, besides the purpose (a
+// purpose its list lacks shows as none, and both give the payroll settings).
+const SETTING_MEMBERS = Object.freeze([...TEXT_FIELDS.map(([, key]) => key).filter((key) => key !== 'projectName'),
+  'balanced']);
 
 // What a field empty in the wizard is stored as.
 const STORED_WHEN_EMPTY = Object.freeze({ projectName: 'untitled-batch', purpose: 'payroll', preset: 'standard' });
@@ -81,6 +84,20 @@ export function snapshotCurrentProject() {
   };
 }
 
+// After the fields show a project: the members of the settings whose field
+// shows something else than the project holds (a member it lacks, which
+// leaves its field as it was; a value the field cannot hold: a date field
+// takes only a date, a text field no line break) are taken from the fields
+// into the project, in memory, so that the settings made of the project are
+// those shown. Nothing the user changed: the project is not saved for it.
+export function adoptShownSettings() {
+  const project = activeProject();
+  if (!project) return;
+  const shown = snapshotCurrentProject();
+  const differing = SETTING_MEMBERS.filter((key) => project[key] !== shown[key]);
+  if (differing.length) fillActiveProject(Object.fromEntries(differing.map((key) => [key, shown[key]])));
+}
+
 // What the wizard holds of a project: every member but the id, the file path
 // and the time, which the store keeps.
 const DRAFT_MEMBERS = Object.freeze(['step', ...TEXT_FIELDS.map(([, key]) => key), ...LISTS.map(([, key]) => key),
@@ -118,22 +135,24 @@ export function checkStep1() {
   return !message;
 }
 
-// The generator's settings from step 1, every text trimmed.
-export function getWizardConfig() {
-  const purpose = purposeSettings($('wPurpose').value);
+// The generator's settings of the project (the active one unless given), which
+// holds what step 1 shows; every text trimmed.
+export function getWizardConfig(project = activeProject()) {
+  const text = (key) => String(project?.[key] ?? '').trim();
+  const purpose = purposeSettings(project?.purpose);
   return {
-    destRouting: value('wDestRouting'),
-    destName: value('wDestName'),
-    originId: value('wCompanyId'),
-    originName: value('wCompanyName'),
-    companyName: value('wCompanyName'),
-    companyId: value('wCompanyId'),
+    destRouting: text('destRouting'),
+    destName: text('destName'),
+    originId: text('companyId'),
+    originName: text('companyName'),
+    companyName: text('companyName'),
+    companyId: text('companyId'),
     secCode: purpose.secCode,
     entryDesc: purpose.entryDesc,
-    effectiveDate: value('wEffDate'),
-    balancedOffset: $('wBalanced').checked,
-    offsetRouting: value('wOffsetRouting'),
-    offsetAccount: value('wOffsetAccount'),
+    effectiveDate: text('effDate'),
+    balancedOffset: project?.balanced === true,
+    offsetRouting: text('offsetRouting'),
+    offsetAccount: text('offsetAccount'),
   };
 }
 

@@ -3,16 +3,19 @@
 // wires it once at start-up and answers "openWizard"; show(step) brings it into
 // view.
 //
-// The wizard writes every change into the active project at once; when the
-// store makes another project active (switched, created, deleted, loaded after
-// the vault opened), the fields are drawn again from it.
+// The wizard writes every change into the active project at once, through
+// the store's functions; when the store makes another project active
+// (switched, created, deleted, loaded after the vault opened), the fields are
+// drawn again from it.
 import { $ } from '../dom.js';
 import { setTitle, showScreen } from '../frame.js';
 import { answer } from '../navigation.js';
-import { activeProject, onProjectsChange, switchProject, wizState } from '../state/projects.js';
+import { activeProject, onProjectsChange, setWizStep, switchProject } from '../state/projects.js';
 import { recipients, renderWizardRows, resetPage, wireRecipients } from './recipients.js';
 import { showReview, wireReview } from './review.js';
-import { checkStep1, saveWizardDraft, showProjectSettings, wireSettings, wizardFileName } from './settings.js';
+import {
+  adoptShownSettings, checkStep1, saveWizardDraft, showProjectSettings, wireSettings, wizardFileName,
+} from './settings.js';
 import { wireSources } from './sources.js';
 
 const STEPS = [1, 2, 3];
@@ -36,7 +39,7 @@ function showTitle() {
 export function setWizardStep(value) {
   let step = stepOf(value);
   if (step === 3 && !recipients().length) step = 2;
-  wizState.step = step;
+  setWizStep(step);
   for (const n of STEPS) $(PANELS[n]).hidden = n !== step;
   for (const button of document.querySelectorAll('#wizStepper .wiz-step')) {
     const n = Number(button.dataset.wstep);
@@ -74,11 +77,12 @@ function next1() {
 // store then tells the wizard, which draws it.
 export function applyProjectToUI(project = activeProject()) {
   if (!project) return;
-  if (project !== activeProject()) {
+  if (project.id !== activeProject()?.id) {
     switchProject(project.id);
     return;
   }
   showProjectSettings(project);
+  adoptShownSettings();
   resetPage();
   renderWizardRows();
   if (wizardShown()) {
