@@ -6,6 +6,8 @@
 #include <emscripten/bind.h>
 
 #include <stdexcept>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -124,12 +126,21 @@ constexpr std::u16string_view NO_MEMORY = u"Not enough memory for this step.";
 
 constexpr uint32_t TABLE_SIZE = sizeof(TABLE) / sizeof(TABLE[0]);
 
-// { the binding's place in the table, args } -> the answer's JSON text. The
-// page finds the place from the name once (bindingNames), so a call carries
-// no name to convert and look up.
-std::u16string invoke(uint32_t index, const std::string& argsJson) {
-    if (index >= TABLE_SIZE) return Answer::failure(u"The core has no such call.").close();
-    const binding::Binding run = TABLE[index].run;
+// A call's arguments as the page writes them (UTF-8 JSON) and its answer as
+// the page reads it, each in a buffer the core keeps: a call moves only two
+// numbers through the module's own interface, and no text is converted on the
+// way in or out.
+std::string argsStage;
+std::u16string answerSlot;
+
+// Room for `size` bytes of arguments; their address.
+uintptr_t argsAt(uint32_t size) {
+    argsStage.resize(size);
+    return reinterpret_cast<uintptr_t>(argsStage.data());
+}
+
+// The answer of binding `run` to `argsJson`.
+std::u16string answerOf(binding::Binding run, std::string_view argsJson) {
     try {
         Within<Answer> answer = tryWithin(NO_MEMORY, [&] { return run(CallArgs::parse(argsJson)); });
         return answer ? answer.value->close() : Answer::failure(answer.failure).close();
@@ -137,6 +148,19 @@ std::u16string invoke(uint32_t index, const std::string& argsJson) {
         return Answer::failure(widen(e.what())).close();
     }
 }
+
+// Runs the binding at `index` in the table (the page finds the place from the
+// name once, with bindingNames, so a call carries no name) on the first
+// `argsLength` bytes of the arguments' buffer; the answer waits in its slot
+// (answerAt). Returns the answer's length in code units.
+uint32_t invoke(uint32_t index, uint32_t argsLength) {
+    const std::string_view args(argsStage.data(), std::min<size_t>(argsLength, argsStage.size()));
+    answerSlot =
+        index < TABLE_SIZE ? answerOf(TABLE[index].run, args) : Answer::failure(u"The core has no such call.").close();
+    return static_cast<uint32_t>(answerSlot.size());
+}
+
+uintptr_t answerAt() { return reinterpret_cast<uintptr_t>(answerSlot.data()); }
 
 // The names of the table in its order, as a JSON array: the page maps names to places with it.
 std::u16string bindingNames() {
@@ -151,7 +175,9 @@ std::u16string bindingNames() {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(quillmere_invoke) {
+    emscripten::function("argsAt", &argsAt);
     emscripten::function("invoke", &invoke);
+    emscripten::function("answerAt", &answerAt);
     emscripten::function("bindingNames", &bindingNames);
 }
 

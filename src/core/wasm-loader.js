@@ -190,6 +190,35 @@ export function sendTexts(...texts) {
 
 // ---- The one road ----------------------------------------------------------------------
 
+// A call's arguments are written as UTF-8 into a buffer the core keeps (grown
+// when a call needs more), and its answer read from the core's answer slot:
+// the module's interface moves two numbers, never a string.
+let argsAddress = 0;
+let argsRoom = 0;
+let argsView = null;  // the buffer's bytes, taken anew when the core's memory grew
+
+function stageArgs(json) {
+  const most = json.length * 3;
+  if (most > argsRoom) {
+    argsRoom = Math.max(most, 4096);
+    argsAddress = core.argsAt(argsRoom) >>> 0;
+    argsView = null;
+  }
+  if (argsView?.buffer !== core.HEAPU8.buffer) argsView = core.HEAPU8.subarray(argsAddress, argsAddress + argsRoom);
+  return encoder.encodeInto(json, argsView).written;
+}
+
+const SHORT_ANSWER = 128;  // code units read one by one: faster than a decoder for short texts
+
+function readAnswer(length) {
+  const at = (core.answerAt() >>> 0) >>> 1;
+  const heap = core.HEAPU16;
+  if (length > SHORT_ANSWER) return utf16.decode(heap.subarray(at, at + length));
+  let text = '';
+  for (let i = at; i < at + length; i++) text += String.fromCharCode(heap[i]);
+  return text;
+}
+
 // Calls the core's binding `name` (the table in core/wasm/binding_table.cpp):
 // `args` are its small arguments, one object read by name (callArgs); `texts`
 // its bulk texts, sent first, in order. Answers { ok: true, value } or
@@ -202,8 +231,9 @@ export function invoke(name, args = {}, { texts = [], holds = false, bytes = fal
   if (place === undefined) return { ok: false, error: `The core has no call named ${name}.` };
   // A call without texts finds none waiting: the builder is reset only when something was sent.
   if (texts.length || textsWaiting) sendTexts(...texts);
-  const call = () => core.invoke(place, callArgs(args));
-  const answer = JSON.parse(holds ? holdingCall(call) : call());
+  const argsLength = stageArgs(callArgs(args));
+  const call = () => core.invoke(place, argsLength);
+  const answer = JSON.parse(readAnswer(holds ? holdingCall(call) : call()));
   if (answer.ok && answer.out) {
     answer.value = answer.out === 'ints' ? takeInts() : bytes ? takeTextOrBytes() : takeText();
     delete answer.out;
