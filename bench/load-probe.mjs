@@ -66,6 +66,7 @@ export async function measureFloor() {
   const { core } = await import('./core/wasm-loader.js');
   const { workspace } = await import('./app/state/workspace.js');
   const { analyzeAchBytes } = await import('./core/ach.js');
+  const { ChangedText } = await import('./core/changed-text.js');
   const bytes = workspace.analysis.content();
   if (!(bytes instanceof Uint8Array)) throw new Error('the file is not held as bytes');
   // A block that runs a whole heap's length past the heap's end, so that its
@@ -77,7 +78,7 @@ export async function measureFloor() {
   core.HEAPU8.set(bytes, block + slack);
   const touchMs = performance.now() - t0;
   core._free(block);
-  workspace.load('empty.ach', '');
+  workspace.load('empty.ach', ChangedText.ofString(''));
   let warmMs = Infinity;
   for (let i = 0; i < 2; i++) {
     t0 = performance.now();

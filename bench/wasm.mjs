@@ -19,7 +19,7 @@
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
 import { core, FileBytes } from '../src/core/wasm-loader.js';
-import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../src/core/ach.js';
+import { analyzeAch, analyzeAchBytes } from '../src/core/ach.js';
 
 const [mode, file, repeatArg] = process.argv.slice(2);
 const repeats = Math.max(1, Number(repeatArg) || 1);
@@ -42,7 +42,7 @@ function mergeBytes() {
   const r = mergeAchFiles(files);
   const t1 = performance.now();
   const heapMerged = core.HEAPU8.length;
-  const analysis = analyzeHeld(r.held, new Date());
+  const analysis = r.file.analyse(new Date());
   const out = {
     mergeSeconds: (t1 - t0) / 1000, analyseSeconds: (performance.now() - t1) / 1000, batchCount: r.batchCount,
     warnings: r.warnings.length, lineCount: analysis.lineCount,
@@ -58,17 +58,17 @@ function runTool() {
     const before = analysed;
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
     if (mode === 'edit-change-string') analysed = analyzeAch(r.text, new Date());
-    else analysed = r.analysed?.analysis ?? analyzeHeld(r.held, new Date());
+    else analysed = r.file.analyse(new Date());
     if (analysed !== before) before.release();
-    const out = { undoBytes: r.undo?.cost ?? 0, lineCount: analysed.lineCount };
-    r.undo?.release();
+    const out = { undoBytes: r.file.undo?.cost ?? 0, lineCount: analysed.lineCount };
+    r.file.undo?.release();
     return out;
   }
   if (mode === 'edit') {
     const r = tools.updateAchEntry(analysed, 3, { amountCents: 4242 });
-    if (r.analysed) analysed = r.analysed.analysis;
-    r.undo?.release();
-    return { inPlace: !!r.analysed, error: r.error ?? null };
+    if (r.file?.analysis) analysed = r.file.analysis;
+    r.file?.undo?.release();
+    return { inPlace: !!r.file?.analysis, error: r.error ?? null };
   }
   if (mode === 'reverse') return { length: tools.reverseAchFile(analysed).text.length };
   const r = mergeAchFiles([text, text]);

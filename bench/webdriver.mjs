@@ -6,7 +6,7 @@
 //     throws on an error status. `driver`: the process, to kill when done.
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { freePort, waitFor, webDriverCommand } from '../shell/tests/webdriver-harness.mjs';
+import { freePort, pageScript, waitFor, webDriverCommand } from '../shell/tests/webdriver-harness.mjs';
 
 export async function startWebDriver(cwd, dataRoot) {
   const port = await freePort();
@@ -25,4 +25,14 @@ export async function startWebDriver(cwd, dataRoot) {
   const wd = (method, url, body) => webDriverCommand(base, method, url, body);
   await waitFor(() => wd('GET', '/status').then((v) => v.ready !== undefined, () => false), 'WebKitWebDriver');
   return { driver, wd };
+}
+
+// Runs `fn` (with `fnArgs`) in the page of WebDriver session `sessionId`,
+// awaited there, and answers its value; a throw in the page throws here.
+export function inPageOf(wd, sessionId) {
+  return async (fn, ...fnArgs) => {
+    const out = await wd('POST', `/session/${sessionId}/execute/async`, { script: pageScript(fn), args: fnArgs });
+    if ('thrown' in out) throw new Error(`in the page: ${out.thrown}`);
+    return out.value;
+  };
 }

@@ -12,7 +12,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
 import { largestProcess, loadEnded, loadOutcome, measureFloor, printRuns, watchLoad } from './load-probe.mjs';
-import { startWebDriver } from './webdriver.mjs';
+import { inPageOf, startWebDriver } from './webdriver.mjs';
 
 const args = process.argv.slice(2);
 const settleAt = args.indexOf('--settle');
@@ -56,15 +56,7 @@ async function measureOnce(driver) {
   const { wd } = driver;
   const { sessionId } = await wd('POST', '/session', { capabilities: sessionCapabilities(driver.program) });
   const s = (url) => `/session/${sessionId}${url}`;
-  // Runs a probe of load-probe.mjs in the page (awaited) and answers its value.
-  const inPage = async (fn, ...fnArgs) => {
-    const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve().then(() => (${fn.toString()})(...Array.from(arguments).slice(0, -1)))
-        .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ thrown: String(e) }));`;
-    const out = await wd('POST', s('/execute/async'), { script, args: fnArgs });
-    if ('thrown' in out) throw new Error(`in the page: ${out.thrown}`);
-    return out.value;
-  };
+  const inPage = inPageOf(wd, sessionId);
   try {
     await wd('POST', s('/timeouts'), { script: LOAD_TIMEOUT_MS });
     await waitFor(() => inPage(() => document.documentElement.dataset.core).catch(() => ''), 'the core', 60000)

@@ -28,7 +28,7 @@ import { basename, join, resolve } from 'node:path';
 import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
 import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
 import { loadEnded, loadOutcome, watchLoad } from './load-probe.mjs';
-import { startWebDriver } from './webdriver.mjs';
+import { inPageOf, startWebDriver } from './webdriver.mjs';
 
 const args = process.argv.slice(2);
 const option = (flag, fallback) => {
@@ -132,14 +132,7 @@ async function chromiumRound(server) {
 async function windowRound(wd, program) {
   const { sessionId } = await wd('POST', '/session', { capabilities: sessionCapabilities(program) });
   const s = (url) => `/session/${sessionId}${url}`;
-  const inPage = async (fn, ...fnArgs) => {
-    const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve().then(() => (${fn.toString()})(...Array.from(arguments).slice(0, -1)))
-        .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ thrown: String(e) }));`;
-    const out = await wd('POST', s('/execute/async'), { script, args: fnArgs });
-    if ('thrown' in out) throw new Error(`in the page: ${out.thrown}`);
-    return out.value;
-  };
+  const inPage = inPageOf(wd, sessionId);
   try {
     await wd('POST', s('/timeouts'), { script: STEP_TIMEOUT_MS });
     await waitFor(() => inPage(() => document.documentElement.dataset.core).catch(() => ''), 'the core', 60000);

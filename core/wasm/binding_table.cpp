@@ -65,6 +65,27 @@ constexpr Entry TABLE[] = {
     {"codeTables", &binding::codeTables},
 
     // Edits, the repair and undo steps
+    {"updateAchEntryText", &binding::updateAchEntryText},
+    {"addAchEntryText", &binding::addAchEntryText},
+    {"updateAchRawLineText", &binding::updateAchRawLineText},
+    {"deleteAchEntryText", &binding::deleteAchEntryText},
+    {"reverseAchText", &binding::reverseAchText},
+    {"reversalTxMapJson", &binding::reversalTxMapJson},
+    {"autoFixText", &binding::autoFixText},
+    {"analysisAutoFix", &binding::analysisAutoFix},
+    {"autoFixWouldChangeText", &binding::autoFixWouldChangeText},
+    {"analysisAutoFixWouldChange", &binding::analysisAutoFixWouldChange},
+    {"toAsciiSafeText", &binding::toAsciiSafeText},
+    {"padText", &binding::padText},
+    {"zpText", &binding::zpText},
+    {"setSliceText", &binding::setSliceText},
+    {"uppercaseLayoutFieldsOf", &binding::uppercaseLayoutFieldsOf},
+    {"recalcControlsAndPadText", &binding::recalcControlsAndPadText},
+    {"undoCost", &binding::undoCost},
+    {"undoRelease", &binding::undoRelease},
+    {"undoCopy", &binding::undoCopy},
+    {"undoRestore", &binding::undoRestore},
+    {"changeWarmUp", &binding::changeWarmUp},
 
     // The generator, pain.001 and exports
     {"csvTableOpen", &binding::csvTableOpen},

@@ -60,6 +60,30 @@ Answer codeTables(const CallArgs& args);
 
 // ---- Edits, the repair and undo steps (bindings_edits.cpp, bindings_repair.cpp, bindings_undo.cpp) ----
 
+Answer updateAchEntryText(const CallArgs& args);
+Answer addAchEntryText(const CallArgs& args);
+Answer updateAchRawLineText(const CallArgs& args);
+Answer deleteAchEntryText(const CallArgs& args);
+Answer reverseAchText(const CallArgs& args);
+Answer reversalTxMapJson(const CallArgs& args);
+
+Answer autoFixText(const CallArgs& args);
+Answer analysisAutoFix(const CallArgs& args);
+Answer autoFixWouldChangeText(const CallArgs& args);
+Answer analysisAutoFixWouldChange(const CallArgs& args);
+Answer toAsciiSafeText(const CallArgs& args);
+Answer padText(const CallArgs& args);
+Answer zpText(const CallArgs& args);
+Answer setSliceText(const CallArgs& args);
+Answer uppercaseLayoutFieldsOf(const CallArgs& args);
+Answer recalcControlsAndPadText(const CallArgs& args);
+
+Answer undoCost(const CallArgs& args);
+Answer undoRelease(const CallArgs& args);
+Answer undoCopy(const CallArgs& args);
+Answer undoRestore(const CallArgs& args);
+Answer changeWarmUp(const CallArgs& args);
+
 // ---- The generator, pain.001 and exports (bindings_generate.cpp, bindings_pain001.cpp, bindings_export.cpp) ----
 
 Answer csvTableOpen(const CallArgs& args);

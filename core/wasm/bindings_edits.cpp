@@ -6,8 +6,6 @@
 // while the small parts go out as JSON. An edit of an analysed text reads it
 // where it is held (a record at a time, nothing widened as a whole) and is
 // carried out as undo_steps.hpp says: written over the text where it can be.
-#include <emscripten/bind.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,7 +14,7 @@
 #include "quillmere/edits.hpp"
 #include "quillmere/reversal.hpp"
 #include "quillmere/result_json.hpp"
-#include "call_args.hpp"
+#include "bindings.hpp"
 #include "transfer.hpp"
 #include "undo_steps.hpp"
 
@@ -35,24 +33,24 @@ const AnalysisResult* analysed(uint32_t handle) {
 // failed); an edit of an analysed text is carried out (undo_steps.hpp):
 // written over the text where it is and analysed there ("analysis", "ms"), or
 // held ("length"), with its undo step.
-uint32_t editOut(EditResult r) {
+Answer editOut(EditResult r) {
     const uint32_t length = r.error ? 0 : holdText(std::move(r.text));
-    return textOut(json::toolResult(r.error, r.warnings)
-                       .number(u"length", length)
-                       .boolean(u"unchanged", false)
-                       .number(u"undo", 0)
-                       .number(u"analysis", 0)
-                       .close());
+    return Answer::json(json::toolResult(r.error, r.warnings)
+                            .number(u"length", length)
+                            .boolean(u"unchanged", false)
+                            .number(u"undo", 0)
+                            .number(u"analysis", 0)
+                            .close());
 }
 
-uint32_t editOut(uint32_t handle, HeldEditResult r, std::optional<CalendarDate> today) {
+Answer editOut(uint32_t handle, HeldEditResult r, std::optional<CalendarDate> today) {
     Carried c;
     if (!r.error && !r.unchanged) c = carryOut(handle, std::move(r.change), std::move(r.undo), today);
     if (r.error) c.error = r.error;
     json::Object out = json::toolResult(c.error, r.warnings);
     out.boolean(u"unchanged", r.unchanged);
     addCarried(out, c);
-    return textOut(out.close());
+    return Answer::json(out.close());
 }
 
 // A line or batch number of the call's arguments (a number that is not finite reads as 0).
@@ -77,27 +75,11 @@ EntryPatch entryPatch(const CallArgs& args) {
 // Runs an edit of the call's analysis, on the text the core holds for it
 // (edit(text, lines)), or, without one, of the text sent (edit(text)).
 template <class Edit>
-uint32_t runEdit(const CallArgs& args, Edit&& edit) {
+Answer runEdit(const CallArgs& args, Edit&& edit) {
     const std::u16string text = takeText();
     const uint32_t handle = args.count("analysis");
     if (const AnalysisResult* a = analysed(handle)) return editOut(handle, edit(*a->text, a->lines), args.date());
     return editOut(edit(text));
-}
-
-// { analysis, line, entry, now }
-uint32_t updateEntry(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    const EntryPatch patch = entryPatch(args);
-    const int64_t line = wholeOf(args, "line");
-    return runEdit(args, [&](const auto&... text) { return updateAchEntry(text..., line, patch); });
-}
-
-// { analysis, entry, batch, now }
-uint32_t addEntry(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    const EntryPatch entry = entryPatch(args);
-    const int64_t batch = wholeOf(args, "batch");
-    return runEdit(args, [&](const auto&... text) { return addAchEntry(text..., entry, batch); });
 }
 
 // A field patch: { start, end, value, padChar, alignRight }.
@@ -112,22 +94,6 @@ FieldPatch fieldPatch(const CallArgs& f) {
     return p;
 }
 
-// { analysis, line, patches, now }
-uint32_t updateRawLine(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    std::vector<FieldPatch> patches;
-    for (const CallArgs& f : args.objects("patches")) patches.push_back(fieldPatch(f));
-    const int64_t line = wholeOf(args, "line");
-    return runEdit(args, [&](const auto&... text) { return updateAchRawLine(text..., line, patches); });
-}
-
-// { analysis, line, now }
-uint32_t deleteEntry(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    const int64_t line = wholeOf(args, "line");
-    return runEdit(args, [&](const auto&... text) { return deleteAchEntry(text..., line); });
-}
-
 // The File Creation Date (YYMMDD) and Time (HHMM) a reversal wrote, or nulls.
 void addCreated(json::Object& out, const std::optional<LocalMoment>& created) {
     std::optional<std::u16string> date, time;
@@ -138,6 +104,36 @@ void addCreated(json::Object& out, const std::optional<LocalMoment>& created) {
     out.stringOrNull(u"creationDate", date).stringOrNull(u"creationTime", time);
 }
 
+}  // namespace
+
+// { analysis, line, entry, now }
+Answer binding::updateAchEntryText(const CallArgs& args) {
+    const EntryPatch patch = entryPatch(args);
+    const int64_t line = wholeOf(args, "line");
+    return runEdit(args, [&](const auto&... text) { return updateAchEntry(text..., line, patch); });
+}
+
+// { analysis, entry, batch, now }
+Answer binding::addAchEntryText(const CallArgs& args) {
+    const EntryPatch entry = entryPatch(args);
+    const int64_t batch = wholeOf(args, "batch");
+    return runEdit(args, [&](const auto&... text) { return addAchEntry(text..., entry, batch); });
+}
+
+// { analysis, line, patches, now }
+Answer binding::updateAchRawLineText(const CallArgs& args) {
+    std::vector<FieldPatch> patches;
+    for (const CallArgs& f : args.objects("patches")) patches.push_back(fieldPatch(f));
+    const int64_t line = wholeOf(args, "line");
+    return runEdit(args, [&](const auto&... text) { return updateAchRawLine(text..., line, patches); });
+}
+
+// { analysis, line, now }
+Answer binding::deleteAchEntryText(const CallArgs& args) {
+    const int64_t line = wholeOf(args, "line");
+    return runEdit(args, [&](const auto&... text) { return deleteAchEntry(text..., line); });
+}
+
 // { analysis, now } -> a tool's answer (json::toolResult) with "flippedCount",
 // "creationDate" and "creationTime" (addCreated) and the members of
 // addCarried: the File Header takes the page's moment, and the reversal is
@@ -146,8 +142,7 @@ void addCreated(json::Object& out, const std::optional<LocalMoment>& created) {
 // description over the text is kept: its undo is a copy of the text the page
 // asks for (undoCopy). The reversal of an analysed text reads it where it is
 // held, nothing widened as a whole.
-uint32_t reverseText(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
+Answer binding::reverseAchText(const CallArgs& args) {
     const uint32_t handle = args.count("analysis");
     const std::optional<PageMoment> moment = args.moment();
     const std::optional<LocalMoment> now = moment ? std::optional<LocalMoment>(moment->local) : std::nullopt;
@@ -161,7 +156,7 @@ uint32_t reverseText(const std::string& json) {
         out.number(u"flippedCount", r.flippedCount);
         addCreated(out, r.created);
         addCarried(out, c);
-        return textOut(out.close());
+        return Answer::json(out.close());
     };
     const AnalysisResult* a = analysed(handle);
     if (a != nullptr && a->lineCount > 0) {
@@ -173,22 +168,10 @@ uint32_t reverseText(const std::string& json) {
 }
 
 // REVERSAL_TX_MAP as one JSON object.
-uint32_t reversalTxMap() {
+Answer binding::reversalTxMapJson(const CallArgs&) {
     json::Object out;
     for (const auto& [from, to] : REVERSAL_TX_MAP) out.string(from, to);
-    return textOut(out.close());
-}
-
-}  // namespace
-
-EMSCRIPTEN_BINDINGS(quillmere_edits) {
-    using emscripten::function;
-    function("updateAchEntryText", &updateEntry);
-    function("addAchEntryText", &addEntry);
-    function("updateAchRawLineText", &updateRawLine);
-    function("deleteAchEntryText", &deleteEntry);
-    function("reverseAchText", &reverseText);
-    function("reversalTxMapJson", &reversalTxMap);
+    return Answer::json(out.close());
 }
 
 }  // namespace quillmere::wasm

@@ -281,12 +281,13 @@ Answer binding::generatedText(const CallArgs& args) {
 }
 
 // { generated }: holds a copy of the text of a kept result (a preview's is
-// written now) for the page to have it analysed where it is (transfer.hpp);
-// answers its length, 0 when writing refused a value.
+// written now; bytes when all ASCII, as a file opened is) for the page to
+// have it analysed where it is (transfer.hpp); answers its length, 0 when
+// writing refused a value.
 Answer binding::generatedHold(const CallArgs& args) {
     Kept* k = results().find(args.count("generated"));
     if (k == nullptr) return Answer::failure(GENERATED_GONE);
-    return Answer::number(holdText(k->text()));
+    return Answer::number(holdText(AchText::fromUnits(std::u16string(k->text()))));
 }
 
 // { generated }: every message of a kept result as a JSON list.

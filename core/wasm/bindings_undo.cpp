@@ -2,8 +2,6 @@
 // page keeps each step's number with the change it undoes, undoes it on the
 // analysis of the text the change made, and releases a step it no longer
 // keeps.
-#include <emscripten/bind.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -15,7 +13,7 @@
 #include "quillmere/edits.hpp"
 #include "quillmere/repair.hpp"
 #include "../src/model/within_memory.hpp"
-#include "call_args.hpp"
+#include "bindings.hpp"
 #include "registry.hpp"
 #include "transfer.hpp"
 #include "undo_steps.hpp"
@@ -64,33 +62,6 @@ bool overwrite(uint32_t handle, const TextDelta& go, const TextDelta& back, std:
     return true;
 }
 
-// The memory a step holds, in bytes; 0 for an unknown number.
-double undoCost(uint32_t step) {
-    const Step* s = steps().find(step);
-    return s == nullptr ? 0 : static_cast<double>(s->back.cost() + s->forth.cost());
-}
-
-void undoRelease(uint32_t step) { steps().release(step); }
-
-// A step for a change that made none of its own (the reversal, a text given as a string):
-// a copy of the text the analysis `handle` read, when it holds at most `limit`
-// bytes. -1 for an empty text (nothing to go back to); 0 when it holds more,
-// for an unknown analysis, or when there is no memory for it.
-double undoCopy(uint32_t handle, double limit) {
-    const AnalysisResult* analysed = analysisByHandle(handle);
-    if (analysed == nullptr || !analysed->text) return 0;
-    const TextView text = TextView::of(*analysed->text);
-    if (text.size() == 0) return -1;
-    if (static_cast<double>(text.size()) * (text.ascii ? 1 : 2) > limit) return 0;
-    Within<uint32_t> step = tryWithin([&] {
-        TextDeltaBuilder copy;
-        if (text.ascii) copy.units(text.bytes);
-        else copy.units(text.units);
-        return keepStep(Step{copy.finish(0), TextDelta()});
-    });
-    return step ? *step.value : 0;
-}
-
 // Writes the text before the change of step `s` from the text of analysis
 // `handle`: over it where it is held, else in new memory, held. False for a
 // step of another text (its deltas read a source of another length).
@@ -104,28 +75,6 @@ bool restore(const Step& s, uint32_t handle, const AnalysisResult& analysed, std
     } catch (const std::out_of_range&) {
         return false;
     }
-}
-
-// Undoes `step` on the analysis `handle` of the text its change made:
-// written back over it where it is held, or in new memory and held, as a
-// change is carried out: { step, analysis, now }. Out: a tool's answer
-// (json::toolResult) with the members of addCarried; -1 as the length when
-// the step or the analysis is unknown or there is no memory. The step stays
-// until the page releases it.
-uint32_t undoRestore(const std::string& json) {
-    const CallArgs args = CallArgs::parse(json);
-    const uint32_t step = args.count("step"), handle = args.count("analysis");
-    const std::optional<CalendarDate> today = args.date();
-    Carried c;
-    const Step* found = steps().find(step);
-    const AnalysisResult* analysed = analysisByHandle(handle);
-    const bool done =
-        found != nullptr && analysed != nullptr && analysed->text &&
-        tryWithin([&] { return restore(*found, handle, *analysed, today, c); }).valueOr([](auto) { return false; });
-    if (!done) return textOut(json::toolResult(std::nullopt, {}).number(u"length", -1).close());
-    json::Object out = json::toolResult(c.error, {});
-    addCarried(out, c);
-    return textOut(out.close());
 }
 
 // ---- Warming the compiled code ------------------------------------------------
@@ -143,29 +92,6 @@ std::string warmUpFile(uint32_t entries) {
     line("822000000000000000000000000000000000000000001234567890                         021000020000001");
     line("9000001000001000000000000000000000000000000000000000000                                       ");
     return out;
-}
-
-// An edit planned, written over its text and undone again, and the repair's
-// check and plan, on a small file: so that a first edit of a large file runs
-// in optimised code (as analysisWarmUp does for the analysis; ach.js says
-// when the page runs them).
-void changeWarmUp() {
-    AchTextBuilder built;
-    const std::string text = warmUpFile(200);
-    built.reserve(text.size() * 2);
-    built.appendUtf8(text);
-    AnalysisAttempt a = tryAnalyzeAchText(built.finish(), std::nullopt);
-    if (!a.result) return;
-    AnalysisResult& r = *a.result;
-    AchText& held = const_cast<AchText&>(*r.text);  // a mutable object (analyzeAchText), shared by nothing else
-    const std::vector<FieldPatch> patch{{55, 76, u"WARM", std::nullopt, Align::Left}};
-    HeldEditResult edit = updateAchRawLine(held, r.lines, 3, patch);
-    if (!edit.error && writeOver(held, edit.change)) {
-        writeOver(held, edit.undo);
-        (void)written(held, edit.change);
-    }
-    (void)autoFixWouldChange(r);
-    (void)autoFixAch(held, r.lines, r.lineEnding);
 }
 
 }  // namespace
@@ -186,12 +112,84 @@ void addCarried(json::Object& out, const Carried& c) {
         .number(u"undo", c.undo);
 }
 
-EMSCRIPTEN_BINDINGS(quillmere_undo) {
-    emscripten::function("undoCost", &undoCost);
-    emscripten::function("undoRelease", &undoRelease);
-    emscripten::function("undoCopy", &undoCopy);
-    emscripten::function("undoRestore", &undoRestore);
-    emscripten::function("changeWarmUp", &changeWarmUp);
+// { step } -> the memory the step holds, in bytes; 0 for an unknown number.
+Answer binding::undoCost(const CallArgs& args) {
+    const Step* s = steps().find(args.count("step"));
+    return Answer::number(s == nullptr ? 0 : static_cast<double>(s->back.cost() + s->forth.cost()));
+}
+
+// { step }: frees it.
+Answer binding::undoRelease(const CallArgs& args) {
+    steps().release(args.count("step"));
+    return Answer::null();
+}
+
+// A step for a change that made none of its own (the reversal, a text given
+// as a string): a copy of the text the analysis read, when it holds at most
+// `limit` bytes: { analysis, limit } -> { step, empty }. "empty" for an empty
+// text (nothing to go back to); "step" 0 when it holds more or there is no
+// memory for it. A failure for an unknown analysis.
+Answer binding::undoCopy(const CallArgs& args) {
+    const AnalysisResult* analysed = analysisByHandle(args.count("analysis"));
+    if (analysed == nullptr || !analysed->text) return Answer::failure(u"This analysis has been released.");
+    const TextView text = TextView::of(*analysed->text);
+    const auto answer = [](uint32_t step, bool empty) {
+        return Answer::json(json::Object().number(u"step", step).boolean(u"empty", empty).close());
+    };
+    if (text.size() == 0) return answer(0, true);
+    if (static_cast<double>(text.size()) * (text.ascii ? 1 : 2) > args.number("limit")) return answer(0, false);
+    Within<uint32_t> step = tryWithin([&] {
+        TextDeltaBuilder copy;
+        if (text.ascii) copy.units(text.bytes);
+        else copy.units(text.units);
+        return keepStep(Step{copy.finish(0), TextDelta()});
+    });
+    return answer(step ? *step.value : 0, false);
+}
+
+// Undoes `step` on the analysis `handle` of the text its change made:
+// written back over it where it is held, or in new memory and held, as a
+// change is carried out: { step, analysis, now }. The value: a tool's answer
+// (json::toolResult) with the members of addCarried. A failure when the step
+// or the analysis is unknown or there is no memory. The step stays until the
+// page releases it.
+Answer binding::undoRestore(const CallArgs& args) {
+    const uint32_t step = args.count("step"), handle = args.count("analysis");
+    const std::optional<CalendarDate> today = args.date();
+    Carried c;
+    const Step* found = steps().find(step);
+    const AnalysisResult* analysed = analysisByHandle(handle);
+    const bool done =
+        found != nullptr && analysed != nullptr && analysed->text &&
+        tryWithin([&] { return restore(*found, handle, *analysed, today, c); }).valueOr([](auto) { return false; });
+    if (!done) return Answer::failure(u"the earlier text could not be rebuilt.");
+    json::Object out = json::toolResult(c.error, {});
+    addCarried(out, c);
+    return Answer::json(out.close());
+}
+
+// An edit planned, written over its text and undone again, and the repair's
+// check and plan, on a small file: so that a first edit of a large file runs
+// in optimised code (as analysisWarmUp does for the analysis; ach.js says
+// when the page runs them).
+Answer binding::changeWarmUp(const CallArgs&) {
+    AchTextBuilder built;
+    const std::string text = warmUpFile(200);
+    built.reserve(text.size() * 2);
+    built.appendUtf8(text);
+    AnalysisAttempt a = tryAnalyzeAchText(built.finish(), std::nullopt);
+    if (!a.result) return Answer::null();
+    AnalysisResult& r = *a.result;
+    AchText& held = const_cast<AchText&>(*r.text);  // a mutable object (analyzeAchText), shared by nothing else
+    const std::vector<FieldPatch> patch{{55, 76, u"WARM", std::nullopt, Align::Left}};
+    HeldEditResult edit = updateAchRawLine(held, r.lines, 3, patch);
+    if (!edit.error && writeOver(held, edit.change)) {
+        writeOver(held, edit.undo);
+        (void)written(held, edit.change);
+    }
+    (void)autoFixWouldChange(r);
+    (void)autoFixAch(held, r.lines, r.lineEnding);
+    return Answer::null();
 }
 
 }  // namespace quillmere::wasm

@@ -12,6 +12,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 // The repository root.
+// The WebDriver script that runs `fn` (its source) in the page with the
+// script's arguments, awaited, and hands back { value } or { thrown: text }.
+export function pageScript(fn) {
+  return `const done = arguments[arguments.length - 1];
+    Promise.resolve().then(() => (${fn.toString()})(...Array.from(arguments).slice(0, -1)))
+      .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ thrown: String(e) }));`;
+}
+
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 // The executable under test: QUILLMERE_SHELL_EXE, else the native build's.
@@ -196,10 +204,7 @@ class Shell {
   // Runs `fn` (its source) in the page; async functions are awaited. A thrown
   // error or a rejection comes back as { thrown: text }.
   inPage = async (fn, ...args) => {
-    const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve().then(() => (${fn.toString()})(...Array.from(arguments).slice(0, -1)))
-        .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ thrown: String(e) }));`;
-    const out = await this.wd('POST', this.s('/execute/async'), { script, args });
+    const out = await this.wd('POST', this.s('/execute/async'), { script: pageScript(fn), args });
     if ('thrown' in out) return { thrown: out.thrown };
     return out.value;
   };

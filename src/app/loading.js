@@ -1,6 +1,7 @@
 // Bringing files into the workspace: the load step (loadText), opening and
 // dropping files, the samples, and the page address's query parameters.
 import { pain001ToAch } from '../core/ach-tools.js';
+import { ChangedText } from '../core/changed-text.js';
 import { fileKind, fileText } from '../core/files.js';
 import { FileBytes } from '../core/wasm-loader.js';
 import { runBusy } from './busy.js';
@@ -13,8 +14,8 @@ export const MAX_FILE_BYTES = 200 * 1024 * 1024;
 
 // The load step through which every part of the page shows a new ACH text (an
 // opened, dropped or converted file, a sample, a generated file): the
-// workspace analyses `content` (a text, a file's bytes, or a text the core
-// holds) and makes it the loaded file under `name` with a new, empty undo
+// workspace analyses `content` (a ChangedText of src/core/changed-text.js: a
+// text, a file's bytes, or a text the core holds) and makes it the loaded file under `name` with a new, empty undo
 // history; the inspector comes into view and every screen showing the file
 // redraws from the workspace. Returns the analysis; throws when the analysis
 // fails, and then nothing changes. In-place changes, which keep the undo
@@ -55,7 +56,7 @@ class FileContent {
   text() { return fileText(this.bytes); }
 
   // What the workspace analyses: the bytes.
-  forAnalysis() { return this.bytes; }
+  forAnalysis() { return ChangedText.ofBytes(this.bytes); }
 
   release() { this.bytes.release(); }
 }
@@ -210,7 +211,7 @@ async function importPain001(name, text, step) {
   step.label(`Converting ${name} from ISO 20022 pain.001 XML…`);
   await step.paint();
   const conv = pain001ToAch(text);
-  if (!conv.text) {  // nothing loads: the errors say why
+  if (!conv.file) {  // nothing loads: the errors say why
     const head = conv.errors[0] || 'Could not convert ISO 20022 pain.001 XML.';
     toast(withMessages(head, conv.errors.slice(1), conv.errorCount - 1), { keep: conv.errorCount > 1 });
     return;
@@ -220,7 +221,7 @@ async function importPain001(name, text, step) {
   const achName = `${name.replace(/\.xml$/i, '')}.ach`;
   step.label(`Checking ${achName}…`);
   await step.paint();
-  loadText(achName, conv.text, { note: conversionNote(conv) });
+  loadText(achName, conv.file, { note: conversionNote(conv) });
   const head = conv.errorCount
     ? `Converted pain.001 XML with ${fmtCount(conv.errorCount)} error(s) — check routing/amounts`
     : `Converted ISO 20022 pain.001 XML (${conv.meta.entries} entry/entries)`;
@@ -251,7 +252,7 @@ export async function loadSample(name) {
       return false;
     }
     const before = workspace.analysis;
-    await checkText(name, step, () => loadText(name, bytes));
+    await checkText(name, step, () => loadText(name, ChangedText.ofBytes(bytes)));
     return workspace.analysis !== before;
   });
   return loaded === true;

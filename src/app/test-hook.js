@@ -7,6 +7,7 @@
 // checks see, and no test.
 import { achToPain001, entriesToCsv, issuesToCsv } from '../core/ach-tools.js';
 import { analyzeAch, analyzeAchBytes } from '../core/ach.js';
+import { ChangedText } from '../core/changed-text.js';
 import { BANK_PRESETS, csvToAch } from '../core/generator.js';
 import { DEMO_ORIGINATORS, DEMO_PAYEES, decryptVault, encryptVault } from '../core/vault.js';
 import { core } from '../core/wasm-loader.js';
@@ -35,8 +36,8 @@ import { updateVaultBatchSummary } from './vault/run-bar.js';
 import { validateWizardStep1 } from './wizard/settings.js';
 
 window.testHook = Object.freeze({
-  // The loaded file, requests between screens, the busy sign, toasts and loading.
-  workspace, ask, answer, runBusy, toast, readFile,
+  // The loaded file (it takes a ChangedText), requests between screens, the busy sign, toasts and loading.
+  workspace, ChangedText, ask, answer, runBusy, toast, readFile,
   // The inspector.
   selection, goToLine, drawRawRows, doExport,
   // The core's calls the tests compare the page with, and the core itself

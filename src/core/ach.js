@@ -38,8 +38,8 @@
 // index giving the same object.
 //
 // A tool that changes a file (edits.js, repair.js) leaves the new text in the
-// core: its answer's `text` reads it on request, and its `held` (a HeldText)
-// can be analysed there instead: analyzeHeld(held, now) gives the AnalysisResult.
+// core: its answer's `file` (a ChangedText of changed-text.js) has it analysed
+// there (analyzeHeld(held, now) gives the AnalysisResult of a HeldText).
 //
 // Reading by line, for the screens (no pass over all issues or entries in JS):
 //   result.lineIssues(line)          the Issue objects of one line, in sorted order
@@ -62,7 +62,7 @@
 //   result.release()                 frees the analysis in the core; the viewer calls it
 //                                    when a new load replaces the result. Reading a
 //                                    released result throws.
-import { core, CoreHandle, FileBytes, HeldText, invoke, timeStamp, valueOf, warmUp } from './wasm-loader.js';
+import { CoreHandle, FileBytes, invoke, timeStamp, valueOf, warmUp } from './wasm-loader.js';
 import { TRANSACTION_CODES } from './codes.js';
 
 const PAGE = 256;              // items fetched from the core at a time
@@ -228,7 +228,7 @@ export class AnalysisResult extends CoreHandle {
   }
 
   autoFixWouldChange() {
-    return core.analysisAutoFixWouldChange(this._live());
+    return valueOf(invoke('analysisAutoFixWouldChange', { analysis: this._live() }));
   }
 }
 
@@ -307,17 +307,6 @@ const WARM_UPS = 24;
 warmUp(() => invoke('analysisWarmUp'), WARM_UPS);
 
 // ---- Texts the core holds back ------------------------------------------------------
-
-// `fields` with the text the core just held back (a changed file: an edit, the
-// repair, the merge, the reversal): `text` reads it on request, and `held`
-// (not enumerable) is its HeldText, which workspace.change has analysed in the
-// core where it is (analyzeHeld), so a large file never crosses to the page and back.
-export function withHeldText(fields) {
-  const held = new HeldText();
-  Object.defineProperty(fields, 'text', { get: () => held.text, enumerable: true });
-  Object.defineProperty(fields, 'held', { value: held, enumerable: false });
-  return fields;
-}
 
 // The analysis of a held text: made in the core from the text it holds, or
 // from the string when the text was read already.

@@ -1,10 +1,10 @@
 // The edits of one record and the reversal, served from the core.
 //
-//   updateAchEntry(text, lineNumber, patch)      { text, error? , warnings }
-//   addAchEntry(text, entry, batchIndex = 1)     { text, error?, warnings }
-//   updateAchRawLine(text, lineNumber, patches)  { text, error?, warnings }
-//   deleteAchEntry(text, lineNumber)             { text, warnings }
-//   reverseAchFile(text)                         { text, flippedCount, created, error?, warnings }
+//   updateAchEntry(text, lineNumber, patch)      { file, text, error?, warnings }
+//   addAchEntry(text, entry, batchIndex = 1)     { file, text, error?, warnings }
+//   updateAchRawLine(text, lineNumber, patches)  { file, text, error?, warnings }
+//   deleteAchEntry(text, lineNumber)             { file, text, warnings }
+//   reverseAchFile(text)                         { file, text, flippedCount, created, error?, warnings }
 //   REVERSAL_TX_MAP                              { '22': '27', '27': '22', ... }
 //
 // `text` is the file's text, or the AnalysisResult of ach.js that read it: the
@@ -15,18 +15,20 @@
 // Header with the present moment: `created` is the File Creation Date (YYMMDD)
 // and Time (HHMM) it wrote, { date, time }, or null for a text without a File
 // Header. On failure `error` holds the
-// message and `text` is the input text. `warnings` names lines cut with text
-// lost and figures too wide for their fields. A new text stays in the core
-// until `text` is read; workspace.change can analyse it there (`held`, ach.js).
-// An edit of an AnalysisResult reads the text where the core holds it (a
-// record at a time) and is carried out as undo-steps.js says: written over
+// message, `text` is the input text and `file` is null. `warnings` names
+// lines cut with text lost and figures too wide for their fields. The new
+// text is the answer's `file`, a ChangedText (changed-text.js), which
+// workspace.change takes: held in the core until `text` is read, and analysed
+// there. An edit of an AnalysisResult reads the text where the core holds it
+// (a record at a time) and is carried out as undo-steps.js says: written over
 // that text where it can be and analysed there (the AnalysisResult given is
-// then released, and the answer's `analysed` is the new one), else held; its
-// answer's `undo` makes the edited text again. `undo` is null for a text
-// sent, a failure, or an edit that changed nothing.
-import { core, holdingCall, sendTexts, takeJson, takeToolResult } from './wasm-loader.js';
+// then released, and `file` is the new analysis), else held; `file.undo`
+// makes the edited text again. `file.undo` is null for a text sent or an
+// edit that changed nothing (whose `file` is the input text, unchanged).
+import { invoke, toolValue, valueOf } from './wasm-loader.js';
 import { AnalysisResult, analysisHandle } from './ach.js';
-import { carried, changeArgs, withUndo } from './undo-steps.js';
+import { ChangedText, withFile } from './changed-text.js';
+import { carried, changeArgs } from './undo-steps.js';
 
 const str = (value) => String(value ?? '');
 
@@ -37,14 +39,14 @@ function sourceOf(text) {
 
 const inputText = (text) => (text instanceof AnalysisResult ? text.text() : str(text));
 
-// { text, error?, warnings } from the small parts in the out slot and the held
-// text, with its undo. On failure, or when nothing changed, `text` is the
-// input text, read on request (from the core for an analysis), as the caller
-// rarely needs it.
+// { file, text, error?, warnings } from the tool's answer and the held text,
+// with its undo. On failure `file` is null; when nothing changed it is the
+// input text. Either way `text` is the input text, read on request (from the
+// core for an analysis), as the caller rarely needs it.
 function editResult(r, text) {
   if (r.error === null && !r.unchanged) return carried({ warnings: r.warnings }, r, text);
-  const kept = r.error === null ? { warnings: r.warnings } : { error: r.error, warnings: r.warnings };
-  return withUndo(Object.defineProperty(kept, 'text', { get: () => inputText(text), enumerable: true }), 0);
+  if (r.error === null) return withFile({ warnings: r.warnings }, ChangedText.unchanged(text));
+  return withFile({ error: r.error, warnings: r.warnings }, null, () => inputText(text));
 }
 
 // The members given of an entry patch: the amount as a number, the others as texts.
@@ -58,19 +60,19 @@ function entryOf(patch) {
   return out;
 }
 
-// Runs the edit `name` of the core on `text` with the named arguments `args`.
-function edit(name, text, args) {
+// Runs an edit of the core on `text` with the named arguments `args`:
+// `call(args, options)` invokes its binding.
+function edit(call, text, args) {
   const [analysis, sent] = sourceOf(text);
-  sendTexts(sent);
-  return editResult(takeToolResult(holdingCall(() => core[name](changeArgs({ analysis, ...args })))), text);
+  return editResult(toolValue(call(changeArgs({ analysis, ...args }), { texts: [sent], holds: true })), text);
 }
 
 export function updateAchEntry(text, lineNumber, patch) {
-  return edit('updateAchEntryText', text, { line: Number(lineNumber), entry: entryOf(patch) });
+  return edit((a, o) => invoke('updateAchEntryText', a, o), text, { line: Number(lineNumber), entry: entryOf(patch) });
 }
 
 export function addAchEntry(text, entry, batchIndex = 1) {
-  return edit('addAchEntryText', text, { entry: entryOf(entry), batch: Number(batchIndex ?? 1) });
+  return edit((a, o) => invoke('addAchEntryText', a, o), text, { entry: entryOf(entry), batch: Number(batchIndex ?? 1) });
 }
 
 const fieldPatchOf = (p) => ({
@@ -78,20 +80,19 @@ const fieldPatchOf = (p) => ({
 });
 
 export function updateAchRawLine(text, lineNumber, patches) {
-  return edit('updateAchRawLineText', text, { line: Number(lineNumber), patches: Array.from(patches ?? [], fieldPatchOf) });
+  return edit((a, o) => invoke('updateAchRawLineText', a, o), text, { line: Number(lineNumber), patches: Array.from(patches ?? [], fieldPatchOf) });
 }
 
 export function deleteAchEntry(text, lineNumber) {
-  return edit('deleteAchEntryText', text, { line: Number(lineNumber) });
+  return edit((a, o) => invoke('deleteAchEntryText', a, o), text, { line: Number(lineNumber) });
 }
 
 export function reverseAchFile(text) {
   const [analysis, sent] = sourceOf(text);
-  sendTexts(sent);
-  const r = takeToolResult(holdingCall(() => core.reverseAchText(changeArgs({ analysis }))));
+  const r = toolValue(invoke('reverseAchText', changeArgs({ analysis }), { texts: [sent], holds: true }));
   if (r.error) return editResult(r, text);
   const created = r.creationDate === null ? null : { date: r.creationDate, time: r.creationTime };
   return carried({ flippedCount: r.flippedCount, created, warnings: r.warnings }, r, text);
 }
 
-export const REVERSAL_TX_MAP = Object.freeze(takeJson(core.reversalTxMapJson()));
+export const REVERSAL_TX_MAP = Object.freeze(valueOf(invoke('reversalTxMapJson')));

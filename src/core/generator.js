@@ -4,7 +4,12 @@
 //                                     in the order the preset lists show them
 //   csvToAch(rows, map, config, now?) a GenerateResult for rows of text cells
 //   buildPrenoteBatch(rows, config, now?)
-//                                     a $0.00 prenote file for seven-cell rows
+//                                     a $0.00 prenote file for seven-cell rows: a
+//                                     GenerateResult whose `file` (a ChangedText of
+//                                     changed-text.js) is held in the core for
+//                                     workspace.load to analyse where it is (null when
+//                                     the checks or writing refused), `text` reading it
+//                                     on request
 //
 // GenerateResult: { text, errors, entryCount, totalCreditCents, totalDebitCents,
 // summaryLabel (on success only) }. `map` is a ColumnMap { nameCol, routingCol,
@@ -40,9 +45,9 @@
 //                                    rows it put in their place, as given (every row, for the
 //                                    first update);
 //                                    csvTableToAch takes it as it takes a CsvTable
-//   file.held()                      a GeneratedFile's text held in the core as a HeldText
-//                                    (wasm-loader.js), for workspace.load to analyse where it
-//                                    is; '' when writing refused a value (as `text`)
+//   file.held()                      a GeneratedFile's text held in the core as a ChangedText
+//                                    (changed-text.js), for workspace.load to analyse where it
+//                                    is; null when writing refused a value (`text` is then '')
 //
 // A GenerateResult and a GeneratedFile also carry `creditCount`, `debitCount` and
 // `prenoteCount`: the entries the totals hold, counted by their transaction codes
@@ -51,7 +56,8 @@
 //   dollarInput(text)                a typed amount with two decimals ("$1,250" gives
 //                                    "1250.00"), or null: the core's reading of dollar
 //                                    text, thousands separators only where they are ones
-import { CoreHandle, HeldText, invoke, timeStampOrNow, toolValue, valueOf } from './wasm-loader.js';
+import { CoreHandle, invoke, timeStampOrNow, toolValue, valueOf } from './wasm-loader.js';
+import { ChangedText, withFile } from './changed-text.js';
 
 const ALL = 0xffffffff;  // no limit on the messages sent with a result
 
@@ -131,11 +137,11 @@ export class GeneratedFile extends CoreHandle {
   }
 
   held() {
-    if (this._text !== null) return this._text;
-    if (valueOf(invoke('generatedHold', { generated: this._live() }, { holds: true }))) return new HeldText();
+    if (this._text !== null) return this._text ? ChangedText.ofString(this._text) : null;
+    if (valueOf(invoke('generatedHold', { generated: this._live() }, { holds: true }))) return ChangedText.held();
     this._text = '';
     this._refused();
-    return '';
+    return null;
   }
 
   _refused() {
@@ -144,6 +150,17 @@ export class GeneratedFile extends CoreHandle {
     this.firstErrors = this._errors.slice(0, this.firstErrors.length || 1);
     this.unlisted = [];
     delete this.summaryLabel;
+  }
+
+  // A GenerateResult whose `file` is the text held in the core (held()), read on request.
+  toHeldResult() {
+    const file = this.held();
+    const { errors, entryCount, totalCreditCents, totalDebitCents, creditCount, debitCount, prenoteCount } = this;
+    const result = withFile({
+      errors, entryCount, totalCreditCents, totalDebitCents, creditCount, debitCount, prenoteCount,
+    }, file);
+    if (this.summaryLabel !== undefined) result.summaryLabel = this.summaryLabel;
+    return result;
   }
 
   // A plain GenerateResult (reads the text and the messages).
@@ -159,25 +176,24 @@ export class GeneratedFile extends CoreHandle {
   }
 }
 
-function plain(head) {
-  const file = new GeneratedFile(head);
+// The GeneratedFile of rows, read by `read` (toResult or toHeldResult) and released.
+function fromRows(rows, args, read) {
+  const file = new GeneratedFile(toolValue(invoke('generateFromRows', args, { texts: [packRows(rows)] })));
   try {
-    return file.toResult();
+    return read(file);
   } finally {
     file.release();
   }
 }
 
-function fromRows(rows, args) {
-  return plain(toolValue(invoke('generateFromRows', args, { texts: [packRows(rows)] })));
-}
-
 export function csvToAch(rows, map, config, now) {
-  return fromRows(rows, { map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: ALL });
+  const args = { map: mapOf(map), config: configOf(config), now: timeStampOrNow(now), errorLimit: ALL };
+  return fromRows(rows, args, (file) => file.toResult());
 }
 
 export function buildPrenoteBatch(rows, config, now) {
-  return fromRows(rows, { prenote: true, config: configOf(config, false), now: timeStampOrNow(now), errorLimit: ALL });
+  const args = { prenote: true, config: configOf(config, false), now: timeStampOrNow(now), errorLimit: ALL };
+  return fromRows(rows, args, (file) => file.toHeldResult());
 }
 
 // A CSV text the core read no table from (too wide a row, or too large for

@@ -1,19 +1,19 @@
 // The merge of several ACH files into one, served from the core.
 //
-//   mergeAchFiles(files)    { text, batchCount, errors, warnings }
+//   mergeAchFiles(files)    { file, text, batchCount, errors, warnings }
 //
 // Each file is its bytes in the core (a FileBytes of wasm-loader.js, read as
 // the viewer reads a file, except that a UTF-16 byte-order mark is dropped;
 // the merge takes the buffer over) or its text. The core merges the files
 // where it holds them, a record at a time (bytes when all ASCII, nothing
-// widened), and holds the merged file back: `text` reads it on request, and
-// `held` has it analysed where it is (analyzeHeld of ach.js, which the load
-// step uses), so a large file never crosses to the page and back. On failure
-// `errors` says why and `text` is ''. `warnings` names lines cut with text
+// widened), and holds the merged file back: `file` (a ChangedText of
+// changed-text.js, which the load step takes) has it analysed where it is, so
+// a large file never crosses to the page and back, and `text` reads it on
+// request. On failure `errors` says why, `file` is null and `text` is ''. `warnings` names lines cut with text
 // lost, figures too wide for their fields and trace numbers renumbered
 // because they would repeat.
 import { FileBytes, invoke, toolValue } from './wasm-loader.js';
-import { withHeldText } from './ach.js';
+import { withFile, withHeldText } from './changed-text.js';
 
 export function mergeAchFiles(files) {
   const list = Array.from(files ?? []);
@@ -23,5 +23,6 @@ export function mergeAchFiles(files) {
   const texts = list.filter((f) => !isBytes(f)).map((f) => String(f ?? ''));
   const chosen = list.map((f) => ({ bytes: isBytes(f) ? f.take() : 0 }));
   const r = toolValue(invoke('mergeAchFiles', { files: chosen }, { texts, holds: true }));
-  return withHeldText({ batchCount: r.batchCount, errors: r.errors, warnings: r.warnings });
+  const fields = { batchCount: r.batchCount, errors: r.errors, warnings: r.warnings };
+  return r.errors.length ? withFile(fields, null) : withHeldText(fields);
 }

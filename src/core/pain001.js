@@ -1,9 +1,11 @@
 // ISO 20022 pain.001 both ways, served from the core.
 //
 //   pain001ToAch(xml, now = new Date())
-//       { text, errors, errorCount, warnings, warningCount, meta: { batches, entries, converted } }
-//       The ACH file of a pain.001 message (empty text when no payment block
-//       converted). `errors` and `warnings` hold at most the first 100
+//       { file, text, errors, errorCount, warnings, warningCount, meta: { batches, entries, converted } }
+//       The ACH file of a pain.001 message: `file`, a ChangedText
+//       (changed-text.js) held in the core for the load step to analyse where
+//       it is, and `text`, reading it on request (null and '' when no payment
+//       block converted). `errors` and `warnings` hold at most the first 100
 //       messages each (the core keeps no more); the counts give them all.
 //       `converted` counts the entries of the file (the transactions paid).
 //       `now` is the moment whose local date and time stand in for missing
@@ -23,8 +25,9 @@
 //       { written, leftOut, note }: the credit transfers an export writes, the
 //       entries it leaves out, and what to tell the user about them (and
 //       about masked accounts); `note` is empty when there is nothing to tell.
-import { HeldText, invoke, timeStampOrNow, toolValue, valueOf } from './wasm-loader.js';
+import { invoke, timeStampOrNow, toolValue, valueOf } from './wasm-loader.js';
 import { analysisHandle } from './ach.js';
+import { withFile, withHeldText } from './changed-text.js';
 import { exportParts } from './export-parts.js';
 
 // The longest string the page's JavaScript engine holds (2^29 - 24 code units).
@@ -41,14 +44,14 @@ const exportArgs = (result, options, now, more) => ({
 
 export function pain001ToAch(xml, now = new Date()) {
   const r = toolValue(invoke('pain001ToAchSent', { now: timeStampOrNow(now) }, { texts: [String(xml ?? '')], holds: true }));
-  return {
-    text: r.length ? new HeldText().text : '',
+  const fields = {
     errors: r.errors,
     errorCount: r.errorCount,
     warnings: r.warnings,
     warningCount: r.warningCount,
     meta: { batches: r.batches, entries: r.entries, converted: r.converted },
   };
+  return r.length ? withHeldText(fields) : withFile(fields, null);
 }
 
 export function achToPain001(result, options, now = new Date()) {

@@ -9,7 +9,7 @@
 //                                        layouts.js (FILE_HEADER, ...) or its name
 //   recalcControlsAndPad(records, stripTrailingPadFirst = false)
 //                                        { body, batchFixed, fileControlFixed, padAdded, warnings }
-//   autoFixAch(text)                     { text, fixes, changed, warnings }
+//   autoFixAch(text)                     { file, text, fixes, changed, warnings }
 //   autoFixWouldChange(text)             autoFixAch(text).changed, without building the text
 //   autoFixAnalysis(result)              autoFixAch on the text an AnalysisResult of ach.js read,
 //                                        repaired where it already is (nothing is sent)
@@ -22,48 +22,48 @@
 // autoFixAnalysis reads the text where the core holds it (a record at a time)
 // and, when it changed it, is carried out as undo-steps.js says: written over
 // that text where it can be and analysed there (the AnalysisResult given is
-// then released, and the answer's `analysed` is the new one), else held; its
-// answer's `undo` makes the analysed text again. When nothing changed, `text`
-// reads the analysed text. On the rare failure of the new analysis (memory)
-// `error` says so and the analysis stands as it was.
-import { callArgs, core, holdingCall, sendTexts, takeJson, takeText, takeToolResult } from './wasm-loader.js';
+// then released, and the answer's `file`, a ChangedText of changed-text.js,
+// is the new analysis), else held; `file.undo` makes the analysed text again.
+// When nothing changed, `file` is the analysed text, unchanged. On the rare
+// failure of the new analysis (memory) `error` says so, `file` is null and the
+// analysis stands as it was; for a released analysis it gives null.
+import { HeldText, invoke, toolValue, valueOf } from './wasm-loader.js';
 import { layoutIndex } from './layouts.js';
-import { analysisHandle, withHeldText } from './ach.js';
-import { carried, changeArgs, withUndo } from './undo-steps.js';
+import { analysisHandle } from './ach.js';
+import { ChangedText, withFile, withHeldText } from './changed-text.js';
+import { carried, changeArgs } from './undo-steps.js';
 
 const text = (value) => String(value ?? '');
 
 export function toAsciiSafe(value) {
-  sendTexts(text(value));
-  return takeText(core.toAsciiSafeText());
+  return valueOf(invoke('toAsciiSafeText', {}, { texts: [text(value)] }));
 }
 
 export function pad(value, n) {
-  sendTexts(text(value));
-  return takeText(core.padText(n | 0));
+  return valueOf(invoke('padText', { n: n | 0 }, { texts: [text(value)] }));
 }
 
 export function zp(value, n) {
-  return takeText(core.zpText(Number(value), n | 0));
+  return valueOf(invoke('zpText', { value: Number(value), n: n | 0 }));
 }
 
 export function setSlice(record, first, last, value) {
-  return takeText(core.setSliceText(callArgs({ record: text(record), first: first | 0, last: last | 0, value: text(value) })));
+  return valueOf(invoke('setSliceText', { record: text(record), first: first | 0, last: last | 0, value: text(value) }));
 }
 
 export function uppercaseLayoutFields(record, layout, skip = []) {
   const args = { record: text(record), layout: layoutIndex(layout), skip: Array.from(skip ?? [], String) };
-  const result = takeJson(core.uppercaseLayoutFieldsOf(callArgs(args)));
-  if (!result) throw new TypeError(`Unknown record layout: ${typeof layout === 'string' ? layout : '(not one of layouts.js)'}`);
-  return result;
+  const answer = invoke('uppercaseLayoutFieldsOf', args);
+  if (!answer.ok) throw new TypeError(`Unknown record layout: ${typeof layout === 'string' ? layout : '(not one of layouts.js)'}`);
+  return answer.value;
 }
 
 // `records` are record texts (no line breaks inside, as splitRecords gives them).
 export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   const list = Array.from(records ?? [], text);
-  sendTexts(list.join('\n'));
-  const r = takeToolResult(holdingCall(() => core.recalcControlsAndPadText(list.length, !!stripTrailingPadFirst)));
-  const joined = takeText(core.heldText());
+  const args = { count: list.length, stripTrailingPadFirst: !!stripTrailingPadFirst };
+  const r = toolValue(invoke('recalcControlsAndPadText', args, { texts: [list.join('\n')], holds: true }));
+  const joined = new HeldText().text;
   return {
     body: r.count === 0 ? [] : joined.split('\n'),
     batchFixed: r.batchFixed,
@@ -73,30 +73,25 @@ export function recalcControlsAndPad(records, stripTrailingPadFirst = false) {
   };
 }
 
-// { text, fixes, changed, warnings } from the small parts in the out slot and the held text.
-function fixResult(r) {
-  return r && withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings });
-}
-
 export function autoFixAch(value) {
-  sendTexts(text(value));
-  return fixResult(takeToolResult(holdingCall(() => core.autoFixText())));
+  const r = toolValue(invoke('autoFixText', {}, { texts: [text(value)], holds: true }));
+  return withHeldText({ fixes: r.fixes, changed: r.changed, warnings: r.warnings });
 }
 
 // The repair of the text an analysis read, in the core where it already is.
 export function autoFixAnalysis(result) {
-  const r = takeToolResult(holdingCall(() => core.analysisAutoFix(changeArgs({ analysis: analysisHandle(result) }))));
-  if (!r) return null;
+  const answer = invoke('analysisAutoFix', changeArgs({ analysis: analysisHandle(result) }), { holds: true });
+  if (!answer.ok) return null;
+  const r = toolValue(answer);
   const fields = { fixes: r.fixes, changed: r.changed, warnings: r.warnings };
-  if (r.error !== null) return withUndo(Object.assign(fields, { error: r.error }), 0);
-  if (!r.changed) return withUndo(Object.defineProperty(fields, 'text', { get: () => result.text(), enumerable: true }), 0);
+  if (r.error !== null) return withFile(Object.assign(fields, { error: r.error }), null, () => result.text());
+  if (!r.changed) return withFile(fields, ChangedText.unchanged(result));
   return carried(fields, r, result);
 }
 
 // The inspector's test for offering the repair: one walk in the core, no text back.
 export function autoFixWouldChange(value) {
-  sendTexts(text(value));
-  return core.autoFixWouldChangeText();
+  return valueOf(invoke('autoFixWouldChangeText', {}, { texts: [text(value)] }));
 }
 
 // The offer check on an analysis's own text (result.autoFixWouldChange() of ach.js).

@@ -78,7 +78,7 @@ function decodeAscii(ptr, length) {
 }
 
 // The text in the out slot, `length` code units (or ASCII bytes) long (by default all of it).
-export function takeText(length = core.outLength()) {
+function takeText(length = core.outLength()) {
   if (!length) return '';
   const text = core.outBytes() ? decodeAscii(outAddress(), length) : decodeUnits(outAddress(), length);
   if (length >= LARGE) core.outClear();
@@ -87,25 +87,12 @@ export function takeText(length = core.outLength()) {
 
 // The text in the out slot as it came: a copy of its bytes when the core holds
 // it as ASCII bytes (no decoding; the bytes analyse to the same text), else a string.
-export function takeTextOrBytes(length = core.outLength()) {
+function takeTextOrBytes(length = core.outLength()) {
   if (!length || !core.outBytes()) return takeText(length);
   const ptr = outAddress();
   const bytes = core.HEAPU8.slice(ptr, ptr + length);
   if (length >= LARGE) core.outClear();
   return bytes;
-}
-
-// The JSON value in the out slot.
-export const takeJson = (length = core.outLength()) => JSON.parse(takeText(length));
-
-// A tool's answer in the out slot, in the one shape every tool gives
-// (core/include/quillmere/result_json.hpp, toolResult): `errors` (empty on
-// success), `warnings`, `errorCount`, `warningCount` and the tool's own
-// figures, with `error`: the first error, or null. Null stays null.
-export function takeToolResult(length = core.outLength()) {
-  const r = takeJson(length);
-  if (r) r.error = r.errors[0] ?? null;
-  return r;
 }
 
 // A view of the `length` bytes in the out slot where they lie (no copy; an
@@ -116,7 +103,7 @@ export function viewOutBytes(length) {
 }
 
 // A copy of the `count` 32-bit integers in the out slot.
-export function takeInts(count = core.outLength()) {
+function takeInts(count = core.outLength()) {
   if (!count) return new Int32Array(0);
   const ptr = outAddress();
   const ints = new Int32Array(core.HEAP32.buffer.slice(ptr, ptr + count * 4));
@@ -166,7 +153,7 @@ export class HeldText {
 }
 
 // Runs `call`, which holds a new text back, after reading a text still held.
-export function holdingCall(call) {
+function holdingCall(call) {
   if (unread) void unread.text;
   return call();
 }
@@ -196,7 +183,7 @@ function sendOne(text) {
 let textsWaiting = false;  // texts were sent that no call has taken yet
 
 // Sends the text arguments of the next call, in order.
-export function sendTexts(...texts) {
+function sendTexts(...texts) {
   core.textsReset();
   for (const text of texts) sendOne(text);
   textsWaiting = texts.length > 0;
@@ -304,7 +291,7 @@ function hasNonFinite(value) {
 }
 
 // The replacer only where a member needs it: JSON.stringify is several times faster without one.
-export const callArgs = (args) => JSON.stringify(args, hasNonFinite(args) ? finiteOrText : undefined);
+const callArgs = (args) => JSON.stringify(args, hasNonFinite(args) ? finiteOrText : undefined);
 
 // A moment of the page's clock, the one shape in which a moment crosses to the
 // core (read there by CallArgs::moment): the instant in milliseconds and the
@@ -314,9 +301,6 @@ export const callArgs = (args) => JSON.stringify(args, hasNonFinite(args) ? fini
 // anything else is refused with a TypeError.
 export function timeStamp(at) {
   if (at === undefined || at === null) return null;
-  // A time in milliseconds is still read as its Date while the edits and the
-  // pain.001 tests pass one.
-  if (typeof at === 'number') return timeStamp(new Date(at));
   if (!(at instanceof Date)) throw new TypeError('A moment is passed as a Date.');
   const ms = at.getTime();
   if (!Number.isFinite(ms)) return null;

@@ -36,8 +36,8 @@ async function exportDownload(page, kind) {
 }
 
 const loadText = (page, name, text) => page.evaluate(([n, t]) => {
-  const { workspace } = window.testHook;
-  workspace.load(n, t);
+  const { workspace, ChangedText } = window.testHook;
+  workspace.load(n, ChangedText.ofString(t));
 }, [name, text]);
 
 const toastText = (page) => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);

@@ -47,8 +47,8 @@ describe('the XML road of an opened file', () => {
   test('pay.XML converts and loads as pay.ach with a new history', async () => {
     await loadSample(page, 'valid-payroll.ach');
     await page.evaluate(() => {  // an in-place change, so that there is a history to drop
-      const { workspace } = window.testHook;
-      workspace.change(workspace.name, workspace.text);
+      const { workspace, ChangedText } = window.testHook;
+      workspace.change(workspace.name, ChangedText.ofString(workspace.text));
     });
     assert.equal((await shown(page)).undo, false);
     await chooseFile(page, file('pay.XML', GOOD));
@@ -99,8 +99,8 @@ describe('the XML road of an opened file', () => {
     assert.equal(await note.textContent(), '⚠ 3 of 4 payments converted. Batch 2: Transaction 1 (INV-9): Invalid amount'
       + ' "12,50" (an amount is digits with an optional point and at most two decimals).');
     await page.evaluate(() => {  // an edit keeps the note: it is about the file opened
-      const { workspace } = window.testHook;
-      workspace.change(workspace.name, workspace.text);
+      const { workspace, ChangedText } = window.testHook;
+      workspace.change(workspace.name, ChangedText.ofString(workspace.text));
     });
     assert.equal(await note.count(), 1);
     await loadSample(page, 'valid-payroll.ach');

@@ -599,7 +599,7 @@ test('native road: the dialog until a path is chosen in this run, then that path
 test('Edit as Project: the clean sample becomes a project of its entries, and the toast says what it does not keep', async () => {
   const page = await unlockedPage();
   const sample = readFileSync(join(ROOT, 'src/samples/valid-payroll.ach'), 'utf8');
-  await page.evaluate((t) => window.testHook.workspace.load('valid-payroll.ach', t), sample);
+  await page.evaluate((t) => window.testHook.workspace.load('valid-payroll.ach', window.testHook.ChangedText.ofString(t)), sample);
   await waitForLoaded(page, 'valid-payroll.ach');
   await page.click('#editAsProjectBtn');
   // Its two batches (PPD PAYROLL and CCD VENDOR PMT) become one PPD COLLECT batch.
@@ -630,7 +630,7 @@ test('Edit as Project: the clean sample becomes a project of its entries, and th
   const [, second] = sample.split('\n').map((l, k) => [l, k]).filter(([l]) => l.startsWith('5')).map(([, k]) => k);
   const lines = sample.split('\n');
   lines[second] = `${lines[second].slice(0, 69)}261204${lines[second].slice(75)}`;
-  await page.evaluate((t) => window.testHook.workspace.load('two-days.ach', t), lines.join('\n'));
+  await page.evaluate((t) => window.testHook.workspace.load('two-days.ach', window.testHook.ChangedText.ofString(t)), lines.join('\n'));
   await waitForLoaded(page, 'two-days.ach');
   await page.click('#editAsProjectBtn');
   await waitForToast(page, 'Loaded 7 entry/entries into project "two-days" · 2 batches joined into one PPD '

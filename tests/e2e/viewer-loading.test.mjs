@@ -129,8 +129,8 @@ test('undo after the repair restores text and name; a new load empties the histo
 
   // Twenty-six in-place changes keep the last 25 snapshots.
   const left = await page.evaluate(() => {
-    const { workspace } = window.testHook;
-    for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, `${workspace.text}\n`);
+    const { workspace, ChangedText } = window.testHook;
+    for (let k = 1; k <= 26; k++) workspace.change(`change-${k}.ach`, ChangedText.ofString(`${workspace.text}\n`));
     return workspace.undoNames;
   });
   assert.equal(left.length, 25);

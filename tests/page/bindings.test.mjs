@@ -15,7 +15,7 @@ const SRC = new URL('../../src/', import.meta.url).pathname;
 // transport's own (text builder, file buffers, out slot, held text) and the
 // parts of an export. Only wasm-loader.js and export-parts.js call them.
 const BULK = new Map([
-  ['core/wasm-loader.js', ['invoke', 'bindingNames', 'textsReset', 'textBegin', 'textStage', 'textPush', 'bytesBegin',
+  ['core/wasm-loader.js', ['argsAt', 'invoke', 'answerAt', 'bindingNames', 'textsReset', 'textBegin', 'textStage', 'textPush', 'bytesBegin',
     'bytesAt', 'bytesEnd', 'bytesRelease', 'outPtr', 'outLength', 'outBytes', 'outClear', 'heldText', 'heldId']],
   ['core/export-parts.js', ['exportNext', 'exportSteps', 'exportFinished']],
 ]);

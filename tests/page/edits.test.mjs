@@ -89,7 +89,7 @@ test('merge of two copies and the reversal of a reversal', () => {
   const analysis = analyzeAch(merged.text);
   assert.equal(analysis.summary.errors, 0);
   analysis.release();
-  assert.deepEqual(mergeAchFiles([sample]), { text: '', batchCount: 0, errors: ['Select at least 2 ACH files to merge.'], warnings: [] });
+  assert.deepEqual(mergeAchFiles([sample]), { file: null, text: '', batchCount: 0, errors: ['Select at least 2 ACH files to merge.'], warnings: [] });
 
   const before = new Date();
   const once = reverseAchFile(sample);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { analyzeAch, analyzeHeld } from '../../src/core/ach.js';
+import { analyzeAch } from '../../src/core/ach.js';
 import { nextBankingDay } from '../../src/core/banking-days.js';
 import { RowTable } from '../../src/core/generator.js';
 import {
@@ -134,7 +134,7 @@ test('rows kept in the core between previews: each update sends the changed midd
   table.update(rows.slice(0, 1));
   assert.equal(kept.text, csvToAch(rows, MAP, CONFIG, NOW).text, 'a change does not reach a preview made before it');
   const one = csvTableToAch(table, MAP, CONFIG, NOW);
-  assert.equal(analyzeHeld(one.held(), NOW).text(), csvToAch(rows.slice(0, 1), MAP, CONFIG, NOW).text);
+  assert.equal(one.held().analyse(NOW).text(), csvToAch(rows.slice(0, 1), MAP, CONFIG, NOW).text);
   one.release();
   kept.release();
   table.release();
@@ -142,7 +142,7 @@ test('rows kept in the core between previews: each update sends the changed midd
   const bad = new RowTable();
   bad.update(rows.map((r) => ['', ...r.slice(1)]));
   const refused = csvTableToAch(bad, MAP, CONFIG, NOW, 2);
-  assert.deepEqual([refused.errorCount, refused.firstErrors.length, refused.summaryLabel, refused.held()], [5, 2, undefined, '']);
+  assert.deepEqual([refused.errorCount, refused.firstErrors.length, refused.summaryLabel, refused.held()], [5, 2, undefined, null]);
   refused.release();
   bad.release();
 });

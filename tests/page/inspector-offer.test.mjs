@@ -8,6 +8,9 @@ import { readFileSync } from 'node:fs';
 import { repairOffered } from '../../src/app/inspector/repair-offer.js';
 import { UNDO_LIMIT, workspace } from '../../src/app/state/workspace.js';
 import { autoFixAch, autoFixWouldChangeAnalysis } from '../../src/core/repair.js';
+import { ChangedText } from '../../src/core/changed-text.js';
+
+const ofString = (text) => ChangedText.ofString(text);
 
 const raw = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url), 'utf8');
 const settled = autoFixAch(raw).text;
@@ -18,11 +21,11 @@ function agrees(what) {
 
 test('texts that need the repair and texts that do not, changed past the limit and undone', () => {
   assert.notEqual(autoFixAch(raw).changed, autoFixAch(settled).changed, 'the two texts answer differently');
-  workspace.load('start.ach', settled);
+  workspace.load('start.ach', ofString(settled));
   agrees('loaded');
   // Alternating texts: an answer kept for the wrong step gives the other answer.
   for (let k = 1; k <= UNDO_LIMIT + 2; k++) {
-    workspace.change(`c${k}.ach`, k % 2 ? raw : settled);
+    workspace.change(`c${k}.ach`, ofString(k % 2 ? raw : settled));
     agrees(`change ${k}`);
   }
   for (let k = 1; workspace.canUndo; k++) {
@@ -32,20 +35,20 @@ test('texts that need the repair and texts that do not, changed past the limit a
 });
 
 test('a change from an empty file (no step kept), undone past; a new load', () => {
-  workspace.load('start.ach', settled);
-  workspace.change('raw.ach', raw);
-  workspace.change('empty.ach', '');
+  workspace.load('start.ach', ofString(settled));
+  workspace.change('raw.ach', ofString(raw));
+  workspace.change('empty.ach', ofString(''));
   agrees('empty');
-  workspace.change('settled.ach', settled);
+  workspace.change('settled.ach', ofString(settled));
   agrees('from empty');
   for (let k = 1; workspace.canUndo; k++) {
     workspace.undo();
     agrees(`undo ${k}`);
   }
-  workspace.load('again.ach', settled);
+  workspace.load('again.ach', ofString(settled));
   agrees('a new load');
   assert.equal(workspace.undo(), false);
-  workspace.change('raw.ach', raw);
+  workspace.change('raw.ach', ofString(raw));
   workspace.undo();
   agrees('after a new load');
 });

@@ -52,7 +52,7 @@ test('the page moment stamps both directions, past 2038 too', () => {
   assert.equal(batchHeader.slice(4, 20), 'MULLER & CO     ');    // non-ASCII text crossed and folded
   assert.equal(entry.slice(54, 57), 'ANN');
   const result = analyzeAch(conv.text);
-  const xml = achToPain001(result, { fileName: 'x.ach' }, Date.UTC(2040, 0, 2, 3, 4, 5));
+  const xml = achToPain001(result, { fileName: 'x.ach' }, new Date(Date.UTC(2040, 0, 2, 3, 4, 5)));
   assert.match(xml, /<CreDtTm>2040-01-02T03:04:05Z<\/CreDtTm>/);
   result.release();
   assert.throws(() => achToPain001(result, {}), Error);
@@ -62,6 +62,7 @@ test('the page moment stamps both directions, past 2038 too', () => {
 test('messages cross with their full counts; only the first hundred are listed', () => {
   const none = pain001ToAch('<Document/>');
   assert.deepEqual(none, {
+    file: null,
     text: '',
     errors: ['Not a valid ISO 20022 pain.001 XML document (missing CstmrCdtTrfInitn).'],
     errorCount: 1,

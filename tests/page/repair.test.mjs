@@ -7,6 +7,7 @@ import {
 } from '../../src/core/repair.js';
 import { ENTRY_DETAIL } from '../../src/core/layouts.js';
 import { core } from '../../src/core/wasm-loader.js';
+import { ChangedText } from '../../src/core/changed-text.js';
 
 const root = new URL('../../', import.meta.url);
 const read = (path) => readFileSync(new URL(path, root), 'utf8');
@@ -17,6 +18,12 @@ const rec = (parts) => {
   return r;
 };
 const crlf = (records) => records.map((r) => `${r}\r\n`).join('');
+// The repair's answer without its file (a ChangedText held in the core), its text read.
+const repaired = (value) => {
+  const { file, ...answer } = autoFixAch(value);
+  assert.ok(file instanceof ChangedText);
+  return answer;
+};
 
 test('toAsciiSafe gives the same answers as the native build (shared table)', () => {
   const table = JSON.parse(read('core/tests/fixtures/ascii-fold.json'));
@@ -71,7 +78,7 @@ test('the broken sample repairs with exactly five messages, and the result is se
   assert.equal(records.pop(), '');
   assert.equal(records.length % 10, 0);
   assert.ok(records.every((r) => r.length === 94));
-  const again = autoFixAch(fixed.text);
+  const again = repaired(fixed.text);
   assert.deepEqual(again, { text: fixed.text, fixes: [], changed: false, warnings: [] });
   assert.equal(autoFixWouldChange(fixed.text), false);
 });
@@ -84,7 +91,7 @@ test('the clean sample with LF line ends only needs CR LF', () => {
 
 test('a file without a File Control gets no padding and loses what it had: the second repair changes nothing', () => {
   const header = rec([[1, '101']]);
-  assert.deepEqual(autoFixAch(`${header}\n`), { text: `${header}\r\n`, fixes: [], changed: false, warnings: [] });
+  assert.deepEqual(repaired(`${header}\n`), { text: `${header}\r\n`, fixes: [], changed: false, warnings: [] });
   const once = autoFixAch(crlf([header, NINES, NINES]));
   assert.deepEqual(once.fixes, ['Removed 2 misplaced padding line(s)']);
   assert.equal(once.text, `${header}\r\n`);
@@ -92,7 +99,7 @@ test('a file without a File Control gets no padding and loses what it had: the s
 });
 
 test('text without records comes back unchanged; all padding repairs to one CR LF', () => {
-  for (const t of ['', '\n\n']) assert.deepEqual(autoFixAch(t), { text: t, fixes: [], changed: false, warnings: [] });
+  for (const t of ['', '\n\n']) assert.deepEqual(repaired(t), { text: t, fixes: [], changed: false, warnings: [] });
   const fixed = autoFixAch(crlf([NINES, NINES]));
   assert.equal(fixed.text, '\r\n');
   assert.deepEqual(fixed.fixes, ['Removed 2 misplaced padding line(s)']);
@@ -100,7 +107,7 @@ test('text without records comes back unchanged; all padding repairs to one CR L
 
 test('a text of a byte-order mark alone comes back unchanged', () => {
   assert.equal(autoFixWouldChange('\ufeff'), false);
-  assert.deepEqual(autoFixAch('\ufeff'), { text: '\ufeff', fixes: [], changed: false, warnings: [] });
+  assert.deepEqual(repaired('\ufeff'), { text: '\ufeff', fixes: [], changed: false, warnings: [] });
 });
 
 test('folding characters outside the BMP keeps every field in its columns', () => {

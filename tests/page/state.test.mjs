@@ -17,6 +17,7 @@ import {
   setPayeeAmount, setSelected, vaultState,
 } from '../../src/app/state/vault.js';
 import { workspace } from '../../src/app/state/workspace.js';
+import { ChangedText } from '../../src/core/changed-text.js';
 import { getWizardConfig } from '../../src/app/wizard/settings.js';
 
 const sample = readFileSync(new URL('../../src/samples/valid-payroll.ach', import.meta.url), 'utf8');
@@ -29,7 +30,7 @@ const MODULES = [
   {
     name: 'workspace',
     subscribe: workspace.subscribe,
-    change: () => workspace.load('a.ach', sample),
+    change: () => workspace.load('a.ach', ChangedText.ofString(sample)),
     read: () => workspace.undoNames,
     mutate: (names) => names.push('forged.ach'),
     writes: [() => { workspace.name = 'x.ach'; }, () => { workspace.change = null; }],

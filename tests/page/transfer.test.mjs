@@ -5,10 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { analyzeAch, analyzeAchBytes, analyzeHeld, formatMoney } from '../../src/core/ach.js';
-import {
-  callArgs, core, FileBytes, holdingCall, invoke, sendTexts, takeToolResult, toolValue,
-} from '../../src/core/wasm-loader.js';
+import { analyzeAch, analyzeAchBytes, formatMoney } from '../../src/core/ach.js';
+import { core, FileBytes, invoke, toolValue } from '../../src/core/wasm-loader.js';
 import { updateAchRawLine } from '../../src/core/edits.js';
 import { autoFixAch, autoFixAnalysis, setSlice } from '../../src/core/repair.js';
 
@@ -58,7 +56,7 @@ test('a changed text held in the core: analysed there, or read once; a later hol
   const expected = updateAchRawLine(text, 3, patch).text;
 
   const inCore = updateAchRawLine(text, 3, patch);
-  const analysed = analyzeHeld(inCore.held);
+  const analysed = inCore.file.analyse();
   assert.equal(analysed.text(), expected);
   assert.throws(() => inCore.text, /handed over/);
   analysed.release();
@@ -67,7 +65,7 @@ test('a changed text held in the core: analysed there, or read once; a later hol
   const later = autoFixAch(text);
   assert.equal(unread.text, expected, 'read before the later call held its own text');
   assert.equal(later.text, autoFixAch(text).text);
-  const fromString = analyzeHeld(unread.held);
+  const fromString = unread.file.analyse();
   assert.equal(fromString.text(), expected);
   fromString.release();
 });
@@ -115,17 +113,13 @@ test('a file written into the core in pieces is analysed where it is, as its byt
 test('every tool answers in one shape: its errors and warnings with their counts, then its own figures', () => {
   const valid = sample('valid-payroll.ach');
   const broken = sample('broken-payroll.ach');
-  const call = (texts, run) => {
-    sendTexts(...texts);
-    return takeToolResult(holdingCall(run));
-  };
-  const args = (more) => callArgs({ analysis: 0, ...more });
+  const tool = (name, texts, args) => toolValue(invoke(name, { analysis: 0, ...args }, { texts, holds: true }));
   const packed = '2\u001f1\u001fA1\u001fB';  // one row of two cells: too few for the generator's map
   const cases = [
-    ['repair', call([broken], () => core.autoFixText()), 'changed'],
-    ['an edit', call([valid], () => core.updateAchRawLineText(args({ line: 3, patches: [] }))), 'unchanged'],
-    ['an edit refused', call([valid], () => core.updateAchEntryText(args({ line: 1, entry: {} }))), 'undo'],
-    ['the reversal', call([valid], () => core.reverseAchText(args({}))), 'flippedCount'],
+    ['repair', tool('autoFixText', [broken]), 'changed'],
+    ['an edit', tool('updateAchRawLineText', [valid], { line: 3, patches: [] }), 'unchanged'],
+    ['an edit refused', tool('updateAchEntryText', [valid], { line: 1, entry: {} }), 'undo'],
+    ['the reversal', tool('reverseAchText', [valid], {}), 'flippedCount'],
     ['the merge', toolValue(invoke('mergeAchFiles', { files: [{ bytes: 0 }] }, { texts: [valid], holds: true })), 'batchCount'],
     ['the pain.001 conversion', toolValue(invoke('pain001ToAchSent', {}, { texts: ['<not-xml'], holds: true })), 'entries'],
     ['the generator', toolValue(invoke('generateFromRows', { errorLimit: 1 }, { texts: [packed] })), 'entryCount'],

@@ -136,32 +136,33 @@ export function outputName(fileName) {
   return `${fileName.replace(/\.[^.]+$/, '')}.ach`;
 }
 
-// The last preview's file, written now. A large one takes a moment: the
-// button says so in the frame drawn before. Empty when there is none or
-// writing refused a value, which the status box then lists.
-async function generatedText(button, label) {
-  if (!csvState.lastGenerated || button.disabled) return '';
+// The last preview's file, written now and read by `read` (its text, or
+// held() for the workspace to analyse it where the core holds it). A large
+// one takes a moment: the button says so in the frame drawn before. Empty
+// when there is none or writing refused a value, which the status box then lists.
+async function generated(button, label, read) {
+  if (!csvState.lastGenerated || button.disabled) return null;
   const before = button.textContent;
   button.textContent = label;
   await nextFrame();
   button.textContent = before;  // shown once the work below is done
   const result = csvState.lastGenerated;  // the latest preview: a keystroke may have come meanwhile
-  if (result?.summaryLabel === undefined) return '';
-  const text = result.text;
-  if (!text) showResult(result);
-  return text;
+  if (result?.summaryLabel === undefined) return null;
+  const out = read(result);
+  if (!out) showResult(result);
+  return out;
 }
 
 async function generateAndInspect() {
-  const text = await generatedText($('csvGenerateBtn'), 'Generating…');
-  if (!text) return;
+  const file = await generated($('csvGenerateBtn'), 'Generating…', (result) => result.held());
+  if (!file) return;
   const name = outputName(csvState.fileName);
-  loadText(name, text);
+  loadText(name, file);
   toast(`Generated ${name}`);
 }
 
 async function saveAch() {
-  const text = await generatedText($('csvSaveBtn'), 'Writing…');
+  const text = await generated($('csvSaveBtn'), 'Writing…', (result) => result.text);
   if (!text) return;
   try {
     await saveText(outputName(csvState.fileName), text, 'ACH file', 'ach');

@@ -9,7 +9,8 @@ import { takeUndoWord } from '../history.js';
 import { workspace } from '../state/workspace.js';
 import { withDrawsAtEnd } from './after-change.js';
 
-// `compute()` calls the core and gives { text, error?, warnings? }, or null
+// `compute()` calls the core and gives { file, error?, warnings? } (`file`, a
+// ChangedText of src/core/changed-text.js, carries the change's undo step), or null
 // when there is nothing to change (then nothing happens). On an
 // error, `refused(message)` is called (a toast by default) and nothing else
 // happens; otherwise the file loads under `rename(result)` (the loaded name by
@@ -31,7 +32,7 @@ export function changeLoadedFile(label, { compute, refused = toast, rename, done
     }
     return withDrawsAtEnd(() => {
       try {
-        workspace.change(rename ? rename(result) : workspace.name, result.analysed ?? result.held ?? result.text, result.undo);
+        workspace.change(rename ? rename(result) : workspace.name, result.file);
       } catch (err) {
         toast(`Could not check the changed file: ${errorText(err, 'the page ran out of memory for it.')}`);
         return false;

@@ -66,7 +66,7 @@ async function mergeFiles(files) {
       return;
     }
     try {
-      loadText(MERGED_NAME, merged.held);
+      loadText(MERGED_NAME, merged.file);
     } catch (err) {
       toast(`Could not check the merged file: ${errorText(err, 'the page ran out of memory for it.')}`);
       return;

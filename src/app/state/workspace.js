@@ -12,25 +12,25 @@
 //   workspace.undoNames    the names of the files the steps go back to, oldest first
 //   workspace.undoCost     the bytes the undo history holds in the core
 //
-//   workspace.load(name, content, { note } = {})
-//       Analyses `content` and makes it the loaded file with a fresh undo
+//   workspace.load(name, file, { note } = {})
+//       Analyses `file` and makes it the loaded file with a fresh undo
 //       history: opening, dropping, samples, converted and generated files.
 //       `note` says what the loaded file leaves out of what was opened (a
 //       conversion's refused payments); it stays, through changes and undo,
-//       until another file is loaded (workspace.note). Returns the analysis. `content` is a text, a file's bytes (Uint8Array
-//       or ArrayBuffer, decoded in the core; or FileBytes, read straight into
-//       the core and taken over there), or the `held` text of a tool's answer
-//       (analysed where the core holds it).
-//   workspace.change(name, content, undo = null)
-//       `content` may also be the `analysed` text of an edit's or the repair's
-//       answer: written over the loaded text where the core holds it and
-//       analysed there already (undo-steps.js).
+//       until another file is loaded (workspace.note). Returns the analysis.
+//       `file` is a ChangedText (src/core/changed-text.js), and nothing else
+//       (a TypeError): a tool's answer's `file` (analysed or held where the
+//       core holds it), a file's bytes (decoded in the core; FileBytes, read
+//       straight into the core, are taken over there), or a text of the page.
+//   workspace.change(name, file)
 //       An in-place change of the loaded file (repair, edit, reversal): the
-//       changed text loads, and a step that goes back to the file as it stood
-//       goes onto the undo history: `undo`, the UndoStep of the tool's answer
-//       (undo-steps.js; it costs what the change changed), else a copy of the
-//       earlier text made in the core. An empty file is not kept. The history
-//       keeps at most UNDO_LIMIT steps and UNDO_BUDGET bytes: the oldest go
+//       changed text `file` (a ChangedText, as load takes; an edit's or the
+//       repair's may be written over the loaded text where the core holds it
+//       and analysed there already) loads, and a step that goes back to the
+//       file as it stood goes onto the undo history: `file.undo`, the UndoStep
+//       of the change (undo-steps.js; it costs what the change changed), else
+//       a copy of the earlier text made in the core. An empty file is not
+//       kept. The history keeps at most UNDO_LIMIT steps and UNDO_BUDGET bytes: the oldest go
 //       first (a copy too large for the budget is not made at all). If the
 //       analysis fails, it throws and nothing changes, the history included.
 //   workspace.undo()
@@ -47,9 +47,8 @@
 // Nothing else writes this state: a screen that changes the file calls
 // change(), and every screen showing the file redraws from its subscription
 // (the screens' contract: start.js).
-import { analyzeAch, analyzeAchBytes, analyzeHeld } from '../../core/ach.js';
-import { Analysed, EMPTY, copyStep } from '../../core/undo-steps.js';
-import { FileBytes, HeldText } from '../../core/wasm-loader.js';
+import { ChangedText } from '../../core/changed-text.js';
+import { EMPTY, copyStep } from '../../core/undo-steps.js';
 import { listenerList } from './listeners.js';
 
 export const UNDO_LIMIT = 25;
@@ -60,27 +59,27 @@ let note = '';  // what the file loaded last leaves out of what was opened
 const history = [];      // steps { name, step }, oldest first: step rebuilds that file from the one after it
 const listeners = listenerList();
 
-// The analysis of a text, a file's bytes or a text the core holds (or has analysed).
-function analyzeContent(content, now) {
-  if (content instanceof Analysed) return content.analysis;
-  if (content instanceof HeldText) return analyzeHeld(content, now);
-  if (content instanceof Uint8Array || content instanceof ArrayBuffer || content instanceof FileBytes) {
-    return analyzeAchBytes(content, now);
-  }
-  return analyzeAch(content, now);
+// The workspace takes a changed text and nothing else: a plain object, a
+// copy or a bare string would leave behind where the text is or its undo.
+// One taken already is refused before its undo step is touched (the history
+// may hold that step).
+function checked(file) {
+  if (!(file instanceof ChangedText)) throw new TypeError('The workspace takes a ChangedText (src/core/changed-text.js).');
+  if (file.taken) throw new Error('The changed text was handed over already.');
+  return file;
 }
 
 function notify(how, ms, news = {}) {
   listeners.notify({ how, ms, forgotten: 0, lost: false, ...news });
 }
 
-// Analyses `content` and puts it in place of the loaded file; the history
+// Analyses `file` and puts it in place of the loaded file; the history
 // changes (beforeSwap, which gives what to tell of it) only once the analysis
 // succeeded, so that a failed analysis leaves all as it was.
-function install(name, content, how, beforeSwap) {
+function install(name, file, how, beforeSwap) {
   const t0 = performance.now();
-  const analysis = analyzeContent(content, new Date());
-  const ms = Math.max(1, Math.round(content instanceof Analysed ? content.ms : performance.now() - t0));
+  const analysis = file.analyse(new Date());
+  const ms = Math.max(1, Math.round(file.ms ?? performance.now() - t0));
   const news = beforeSwap?.();
   current.analysis?.release();
   current = { name, analysis };
@@ -126,19 +125,20 @@ export const workspace = Object.freeze({
   get undoNames() { return history.map((h) => h.name); },
   get undoCost() { return costOf(); },
 
-  load(name, content, options = {}) {
-    return install(String(name ?? ''), content, 'load', () => {
+  load(name, file, options = {}) {
+    return install(String(name ?? ''), checked(file), 'load', () => {
       note = String(options.note ?? '');
       return clearHistory();
     });
   },
 
-  change(name, content, undo = null) {
+  change(name, file) {
+    checked(file);
     const before = current.name;
     let step = null;
     try {
-      step = stepBack(undo);
-      return install(String(name ?? ''), content, 'change', () => {
+      step = stepBack(file.undo);
+      return install(String(name ?? ''), file, 'change', () => {
         if (step === EMPTY) return {};
         if (!step) return { lost: true };
         const news = keep({ name: before, step });

@@ -209,8 +209,9 @@ function showWriteRefusal() {
 }
 
 // Builds a batch and loads it under `name`, under the busy sign: a large vault
-// takes a moment. `build` answers { content, entryCount } (content: a text, or a
-// HeldText the core analyses where it is), or null when there is none.
+// takes a moment. `build` answers { content, entryCount } (content: a ChangedText
+// of src/core/changed-text.js, held in the core and analysed where it is), or
+// null when there is none.
 function loadBatch(name, build, message) {
   return runBusy(`Creating ${name}…`, () => {
     const built = build();
@@ -257,7 +258,7 @@ function prenoteBatch() {
   const chosen = chosenPayees();
   if (!chosen.length) return null;
   const result = buildPrenoteBatch(chosen.map((p) => rowOf(p, '0.00', '')), prenoteConfig());
-  if (!result.errors.length) return { content: result.text, entryCount: result.entryCount };
+  if (!result.errors.length) return { content: result.file, entryCount: result.entryCount };
   toast(result.errors[0]);
   return null;
 }

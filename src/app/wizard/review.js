@@ -126,7 +126,8 @@ async function saveFile() {
 }
 
 // Loads a generated file into the inspector: `build` gives { name, content,
-// note } (content: a text, or a HeldText the core analyses where it is) or
+// note } (content: a ChangedText of src/core/changed-text.js, held in the core
+// and analysed where it is) or
 // null; it runs under the busy sign, since a long list takes a moment.
 function loadBuilt(build) {
   return runBusy(MSG.building, async (step) => {
@@ -165,7 +166,7 @@ function prenoteFile() {
       toast(result.errors[0]);
       return null;
     }
-    return { name: `prenote-${config.effectiveDate}.ach`, content: result.text, note: MSG.prenote(result.entryCount) };
+    return { name: `prenote-${config.effectiveDate}.ach`, content: result.file, note: MSG.prenote(result.entryCount) };
   });
 }
 
