@@ -341,8 +341,10 @@ describe('hostile and unusual files', () => {
       await inPage(page, (t) => {
         const { core } = window.testHook;
         window.realInvoke = core.invoke;
-        core.invoke = (name, args) => {
-          if (name !== 'analyzeText') return window.realInvoke(name, args);
+        // The core's invoke takes a binding's place in its table.
+        const analyzeText = JSON.parse(core.bindingNames()).indexOf('analyzeText');
+        core.invoke = (place, argsLength) => {
+          if (place !== analyzeText) return window.realInvoke(place, argsLength);
           throw t === 'Error' ? new Error('Not enough memory to analyse this file.') : t;
         };
       }, thrown);
