@@ -22,7 +22,10 @@ const RECIPIENT = { name: 'ALICE JOHNSON', routing: '021000021', account: '00012
 const pageReady = async (inPage) =>
   waitFor(async () => (await inPage(() => document.documentElement.dataset.core)) === 'ready', 'the page', 60000);
 
-const shell = useShell('quillmere-projects-', ({ inPage }) => pageReady(inPage));
+const shell = useShell('quillmere-projects-', async ({ inPage, withTestHook }) => {
+  await withTestHook();
+  await pageReady(inPage);
+});
 const { wd, s, inPage } = shell;
 
 async function unlockVault() {
@@ -62,12 +65,12 @@ async function pressForToast(buttonId) {
 }
 
 const activeProject = () => inPage(async () => {
-  const { activeProject: active } = await import('./app/state/projects.js');
+  const { activeProject: active } = window.testHook;
   return JSON.parse(JSON.stringify(active()));
 });
 
 const openFile = (file) => inPage(async (text, pass) => {
-  const { decryptVault } = await import('./core/vault.js');
+  const { decryptVault } = window.testHook;
   return decryptVault(text, pass, { purpose: 'projects' });
 }, fs.readFileSync(file, 'utf8'), PASS);
 
@@ -81,7 +84,7 @@ async function endRun() {
 test('Save Project asks once, then saves in place; Open .quillset… reads the file back', async () => {
   await unlockVault();
   await inPage(async (r) => {
-    const { updateActiveProject } = await import('./app/state/projects.js');
+    const { updateActiveProject } = window.testHook;
     updateActiveProject((p) => { p.projectName = 'january'; p.recipients.push(r); });
     document.getElementById('startWizardBtn').click();
   }, RECIPIENT);
@@ -96,7 +99,7 @@ test('Save Project asks once, then saves in place; Open .quillset… reads the f
 
   // The second save writes the recorded path without a dialog.
   await inPage(async () => {
-    const { updateActiveProject } = await import('./app/state/projects.js');
+    const { updateActiveProject } = window.testHook;
     updateActiveProject((p) => { p.companyName = 'SECOND SAVE'; });
   });
   assert.equal(await pressForToast('wSaveProjBtn'), `Saved project to ${file}`);
@@ -106,7 +109,7 @@ test('Save Project asks once, then saves in place; Open .quillset… reads the f
 
   // Opened through the dialog in place of the project in memory.
   await inPage(async () => {
-    const { deleteProject, activeProject: active } = await import('./app/state/projects.js');
+    const { deleteProject, activeProject: active } = window.testHook;
     deleteProject(active().id);
     document.getElementById('homeBtn').click();
   });
@@ -122,6 +125,7 @@ test('in the next run the recorded path is asked for again, and a refused path i
   await new Promise((ok) => setTimeout(ok, 2000));
   await endRun();
   await shell.startSession();
+  await shell.withTestHook();
   await pageReady(inPage);
   await unlockVault();
   await waitFor(async () => (await activeProject()).filePath === file, 'the stored project');
@@ -137,7 +141,7 @@ test('in the next run the recorded path is asked for again, and a refused path i
 
   // A path that save_text_file refuses: reported, nothing written, kept for the next save.
   await inPage(async () => {
-    const { createProject } = await import('./app/state/projects.js');
+    const { createProject } = window.testHook;
     createProject();
   });
   const bad = path.join(shell.workDir, 'other.exe');
@@ -152,8 +156,8 @@ test('a path written inside an opened project file is never saved to: Save Proje
   const chosen = path.join(shell.workDir, 'january-2.quillset');
   const before = fs.readFileSync(chosen);
   await inPage(async (pass, inside) => {
-    const { encryptVault } = await import('./core/vault.js');
-    const { importProjectFromJson } = await import('./app/projects/files.js');
+    const { encryptVault } = window.testHook;
+    const { importProjectFromJson } = window.testHook;
     const text = await encryptVault({ format: 'ach-quillmere-project', version: 2,
       project: { projectName: 'crafted', recipients: [], filePath: inside } }, pass, { purpose: 'projects' });
     // As a file dropped on the window is opened: without a path.

@@ -16,7 +16,8 @@ const sample = fs.readFileSync(path.join(repo, 'src/samples/valid-payroll.ach'))
 
 // Once the page is open: waits for the core module and loads the valid
 // sample, so that Export is enabled.
-const shell = useShell('quillmere-save-', async ({ inPage }) => {
+const shell = useShell('quillmere-save-', async ({ inPage, withTestHook }) => {
+  await withTestHook();
   await waitFor(async () => (await inPage(() => document.documentElement.dataset.core)) === 'ready', 'the page');
   await inPage(() => document.querySelector('[data-sample="valid-payroll.ach"]').click());
   await waitFor(async () => (await inPage(() => !document.getElementById('exportBtn').disabled)) === true, 'the sample');
@@ -50,8 +51,7 @@ test('an export through the native save dialog writes the file and says where', 
 
 test('an export made in parts is saved byte for byte as the page makes it', async () => {
   const made = Buffer.from(await inPage(async () => {
-    const [{ workspace }, { entriesToCsv }] = await Promise.all([
-      import('./app/state/workspace.js'), import('./core/ach-tools.js')]);
+    const { workspace, entriesToCsv } = window.testHook;
     return entriesToCsv(workspace.analysis, { maskAccounts: true });
   }), 'utf8');
   assert.ok(made.includes('•'), 'the masked accounts');
@@ -64,8 +64,7 @@ test('an export made in parts is saved byte for byte as the page makes it', asyn
   // part before it was.
   const inRows = path.join(shell.workDir, 'payroll-entries-rows.csv');
   assert.equal(await saveThroughDialog(async () => {
-    const [{ workspace }, { entriesCsvParts }, { saveText }] = await Promise.all([
-      import('./app/state/workspace.js'), import('./core/csv-parts.js'), import('./app/save-text.js')]);
+    const { workspace, entriesCsvParts, saveText } = window.testHook;
     window.partsTaken = 0;
     const bytes = function* (parts) {
       for (const part of parts) {

@@ -174,6 +174,13 @@ class Shell {
     await waitFor(async () => (await this.inPage(() => document.readyState)) === 'complete', 'the page');
   };
 
+  // Loads the program's page again with the test hook's flag (the page then
+  // puts what the tests reach on window.testHook) and waits until the hook is there.
+  withTestHook = async () => {
+    await this.wd('POST', this.s('/url'), { url: 'quillmere://localhost/index.html?test-hook' });
+    await waitFor(async () => (await this.inPage(() => typeof window.testHook)) === 'object', 'the test hook', 60000);
+  };
+
   // Opens the bridge's native `kind` dialog ('open' or 'save') from the page,
   // answers it with the absolute path `file` and returns what the page got.
   choose = async (kind, file) => {

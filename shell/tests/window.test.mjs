@@ -200,12 +200,12 @@ test('files read through the open dialog: a large hostile text as bytes, UTF-16 
 // chooser or a drop): one saved as UTF-16 keeps its records and gets the
 // analysis's byte-order mark warning, as banks reject it.
 test('an ACH file saved as UTF-16 opens in the window with the byte-order mark warning', async () => {
+  await shell.withTestHook();
   const shown = await inPage(async () => {
     const sample = await (await fetch('samples/valid-payroll.ach')).text();
     const units = Uint16Array.from(`\uFEFF${sample}`, (c) => c.charCodeAt(0));
-    const { readFile } = await import('./app/loading.js');
+    const { readFile, workspace } = window.testHook;
     await readFile(new File([units], 'wide.ach'));
-    const { workspace } = await import('./app/state/workspace.js');
     const a = workspace.analysis;
     return {
       same: workspace.text === `\uFEFF${sample}`,

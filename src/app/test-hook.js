@@ -6,6 +6,7 @@
 // it lives: a module that moves changes the imports below, which the import
 // checks see, and no test.
 import { achToPain001, entriesToCsv, issuesToCsv } from '../core/ach-tools.js';
+import { entriesCsvParts } from '../core/csv-parts.js';
 import { analyzeAch, analyzeAchBytes } from '../core/ach.js';
 import { ChangedText } from '../core/changed-text.js';
 import { BANK_PRESETS, csvToAch } from '../core/generator.js';
@@ -18,11 +19,13 @@ import { doExport } from './inspector/exports.js';
 import { drawRawRows, goToLine } from './inspector/raw-view.js';
 import { selection } from './inspector/selection.js';
 import { readFile } from './loading.js';
+import { saveText } from './save-text.js';
 import { answer, ask } from './navigation.js';
 import { importProjectFromJson, openProjectReported, saveProjectReported } from './projects/files.js';
 import { changeVaultPassphrase } from './state/passphrase.js';
 import {
-  activeProject, allProjects, deleteProject, persistProjects, projectsInMemory, switchProject, updateActiveProject,
+  activeProject, allProjects, createProject, deleteProject, persistProjects, projectsInMemory, switchProject,
+  updateActiveProject,
 } from './state/projects.js';
 import { changeSettings } from './state/settings.js';
 import { inStorageOrder } from './state/storage.js';
@@ -42,14 +45,16 @@ window.testHook = Object.freeze({
   selection, goToLine, drawRawRows, doExport,
   // The core's calls the tests compare the page with, and the core itself
   // (a test stands in for one of its calls).
-  core, analyzeAch, analyzeAchBytes, achToPain001, entriesToCsv, issuesToCsv, csvToAch, BANK_PRESETS,
+  core, analyzeAch, analyzeAchBytes, achToPain001, entriesToCsv, issuesToCsv, entriesCsvParts, csvToAch, BANK_PRESETS,
+  // Saving through the page's road (the desktop window's bridge, the browser's picker or a download).
+  saveText,
   // The vault: its codec and demo lists, its state and storage, its screen's steps.
   encryptVault, decryptVault, DEMO_PAYEES, DEMO_ORIGINATORS,
   vaultState, setSelected, setPayeeAmount, lockVault, unlockVault, onVaultEvent, saveVaultToStorage,
   changeVaultPassphrase, inStorageOrder,
   importPayeesCsv, exportVaultBackup, updateVaultBatchSummary,
   // The projects, their files, the generator's settings and the wizard's first step.
-  activeProject, allProjects, deleteProject, persistProjects, projectsInMemory, switchProject, updateActiveProject,
-  importProjectFromJson, openProjectReported, saveProjectReported,
+  activeProject, allProjects, createProject, deleteProject, persistProjects, projectsInMemory, switchProject,
+  updateActiveProject, importProjectFromJson, openProjectReported, saveProjectReported,
   changeSettings, readConfig, validateWizardStep1,
 });
