@@ -15,6 +15,8 @@
 //            → the "Updated line" toast painted
 // undo:      a click on Undo → the "Undid last change" toast painted
 // project:   a click on "Edit as Project" → its toast painted
+// review:    the wizard's review of that project drawn (renderWizardReview: its
+//            rows checked in the core, the banner and its messages drawn) → painted
 // small:     the second file given to the input → the inspector painted
 // For each open, its share of reading (the choice until the busy sign says
 // "Checking"), of the core's analysis (as the page shows it) and of the last
@@ -47,7 +49,7 @@ const files = { open: resolve(bigArg), small: resolve(smallArg) };
 const rounds = Math.max(1, Number(roundsArg) || 3);
 const STEP_TIMEOUT_MS = 300_000;
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const STEPS = ['open', 'raw', 'save', 'undo', 'project', 'small'];
+const STEPS = ['open', 'raw', 'save', 'undo', 'project', 'review', 'small'];
 
 // In the page, before the save: the record detail of an Entry Detail in the
 // middle of the file shown, its Receiver Name field ready; answers its line.
@@ -78,7 +80,12 @@ function actAndWatch(step) {
     toast('Updated line ')],
     undo: [click('#undoBtn'), toast('Undid last change')],
     project: [click('#editAsProjectBtn'), toast('Loaded ')],
+    review: [() => import('./app/wizard/review.js').then((m) => {
+      m.renderWizardReview();
+      window.reviewDrawn = true;
+    }), () => window.reviewDrawn === true],
   };
+  window.reviewDrawn = false;
   const [act, shown] = steps[step];
   const t = { start: performance.now(), end: 0 };
   window.stepBench = t;
@@ -91,7 +98,7 @@ function actAndWatch(step) {
   act();
 }
 const actionEnded = () => (window.stepBench.end ? window.stepBench.end - window.stepBench.start : 0);
-const ACTIONS = new Set(['raw', 'save', 'undo', 'project']);
+const ACTIONS = new Set(['raw', 'save', 'undo', 'project', 'review']);
 
 // The steps in one page, given `inPage(fn, ...args)` and `choose(path)` (the file input given a file).
 async function runSteps(inPage, choose) {
