@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "quillmere/result_json.hpp"
+#include "quillmere/text.hpp"
 #include "../src/model/within_memory.hpp"
 #include "bindings.hpp"
 
@@ -120,8 +121,6 @@ constexpr Entry TABLE[] = {
 
 };
 
-std::u16string widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
-
 constexpr std::u16string_view NO_MEMORY = u"Not enough memory for this step.";
 
 constexpr uint32_t TABLE_SIZE = sizeof(TABLE) / sizeof(TABLE[0]);
@@ -145,7 +144,7 @@ std::u16string answerOf(binding::Binding run, std::string_view argsJson) {
         Within<Answer> answer = tryWithin(NO_MEMORY, [&] { return run(CallArgs::parse(argsJson)); });
         return answer ? answer.value->close() : Answer::failure(answer.failure).close();
     } catch (const std::exception& e) {
-        return Answer::failure(widen(e.what())).close();
+        return Answer::failure(decodeUtf8Lenient(e.what(), false)).close();
     }
 }
 
