@@ -1,6 +1,6 @@
 // Bringing files into the workspace: the load step (loadText), opening and
 // dropping files, the samples, and the page address's query parameters.
-import { pain001ToAch } from '../core/ach-tools.js';
+import { pain001ToAch } from '../core/pain001.js';
 import { ChangedText } from '../core/changed-text.js';
 import { fileKind, fileText } from '../core/files.js';
 import { FileBytes } from '../core/wasm-loader.js';
