@@ -35,3 +35,35 @@ test('the core module starts from any answer that holds it, and a missing one is
   assert.notEqual(await missing.evaluate(() => document.documentElement.dataset.core), 'ready');
   await missing.close();
 });
+
+// The vault and the wizard are wired on their first use, not at start-up: the
+// status bar still tells the vault's state from the start, and a click on one
+// of their controls, a key that presses it, or a request reaches the screen in
+// the same task, drawn as the screen draws itself when wired.
+test('the vault and the wizard open on their first click, key or request, in the same task', async () => {
+  const page = await openApp(web.browser, web.server);
+  assert.equal(await page.textContent('#statusVault'), 'Vault: Not created');
+  const vault = await page.evaluate(() => {
+    document.getElementById('payeesBtn').click();
+    const $ = (id) => document.getElementById(id);
+    return { shown: !$('payeeVault').hidden, lockTitle: $('vaultLockTitle').textContent, button: $('vaultUnlockBtn').textContent };
+  });
+  assert.deepEqual(vault, { shown: true, lockTitle: 'Create Encrypted Payee Vault', button: 'Create & Unlock' });
+  await page.focus('#navCreate');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.isVisible('#wizStep1'), true);
+  assert.match(await page.textContent('#fileName'), / · Guided Wizard$/);
+  await page.close();
+
+  const asked = await openApp(web.browser, web.server);
+  const screens = await asked.evaluate(() => {
+    const shown = (id) => !document.getElementById(id).hidden;
+    window.testHook.ask('openWizard', 2);
+    const wizard = [shown('createWizard'), shown('wizStep2')];
+    window.testHook.ask('openVault');
+    return { wizard, vault: shown('payeeVault'), lockTitle: document.getElementById('vaultLockTitle').textContent };
+  });
+  assert.deepEqual(screens, { wizard: [true, true], vault: true, lockTitle: 'Create Encrypted Payee Vault' });
+  assert.deepEqual(asked.errors, []);
+  await asked.close();
+});
