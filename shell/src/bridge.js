@@ -17,8 +17,9 @@
  *         hands it to the window's reader in the web process (the program's
  *         web extension), which gives the page window.__QUILLMERE_FILES__:
  *           read(token, offset, into: Uint8Array) -> number   the bytes at
- *               offset written into `into` (a view from its buffer's start);
- *               0 at the size the file had when opened; throws on failure
+ *               offset written into the view `into` (of any buffer, such as
+ *               the core's memory); 0 at the size the file had when opened;
+ *               throws on failure
  *           close(token)                                     closes the file
  *         (a page that is left closes every file it had). A file's text crosses as a string of its
  *         own, in pieces, never inside a JSON text. The shell's own services are addressed as

@@ -102,7 +102,8 @@ test('the reader gives a chosen file byte for byte, only to the size it had, and
     const out = {
       atEnd: tryRead(token, size, into),
       lastBytes: tryRead(token, size - 10, into),
-      offsetView: tryRead(token, 0, into.subarray(1)),
+      // A view inside a larger buffer takes the bytes where it lies.
+      offsetView: ((wide) => [tryRead(token, size - 3, wide.subarray(5, 9)), [...wide]])(new Uint8Array(10)),
       notBytes: tryRead(token, 0, new Uint16Array(4)),
     };
     files.close(token);
@@ -110,10 +111,15 @@ test('the reader gives a chosen file byte for byte, only to the size it had, and
     out.unknown = tryRead('0'.repeat(32), 0, into);
     return out;
   }, opened.token, opened.size);
-  const needs = "read(token, offset, into) needs a token, an offset and a Uint8Array from its buffer's start";
+  const needs = 'read(token, offset, into) needs a token, an offset and a Uint8Array';
   const notOpen = 'The file is not open for reading (it was closed or never opened).';
   assert.deepEqual(edges, {
-    atEnd: 0, lastBytes: 10, offsetView: needs, notBytes: needs, closed: notOpen, unknown: notOpen,
+    atEnd: 0,
+    lastBytes: 10,
+    offsetView: [3, [0, 0, 0, 0, 0, ...bytes.subarray(bytes.length - 3), 0, 0]],
+    notBytes: needs,
+    closed: notOpen,
+    unknown: notOpen,
   });
 });
 

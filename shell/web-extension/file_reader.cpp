@@ -5,7 +5,7 @@
 //
 // The page of the program's own origin (and no other, nor any frame inside a
 // page) gets the object kOpenedFilesObject with
-//   read(token, offset, into: Uint8Array) -> bytes read (0 at the end)
+//   read(token, offset, into: Uint8Array) -> bytes read into the view (0 at the end)
 //   close(token)
 // A page that is left or reloaded closes every file it had.
 #include <gio/gunixfdlist.h>
@@ -59,13 +59,14 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }
 
 // read(token, offset, into): the file's bytes at `offset` written into the
-// Uint8Array `into` from its start; a failure is thrown as an Error.
+// Uint8Array `into` (a view anywhere in its buffer, such as a range of the
+// core's memory, so the bytes are written once, where they are used); a
+// failure is thrown as an Error.
 double js_read(const char* token, double offset, JSCValue* into, gpointer) {
     JSCContext* context = jsc_context_get_current();
     if (!token || !(offset >= 0) || offset > 9007199254740991.0 || !jsc_value_is_typed_array(into) ||
-        jsc_value_typed_array_get_type(into) != JSC_TYPED_ARRAY_UINT8 || jsc_value_typed_array_get_offset(into) != 0) {
-        jsc_context_throw(
-            context, "read(token, offset, into) needs a token, an offset and a Uint8Array from its buffer's start");
+        jsc_value_typed_array_get_type(into) != JSC_TYPED_ARRAY_UINT8) {
+        jsc_context_throw(context, "read(token, offset, into) needs a token, an offset and a Uint8Array");
         return 0;
     }
     gsize length = 0;

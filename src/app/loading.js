@@ -109,19 +109,20 @@ async function readRange(file, from, to, take, breathe) {
   }
 }
 
-// `size` bytes read by `read(take)` straight into the buffer the core sized
-// once for them: `take(at, piece)` writes each piece where it belongs while
-// the busy sign shows how far the reading got. A read that fails releases the
-// buffer. `step` needs progress(done, total) of a busy step.
+// `size` bytes read straight into the buffer the core sized once for them
+// (`read(bytes, advance)` writes them into `bytes`, a FileBytes, and counts
+// each piece with `advance(count)`), while the busy sign shows how far the
+// reading got. A read that fails releases the buffer. `step` needs
+// progress(done, total) of a busy step.
 async function intoFileBytes(size, step, read) {
   const bytes = new FileBytes(size);
   let done = 0;
-  const take = (at, piece) => {
-    done += bytes.writeAt(at, piece);
+  const advance = (count) => {
+    done += count;
     step.progress(done, size);
   };
   try {
-    await read(take);
+    await read(bytes, advance);
     return bytes.end(size);
   } catch (err) {
     bytes.release();
@@ -130,35 +131,38 @@ async function intoFileBytes(size, step, read) {
 }
 
 // A file's bytes, read into the core (several ranges side by side for a
-// large file). Never more than MAX_FILE_BYTES, even when the file grows while
-// it is read; a file that cannot be read whole is not read at all. `step`
-// needs progress(done, total) and breathe() of a busy step.
+// large file), each piece written where it belongs. Never more than
+// MAX_FILE_BYTES, even when the file grows while it is read; a file that
+// cannot be read whole is not read at all. `step` needs progress(done, total)
+// and breathe() of a busy step.
 export function readBytes(file, step) {
   const size = Math.min(file.size, MAX_FILE_BYTES);
   const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));
   const span = Math.ceil(size / count);
   const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
-  return intoFileBytes(size, step, (take) =>
-    Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe))));
+  return intoFileBytes(size, step, (bytes, advance) => {
+    const take = (at, piece) => advance(bytes.writeAt(at, piece));
+    return Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
+  });
 }
 
-// The most bytes the window's reader writes at a time: pieces this large cost
-// a few milliseconds each, and the busy sign moves between them.
+// The most bytes the window's reader writes at a time: the busy sign moves
+// between pieces.
 const OPENED_PIECE_BYTES = 16 << 20;
 
 // The bytes of the file `name` that the shell opened (`opened`: its token and
-// its size), read by the window's reader (`reader`) straight from the file
-// into one piece after another and from there into the core. Never more than
-// the size the file had when it was opened; a file that ends sooner fails.
+// its size), written by the window's reader (`reader`) straight from the file
+// into the core's buffer, piece by piece: the page copies none of them. Never
+// more than the size the file had when it was opened; a file that ends sooner
+// fails the read.
 function readOpenedBytes(name, reader, opened, step) {
   const { token, size } = opened;
-  return intoFileBytes(size, step, async (take) => {
-    const piece = new Uint8Array(Math.max(1, Math.min(size, OPENED_PIECE_BYTES)));
+  return intoFileBytes(size, step, async (bytes, advance) => {
     try {
       for (let at = 0; at < size;) {
-        const read = reader.read(token, at, piece.subarray(0, Math.min(piece.length, size - at)));
+        const read = reader.read(token, at, bytes.room(at, OPENED_PIECE_BYTES));
         if (read === 0) throw readCutShort(name);
-        take(at, piece.subarray(0, read));
+        advance(read);
         at += read;
         await step.breathe();
       }
