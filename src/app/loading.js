@@ -158,16 +158,12 @@ const OPENED_PIECE_BYTES = 16 << 20;
 function readOpenedBytes(name, reader, opened, step) {
   const { token, size } = opened;
   return intoFileBytes(size, step, async (bytes, advance) => {
-    try {
-      for (let at = 0; at < size;) {
-        const read = reader.read(token, at, bytes.room(at, OPENED_PIECE_BYTES));
-        if (read === 0) throw readCutShort(name);
-        advance(read);
-        at += read;
-        await step.breathe();
-      }
-    } finally {
-      reader.close(token);
+    for (let at = 0; at < size;) {
+      const read = reader.read(token, at, bytes.room(at, OPENED_PIECE_BYTES));
+      if (read === 0) throw readCutShort(name);
+      advance(read);
+      at += read;
+      await step.breathe();
     }
   });
 }
@@ -254,12 +250,17 @@ async function readChosenPath({ bridge, reader }, path) {
     toast(`Could not read ${name}: ${errorText(err)}`);
     return;
   }
-  if (!(opened.size <= MAX_FILE_BYTES)) {
+  // The file stays open only while it is read (also when the read never
+  // starts, or fails before its first piece).
+  try {
+    if (!(opened.size <= MAX_FILE_BYTES)) {
+      toast(TOO_LARGE);
+      return;
+    }
+    await readAndRoute(name, (step) => readOpenedBytes(name, reader, opened, step));
+  } finally {
     reader.close(opened.token);
-    toast(TOO_LARGE);
-    return;
   }
-  await readAndRoute(name, (step) => readOpenedBytes(name, reader, opened, step));
 }
 
 // Lets the user choose a file and loads it: in the desktop window through the
