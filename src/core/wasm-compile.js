@@ -1,10 +1,9 @@
-// Fetches and compiles the core's WebAssembly once. The page's index.html
-// starts it from a script of its own in the document's head (the compile
-// promise on window.quillmereCoreCompile), so that the engine compiles the core
-// while the page is laid out and painted and its modules are fetched; this
-// module takes that compile over, or starts one where the page did not. The
-// loader (wasm-loader.js) instantiates what it compiled. Under node (the
-// page's tests) the bytes are read from disk.
+// Fetches and compiles the core's WebAssembly once, from the moment this
+// module is first evaluated. The page's index.html loads it as a script of its
+// own ahead of the page's modules, so that the engine compiles the core while
+// the rest of the module graph is still being fetched and evaluated; the
+// loader (wasm-loader.js) imports the same module instance and instantiates
+// what it compiled. Under node (the page's tests) the bytes are read from disk.
 const isNode = typeof process === 'object' && !!process.versions?.node;
 const wasmUrl = new URL('./wasm/quillmere-core.wasm', import.meta.url);
 
@@ -13,20 +12,17 @@ async function compileFromDisk() {
   return WebAssembly.compile(await readFile(wasmUrl));
 }
 
-// For a server that does not give the module as application/wasm (the engine
-// then refuses to compile it while it arrives): compiled from its bytes.
-async function compileFromBytes() {
-  const answer = await fetch(wasmUrl, { credentials: 'same-origin' });
-  if (!answer.ok) throw new Error(`The core's WebAssembly could not be loaded (${answer.status}).`);
-  return WebAssembly.compile(await answer.arrayBuffer());
-}
-
-// Compiles while the bytes arrive where the engine can: the compile the page
-// started, else one started here.
-function compileFetched() {
-  const started = globalThis.quillmereCoreCompile
-    ?? WebAssembly.compileStreaming(fetch(wasmUrl, { credentials: 'same-origin' }));
-  return started.catch(compileFromBytes);
+// Compiles while the bytes arrive where the engine can; a server that does
+// not give the module as application/wasm gets it compiled from its bytes.
+async function compileFetched() {
+  const response = fetch(wasmUrl, { credentials: 'same-origin' });
+  try {
+    return await WebAssembly.compileStreaming(response);
+  } catch {
+    const answer = await fetch(wasmUrl, { credentials: 'same-origin' });
+    if (!answer.ok) throw new Error(`The core's WebAssembly could not be loaded (${answer.status}).`);
+    return WebAssembly.compile(await answer.arrayBuffer());
+  }
 }
 
 // The compiled module (a WebAssembly.Module), or the reason it failed.
