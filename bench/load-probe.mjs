@@ -4,10 +4,13 @@
 // module's scope), and, in node, the memory of a process and the report.
 import { readdirSync, readFileSync } from 'node:fs';
 
-// Stamps the moments of one load in the page: the change event (a window
-// listener in the capture phase runs before the page's own), the busy sign's
-// "Checking" label, the inspector drawn (its title shown, the busy sign down)
-// and the paint after it. Toasts are kept.
+// Stamps the moments of one load in the page: the file chosen (the file
+// input's change event, seen by a window listener in the capture phase before
+// the page's own; in the desktop window's open dialog, the busy sign's
+// "Reading" label, shown once the shell has opened the file, a few
+// milliseconds after the dialog closed), the busy sign's "Checking" label, the
+// inspector drawn (its title shown, the busy sign down) and the paint after
+// it. Toasts are kept.
 export function watchLoad(fileName) {
   const t = { change: 0, checking: 0, drawn: 0, seen: false, seenAt: 0, toasts: [] };
   window.loadBench = t;
@@ -21,6 +24,7 @@ export function watchLoad(fileName) {
     }
     const busy = document.getElementById('busy');
     const label = busy?.querySelector('.busy-label')?.textContent ?? '';
+    if (!t.change && busy && !busy.hidden && label.startsWith(`Reading ${fileName}`)) t.change = performance.now();
     if (!t.checking && busy && !busy.hidden && label.startsWith('Checking')) t.checking = performance.now();
     if (!t.seen && t.change && busy?.hidden && title.textContent.startsWith(`${fileName} · `)) {
       t.seen = true;

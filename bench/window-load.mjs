@@ -1,16 +1,20 @@
-// Opens an ACH file in the desktop window as a user does (the page's file
-// input, given the file through WebKitWebDriver) and measures the whole load
+// Opens an ACH file in the desktop window as a user does (the Open button and
+// the native open dialog, answered with xdotool, the file read through the
+// window's reader; with --input, the page's file input, given the file through
+// WebKitWebDriver and read through WebKit's stream of a File) and measures the whole load
 // with the figures of bench/browser-load.mjs: from the choice of the file until
 // the inspector has been drawn and painted, the floor F measured in the same
 // page afterwards, and the web process's memory. Every repeat starts the
 // program afresh. Needs an X display (xvfb-run). Prints one markdown table.
-//   xvfb-run -a node bench/window-load.mjs <file.ach> [repeats=3] [--exe <ach-quillmere>] [--settle <seconds>]
+//   xvfb-run -a node bench/window-load.mjs <file.ach> [repeats=3] [--exe <ach-quillmere>] [--settle <seconds>] [--input]
 // (--settle: the page is left that long after its start before the file is chosen)
 // (--exe: another build of the program; by default build/native/shell/ach-quillmere)
-import { copyFileSync, chmodSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
-import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import {
+  answerOpenDialog, builtExe, installProgram, sessionCapabilities, sleep, waitFor,
+} from '../shell/tests/webdriver-harness.mjs';
 import { largestProcess, loadEnded, loadOutcome, measureFloor, printRuns, watchLoad } from './load-probe.mjs';
 import { inPageOf, startWebDriver } from './webdriver.mjs';
 
@@ -19,6 +23,8 @@ const settleAt = args.indexOf('--settle');
 const settleMs = settleAt >= 0 ? Number(args.splice(settleAt, 2)[1]) * 1000 : 0;
 const exeAt = args.indexOf('--exe');
 const exe = exeAt >= 0 ? resolve(args.splice(exeAt, 2)[1]) : builtExe;
+const inputAt = args.indexOf('--input');
+const throughInput = inputAt >= 0 && args.splice(inputAt, 1).length > 0;
 const [fileArg, repeatsArg] = args;
 if (!fileArg) {
   console.error('usage: xvfb-run -a node bench/window-load.mjs <file.ach> [repeats=3] [--exe <ach-quillmere>]');
@@ -37,8 +43,7 @@ async function startDriver() {
   const workDir = mkdtempSync(join(tmpdir(), 'quillmere-bench-'));
   mkdirSync(join(workDir, 'app'));
   const program = join(workDir, 'app', 'ach-quillmere');
-  copyFileSync(exe, program);
-  chmodSync(program, 0o755);
+  installProgram(exe, program);
   const { driver, wd } = await startWebDriver(join(workDir, 'app'), workDir);
   return {
     program,
@@ -63,8 +68,14 @@ async function measureOnce(driver) {
       .then((core) => { if (core !== 'ready') throw new Error(`the page did not start (core ${core})`); });
     await inPage(watchLoad, name);
     if (settleMs) await new Promise((ok) => { setTimeout(ok, settleMs); });
-    const input = await wd('POST', s('/element'), { using: 'css selector', value: '#fileInput' });
-    await wd('POST', s(`/element/${input[ELEMENT]}/value`), { text: file });
+    if (throughInput) {
+      const input = await wd('POST', s('/element'), { using: 'css selector', value: '#fileInput' });
+      await wd('POST', s(`/element/${input[ELEMENT]}/value`), { text: file });
+    } else {
+      const button = await wd('POST', s('/element'), { using: 'css selector', value: '#openBtn' });
+      await wd('POST', s(`/element/${button[ELEMENT]}/click`), {});
+      await answerOpenDialog(file);
+    }
     const outcome = await waitFor(() => inPage(loadEnded), `the load of ${name}`, LOAD_TIMEOUT_MS);
     if (outcome.failed) throw new Error(`the window did not load ${name}: ${outcome.failed}`);
     const web = largestProcess((cmd) => cmd.includes('WebKitWebProcess'));
@@ -87,7 +98,7 @@ try {
 }
 
 const r0 = runs[0];
-console.log(`${name} in the desktop window (${exe}): ${(size / 2 ** 20).toFixed(1)} MiB, `
+console.log(`${name} in the desktop window (${exe}, ${throughInput ? 'the file input' : 'the open dialog'}): ${(size / 2 ** 20).toFixed(1)} MiB, `
   + `${r0.records.toLocaleString('en-US')} records, status ${r0.status} (${r0.errors} errors, ${r0.warnings} warnings); `
   + `${repeats} loads, each in a fresh run of the program; load average ${loadBefore} before, ${load()} after\n`);
 printRuns(runs, 'web process');

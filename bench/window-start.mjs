@@ -11,11 +11,11 @@
 // Prints two markdown tables.
 //   xvfb-run -a node bench/window-start.mjs [rounds=5] [--exe <ach-quillmere>] [--idle <seconds>=5]
 import { spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import { builtExe, installProgram, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
 import { largestProcess } from './load-probe.mjs';
 import { startWebDriver } from './webdriver.mjs';
 
@@ -38,8 +38,7 @@ const cc = spawnSync('cc', [source, '-O2', '-o', bare, ...flags.stdout.trim().sp
 if (cc.status !== 0) throw new Error('could not compile bench/bare-window.c');
 const program = join(workDir, 'app', 'ach-quillmere');
 mkdirSync(join(workDir, 'app'));
-copyFileSync(exe, program);
-chmodSync(program, 0o755);
+installProgram(exe, program);
 
 // WebKitWebDriver with the program's data and cache kept in the folder.
 const { driver, wd } = await startWebDriver(workDir, workDir);

@@ -24,11 +24,11 @@
 // page's drawing and the frames that paint the busy sign.
 // The page is left `--settle` seconds (default 3) after its start before the
 // first step, so that the start's first frames are behind it.
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
-import { builtExe, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import { builtExe, installProgram, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
 import { loadEnded, loadOutcome, watchLoad } from './load-probe.mjs';
 import { inPageOf, startWebDriver } from './webdriver.mjs';
 
@@ -157,8 +157,7 @@ const loadBefore = load();
 const workDir = mkdtempSync(join(tmpdir(), 'quillmere-steps-'));
 mkdirSync(join(workDir, 'app'));
 const program = join(workDir, 'app', 'ach-quillmere');
-copyFileSync(exe, program);
-chmodSync(program, 0o755);
+installProgram(exe, program);
 const { driver, wd } = await startWebDriver(join(workDir, 'app'), workDir);
 const server = await startServer(root ? { root: resolve(root) } : {});
 const runs = { window: [], chromium: [] };

@@ -15,4 +15,4 @@ export QUILLMERE_SHELL_EXE="$PWD/$exe"
 exec xvfb-run -a -s "-screen 0 1600x1000x24" \
   node --test --test-concurrency=1 --test-reporter=tap shell/tests/window.test.mjs shell/tests/save-road.test.mjs \
   shell/tests/vault-persist.test.mjs shell/tests/wizard-save.test.mjs shell/tests/projects-road.test.mjs \
-  shell/tests/bridge-origin.test.mjs
+  shell/tests/bridge-origin.test.mjs shell/tests/open-road.test.mjs

@@ -3,6 +3,7 @@
 #include "app.hpp"
 
 #include <gdk/gdkx.h>
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +14,7 @@
 #include "assets.hpp"
 #include "embedded.hpp"
 #include "messages.hpp"
+#include "opened_files.hpp"
 #include "page_loads.hpp"
 
 namespace quillmere::shell {
@@ -266,10 +268,61 @@ void run_dialog(AppState& app, bool save, Call call) {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-// The program's commands and, with the dialog service, "dialog|open" and
-// "dialog|save": the one table every call is looked up in.
+// ------------------------------------------------------------------ a chosen file for the page
+
+// The web process's reader took the file (or not): the call is answered with
+// the file's token and size, which the page reads it by.
+struct PendingHandOver {
+    Responder respond;
+    std::string token;
+    std::uint64_t size;
+};
+
+void on_file_handed(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingHandOver> pending(static_cast<PendingHandOver*>(data));
+    WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+    const bool taken = params && g_variant_is_of_type(params, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(params);
+    if (reply) g_object_unref(reply);
+    if (!taken) return pending->respond(failure(std::string(msg::file_not_handed)));
+    nlohmann::json value = {{"token", pending->token}, {"size", pending->size}};
+    pending->respond(Result<Reply>::ok(Reply{std::move(value), std::nullopt, std::nullopt}));
+}
+
+// Sends the opened file's descriptor to the web process, whose reader keeps it
+// under a new token; this process keeps no copy.
+void hand_file_to_page(AppState& app, OpenedFile file, Responder respond) {
+    std::string token = random_token();
+    GUnixFDList* fds = g_unix_fd_list_new_from_array(&file.fd, 1);  // takes the descriptor
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+        kFileOpenedMessage, g_variant_new("(st)", token.c_str(), static_cast<guint64>(file.size)), fds);
+    g_object_unref(fds);
+    webkit_web_view_send_message_to_page(app.view, message, nullptr, on_file_handed,
+                                         new PendingHandOver{std::move(respond), std::move(token), file.size});
+}
+
+// "open_chosen_file" {path}: a file a native dialog returned in this run, opened
+// with the checks of every read (off the main thread) and handed to the page's
+// reader in the web process, so that the page reads its bytes straight into its
+// own buffer instead of through WebKit's stream of a chosen File. Answers
+// {token, size}.
+void run_open_chosen(AppState& app, Call call) {
+    auto path = chosen_path(*app.env.session, call.args[0]);
+    if (!path) return call.respond(failure(std::move(path)));
+    app.env.offload([&app, respond = call.respond, p = std::move(*path.value)]() -> Continuation {
+        auto opened = std::make_shared<Result<OpenedFile>>(open_for_reading(p));
+        return [&app, respond, opened] {
+            if (!*opened) return respond(failure(std::move(opened->error)));
+            hand_file_to_page(app, *opened->value, respond);
+        };
+    });
+}
+
+// The program's commands, "open_chosen_file" and, with the dialog service,
+// "dialog|open" and "dialog|save": the one table every call is looked up in.
 CommandTable command_table(AppState& app) {
     CommandTable table = app.builder.commands;
+    table.push_back({"open_chosen_file", {"path"}, [&app](Env&, Call call) { run_open_chosen(app, std::move(call)); }});
     if (app.builder.dialogs) {
         table.push_back({"dialog|open", {}, [&app](Env&, Call call) { run_dialog(app, false, std::move(call)); }});
         table.push_back({"dialog|save", {}, [&app](Env&, Call call) { run_dialog(app, true, std::move(call)); }});
@@ -451,6 +504,22 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(gbytes);
 }
 
+// The program's reader of chosen files in the web process (web-extensions/
+// beside the executable, its link resolved), told the page's origin. Without it
+// the page opens files through its file input.
+void use_file_reader(WebKitWebContext* context) {
+    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+    if (!exe) return;
+    gchar* folder = g_path_get_dirname(exe);
+    gchar* extensions = g_build_filename(folder, "web-extensions", nullptr);
+    webkit_web_context_set_web_extensions_directory(context, extensions);
+    webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                   g_variant_new_string(cstr(kOrigin).c_str()));
+    g_free(extensions);
+    g_free(folder);
+    g_free(exe);
+}
+
 // Local storage (the vault and the projects) lives under the user's data folder.
 WebKitWebContext* make_web_context(AppState& app) {
     gchar* base = g_build_filename(g_get_user_data_dir(), app.context.package.package_name.data(), nullptr);
@@ -461,6 +530,7 @@ WebKitWebContext* make_web_context(AppState& app) {
     g_free(cache);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    use_file_reader(context);
 
     const std::string scheme = cstr(kScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, &app, nullptr);

@@ -11,8 +11,17 @@
  *         commands:
  *           invoke("read_text_file", { path })           -> Promise<string>
  *           invoke("save_text_file", { path, contents }) -> Promise<null>
- *         Both serve only paths that dialog.open or dialog.save returned during
- *         this run of the program. A file's text crosses as a string of its
+ *           invoke("open_chosen_file", { path })        -> Promise<{ token, size }>
+ *         All three serve only paths that dialog.open or dialog.save returned
+ *         during this run of the program. open_chosen_file opens the file and
+ *         hands it to the window's reader in the web process (the program's
+ *         web extension), which gives the page window.__QUILLMERE_FILES__:
+ *           read(token, offset, into: Uint8Array) -> number   the bytes at
+ *               offset written into the view `into` (of any buffer, such as
+ *               the core's memory); 0 at the size the file had when opened;
+ *               throws on failure
+ *           close(token)                                     closes the file
+ *         (a page that is left closes every file it had). A file's text crosses as a string of its
  *         own, in pieces, never inside a JSON text. The shell's own services are addressed as
  *         "<service>|<command>" (the dialog methods below use "dialog|open" and
  *         "dialog|save"); a service command outside the window's permissions,

@@ -23,10 +23,6 @@ namespace quillmere::shell {
 constexpr std::array<std::string_view, 9> kAllowedExtensions = {"ach",  "txt",   "dat",      "csv",      "xml",
                                                                 "html", "nacha", "quillset", "quillsafe"};
 
-std::string os_error_text(int err) {
-    return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 // ---------------------------------------------------------------- text helpers
 
 namespace {
@@ -324,11 +320,11 @@ Result<std::string> read_at_most(int fd, std::uint64_t limit) {
     return Result<std::string>::ok(std::move(bytes));
 }
 
-Result<std::string> read_text_file(std::string_view path) {
+Result<OpenedFile> open_for_reading(std::string_view path) {
     const auto valid = validate_path(path);
-    if (!valid) return valid;
+    if (!valid) return failure(std::move(valid));
     const auto real = canonical(*valid.value);
-    if (!real) return real;
+    if (!real) return failure(std::move(real));
     // A link's target must pass the rule of the name.
     if (auto ext = check_extension(components(*real.value)); !ext) return failure(std::move(ext));
 
@@ -347,8 +343,14 @@ Result<std::string> read_text_file(std::string_view path) {
         ::close(fd);
         return failure(std::string(msg::not_regular));
     }
-    auto bytes = read_at_most(fd, kMaxReadBytes);
-    ::close(fd);
+    return Result<OpenedFile>::ok(OpenedFile{fd, static_cast<std::uint64_t>(opened.st_size)});
+}
+
+Result<std::string> read_text_file(std::string_view path) {
+    auto opened = open_for_reading(path);
+    if (!opened) return failure(std::move(opened));
+    auto bytes = read_at_most(opened.value->fd, kMaxReadBytes);
+    ::close(opened.value->fd);
     if (!bytes) return bytes;
     return decode_text(std::move(*bytes.value));
 }

@@ -23,6 +23,18 @@ Result<std::string> validate_path(std::string_view path);
 // U+10FFFF).
 bool valid_utf8(std::string_view s);
 
+// A file opened for reading: its descriptor (the caller closes it) and its size.
+struct OpenedFile {
+    int fd;
+    std::uint64_t size;
+};
+
+// Opens `path` for reading with the checks every read of a file passes: the path
+// checked by validate_path, a symbolic link read through with its target checked
+// as the name, a regular file of at most kMaxReadBytes, and the opened file the
+// one checked (no link or pipe put in its place meanwhile).
+Result<OpenedFile> open_for_reading(std::string_view path);
+
 // The whole text of a regular file of at most kMaxReadBytes, as UTF-8. A file that
 // begins with a UTF-16 byte-order mark (little or big endian) is decoded as UTF-16;
 // any other file must hold valid UTF-8. The text is answered as read: a leading

@@ -48,6 +48,11 @@ inline constexpr std::string_view unknown_body = "There is no answer waiting und
 inline constexpr std::string_view malformed_message = "Malformed bridge message";
 inline constexpr std::string_view no_answer = "The command gave no answer";
 
+// A chosen file handed to the page to read.
+inline constexpr std::string_view file_not_open = "The file is not open for reading (it was closed or never opened).";
+inline constexpr std::string_view file_not_handed =
+    "The window could not take the opened file (too many files are open, or its reader is missing).";
+
 }  // namespace quillmere::shell::msg
 
 #endif

@@ -51,6 +51,8 @@ test('another origin\'s page reaches no command, also when it posts a large body
     return JSON.parse(await handler.postMessage(call));
   }, target);
   assert.deepEqual(channel, { err: 'Command save_text_file is not allowed for remote content' });
+  // Nor does it get the window's reader of opened files.
+  assert.equal(await inPage(() => typeof window.__QUILLMERE_FILES__), 'undefined');
 
   // The call path, with a large body, the page going back at once; the answer
   // never reaches the page that left. (Here WebKitGTK starts the navigation
@@ -64,7 +66,8 @@ test('another origin\'s page reaches no command, also when it posts a large body
   await sleep(3000);  // the body read and the call, had it run
   assert.equal(fs.readFileSync(target, 'utf8'), 'kept');
 
-  // The page itself is served again once it is back.
+  // The page itself is served again once it is back, and has its reader.
+  assert.equal(await inPage(() => typeof window.__QUILLMERE_FILES__?.read), 'function');
   assert.equal(await inPage((p) => window.__QUILLMERE__.invoke('read_text_file', { path: p }), target), 'kept');
   assert.equal(await inPage((p) => window.__QUILLMERE__.invoke('save_text_file', { path: p, contents: 'mine' }), target),
     null);

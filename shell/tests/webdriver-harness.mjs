@@ -1,6 +1,7 @@
 // Shared set-up for the shell's real-window tests: the built executable copied
-// alone into an empty folder, WebKitWebDriver started beside it, and helpers to
-// talk to the page and to answer native windows with xdotool under Xvfb
+// into an empty folder (with its web-extensions/ folder), WebKitWebDriver
+// started beside it, and helpers to talk to the page and to answer native
+// windows with xdotool under Xvfb
 // (scripts/test-shell.sh).
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -86,6 +87,35 @@ export async function webDriverCommand(base, method, url, body) {
   return json.value;
 }
 
+// Answers the open dialog titled `title`, which the page has asked for, with the
+// absolute path `file`, typed as a location. The dialog may take the keys
+// before its folder has loaded: one still open after Return is answered again.
+export async function answerOpenDialog(file, title = 'Open File') {
+  for (let attempt = 1; ; attempt++) {
+    await focusWindow(`^${title}$`, 'the open dialog');
+    xdotool('key', 'ctrl+l');
+    xdotool('type', '--delay', '10', file);
+    xdotool('key', 'Return');
+    try {
+      await waitFor(() => findWindow(`^${title}$`, '--onlyvisible') === '', 'the open dialog to close', 4000);
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
+}
+
+// Copies the program `exe` to `target`, with the folder of its code for the web
+// process (web-extensions/, the window's reader of chosen files) when it has one.
+export function installProgram(exe, target) {
+  fs.copyFileSync(exe, target);
+  fs.chmodSync(target, 0o755);
+  const extensions = path.join(path.dirname(exe), 'web-extensions');
+  if (fs.existsSync(extensions)) {
+    fs.cpSync(extensions, path.join(path.dirname(target), 'web-extensions'), { recursive: true });
+  }
+}
+
 export const sessionCapabilities = (exe) =>
   ({ alwaysMatch: { 'webkitgtk:browserOptions': { binary: exe, args: [] } } });
 
@@ -117,8 +147,7 @@ class Shell {
     this.workDir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
     fs.mkdirSync(path.join(this.workDir, 'app'));
     this.exe = path.join(this.workDir, 'app', 'ach-quillmere');
-    fs.copyFileSync(builtExe, this.exe);
-    fs.chmodSync(this.exe, 0o755);
+    installProgram(builtExe, this.exe);
 
     const port = await freePort();
     this.#base = `http://127.0.0.1:${port}`;

@@ -68,7 +68,9 @@ test('the page, its style sheet, its modules and the core module load from the e
   assert.ok(out.glueExports.includes('default'));
   assert.equal(out.secure, true);
   assert.equal(out.subtle, 'function');
-  assert.deepEqual(fs.readdirSync(path.join(shell.workDir, 'app')), ['ach-quillmere']);
+  // Beside the program only its code for the web process: the page is embedded.
+  assert.deepEqual(fs.readdirSync(path.join(shell.workDir, 'app')), ['ach-quillmere', 'web-extensions']);
+  assert.deepEqual(fs.readdirSync(path.join(shell.workDir, 'app', 'web-extensions')), ['libquillmere-files.so']);
 });
 
 test('both samples arrive byte for byte as they lie in the page root', async () => {

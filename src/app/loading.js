@@ -26,15 +26,15 @@ export function loadText(name, content, options) {
 
 const utf8 = new TextDecoder('utf-8'); // lenient: drops one BOM, malformed bytes become U+FFFD
 
-// The failure of a read that could not reach the end of `file`.
-const readCutShort = (file) => new Error(`${file.name} could not be read to its end.`);
+// The failure of a read that could not reach the end of the file `name`.
+const readCutShort = (name) => new Error(`${name} could not be read to its end.`);
 
 // A chosen file's text (a CSV list), decoded as Blob.text() decodes it
 // (lenient UTF-8), from bytes checked to be the whole file: a read that came
 // short would drop rows or cut a figure without a word, so it throws instead.
 export async function readWholeText(file) {
   const bytes = await file.arrayBuffer();
-  if (bytes.byteLength !== file.size) throw readCutShort(file);
+  if (bytes.byteLength !== file.size) throw readCutShort(file.name);
   return utf8.decode(bytes);
 }
 
@@ -104,34 +104,68 @@ async function readStream(stream, at, take, breathe) {
 async function readRange(file, from, to, take, breathe) {
   for (let at = from; at < to;) {
     const read = await readStream(file.slice(at, to).stream(), at, take, breathe);
-    if (read === 0) throw readCutShort(file);
+    if (read === 0) throw readCutShort(file.name);
     at += read;
   }
 }
 
-// A file's bytes, read straight into the buffer the core sized once for the
-// file, each piece written where it belongs, while the busy sign shows how
-// far it got. Never more than MAX_FILE_BYTES, even when the file grows while
-// it is read; a file that cannot be read whole is not read at all.
-// `step` needs progress(done, total) and breathe() of a busy step.
-export async function readBytes(file, step) {
-  const size = Math.min(file.size, MAX_FILE_BYTES);
+// `size` bytes read straight into the buffer the core sized once for them
+// (`read(bytes, advance)` writes them into `bytes`, a FileBytes, and counts
+// each piece with `advance(count)`), while the busy sign shows how far the
+// reading got. A read that fails releases the buffer. `step` needs
+// progress(done, total) of a busy step.
+async function intoFileBytes(size, step, read) {
   const bytes = new FileBytes(size);
-  const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));
-  const span = Math.ceil(size / count);
-  const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
-  let read = 0;
+  let done = 0;
+  const advance = (count) => {
+    done += count;
+    step.progress(done, size);
+  };
   try {
-    const take = (at, piece) => {
-      read += bytes.writeAt(at, piece);
-      step.progress(read, size);
-    };
-    await Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
+    await read(bytes, advance);
     return bytes.end(size);
   } catch (err) {
     bytes.release();
     throw err;
   }
+}
+
+// A file's bytes, read into the core (several ranges side by side for a
+// large file), each piece written where it belongs. Never more than
+// MAX_FILE_BYTES, even when the file grows while it is read; a file that
+// cannot be read whole is not read at all. `step` needs progress(done, total)
+// and breathe() of a busy step.
+export function readBytes(file, step) {
+  const size = Math.min(file.size, MAX_FILE_BYTES);
+  const count = Math.max(1, Math.min(RANGES, Math.floor(size / RANGE_BYTES)));
+  const span = Math.ceil(size / count);
+  const ranges = Array.from({ length: count }, (_, i) => [i * span, Math.min(size, (i + 1) * span)]);
+  return intoFileBytes(size, step, (bytes, advance) => {
+    const take = (at, piece) => advance(bytes.writeAt(at, piece));
+    return Promise.all(ranges.map(([from, to]) => readRange(file, from, to, take, step.breathe)));
+  });
+}
+
+// The most bytes the window's reader writes at a time: the busy sign moves
+// between pieces.
+const OPENED_PIECE_BYTES = 16 << 20;
+
+// The bytes of the file `name` that the shell opened (`opened`: its token and
+// its size), written by the window's reader (`reader`) straight from the file
+// into the core's buffer, piece by piece: the page copies none of them. Never
+// more than the size the file had when it was opened; a file that ends sooner
+// fails the read.
+function readOpenedBytes(name, reader, opened, step) {
+  const { token, size } = opened;
+  return intoFileBytes(size, step, async (bytes, advance) => {
+    for (let at = 0; at < size;) {
+      const read = reader.read(token, at, bytes.room(at, OPENED_PIECE_BYTES));
+      if (read === 0) throw readCutShort(name);
+      advance(read);
+      at += read;
+      await step.breathe();
+    }
+  });
 }
 
 // Runs `load` (which analyses the text of `name`) under the busy sign; a
@@ -156,28 +190,96 @@ export function mayReplaceChanges(newName) {
     + 'and its changes can no longer be undone.', 'Discard changes and open');
 }
 
-// Routes and loads one file that the user opened or dropped.
-export async function readFile(file) {
-  if (file.size > MAX_FILE_BYTES) {
-    toast('File is larger than 200 MB, which is too big for an ACH file.');
-    return;
-  }
-  // A project file does not replace the loaded file.
-  if (!/\.quillset$/i.test(file.name) && !(await mayReplaceChanges(file.name))) return;
-  await runBusy(`Reading ${file.name}…`, async (step) => {
+const TOO_LARGE = 'File is larger than 200 MB, which is too big for an ACH file.';
+
+// Whether opening `name` may go on: a project file does not replace the
+// loaded file; any other asks first when the loaded file has changes.
+const mayOpen = (name) => /\.quillset$/i.test(name) || mayReplaceChanges(name);
+
+// Reads the file `name` under the busy sign (`read(step)` gives its bytes in
+// the core), then routes and loads it.
+function readAndRoute(name, read) {
+  return runBusy(`Reading ${name}…`, async (step) => {
     let content;
     try {
-      content = new FileContent(await readBytes(file, step));
+      content = new FileContent(await read(step));
     } catch {
-      toast(`Could not read ${file.name}.`);
+      toast(`Could not read ${name}.`);
       return;
     }
     try {
-      await checkText(file.name, step, () => routeFile(file.name, content, step));
+      await checkText(name, step, () => routeFile(name, content, step));
     } finally {
       content.release();
     }
   });
+}
+
+// Routes and loads one file that the user opened or dropped.
+export async function readFile(file) {
+  if (file.size > MAX_FILE_BYTES) {
+    toast(TOO_LARGE);
+    return;
+  }
+  if (!(await mayOpen(file.name))) return;
+  await readAndRoute(file.name, (step) => readBytes(file, step));
+}
+
+// The files the open dialog offers: those the file input accepts.
+const OPEN_EXTENSIONS = ['ach', 'txt', 'dat', 'nacha', 'xml', 'quillset'];
+
+// In the desktop window: the shell's bridge, which offers the open dialog,
+// and the window's reader of the files it opens; null elsewhere, and in a
+// window without its reader.
+function openingRoad() {
+  const bridge = window.__QUILLMERE__;
+  const reader = window.__QUILLMERE_FILES__;
+  if (typeof bridge?.dialog?.open !== 'function' || typeof reader?.read !== 'function') return null;
+  return { bridge, reader };
+}
+
+// Loads the file at `path`, chosen in the shell's open dialog: the shell opens
+// it and the page reads it through the window's reader.
+async function readChosenPath({ bridge, reader }, path) {
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  if (!(await mayOpen(name))) return;
+  let opened;
+  try {
+    opened = await bridge.invoke('open_chosen_file', { path });
+  } catch (err) {
+    toast(`Could not read ${name}: ${errorText(err)}`);
+    return;
+  }
+  // The file stays open only while it is read (also when the read never
+  // starts, or fails before its first piece).
+  try {
+    if (!(opened.size <= MAX_FILE_BYTES)) {
+      toast(TOO_LARGE);
+      return;
+    }
+    await readAndRoute(name, (step) => readOpenedBytes(name, reader, opened, step));
+  } finally {
+    reader.close(opened.token);
+  }
+}
+
+// Lets the user choose a file and loads it: in the desktop window through the
+// native open dialog, its bytes read by the window's reader; elsewhere through
+// the page's file input.
+export async function chooseFileToOpen() {
+  const road = openingRoad();
+  if (!road) {
+    $('fileInput').click();
+    return;
+  }
+  let path;
+  try {
+    path = await road.bridge.dialog.open({ filters: [{ name: 'ACH files', extensions: OPEN_EXTENSIONS }] });
+  } catch (err) {
+    toast(`Could not open a file: ${errorText(err)}`);
+    return;
+  }
+  if (path) await readChosenPath(road, path);
 }
 
 async function routeFile(name, content, step) {
@@ -287,7 +389,7 @@ export function installDragAndDrop() {
 // The two Open buttons, the file chooser and every element with data-sample.
 export function wireLoading() {
   const input = $('fileInput');
-  for (const id of ['openBtn', 'openBtn2']) $(id).addEventListener('click', () => input.click());
+  for (const id of ['openBtn', 'openBtn2']) $(id).addEventListener('click', chooseFileToOpen);
   input.addEventListener('change', () => {
     const file = input.files?.[0];
     input.value = '';

@@ -32,7 +32,7 @@ function onKey(e) {
   switch (e.key.toLowerCase()) {
     case 'o':
       e.preventDefault();
-      $('fileInput').click();
+      $('openBtn').click();
       break;
     case 's':
       if ($('createWizard').hidden) return;

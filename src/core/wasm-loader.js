@@ -452,6 +452,15 @@ export class FileBytes extends CoreHandle {
     return this;
   }
 
+  // The room for bytes [at, at + length) of the file (less what would run past
+  // its size), for a reader that writes them where they belong; good until the
+  // next call into the core.
+  room(at, length) {
+    this._live();
+    const from = Math.min(Math.max(0, at), this.size);
+    return core.HEAPU8.subarray(this._at + from, this._at + Math.min(this.size, from + Math.max(0, length)));
+  }
+
   // A view of bytes [from, to) of the file, good until the next call into the core.
   view(from = 0, to = this.length) {
     const end = Math.min(Math.max(from, to), this.length);

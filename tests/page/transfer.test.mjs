@@ -100,6 +100,17 @@ test('a file written into the core in pieces is analysed where it is, as its byt
     a.release();
   }
 
+  // A reader that writes straight into the buffer gets room only within the size.
+  const roomy = new FileBytes(5);
+  for (const [at, length, expected] of [[0, 3, 3], [3, 9, 2], [5, 4, 0], [9, 4, 0], [-2, 2, 2]]) {
+    assert.equal(roomy.room(at, length).length, expected, `room(${at}, ${length})`);
+  }
+  roomy.room(0, 3).set([0x41, 0x42, 0x43]);
+  roomy.room(3, 9).set([0x44, 0x45]);
+  const written = analyzeAchBytes(roomy.end(5));
+  assert.equal(written.text(), 'ABCDE');
+  written.release();
+
   const dropped = new FileBytes(4);
   dropped.release();
   dropped.release();
