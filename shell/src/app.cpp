@@ -759,6 +759,17 @@ void on_activate(GApplication* application, gpointer data) {
     gtk_widget_grab_focus(GTK_WIDGET(app.view));
 }
 
+// JavaScriptCore's optimising tier for WebAssembly inlines the calls of each
+// function it compiles. On the core's functions, grown hot on a first large
+// file, those compiles ran on in the background long after the step that
+// started them, and the page's next step waited behind them (an undo right
+// after a save of a 2 MiB file took two to four times Chromium's, about 1.2
+// times without inlining). The code compiled without it ran the analysis as
+// fast (the 199 MiB file's warm analysis 455 against 470 ms), and the web
+// process held about 80 MiB less. The web process reads the engine's options
+// from the environment it inherits; one the user set stays.
+void tune_script_engine() { g_setenv("JSC_useOMGInlining", "0", FALSE); }
+
 // No logger: the toolkit's own log messages are dropped.
 GLogWriterOutput drop_log(GLogLevelFlags, const GLogField*, gsize, gpointer) { return G_LOG_WRITER_HANDLED; }
 
@@ -774,6 +785,7 @@ int on_display_lost(Display*) {
 }  // namespace
 
 Result<Nothing> build_and_run(Builder builder, Context context, FailureHandler fail) {
+    tune_script_engine();
     g_log_set_writer_func(drop_log, nullptr, nullptr);
     if (!gtk_init_check(nullptr, nullptr)) return failure("cannot open display");
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {

@@ -33,6 +33,7 @@ let shellBusy = false;
 let shown = 0;            // counts the signs put up, so a late take-down spares a newer one
 let lastPaint = 0;
 let layer = null;
+let catcher = null;       // the surface over the window that takes clicks while busy
 let catching = false;     // clicks are taken from the controls: the work has just ended
 
 // A user's click, and every event of it, that comes while `catching` goes no
@@ -47,6 +48,10 @@ for (const type of CLICK_EVENTS) window.addEventListener(type, takeClick, { capt
 
 function layerElement() {
   if (layer) return layer;
+  catcher = document.createElement('div');
+  catcher.className = 'busy-catch';
+  catcher.setAttribute('aria-hidden', 'true');
+  document.body.appendChild(catcher);
   layer = document.createElement('div');
   layer.id = 'busy';
   layer.className = 'busy-layer';
@@ -59,6 +64,9 @@ function layerElement() {
   document.body.appendChild(layer);
   return layer;
 }
+
+// Both are laid out from the start, so that the first sign repaints only its box.
+if (globalThis.document?.body) layerElement();
 
 function setLabel(text) {
   layerElement().querySelector('.busy-label').innerHTML = esc(text);
@@ -82,12 +90,14 @@ function show(label) {
   setLabel(label);
   setProgress(null);
   el.hidden = false;
+  catcher.classList.add('on');
   document.body.setAttribute('aria-busy', 'true');
 }
 
 function hide() {
   if (!layer || layer.hidden) return;
   layer.hidden = true;
+  catcher.classList.remove('on');
   document.body.removeAttribute('aria-busy');
 }
 

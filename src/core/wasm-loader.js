@@ -54,7 +54,7 @@ const LARGE = 65536;  // out-blocks at least this long are released once read
 // would be cut.
 const DECODE_UNITS = 1 << 24;
 
-function decodeUnits(ptr, length) {
+function decodeWide(ptr, length) {
   if (length <= DECODE_UNITS) return utf16.decode(core.HEAPU8.subarray(ptr, ptr + length * 2));
   const parts = [];
   for (let at = 0; at < length;) {
@@ -65,6 +65,41 @@ function decodeUnits(ptr, length) {
     at = end;
   }
   return parts.join('');
+}
+
+// Most of the core's texts are ASCII. WebKit's UTF-16 decoder builds its string
+// a code unit at a time (about six times as long as its UTF-8 decoder takes for
+// ASCII bytes, which it copies at once), so the units are narrowed to bytes a
+// piece at a time, checked on the way, and decoded as ASCII; from the first
+// piece that is not ASCII on, the rest is decoded as UTF-16 (a cut after an
+// ASCII unit never splits a pair).
+const NARROW_UNITS = 1 << 16;
+const narrowed = new Uint8Array(NARROW_UNITS);
+
+// The `count` units from unit index `from` as a string when all are ASCII, else null.
+function narrowAscii(units, from, count) {
+  let all = 0;
+  for (let i = 0; i < count; i++) {
+    const unit = units[from + i];
+    all |= unit;
+    narrowed[i] = unit;
+  }
+  return all < 0x80 ? ascii.decode(narrowed.subarray(0, count)) : null;
+}
+
+// The `length` UTF-16 code units at byte address `ptr`, as a string.
+function decodeUnits(ptr, length) {
+  const units = core.HEAPU16;
+  const parts = [];
+  for (let at = 0; at < length; at += NARROW_UNITS) {
+    const part = narrowAscii(units, (ptr >>> 1) + at, Math.min(NARROW_UNITS, length - at));
+    if (part === null) {
+      parts.push(decodeWide(ptr + at * 2, length - at));
+      break;
+    }
+    parts.push(part);
+  }
+  return parts.length === 1 ? parts[0] : parts.join('');
 }
 
 // ASCII bytes are decoded in pieces of the same size; any cut keeps characters whole.
@@ -214,7 +249,7 @@ const SHORT_ANSWER = 128;  // code units read one by one: faster than a decoder 
 function readAnswer(length) {
   const at = (core.answerAt() >>> 0) >>> 1;
   const heap = core.HEAPU16;
-  if (length > SHORT_ANSWER) return utf16.decode(heap.subarray(at, at + length));
+  if (length > SHORT_ANSWER) return decodeUnits(at * 2, length);
   let text = '';
   for (let i = at; i < at + length; i++) text += String.fromCharCode(heap[i]);
   return text;

@@ -216,6 +216,24 @@ test('strings cross whole, surrogate pairs kept across chunk boundaries', () => 
   r.release();
 });
 
+test('texts read back from the core whole, ASCII or not, on either side of the 64 Ki-unit pieces they are read in', () => {
+  const piece = 1 << 16;
+  const cases = [
+    ['ASCII, one unit short of a piece', 'A'.repeat(piece - 1)],
+    ['ASCII, a piece and one', 'B'.repeat(piece + 1)],
+    ['ASCII over many pieces', 'C'.repeat(5 * piece + 7)],
+    ['not ASCII in the first unit', 'é' + 'D'.repeat(piece + 3)],
+    ['not ASCII in the third piece', 'E'.repeat(2 * piece + 5) + '—' + 'F'.repeat(10)],
+    ['a pair astride two pieces', 'G'.repeat(piece - 1) + '😀' + 'H'.repeat(piece)],
+    ['a DEL and the last ASCII units', `${'\u007f'.repeat(piece)}\u0080`],
+  ];
+  for (const [name, text] of cases) {
+    const r = analyzeAch(text);
+    assert.equal(r.text() === text, true, name);
+    r.release();
+  }
+});
+
 test('splitRecords gives lines, line ending and its issues', () => {
   assert.deepEqual(splitRecords('\uFEFFA\r\nB\nC\rD'), {
     lines: ['A', 'B', 'C', 'D'], lineEnding: 'CRLF',

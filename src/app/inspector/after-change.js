@@ -6,19 +6,30 @@
 // ended, and checks then whether it still needs to be. Outside such a change
 // a part is drawn at once.
 let pending = null;   // key -> draw, while a change is under way
+let tabAtEnd = false; // the change under way ends by showing a tab of its own
 
 // Runs `work` (the change and its end) and then the draws it left, in the
-// order first asked; gives what `work` gives.
-export function withDrawsAtEnd(work) {
+// order first asked; gives what `work` gives. `showsTab`: the change's end
+// shows a tab of its own (the record detail's save shows the raw view).
+export function withDrawsAtEnd(work, { showsTab = false } = {}) {
   if (pending) return work();
   pending = new Map();
+  tabAtEnd = showsTab;
   try {
     return work();
   } finally {
     const draws = pending;
     pending = null;
+    tabAtEnd = false;
     for (const draw of draws.values()) draw(true);
   }
+}
+
+// Whether the change under way ends by showing a tab of its own: the tab a
+// load opens would be hidden again before it is painted, and laying it out
+// and back costs a redraw of both.
+export function endShowsTab() {
+  return tabAtEnd;
 }
 
 // Runs `draw(true)` at the end of the change under way (once, for the last ask

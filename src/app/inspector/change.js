@@ -14,9 +14,11 @@ import { withDrawsAtEnd } from './after-change.js';
 // when there is nothing to change (then nothing happens). On an
 // error, `refused(message)` is called (a toast by default) and nothing else
 // happens; otherwise the file loads under `rename(result)` (the loaded name by
-// default) and `done(result)` runs. Gives true when the file changed; false
-// when it did not; undefined when other work held the page (nothing ran).
-export function changeLoadedFile(label, { compute, refused = toast, rename, done }) {
+// default) and `done(result)` runs. `showsTab`: `done` shows a tab of the
+// inspector itself (the load's first tab is then not opened). Gives true when
+// the file changed; false when it did not; undefined when other work held the
+// page (nothing ran).
+export function changeLoadedFile(label, { compute, refused = toast, rename, done, showsTab = false }) {
   return runBusy(label, async () => {
     let result;
     try {
@@ -40,7 +42,7 @@ export function changeLoadedFile(label, { compute, refused = toast, rename, done
       done?.(result);
       addUndoWord();
       return true;
-    });
+    }, { showsTab });
   });
 }
 

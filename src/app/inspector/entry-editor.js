@@ -146,6 +146,7 @@ function saveEntry() {
       toastWithWarnings(adding ? 'Added new entry & recalculated totals' : `Updated line ${line} & recalculated totals`,
         r.warnings);
     },
+    showsTab: true,
   });
 }
 
@@ -157,6 +158,7 @@ function deleteEntry(line) {
       switchTab('entries');
       toastWithWarnings(`Removed entry on line ${line} (Ctrl+Z to undo)`, r.warnings);
     },
+    showsTab: true,
   });
 }
 

@@ -6,6 +6,7 @@ import { $, plural } from '../dom.js';
 import { answer } from '../navigation.js';
 import { showScreen } from '../frame.js';
 import { workspace } from '../state/workspace.js';
+import { endShowsTab } from './after-change.js';
 import * as banner from './banner.js';
 import * as editing from './editing.js';
 import * as entries from './entries.js';
@@ -32,8 +33,10 @@ function showLoaded({ ms }) {
   for (const id of FILE_CONTROLS) $(id).disabled = false;
 }
 
-// Once every part has drawn: the issues when there are errors or warnings, else the entries.
+// Once every part has drawn: the issues when there are errors or warnings, else
+// the entries; a change whose end shows a tab of its own keeps that one.
 function openFirstTab() {
+  if (endShowsTab()) return;
   const s = workspace.analysis.summary;
   switchTab(s.errors > 0 || s.warnings > 0 ? 'issues' : 'entries');
 }

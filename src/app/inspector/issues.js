@@ -56,15 +56,30 @@ function totalFindings() {
   return s.errors + s.warnings + s.infos;
 }
 
+// Where each group's held findings end. When the analysis holds every finding,
+// the counts place them (the list is sorted by severity) without reading any;
+// else a binary search of the held list finds them.
+function groupEnds(counts, held) {
+  if (held === counts[0] + counts[1] + counts[2]) return [counts[0], counts[0] + counts[1], held];
+  const ends = [];
+  let start = 0;
+  for (let k = 0; k < counts.length; k++) {
+    start = severityEnd(k, start, held);
+    ends.push(start);
+  }
+  return ends;
+}
+
 function layoutGroups() {
   const s = workspace.analysis.summary;
   const counts = [s.errors, s.warnings, s.infos];
   const held = issueCount();
+  const ends = groupEnds(counts, held);
   groups = [];
   totalH = 0;
   let start = 0;
   GROUPS.forEach((g, k) => {
-    const end = severityEnd(k, start, held);
+    const end = ends[k];
     if (counts[k] > 0) {
       groups.push({ ...g, count: counts[k], start, end, top: totalH });
       totalH += TITLE_H + (end - start) * CARD_H;

@@ -56,6 +56,7 @@ function saveLine(ln, patches, label, success) {
       showLineAgain(ln, scrollTop);
       toastWithWarnings(success, r.warnings);
     },
+    showsTab: true,
   });
 }
 
@@ -84,6 +85,7 @@ function fixCheckDigit(cd) {
       showLineAgain(ln, scrollTop);
       toast(`Fixed routing check digit on line ${ln}`);
     },
+    showsTab: true,
   });
 }
 
