@@ -31,7 +31,8 @@ std::string slurp(const fs::path& p) {
 }
 
 // What the build embeds: every file under the page root that is no symbolic link
-// (src/core/wasm is one), plus the core module from the wasm build.
+// (src/core/wasm is one), the page's entry as the one file of its modules that
+// the build made of it, plus the core module from the wasm build.
 std::map<std::string, fs::path> expected_files() {
     std::map<std::string, fs::path> files;
     const fs::path root = QUILLMERE_PAGE_ROOT;
@@ -39,6 +40,7 @@ std::map<std::string, fs::path> expected_files() {
         if (it->is_symlink() || !it->is_regular_file()) continue;
         files["/" + fs::relative(it->path(), root).generic_string()] = it->path();
     }
+    files["/app.js"] = QUILLMERE_PAGE_BUNDLE;
     for (const char* name : {"quillmere-core.mjs", "quillmere-core.wasm"}) {
         const fs::path p = fs::path(QUILLMERE_WASM_DIR) / name;
         if (fs::exists(p)) files[std::string("/core/wasm/") + name] = p;
