@@ -46,8 +46,10 @@ export function loadEnded() {
 // The load's times and what the core holds after it.
 export async function loadOutcome() {
   const t = window.loadBench;
-  const { core } = await import('./core/wasm-loader.js');
-  const { workspace } = await import('./app/state/workspace.js');
+  // The page's own modules: through its test hook where it has one (the desktop
+  // window serves them joined into one file, so an import would make new ones).
+  const { core, workspace } = window.testHook
+    ?? { ...(await import('./core/wasm-loader.js')), ...(await import('./app/state/workspace.js')) };
   const s = workspace.analysis.summary;
   return {
     loadMs: t.drawn - t.change,
@@ -67,10 +69,10 @@ export async function loadOutcome() {
 // those bytes (the best of two, the loaded analysis released first, so that
 // the core reuses its memory).
 export async function measureFloor() {
-  const { core } = await import('./core/wasm-loader.js');
-  const { workspace } = await import('./app/state/workspace.js');
-  const { analyzeAchBytes } = await import('./core/ach.js');
-  const { ChangedText } = await import('./core/changed-text.js');
+  const { core, workspace, analyzeAchBytes, ChangedText } = window.testHook ?? {
+    ...(await import('./core/wasm-loader.js')), ...(await import('./app/state/workspace.js')),
+    ...(await import('./core/ach.js')), ...(await import('./core/changed-text.js')),
+  };
   const bytes = workspace.analysis.content();
   if (!(bytes instanceof Uint8Array)) throw new Error('the file is not held as bytes');
   // A block that runs a whole heap's length past the heap's end, so that its

@@ -36,3 +36,16 @@ export function inPageOf(wd, sessionId) {
     return out.value;
   };
 }
+
+// Loads the program's page again with the test hook's flag and waits until the
+// hook is there: the window serves the page's modules joined into one file, so
+// the probes reach them through the hook (an import would make new ones).
+export async function pageWithTestHook(wd, sessionId) {
+  const inPage = inPageOf(wd, sessionId);
+  await wd('POST', `/session/${sessionId}/url`, { url: 'quillmere://localhost/index.html?test-hook' });
+  const end = Date.now() + 60000;
+  while ((await inPage(() => typeof window.testHook).catch(() => '')) !== 'object') {
+    if (Date.now() > end) throw new Error('timed out waiting for the test hook');
+    await new Promise((ok) => { setTimeout(ok, 100); });
+  }
+}

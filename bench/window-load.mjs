@@ -16,7 +16,7 @@ import {
   answerOpenDialog, builtExe, installProgram, sessionCapabilities, sleep, waitFor,
 } from '../shell/tests/webdriver-harness.mjs';
 import { largestProcess, loadEnded, loadOutcome, measureFloor, printRuns, watchLoad } from './load-probe.mjs';
-import { inPageOf, startWebDriver } from './webdriver.mjs';
+import { inPageOf, pageWithTestHook, startWebDriver } from './webdriver.mjs';
 
 const args = process.argv.slice(2);
 const settleAt = args.indexOf('--settle');
@@ -64,6 +64,7 @@ async function measureOnce(driver) {
   const inPage = inPageOf(wd, sessionId);
   try {
     await wd('POST', s('/timeouts'), { script: LOAD_TIMEOUT_MS });
+    await pageWithTestHook(wd, sessionId);
     await waitFor(() => inPage(() => document.documentElement.dataset.core).catch(() => ''), 'the core', 60000)
       .then((core) => { if (core !== 'ready') throw new Error(`the page did not start (core ${core})`); });
     await inPage(watchLoad, name);

@@ -3,8 +3,11 @@
 // of the program and a fresh Chromium page. Prints one markdown table of the
 // medians and their ratio (window / Chromium). Needs an X display (xvfb-run).
 //   xvfb-run -a node bench/window-steps.mjs <file.ach> <small.ach> [rounds=3] [--settle <seconds>] [--exe <ach-quillmere>]
-//                                           [--root <page root>]
-// (--exe: another build of the program; --root: another copy of the page for Chromium, by default src/)
+//                                           [--root <page root>] [--dialog]
+// (--exe: another build of the program; --root: another copy of the page for Chromium, by default src/;
+// --dialog: the window opens each file as its user does, through the Open button and
+// the native dialog, answered with xdotool, its bytes read by the window's reader;
+// by default through the page's file input, as Chromium does)
 // Steps, each timed in the page from the action until the paint after its
 // result is shown:
 // open:      the file given to the Open button's input → the inspector painted
@@ -18,6 +21,8 @@
 // review:    the wizard's review of that project drawn (renderWizardReview: its
 //            rows checked in the core, the banner and its messages drawn) → painted
 // small:     the second file given to the input → the inspector painted
+// (With --dialog an open is timed from the busy sign's "Reading" label, shown once
+// the shell has opened the chosen file, a few milliseconds after the dialog closed.)
 // For each open, its share of reading (the choice until the busy sign says
 // "Checking"), of the core's analysis (as the page shows it) and of the last
 // frame (from the inspector drawn until it is painted) too; the rest is the
@@ -28,9 +33,11 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 import { launchBrowser, openApp, startServer } from '../tests/e2e/harness.mjs';
-import { builtExe, installProgram, sessionCapabilities, sleep, waitFor } from '../shell/tests/webdriver-harness.mjs';
+import {
+  answerOpenDialog, builtExe, installProgram, sessionCapabilities, sleep, waitFor,
+} from '../shell/tests/webdriver-harness.mjs';
 import { loadEnded, loadOutcome, watchLoad } from './load-probe.mjs';
-import { inPageOf, startWebDriver } from './webdriver.mjs';
+import { inPageOf, pageWithTestHook, startWebDriver } from './webdriver.mjs';
 
 const args = process.argv.slice(2);
 const option = (flag, fallback) => {
@@ -40,6 +47,8 @@ const option = (flag, fallback) => {
 const settleMs = Number(option('--settle', 3)) * 1000;
 const exe = resolve(option('--exe', builtExe));
 const root = option('--root', null);
+const dialogAt = args.indexOf('--dialog');
+const throughDialog = dialogAt >= 0 && args.splice(dialogAt, 1).length > 0;
 const [bigArg, smallArg, roundsArg] = args;
 if (!bigArg || !smallArg) {
   console.error('usage: xvfb-run -a node bench/window-steps.mjs <file.ach> <small.ach> [rounds=3] [--settle <s>] [--exe <program>]');
@@ -54,8 +63,8 @@ const STEPS = ['open', 'raw', 'save', 'undo', 'project', 'review', 'small'];
 // In the page, before the save: the record detail of an Entry Detail in the
 // middle of the file shown, its Receiver Name field ready; answers its line.
 async function prepareSave() {
-  const { workspace } = await import('./app/state/workspace.js');
-  const { ask } = await import('./app/navigation.js');
+  const { workspace, ask } = window.testHook
+    ?? { ...(await import('./app/state/workspace.js')), ...(await import('./app/navigation.js')) };
   const { lines } = workspace.analysis;
   let line = Math.floor(lines.length / 2);
   while (line <= lines.length && !lines.get(line - 1).startsWith('6')) line += 1;
@@ -80,7 +89,7 @@ function actAndWatch(step) {
     toast('Updated line ')],
     undo: [click('#undoBtn'), toast('Undid last change')],
     project: [click('#editAsProjectBtn'), toast('Loaded ')],
-    review: [() => import('./app/wizard/review.js').then((m) => {
+    review: [() => Promise.resolve(window.testHook ?? import('./app/wizard/review.js')).then((m) => {
       m.renderWizardReview();
       window.reviewDrawn = true;
     }), () => window.reviewDrawn === true],
@@ -142,8 +151,15 @@ async function windowRound(wd, program) {
   const inPage = inPageOf(wd, sessionId);
   try {
     await wd('POST', s('/timeouts'), { script: STEP_TIMEOUT_MS });
+    await pageWithTestHook(wd, sessionId);
     await waitFor(() => inPage(() => document.documentElement.dataset.core).catch(() => ''), 'the core', 60000);
     return await runSteps(inPage, async (path) => {
+      if (throughDialog) {
+        // A click in the page: the button may lie under the screen shown (the wizard's).
+        await inPage(() => { document.getElementById('openBtn').click(); });
+        await answerOpenDialog(path);
+        return;
+      }
       const input = await wd('POST', s('/element'), { using: 'css selector', value: '#fileInput' });
       await wd('POST', s(`/element/${input[ELEMENT]}/value`), { text: path });
     });
@@ -177,7 +193,8 @@ try {
 
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const each = (side, step) => runs[side].map((t) => t[step].toFixed(0)).join(', ');
-console.log(`${basename(files.open)} and ${basename(files.small)}; ${rounds} rounds, taken in turn; settle ${settleMs / 1000} s; `
+console.log(`${basename(files.open)} and ${basename(files.small)}; the window opening through ${throughDialog ? 'its Open button and dialog' : 'the file input'}; `
+  + `${rounds} rounds, taken in turn; settle ${settleMs / 1000} s; `
   + `load average ${loadBefore} before, ${load()} after\n`);
 console.log('| step | window (ms), each | Chromium (ms), each | window median | Chromium median | window / Chromium |');
 console.log('|---|---|---|---:|---:|---:|');

@@ -36,6 +36,7 @@ import { workspace } from './state/workspace.js';
 import { exportVaultBackup } from './vault/lifecycle.js';
 import { importPayeesCsv } from './vault/payees.js';
 import { updateVaultBatchSummary } from './vault/run-bar.js';
+import { renderWizardReview } from './wizard/review.js';
 import { validateWizardStep1 } from './wizard/settings.js';
 
 window.testHook = Object.freeze({
@@ -56,5 +57,5 @@ window.testHook = Object.freeze({
   // The projects, their files, the generator's settings and the wizard's first step.
   activeProject, allProjects, createProject, deleteProject, persistProjects, projectsInMemory, switchProject,
   updateActiveProject, importProjectFromJson, openProjectReported, saveProjectReported,
-  changeSettings, readConfig, validateWizardStep1,
+  changeSettings, readConfig, validateWizardStep1, renderWizardReview,
 });
