@@ -6,7 +6,9 @@
 //     throws on an error status. `driver`: the process, to kill when done.
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { freePort, pageScript, waitFor, webDriverCommand } from '../shell/tests/webdriver-harness.mjs';
+import {
+  TEST_HOOK_PAGE, freePort, pageScript, waitFor, webDriverCommand,
+} from '../shell/tests/webdriver-harness.mjs';
 
 export async function startWebDriver(cwd, dataRoot) {
   const port = await freePort();
@@ -42,10 +44,7 @@ export function inPageOf(wd, sessionId) {
 // the probes reach them through the hook (an import would make new ones).
 export async function pageWithTestHook(wd, sessionId) {
   const inPage = inPageOf(wd, sessionId);
-  await wd('POST', `/session/${sessionId}/url`, { url: 'quillmere://localhost/index.html?test-hook' });
-  const end = Date.now() + 60000;
-  while ((await inPage(() => typeof window.testHook).catch(() => '')) !== 'object') {
-    if (Date.now() > end) throw new Error('timed out waiting for the test hook');
-    await new Promise((ok) => { setTimeout(ok, 100); });
-  }
+  await wd('POST', `/session/${sessionId}/url`, { url: TEST_HOOK_PAGE });
+  await waitFor(async () => (await inPage(() => typeof window.testHook).catch(() => '')) === 'object',
+    'the test hook', 60000);
 }

@@ -87,23 +87,34 @@ export async function webDriverCommand(base, method, url, body) {
   return json.value;
 }
 
-// Answers the open dialog titled `title`, which the page has asked for, with the
-// absolute path `file`, typed as a location. The dialog may take the keys
-// before its folder has loaded: one still open after Return is answered again.
-export async function answerOpenDialog(file, title = 'Open File') {
+// Answers the native dialog titled `title` (`what`, for the messages): gives it
+// the focus, runs `type()` (the keys that name the file) and presses Return.
+// The dialog may take the keys before its folder has loaded: one still open
+// after Return is answered again.
+async function answerDialog(title, what, type) {
   for (let attempt = 1; ; attempt++) {
-    await focusWindow(`^${title}$`, 'the open dialog');
-    xdotool('key', 'ctrl+l');
-    xdotool('type', '--delay', '10', file);
+    await focusWindow(`^${title}$`, what);
+    type();
     xdotool('key', 'Return');
     try {
-      await waitFor(() => findWindow(`^${title}$`, '--onlyvisible') === '', 'the open dialog to close', 4000);
+      await waitFor(() => findWindow(`^${title}$`, '--onlyvisible') === '', `${what} to close`, 4000);
       return;
     } catch (e) {
       if (attempt === 3) throw e;
     }
   }
 }
+
+// Answers the open dialog titled `title`, which the page has asked for, with the
+// absolute path `file`, typed as a location.
+export const answerOpenDialog = (file, title = 'Open File') => answerDialog(title, 'the open dialog', () => {
+  xdotool('key', 'ctrl+l');
+  xdotool('type', '--delay', '10', file);
+});
+
+// The program's page with the test hook's flag: the page then puts what the
+// tests reach on window.testHook.
+export const TEST_HOOK_PAGE = 'quillmere://localhost/index.html?test-hook';
 
 // Copies the program `exe` to `target`, with the folder of its code for the web
 // process (web-extensions/, the window's reader of chosen files) when it has one.
@@ -206,7 +217,7 @@ class Shell {
   // Loads the program's page again with the test hook's flag (the page then
   // puts what the tests reach on window.testHook) and waits until the hook is there.
   withTestHook = async () => {
-    await this.wd('POST', this.s('/url'), { url: 'quillmere://localhost/index.html?test-hook' });
+    await this.wd('POST', this.s('/url'), { url: TEST_HOOK_PAGE });
     await waitFor(async () => (await this.inPage(() => typeof window.testHook)) === 'object', 'the test hook', 60000);
   };
 
@@ -218,22 +229,11 @@ class Shell {
     // typed path replaces; the open dialog starts with the file selected.
     const answer = this.inPage((k, t, p) => window.__QUILLMERE__.dialog[k]({ title: t, defaultPath: p }),
       kind, title, kind === 'save' ? path.basename(file) : file);
-    // The dialog may take the keys before its folder has loaded: one still open
-    // after Return is answered again.
-    for (let attempt = 1; ; attempt++) {
-      await focusWindow(`^${title}$`, `the ${kind} dialog`);
-      if (kind === 'save') {
-        xdotool('key', 'ctrl+a');
-        xdotool('type', '--delay', '10', file);
-      }
-      xdotool('key', 'Return');
-      try {
-        await waitFor(() => findWindow(`^${title}$`, '--onlyvisible') === '', `the ${kind} dialog to close`, 4000);
-        break;
-      } catch (e) {
-        if (attempt === 3) throw e;
-      }
-    }
+    await answerDialog(title, `the ${kind} dialog`, () => {
+      if (kind !== 'save') return;
+      xdotool('key', 'ctrl+a');
+      xdotool('type', '--delay', '10', file);
+    });
     return answer;
   };
 
